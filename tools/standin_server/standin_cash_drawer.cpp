@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 namespace nurv::standin {
 
@@ -86,6 +87,79 @@ void resetCashDrawer(StandinState& state, const std::string& pointId, double cou
     drawer["base_amount"] = kopecks(counted);
     drawer["base_sequence"] = state.cursor();
     drawer["reset_at"] = at;
+}
+
+namespace {
+
+std::set<std::string> closedShiftIds(const StandinState& state) {
+    std::set<std::string> ids;
+    const Json* shifts = findMember(state.document().at("entities"), "cash_shifts");
+    if (shifts == nullptr) return ids;
+    for (const auto& [id, shift] : shifts->items()) {
+        if (shift.value("operation", std::string()) != "delete" &&
+            toLowerText(operationText(shift.at("payload"), "status")) == "closed")
+            ids.insert(id);
+    }
+    return ids;
+}
+
+// What of a cash row its till counted: whether it stands, its shift, its
+// direction, money, method and status.
+std::string countedRowKey(const Json& row) {
+    const Json& payload = row.at("payload");
+    return row.value("operation", std::string()) + "|" + operationText(payload, "shift_id") + "|" +
+           toLowerText(operationText(payload, "type")) + "|" +
+           std::to_string(std::llround(operationAmount(payload, "amount") * 100.0)) + "|" +
+           toLowerText(operationText(payload, "payment_method")) + "|" + toLowerText(operationText(payload, "status")) +
+           "|" + operationText(payload, "point_id");
+}
+
+const Json& cashRowsOf(const StandinState& state) {
+    static const Json none = Json::object();
+    const Json* rows = findMember(state.document().at("entities"), "cash_operations");
+    return rows != nullptr ? *rows : none;
+}
+
+std::map<std::string, std::int64_t> countedDrawers(const StandinState& state) {
+    std::map<std::string, std::int64_t> drawers;
+    const Json all = state.document().value("cash_drawers", Json::object());
+    if (!all.is_object()) return drawers;
+    for (const auto& [pointId, drawer] : all.items()) {
+        if (drawer.is_object() && drawer.value("initialized", false))
+            drawers[pointId] = std::llround(readCashDrawer(state, pointId).currentAmount * 100.0);
+    }
+    return drawers;
+}
+
+}  // namespace
+
+CashRowsGuard::CashRowsGuard(const StandinState& state) : drawers_(countedDrawers(state)) {
+    closedShifts_ = closedShiftIds(state);
+    for (const auto& [id, row] : cashRowsOf(state).items()) {
+        if (closedShifts_.contains(operationText(row.at("payload"), "shift_id")))
+            closedShiftRows_[id] = countedRowKey(row);
+    }
+}
+
+void CashRowsGuard::requireKept(const StandinState& state, bool drawerMayGoBelowZero) const {
+    const Json& rows = cashRowsOf(state);
+    for (const auto& [id, key] : closedShiftRows_) {
+        const Json* row = findMember(rows, id);
+        if (row == nullptr || countedRowKey(*row) != key)
+            throw StandinRefusal("closed_shift_cash_rewritten",
+                                 "Касса закрытой смены не меняется: разница проводится в открытой смене.");
+    }
+    for (const auto& [id, row] : rows.items()) {
+        if (!closedShiftRows_.contains(id) && closedShifts_.contains(operationText(row.at("payload"), "shift_id")))
+            throw StandinRefusal("closed_shift_cash_rewritten",
+                                 "Касса закрытой смены не меняется: разница проводится в открытой смене.");
+    }
+    if (drawerMayGoBelowZero) return;
+    for (const auto& [pointId, after] : countedDrawers(state)) {
+        const auto before = drawers_.find(pointId);
+        if (before != drawers_.end() && after < before->second && after < 0)
+            throw StandinRefusal(kCashExpenseExceedsDrawerCode, kCashExpenseExceedsDrawerMessage);
+    }
 }
 
 Json cashDrawerAnswer(const StandinState& state, const std::string& pointId) {

@@ -96,12 +96,11 @@ Json cashShiftClose(OperationRun& run) {
     const CashDrawerReading drawer = readCashDrawer(run.state, pointId);
     const double counted = operationAmount(run.payload, "observed_actual_amount", drawer.currentAmount);
     const std::string at = operationText(run.payload, "occurred_at");
-    // A count that differs from the drawer is recorded and the shift stays
-    // open until a super administrator has looked at the drawer.
-    // A count equal to the drawer is no discrepancy, whatever the desk
-    // believed the drawer held.
-    const std::string decision = toLowerText(operationText(run.payload, "employee_decision"));
-    if (decision == "discrepancy" && std::abs(counted - drawer.currentAmount) >= 0.005) {
+    // A count that differs from the drawer is recorded, whatever the desk
+    // declared it as, and the shift stays open until a super administrator
+    // has looked at the drawer. A count equal to the drawer is no
+    // discrepancy, whatever the desk believed the drawer held.
+    if (std::llround(counted * 100.0) != std::llround(drawer.currentAmount * 100.0)) {
         return shiftResult(mergeEntity(run, "cash_shifts", shift.id,
                                        Json{{"close_discrepancy", Json{{"status", "pending_review"},
                                                                        {"expected_amount", drawer.currentAmount},
@@ -291,9 +290,6 @@ Json payrollAdvance(OperationRun& run) {
     if (!liveEntity(run.state, "employees", recipient)) {
         throw StandinRefusal("employee_not_found", "Сотрудник аванса не найден на сервере.");
     }
-    if (method == "cash" && amount > readCashDrawer(run.state, pointId).currentAmount + 0.004) {
-        throw StandinRefusal("cash_drawer_insufficient", "В кассе точки недостаточно наличных для аванса.");
-    }
     const std::string rowId = derivedCashRowId(run, "payroll_advance:cash_operation");
     // The ledger's transaction id, which a later correction of the advance
     // names.
@@ -399,9 +395,19 @@ Json salaryPayoutPaymentCorrection(OperationRun& run) {
                                  "Кассовые строки выплаты изменились. Обновите данные и повторите.");
         }
     }
+    // The correction's shift is the point's open one (the desk names none):
+    // the payout's rows of a closed shift stay as that till counted them.
     Json payload = run.payload;
-    payload["shift_id"] = operationMember(payout.payload, "shift_id");
+    payload["shift_id"] = shiftOfOperation(run, operationText(payout.payload, "point_id"));
     OperationRun restating{run.state, payload, run.operationId, run.actor, run.now};
+    const auto isPayoutRow = [](const Json& row) { return operationText(row, "entity_type") == "salary_payout"; };
+    // When no row is kept the new rows restate the payout: they keep its day.
+    Json paidAt = Json::object();
+    for (const StoredEntity& row : childrenOf(run.state, "cash_operations", "entity_id", payoutId)) {
+        if (!isPayoutRow(row.payload)) continue;
+        paidAt = operationFields(row.payload, {"occurred_at", "created_at", "date"});
+        break;
+    }
     std::vector<RestatedSplitPart> split;
     std::set<std::string> methods;
     for (const Json& part : splits) {
@@ -410,10 +416,13 @@ Json salaryPayoutPaymentCorrection(OperationRun& run) {
         split.push_back({method, -operationAmount(part, "amount"),
                          derivedCashRowId(run, "salary_payout_payment_correction:cash_operation:" + method)});
     }
-    const auto isPayoutRow = [](const Json& row) { return operationText(row, "entity_type") == "salary_payout"; };
     Json lines = Json::array();
-    for (const RestatedPaymentLine& line :
-         restateRowsKeepingOtherShifts(restating, "entity_id", payoutId, isPayoutRow, split)) {
+    const std::vector<RestatedPaymentLine> restated =
+        restateRowsKeepingOtherShifts(restating, "entity_id", payoutId, isPayoutRow, split);
+    bool kept = false;
+    for (const StoredEntity& row : childrenOf(run.state, "cash_operations", "entity_id", payoutId))
+        kept = kept || isPayoutRow(row.payload);
+    for (const RestatedPaymentLine& line : restated) {
         lines.push_back(Json{
             {"id", line.reversal ? derivedCashRowId(run, "salary_payout_payment_correction:reversal:" + line.method)
                                  : line.cashRowId},
@@ -424,6 +433,7 @@ Json salaryPayoutPaymentCorrection(OperationRun& run) {
             {"comment", operationMember(run.payload, "reason", "")},
             {"entity_type", "salary_payout"},
             {"entity_id", payoutId}});
+        if (!kept) lines.back().update(paidAt);
     }
     writeCashLines(restating, lines);
     mergeEntity(run, "salary_payouts", payoutId,

@@ -49,6 +49,15 @@ OperationHandler handlerOf(const std::string& kind) {
     return nullptr;
 }
 
+// The operations that may leave a drawer below zero: a count (a shift
+// opened or closed) and the super administrator's adjustment that books a
+// shortage, and an advance's correction by the super administrator. Every
+// other one takes out no more cash than the drawer holds.
+bool mayTakeDrawerBelowZero(const std::string& kind, const OperationActor& actor) {
+    if (kind == "cash_shift_open" || kind == "cash_shift_close" || kind == "cash_drawer_adjustment") return true;
+    return kind == "payroll_advance_correction" && actor.role == "super_admin";
+}
+
 // Carries out a business operation of `kind` and records it as applied;
 // StandinRefusal names what the stand-in refuses and changes nothing.
 Json applyBusinessOperation(StandinState& state, const std::string& kind, const std::string& operationId,
@@ -62,8 +71,10 @@ Json applyBusinessOperation(StandinState& state, const std::string& kind, const 
     // A refusal halfway leaves no half-applied operation behind.
     const Json before = state.document();
     try {
+        const CashRowsGuard cash(state);
         OperationRun run{state, payload, operationId, actor, now};
         Json result = handler(run);
+        cash.requireKept(state, mayTakeDrawerBelowZero(kind, actor));
         writeAppliedOperation(state, operationId, payload, result, now);
         recordStandinActivity(state, kind, operationId, payload, actor, now);
         return result;
@@ -102,17 +113,22 @@ std::optional<std::string> missingShiftOf(const StandinState& state, const std::
     return std::string("Смена кассовой операции не найдена на сервере: откройте смену и повторите.");
 }
 
-// A new encashment takes out no more cash than the point's drawer holds.
-std::optional<std::string> encashmentAboveDrawer(const StandinState& state, const std::string& type,
-                                                 const std::string& id, const Json& payload) {
-    if (type != "cash_operations" || state.entity(type, id)) return std::nullopt;
-    if (operationText(payload, "category") != "Инкассация" || operationText(payload, "type") != "expense")
-        return std::nullopt;
-    const std::optional<double> movement = drawerCashMovement(payload);
-    if (!movement) return std::nullopt;
-    const double held = readCashDrawer(state, operationText(payload, "point_id")).currentAmount;
-    if (std::llround(-*movement * 100.0) <= std::llround(held * 100.0)) return std::nullopt;
-    return std::string("Инкассация больше, чем наличных в кассе. Проверьте сумму.");
+// The refusal of a pushed cash row that would take out of its drawer more
+// than it holds; the state stays as it was either way.
+std::optional<StandinRefusal> pushedCashAboveDrawer(StandinState& state, const std::string& type, const std::string& id,
+                                                    const Json& payload, const std::string& operation, Instant now) {
+    if (type != "cash_operations") return std::nullopt;
+    const Json before = state.document();
+    const CashRowsGuard cash(state);
+    writePushedEntity(state, type, id, payload, operation, now);
+    std::optional<StandinRefusal> refused;
+    try {
+        cash.requireKept(state, false);
+    } catch (const StandinRefusal& refusal) {
+        if (refusal.code() == kCashExpenseExceedsDrawerCode) refused = refusal;
+    }
+    state.restore(before);
+    return refused;
 }
 
 // The author of a queued change: the account its payload names when the
@@ -214,11 +230,16 @@ Json applyPushedEvents(StandinState& state, const Json& body, const OperationSen
             outcome.errors.push_back(serving::pushProblem(eventId, denied->code(), denied->what(), false));
         } else if (const std::optional<std::string> missing = missingShiftOf(state, type, id, payload)) {
             outcome.errors.push_back(serving::pushProblem(eventId, "active_shift_required", *missing, false));
-        } else if (const std::optional<std::string> above = encashmentAboveDrawer(state, type, id, payload)) {
-            outcome.errors.push_back(serving::pushProblem(eventId, "cash_expense_exceeds_drawer", *above, false));
         } else {
             const std::optional<StoredEntity> before = state.entity(type, id);
             const bool existed = before && before->operation != "delete";
+            // A pushed cash row takes out no more cash than the drawer holds
+            // (an encashment, an expense, a payout).
+            if (const std::optional<StandinRefusal> above =
+                    pushedCashAboveDrawer(state, type, id, payload, operation, now)) {
+                outcome.errors.push_back(serving::pushProblem(eventId, above->code(), above->what(), false));
+                continue;
+            }
             writePushedEntity(state, type, id, payload, operation, now);
             recordStandinPushedActivity(state, type, id, payload, operation, existed, *author, now);
             state.rememberEvent(eventId, {{"applied", true}});

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace nurv::standin {
@@ -334,27 +335,73 @@ private:
         return sha256HexOfText(kind + ":" + record.id + ":" + std::to_string(record.revision));
     }
 
-    // What removing a record's cash rows does to the drawer of its point.
-    Json drawerEffect(const StoredEntity& record, double& income) const {
+    // What `change` (the execution itself, on the state put back after it)
+    // does to the drawer of the record's point, with the record's cash rows
+    // it takes away.
+    Json drawerEffect(const StoredEntity& record, const std::function<void()>& change) const {
+        StandinState& state = context_.state;
         const std::string pointId = operationText(record.payload, "point_id");
-        const double before = readCashDrawer(context_.state, pointId).currentAmount;
-        double delta = 0.0;
+        double income = 0.0;
         double expense = 0.0;
         Json shifts = Json::array();
         for (const StoredEntity& row : cashRowsOf(record.id)) {
             const std::optional<double> movement = drawerCashMovement(row.payload);
             if (!movement) continue;
-            delta -= *movement;
             (*movement > 0 ? income : expense) += std::abs(*movement);
             const std::string shift = operationText(row.payload, "shift_id");
             if (!shift.empty() && std::find(shifts.begin(), shifts.end(), Json(shift)) == shifts.end())
                 shifts.push_back(shift);
         }
-        const double after = before + delta;
+        const double before = readCashDrawer(state, pointId).currentAmount;
+        const Json kept = state.document();
+        change();
+        const double after = readCashDrawer(state, pointId).currentAmount;
+        state.restore(kept);
+        const double delta = std::round((after - before) * 100.0) / 100.0;
         return Json{{"before_amount", before},        {"delta_amount", delta},
                     {"after_amount", after},          {"shortfall_amount", after < 0 ? -after : 0.0},
                     {"affected_shift_ids", shifts},   {"cash_income_removed", income},
                     {"cash_expense_removed", expense}};
+    }
+
+    // `change` carried out, unless it rewrote a closed shift's cash
+    // (CashRowsGuard): then the state is put back and the refusal answered.
+    // The preview showed what it does to the drawer, below zero too.
+    std::optional<ServerResponse> keepingClosedShifts(const std::function<void()>& change) {
+        StandinState& state = context_.state;
+        const CashRowsGuard cash(state);
+        const Json kept = state.document();
+        change();
+        try {
+            cash.requireKept(state, true);
+        } catch (const StandinRefusal& refused) {
+            state.restore(kept);
+            return refusal(409, refused.code(), refused.what());
+        }
+        return std::nullopt;
+    }
+
+    // A row of a closed shift stays as its till counted it: its money goes
+    // back in the point's open shift under an id derived from the
+    // operation's and its own, dated when it is written.
+    void reverseClosedShiftRow(const StoredEntity& row, const StoredEntity& record, const std::string& kind,
+                               const std::string& id, const std::string& comment) {
+        StandinState& state = context_.state;
+        const Instant now = context_.clock.now();
+        const std::optional<StoredEntity> open = openShiftOf(state, operationText(record.payload, "point_id"));
+        Json reversal = row.payload;
+        for (const char* key : {"status", "corrections", "operation_id", "rental_id", "repair_id", "date"})
+            reversal.erase(key);
+        reversal["id"] = id;
+        reversal["type"] = toLowerText(operationText(row.payload, "type")) == "expense" ? "income" : "expense";
+        reversal["shift_id"] = open ? Json(open->id) : Json(nullptr);
+        reversal["entity_type"] = kind;
+        reversal["entity_id"] = record.id;
+        reversal["comment"] = comment;
+        reversal["created_at"] = now.toUtc().toIso8601();
+        reversal["occurred_at"] = now.toUtc().toIso8601();
+        reversal["date"] = businessDateOf(reversal);
+        state.writeEntity("cash_operations", id, reversal, "upsert", now);
     }
 
     std::optional<StoredEntity> deletionTarget(const Json& body, std::string& kind) const {
@@ -421,8 +468,9 @@ private:
         if (body.value("expected_revision", std::int64_t{0}) != record->revision) {
             return refusal(409, "operational_record_revision_conflict", "Запись изменилась: обновите данные.");
         }
-        double cashIncome = 0.0;
-        const Json drawer = drawerEffect(*record, cashIncome);
+        const Json drawer = drawerEffect(*record, [&] {
+            removeRecord(kind, *record, operationText(body, "reason"), operationText(body, "operation_id"));
+        });
         const double income = incomeRemoved(record->id);
         return ServerResponse::json(
             200, Json{{"preview_token", previewToken(kind, *record)},
@@ -454,9 +502,9 @@ private:
     // bikes are free again.
     // The id of a kept row's reversal, derived from the deletion's operation
     // id so that the same deletion again writes the same row.
-    static std::string reversalIdOf(const std::string& operationId, const std::string& rowId) {
+    static std::string reversalIdOf(const std::string& operationId, const std::string& name, const std::string& rowId) {
         try {
-            return deriveNameBasedUuid(operationId, "operational_deletion:reversal:" + rowId);
+            return deriveNameBasedUuid(operationId, name + rowId);
         } catch (const std::exception&) {
             return generateUuidV4();
         }
@@ -484,30 +532,17 @@ private:
                 }
             }
         }
-        // A row of a closed shift stays as its till counted it: its money
-        // goes back in the point's open shift, as the desk deletes a cash
-        // row of a closed shift.
-        const std::optional<StoredEntity> open = openShiftOf(state, operationText(record.payload, "point_id"));
+        // A row of a closed shift stays, as the desk deletes a cash row of a
+        // closed shift.
         for (const StoredEntity& row : cashRowsOf(record.id)) {
             if (!isOfClosedShift(row)) {
                 state.writeEntity("cash_operations", row.id, row.payload, "delete", now);
                 continue;
             }
-            Json reversal = row.payload;
-            for (const char* key : {"status", "corrections", "operation_id", "rental_id", "repair_id"})
-                reversal.erase(key);
-            const std::string id = reversalIdOf(operationId, row.id);
-            reversal["id"] = id;
-            reversal["type"] = toLowerText(operationText(row.payload, "type")) == "expense" ? "income" : "expense";
-            reversal["shift_id"] = open ? Json(open->id) : Json(nullptr);
-            reversal["entity_type"] = "operational_deletion";
-            reversal["entity_id"] = record.id;
-            reversal["comment"] =
-                "Удаление записи закрытой смены от " + operationText(row.payload, "date") + ": " + reason;
-            reversal["created_at"] = now.toUtc().toIso8601();
-            reversal["occurred_at"] = now.toUtc().toIso8601();
-            reversal["date"] = businessDateOf(reversal);
-            state.writeEntity("cash_operations", id, reversal, "upsert", now);
+            reverseClosedShiftRow(
+                row, record, "operational_deletion",
+                reversalIdOf(operationId, "operational_deletion:reversal:", row.id),
+                "Удаление записи закрытой смены от " + operationText(row.payload, "date") + ": " + reason);
         }
         state.writeEntity(kind == "rental" ? "rentals" : "repairs", record.id, record.payload, "delete", now);
     }
@@ -539,7 +574,10 @@ private:
         if (operationText(body, "reason").empty()) {
             return refusal(422, "operational_delete_reason_required", "Укажите причину удаления.");
         }
-        removeRecord(kind, *record, operationText(body, "reason"), operationText(body, "operation_id"));
+        if (std::optional<ServerResponse> refused = keepingClosedShifts([&] {
+                removeRecord(kind, *record, operationText(body, "reason"), operationText(body, "operation_id"));
+            }))
+            return *refused;
         recordStandinCallActivity(context_.state, "operational_delete", operationText(body, "operation_id"),
                                   Json{{"point_id", operationText(record->payload, "point_id")},
                                        {"object", kind == "rental" ? "Прокат" : "Ремонт"},
@@ -573,8 +611,8 @@ private:
         if (body.value("expected_revision", std::int64_t{0}) != rental->revision) {
             return refusal(409, "operational_record_revision_conflict", "Прокат изменился: обновите данные.");
         }
-        double income = 0.0;
-        const Json drawer = drawerEffect(*rental, income);
+        const std::string operationId = generateUuidV4();
+        const Json drawer = drawerEffect(*rental, [&] { annulCashRows(*rental, operationId); });
         Json blockers = Json::array();
         if (operationText(operationMember(rental->payload, "annulment", Json::object()), "status") == "annulled") {
             blockers.push_back(Json{{"code", "rental_annulled"}, {"message", "Прокат уже аннулирован."}});
@@ -586,7 +624,7 @@ private:
         return ServerResponse::json(200, Json{{"version", "rental_annulment.v1"},
                                               {"record_id", rental->id},
                                               {"revision", rental->revision},
-                                              {"operation_id", generateUuidV4()},
+                                              {"operation_id", operationId},
                                               {"preview_token", previewToken("annulment", *rental)},
                                               {"blockers", blockers},
                                               {"warnings", Json::array()},
@@ -597,8 +635,31 @@ private:
                                               {"drawer", drawer}});
     }
 
+    // The rental's cash rows of the open shift (or of none) cancelled; a row
+    // of a closed shift stays and its money goes back in the open shift.
+    void annulCashRows(const StoredEntity& rental, const std::string& operationId) {
+        StandinState& state = context_.state;
+        const Instant now = context_.clock.now();
+        for (const StoredEntity& row : cashRowsOf(rental.id)) {
+            const std::string status = toLowerText(operationText(row.payload, "status"));
+            const std::string kind = operationText(row.payload, "entity_type");
+            if (status == "cancelled" || status == "canceled" || kind == "rental_annulment" ||
+                kind == "operational_deletion")
+                continue;
+            if (isOfClosedShift(row)) {
+                reverseClosedShiftRow(
+                    row, rental, "rental_annulment", reversalIdOf(operationId, "rental_annulment:reversal:", row.id),
+                    "Аннулирование проката, оплата закрытой смены от " + operationText(row.payload, "date"));
+                continue;
+            }
+            Json cancelled = row.payload;
+            cancelled["status"] = "cancelled";
+            state.writeEntity("cash_operations", row.id, cancelled, "upsert", now);
+        }
+    }
+
     // The rental stays, marked annulled; its items end, its bikes are free
-    // and its cash rows are cancelled.
+    // and its cash rows are annulled (annulCashRows).
     ServerResponse annulmentExecute(const RouteCall& call) {
         Json body;
         std::optional<StoredEntity> rental;
@@ -607,6 +668,9 @@ private:
             return refusal(409, "operational_delete_preview_stale",
                            "Прокат изменился после просмотра: проверьте заново.");
         }
+        const std::string operationId = operationText(body, "operation_id");
+        if (std::optional<ServerResponse> refused = keepingClosedShifts([&] { annulCashRows(*rental, operationId); }))
+            return *refused;
         StandinState& state = context_.state;
         const Instant now = context_.clock.now();
         const std::string at = now.toUtc().toIso8601();
@@ -622,12 +686,6 @@ private:
                 state.writeEntity("bikes", bike->id, free, "upsert", now);
             }
         }
-        for (const StoredEntity& row : cashRowsOf(rental->id)) {
-            Json cancelled = row.payload;
-            cancelled["status"] = "cancelled";
-            state.writeEntity("cash_operations", row.id, cancelled, "upsert", now);
-        }
-        const std::string operationId = operationText(body, "operation_id");
         Json annulled = rental->payload;
         annulled["annulment"] = Json{{"status", "annulled"},
                                      {"operation_id", operationId},

@@ -1,6 +1,7 @@
 #include "staff/payroll/salary_payout_recording.h"
 
 #include "cash/shifts/checks/cash_money_format.h"
+#include "cash/shifts/intents/offline_cash_chain.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
@@ -299,6 +300,13 @@ std::vector<std::string> recordSalaryPayouts(BusinessOperationStore& store, cons
         item.eventId = newId();
         prepared.push_back(std::move(item));
     }
+
+    // The months' cash comes out of the point's till together.
+    double cash = 0;
+    for (const ValidatedSalaryPayout& payout : payouts)
+        for (const Json& split : payout.splits)
+            if (split.at("payment_method") == "cash") cash = roundToKopecks(cash + toDoubleLenient(split.at("amount")));
+    requireCashOutWithinTill(store.entityCache(), input.point, cash);
 
     BusinessOperationStore& operations = store;
     operations.openPreparedDatabase();

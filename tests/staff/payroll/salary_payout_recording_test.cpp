@@ -4,6 +4,8 @@
 
 #include "staff/payroll/salary_payout_recording.h"
 
+#include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+#include "cash/shifts/intents/offline_cash_chain.h"
 #include "core/base/errors.h"
 #include "core/crypto/identifiers.h"
 
@@ -65,6 +67,25 @@ protected:
         return result;
     }
 };
+
+// The cash of every month comes out of the till together: a payout whose
+// cash is more than the till holds is refused with nothing written; the
+// card part does not count.
+TEST_F(SalaryPayoutRecordingTest, ThePayoutsCashTakesNoMoreThanTheTillHolds) {
+    saveAuthoritativeDrawerSnapshot(db(), drawer(3500));
+    const std::string before = fileState();
+    std::vector<SalaryPayoutRequest> requests{{calculation("2026-10"), 1000, {{"cash", 500.01}, {"card", 499.99}}},
+                                              {calculation("2026-09", 4000), 3000, {{"cash", 3000}}}};
+    try {
+        recordSalaryPayouts(*operations, input(requests));
+        ADD_FAILURE() << "recorded";
+    } catch (const StateError& error) {
+        EXPECT_STREQ(error.what(), kCashExpenseExceedsDrawerMessage);
+    }
+    EXPECT_EQ(fileState(), before);
+    requests[0].methodAmounts = {{"cash", 500}, {"card", 500}};
+    EXPECT_EQ(recordSalaryPayouts(*operations, input(requests)).size(), 2U);
+}
 
 TEST_F(SalaryPayoutRecordingTest, MonthsAreRecordedOldestFirstInOneTransaction) {
     std::vector<SalaryPayoutRequest> requests{{calculation("2026-10"), 1000, {{"card", 1000}}},

@@ -12,6 +12,7 @@
 #include "cash/shifts/checks/cash_drawer_effect.h"
 #include "cash/shifts/corrections/cash_operation_correction.h"
 #include "cash/shifts/corrections/payroll_advance_correction.h"
+#include "cash/shifts/corrections/salary_payout_correction.h"
 #include "core/json/canonical_json.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
@@ -50,6 +51,7 @@ const char* const kRepairLine = "3a3a3a3a-0000-4000-8000-00000000000a";
 const char* const kService = "1a1a1a1a-0000-4000-8000-00000000000a";
 const char* const kAdvance = "ad000000-0000-4000-8000-000000000001";
 const char* const kAdvanceRecipient = "e0000000-0000-4000-8000-000000000007";
+const char* const kPayout = "5a1a0000-0000-4000-8000-000000000001";
 
 class StandinClosedShiftPaymentsTest : public testing::RentalSeedTest {
 public:
@@ -202,6 +204,53 @@ public:
                      {"entity_id", kAdvance},
                      {"revision", 1}});
     }
+    // A salary payout of `amount` in cash made in the closed shift, confirmed
+    // by the server: its ledger row, its operation and its expense row.
+    void seedSalaryPayout(double amount) {
+        seedShiftsAndPayment("salary_payout", kPayout, amount, "cash");
+        openTheOpenShift();
+        const Json payout{{"id", kPayout},
+                          {"kind", "salary_payout"},
+                          {"status", "applied"},
+                          {"point_id", kSeedPoint},
+                          {"shift_id", kClosedShift},
+                          {"employee_id", kAdvanceRecipient},
+                          {"payroll_period", "2026-01"},
+                          {"requested_amount", amount},
+                          {"payment_method", "cash"},
+                          {"occurred_at", "2025-12-31T18:00:00Z"}};
+        seedRow("business_operations", kPayout, payout);
+        seedRow("salary_payouts", kPayout, payout);
+        seedRow("cash_operations", kClosedShiftPayment,
+                Json{{"id", kClosedShiftPayment},
+                     {"type", "expense"},
+                     {"category", "Зарплата"},
+                     {"amount", amount},
+                     {"payment_method", "cash"},
+                     {"point_id", kSeedPoint},
+                     {"shift_id", kClosedShift},
+                     {"employee_id", kAdvanceRecipient},
+                     {"entity_type", "salary_payout"},
+                     {"entity_id", kPayout},
+                     {"occurred_at", "2025-12-31T18:00:00Z"},
+                     {"date", "2025-12-31"},
+                     {"revision", 1}});
+    }
+    // The super administrator's correction of that payout to `split`.
+    void correctSalaryPayout(const std::map<std::string, double>& split) {
+        CashOperationRecord row;
+        row.local_expense_id = kClosedShiftPayment;
+        row.entity_type = "salary_payout";
+        row.entity_id = kPayout;
+        stageSalaryPayoutPaymentCorrection(*store, &admin, row, kClosedShiftCorrection, split, "Выдали картой");
+    }
+    // The stand-in's live cash rows into the desk's cache, as a pull stores
+    // them (the desk books a payout's correction once the server has).
+    void pullCashRows() {
+        for (const Json& row : standin->liveTables({"cash_operations"}).value("cash_operations", Json::array()))
+            seedRow("cash_operations", row.value("id", ""), row, row.value("revision", std::int64_t{1}));
+    }
+
     // The desk's correction of that advance to `amount` paid by `method`,
     // with the stand-in's drawer as the desk fetched it.
     void correctAdvance(double amount, const char* method) {
@@ -441,6 +490,8 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
         std::int64_t drawerMove;  // kopecks, the open shift's cash
         // What else the writer's record holds after it, on both sides.
         std::function<void(StandinClosedShiftPaymentsTest&)> after = nullptr;
+        // The desk books it once the server has: its rows are pulled.
+        bool pulled = false;
     };
     const std::vector<Case> cases = {
         {"rental correction, 800 paid lowered to 700, 100 back in cash", [](auto& t) { t.seedRental(800); },
@@ -537,6 +588,37 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
         {"payroll advance correction, the 800 cash advance of the closed shift moved to the card",
          [](auto& t) { t.seedAdvance(800); }, [](auto& t) { t.correctAdvance(800, "card"); }, 80000,
          [](auto& t) { t.expectAdvance(800, "card"); }},
+        {"salary payout payment correction, the 800 paid in cash in the closed shift moved to the card",
+         [](auto& t) { t.seedSalaryPayout(800); },
+         [](auto& t) {
+             t.correctSalaryPayout({{"card", 800}});
+         },
+         80000,
+         [](auto& t) {
+             // The card row and the cash that stayed in the till, both of the
+             // open shift and dated at the correction; the payout's own row
+             // keeps its day.
+             int rows = 0;
+             for (const Json& row :
+                  t.standin->liveTables({"cash_operations"}).value("cash_operations", Json::array())) {
+                 if (row.value("id", "") == kClosedShiftPayment) {
+                     EXPECT_EQ(row.value("date", ""), "2025-12-31");
+                     continue;
+                 }
+                 ++rows;
+                 EXPECT_EQ(row.value("shift_id", ""), kOpenShift) << row.dump();
+                 EXPECT_EQ(row.value("date", ""), row.value("created_at", "").substr(0, 10)) << row.dump();
+                 EXPECT_NE(row.value("date", ""), "2025-12-31") << row.dump();
+             }
+             EXPECT_EQ(rows, 2);
+         },
+         true},
+        {"salary payout payment correction, half of the 800 paid in cash in the closed shift moved to the card",
+         [](auto& t) { t.seedSalaryPayout(800); },
+         [](auto& t) {
+             t.correctSalaryPayout({{"cash", 400}, {"card", 400}});
+         },
+         40000, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -549,6 +631,7 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
         ASSERT_NO_THROW(c.write(*this));
         const std::string outcome = carryOutQueued();
         ASSERT_TRUE(outcome.starts_with("applied")) << outcome;
+        if (c.pulled) pullCashRows();
 
         const Rows desk = deskRows();
         const Rows server = standinRows();

@@ -341,16 +341,19 @@ TEST_F(StandinOperationsTest, AShiftClosesAndOpensAgainOnTheCountedCashAndTheDra
     // prepayment), 350 spent; card payments and yesterday's cash stay out.
     EXPECT_DOUBLE_EQ(opened.at("current_amount").get<double>(), 7550);
 
-    const Json closed = submit("cash_shift_close", {{"shift_id", shift}, {"observed_actual_amount", 5200}});
+    const Json closed = submit("cash_shift_close", {{"shift_id", shift}, {"observed_actual_amount", 7550}});
     ASSERT_EQ(closed.at("outcome"), "applied") << closed.dump();
     EXPECT_EQ(payloadOf("cash_shifts", shift).at("status"), "closed");
     EXPECT_EQ(payloadOf("cash_shifts", shift).at("cash_expected"), 7550);
     const Json after = standin::cashDrawerAnswer(*state, point);
     EXPECT_TRUE(after.at("open_shift_id").is_null());
-    EXPECT_DOUBLE_EQ(after.at("current_amount").get<double>(), 5200);
+    EXPECT_DOUBLE_EQ(after.at("current_amount").get<double>(), 7550);
     EXPECT_GT(after.at("drawer_version").get<std::int64_t>(), opened.at("drawer_version").get<std::int64_t>());
 
-    const Json reopened = submit("cash_shift_open", {{"shift_id", "shift-next"}, {"employee_id", kCashier.employeeId}});
+    // The next shift opens on its own count.
+    const Json reopened =
+        submit("cash_shift_open",
+               {{"shift_id", "shift-next"}, {"employee_id", kCashier.employeeId}, {"observed_actual_amount", 5200}});
     ASSERT_EQ(reopened.at("outcome"), "applied") << reopened.dump();
     EXPECT_EQ(payloadOf("cash_shifts", "shift-next").at("opening_cash_amount"), 5200);
     EXPECT_EQ(payloadOf("cash_shifts", "shift-next").at("opened_by_user_id"), "u-kassir");
@@ -543,6 +546,116 @@ TEST_F(StandinOperationsTest, AnEncashmentTakesNoMoreThanTheDrawerHolds) {
     EXPECT_FALSE(state->entity("cash_operations", "encash-above"));
     EXPECT_EQ(push("encash-all", held).at("applied"), Json::array({"ev-encash-all"}));
     EXPECT_EQ(std::llround(drawer() * 100), 0);
+}
+
+// Whatever takes cash out of the drawer takes no more than it holds: with
+// 50 ₽ left after an encashment, each cash-out of 50,01 ₽ is refused with
+// the reason the desk reads and nothing written, one paid otherwise goes
+// through, and the drawer is never below zero.
+TEST_F(StandinOperationsTest, NoCashOutTakesMoreThanTheDrawerHolds) {
+    const auto push = [&](const std::string& id, const char* category, double amount, const char* method) {
+        const Json payload{{"id", id},         {"type", "expense"},        {"category", category},
+                           {"amount", amount}, {"payment_method", method}, {"point_id", point},
+                           {"shift_id", shift}};
+        const Json event{{"id", "ev-" + id},   {"entity_type", "cash_operations"},
+                         {"entity_id", id},    {"operation", "upsert"},
+                         {"payload", payload}, {"payload_hash", canonicalJsonSha256(payload)},
+                         {"revision", 1}};
+        const Json answer = standin::applyPushedEvents(*state, {{"events", {event}}}, kCashier, standinNow());
+        if (!answer.at("applied").empty()) return std::string("applied");
+        return answer.dump().find(standin::kCashExpenseExceedsDrawerCode) != std::string::npos
+                   ? std::string(standin::kCashExpenseExceedsDrawerCode)
+                   : answer.dump();
+    };
+    ASSERT_EQ(push("encash-most", "Инкассация", drawer() - 50, "cash"), "applied");
+    ASSERT_EQ(std::llround(drawer() * 100), 5000);
+    const std::string employee = seedId(SeedKind::employee, 2);
+    const std::string rental = seedId(SeedKind::rental, 102);
+    struct Case {
+        const char* name;
+        std::function<std::string()> cashOut;
+    };
+    const auto submitted = [&](const char* kind, Json payload, const OperationActor& actor) {
+        // Payroll operations derive their rows' ids from a UUID.
+        const std::string id = "0ca50000-0000-4000-8000-00000000000" + std::to_string(++sent % 10);
+        payload["point_id"] = point;
+        payload["occurred_at"] = "2026-12-17T10:30:00Z";
+        Json sentCommand = command("e-" + std::to_string(sent), kind, payload);
+        sentCommand["operation_id"] = id;
+        sentCommand["payload"]["id"] = id;
+        sentCommand["payload_hash"] = canonicalJsonSha256(sentCommand["payload"]);
+        const Json result = standin::applySubmittedCommands(*state, {{"commands", {sentCommand}}}, actor, standinNow())
+                                .at("results")
+                                .at(0);
+        return result.at("outcome") == "applied" ? std::string("applied") : codeOf(result) + " " + result.dump();
+    };
+    const std::vector<Case> cases = {
+        {"an expense in cash", [&] { return push("expense-above", "Хозяйственные расходы", 50.01, "cash"); }},
+        {"an encashment", [&] { return push("encash-above", "Инкассация", 50.01, "cash"); }},
+        {"a salary payout all in cash",
+         [&] {
+             return submitted("salary_payout",
+                              {{"employee_id", employee},
+                               {"shift_id", shift},
+                               {"payroll_period", "2026-12"},
+                               {"requested_amount", 50.01},
+                               {"payment_method", "cash"},
+                               {"payment_splits", Json::array({{{"payment_method", "cash"}, {"amount", 50.01}}})}},
+                              kAdministrator);
+         }},
+        {"an advance in cash",
+         [&] {
+             return submitted("payroll_advance",
+                              {{"recipient_employee_id", employee},
+                               {"shift_id", shift},
+                               {"amount", 50.01},
+                               {"payment_method", "cash"}},
+                              kAdministrator);
+         }},
+        {"a refund in cash",
+         [&] {
+             return submitted("partial_rental_return",
+                              {{"rental_id", rental},
+                               {"shift_id", shift},
+                               {"returned_item_ids", Json::array({seedId(SeedKind::rentalItem, 102002)})},
+                               {"refund_amount", 50.01},
+                               {"refund_method", "cash"},
+                               {"audit_reason", "Вернул раньше"}},
+                              kCashier);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t cursor = state->cursor();
+        const std::string outcome = c.cashOut();
+        EXPECT_TRUE(outcome.starts_with(standin::kCashExpenseExceedsDrawerCode)) << outcome;
+        EXPECT_EQ(state->cursor(), cursor);
+        EXPECT_EQ(std::llround(drawer() * 100), 5000);
+    }
+    EXPECT_EQ(push("expense-card", "Хозяйственные расходы", 50.01, "card"), "applied");
+    EXPECT_EQ(push("expense-all", "Хозяйственные расходы", 50, "cash"), "applied");
+    EXPECT_EQ(std::llround(drawer() * 100), 0);
+}
+
+// A count that differs from the drawer is recorded as a discrepancy even
+// when the desk declared it as matching: the shift stays open and the
+// drawer keeps its amount.
+TEST_F(StandinOperationsTest, ACountThatDiffersIsADiscrepancyWhateverItWasDeclaredAs) {
+    const double held = drawer();
+    const Json closed = submit("cash_shift_close", {{"shift_id", shift},
+                                                    {"observed_expected_amount", held + 300},
+                                                    {"observed_actual_amount", held + 300},
+                                                    {"employee_decision", "matches"}});
+    ASSERT_EQ(closed.at("outcome"), "applied") << closed.dump();
+    const Json stored = payloadOf("cash_shifts", shift);
+    EXPECT_EQ(stored.at("status"), "open");
+    ASSERT_TRUE(stored.contains("close_discrepancy"));
+    EXPECT_EQ(stored.at("close_discrepancy").at("status"), "pending_review");
+    EXPECT_EQ(std::llround(stored.at("close_discrepancy").at("expected_amount").get<double>() * 100),
+              std::llround(held * 100));
+    EXPECT_EQ(std::llround(stored.at("close_discrepancy").at("counted_amount").get<double>() * 100),
+              std::llround((held + 300) * 100));
+    EXPECT_EQ(std::llround(drawer() * 100), std::llround(held * 100));
 }
 
 // Money moves without a shift only for an administrator: the cashier's

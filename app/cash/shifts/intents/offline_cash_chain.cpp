@@ -160,4 +160,15 @@ CashDrawerSnapshot readServerDrawerForCommand(EntityCacheStore& store, const Ren
     });
 }
 
+void requireCashOutWithinTill(EntityCacheStore& store, const RentalPoint& point, double amount) {
+    CashDrawerSnapshot drawer;
+    try {
+        drawer = readServerDrawerForCommand(store, point);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (drawer.initialized && cashAmountKopecks(amount) > cashAmountKopecks(drawer.current_amount))
+        throw StateError(kCashExpenseExceedsDrawerMessage);
+}
+
 }  // namespace nurv

@@ -37,4 +37,12 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
 // transaction; refused without a usable stored snapshot.
 CashDrawerSnapshot readServerDrawerForCommand(EntityCacheStore& store, const RentalPoint& point);
 
+inline constexpr const char* kCashExpenseExceedsDrawerMessage =
+    "Расход больше, чем наличных в кассе. Проверьте сумму; недостачу в кассе оформляет суперадминистратор.";
+// Cash taken out of the point's till (an expense, a salary payout): refused
+// with kCashExpenseExceedsDrawerMessage (StateError) when it is more than
+// the till holds as readServerDrawerForCommand gives it. Without a stored
+// drawer of the point the server holds the bound.
+void requireCashOutWithinTill(EntityCacheStore& store, const RentalPoint& point, double amount);
+
 }  // namespace nurv

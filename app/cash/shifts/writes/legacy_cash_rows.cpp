@@ -84,6 +84,30 @@ void deletePendingTableCreateByLocalRef(SqliteDatabase& db, const std::string& l
         dropUnsentLegacyOperation(db, row);
 }
 
+bool isOfClosedLegacyShift(MainDatabase& database, const std::string& pointName, const std::string& date) {
+    if (trimText(date).empty()) return false;
+    bool closed = false;
+    for (const Json& shift : database.open()->query("SELECT status FROM shifts_cache WHERE point_name = ? AND date = ?",
+                                                    {pointName, trimText(date)})) {
+        const std::string status = toLowerText(trimText(jsonTextForm(shift.value("status", Json()))));
+        if (status == "active") return false;
+        closed = closed || status == "completed" || status == "closed";
+    }
+    return closed;
+}
+
+void fillLegacyCounterRow(LegacyCashRowInput& input, double amount, const std::string& category,
+                          const std::string& paymentType, const std::string& pointName, const std::string& deviceId,
+                          const std::string& comment) {
+    input.amount = amount;
+    input.category = category;
+    input.comment = comment;
+    input.deviceId = deviceId;
+    input.paymentType = paymentType;
+    input.point = RentalPoint{};
+    input.point->name = pointName;
+}
+
 void removeLegacyCashRow(MainDatabase& database, const Clock& clock, const std::string& deviceId, LegacyCashTable table,
                          std::int64_t id, const std::string& localRef) {
     const std::string reference = trimText(localRef);

@@ -59,6 +59,16 @@ std::vector<Json> pendingTableCreatesByLocalRef(SqliteDatabase& db, const std::s
 // nothing.
 void deletePendingTableCreateByLocalRef(SqliteDatabase& db, const std::string& localRef, const std::string& table);
 
+// Whether the point's legacy shift of that day is closed (completed) with
+// none of the day still active: its till counted the day's rows.
+bool isOfClosedLegacyShift(MainDatabase& database, const std::string& pointName, const std::string& date);
+
+// The counter-row of today that takes back a row of a closed shift: the
+// row's money, category, payment type and point, under `comment`.
+void fillLegacyCounterRow(LegacyCashRowInput& input, double amount, const std::string& category,
+                          const std::string& paymentType, const std::string& pointName, const std::string& deviceId,
+                          const std::string& comment);
+
 // The deletion of a legacy cash row with the given id and local reference,
 // in one transaction: a row never sent (id below 1) loses its queued create,
 // a delivered one loses its pending patches and gets a queued

@@ -4,6 +4,7 @@
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
 #include "cash/shifts/rows/expense_cache_row.h"
 #include "cash/shifts/rows/local_pending_id.h"
+#include "cash/shifts/writes/legacy_income_record.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
@@ -100,6 +101,15 @@ void updateLegacyExpenseRecord(MainDatabase& database, const Clock& clock, const
 
 void removeLegacyExpenseRow(MainDatabase& database, const Clock& clock, const std::string& deviceId,
                             const CashOperationRecord& row) {
+    // A row of a closed shift stays as its till counted it: its money comes
+    // back today, in the open shift, as an income.
+    if (isOfClosedLegacyShift(database, row.point_name, row.date)) {
+        LegacyIncomeInput back;
+        fillLegacyCounterRow(back, row.amount, row.category, row.payment_type, row.point_name, deviceId,
+                             "Удаление расхода закрытой смены от " + row.date);
+        recordLegacyIncomeRow(database, clock, back);
+        return;
+    }
     removeLegacyCashRow(database, clock, deviceId, LegacyCashTable::expense, row.id, row.local_expense_id.value_or(""));
 }
 

@@ -3,6 +3,7 @@
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "cache/records/server_rows/server_cash_rows.h"
 #include "cash/shifts/rows/local_pending_id.h"
+#include "cash/shifts/writes/legacy_expense_record.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
@@ -36,6 +37,15 @@ void recordLegacyIncomeRow(MainDatabase& database, const Clock& clock, const Leg
 
 void removeLegacyIncomeRow(MainDatabase& database, const Clock& clock, const std::string& deviceId,
                            const CashIncomeRecord& row) {
+    // A row of a closed shift stays as its till counted it: its money goes
+    // out today, in the open shift, as an expense.
+    if (isOfClosedLegacyShift(database, row.point_name, row.date)) {
+        LegacyExpenseInput back;
+        fillLegacyCounterRow(back, row.amount, row.category, row.payment_type, row.point_name, deviceId,
+                             "Удаление дохода закрытой смены от " + row.date);
+        queueExpenseRecord(database, clock, back);
+        return;
+    }
     removeLegacyCashRow(database, clock, deviceId, LegacyCashTable::income, row.id, row.local_income_id.value_or(""));
 }
 

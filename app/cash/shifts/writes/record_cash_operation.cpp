@@ -1,6 +1,7 @@
 #include "cash/shifts/writes/record_cash_operation.h"
 
 #include "cash/shifts/checks/cash_drawer_effect.h"
+#include "cash/shifts/intents/offline_cash_chain.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "rentals/operations/store/stage_entity_cache_change.h"
@@ -19,9 +20,9 @@ void recordCashOperation(BusinessOperationStore& cash, const CashOperationInput&
 
 void recordCashExpense(BusinessOperationStore& cash, CashOperationInput input) {
     const std::string shown = trimText(input.paymentType);
-    if (input.general && normalizeSalePaymentMethod(Json(shown.empty() ? "Наличные" : shown)) == "cash") {
-        throw StateError(kGeneralCashExpenseMessage);
-    }
+    const bool inCash = normalizeSalePaymentMethod(Json(shown.empty() ? "Наличные" : shown)) == "cash";
+    if (input.general && inCash) throw StateError(kGeneralCashExpenseMessage);
+    if (inCash && input.point) requireCashOutWithinTill(cash.entityCache(), *input.point, input.amount);
     input.entityType.reset();
     recordCashOperation(cash, input, "expense");
 }

@@ -10,6 +10,7 @@
 #include "sync/legacy/legacy_operation_queue.h"
 
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+#include "cash/shifts/intents/offline_cash_chain.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,34 @@ TEST_F(CashOperationWritesTest, AnExpenseLeavesOneRowAndOnePendingEvent) {
     EXPECT_EQ(rows[0], id + "|" + kIntentPoint + "|shift-1|2026-01-01|1|shift-1|250.5");
     EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT entity_type, entity_id, status, revision FROM next_outbox_events"),
               (std::vector<std::string>{"cash_operations|" + id + "|Pending|1"}));
+}
+
+// An expense in cash takes no more than the till holds (the stored server
+// drawer with the expenses still undelivered): one kopeck more is refused
+// with nothing written; one paid otherwise does not touch the till.
+TEST_F(CashOperationWritesTest, AnExpenseInCashTakesNoMoreThanTheTillHolds) {
+    openShift("shift-1");
+    CashDrawerSnapshot drawer = serverDrawer(300);
+    drawer.open_shift_id = "shift-1";
+    saveAuthoritativeDrawerSnapshot(db(), drawer);
+    const LoginRecord staff = cashWritesLogin("staff");
+    const auto refusal = [&](double amount, const char* payment) -> std::string {
+        CashOperationInput value = input(&staff, amount);
+        value.paymentType = payment;
+        try {
+            recordCashExpense(*operations, value);
+        } catch (const StateError& error) {
+            return error.what();
+        }
+        return std::string();
+    };
+    const std::vector<std::int64_t> before = counts();
+    EXPECT_EQ(refusal(300.01, "Наличные"), kCashExpenseExceedsDrawerMessage);
+    EXPECT_EQ(counts(), before);
+    EXPECT_EQ(refusal(300.01, "Карта"), "");
+    EXPECT_EQ(refusal(200, ""), "") << "cash when blank";
+    EXPECT_EQ(refusal(100.01, "Наличные"), kCashExpenseExceedsDrawerMessage) << "the undelivered expense counts";
+    EXPECT_EQ(refusal(100, "Наличные"), "");
 }
 
 // A plain employee takes any open shift of the point (the one the drawer
@@ -372,6 +401,39 @@ TEST_F(LegacyExpenseChangesTest, ADeliveredRowGetsAPatchAndOneQueuedDeletion) {
     removeLegacyExpenseRow(*database, clock, "vantle-1-abcdef01", cachedRow());
     EXPECT_EQ(outbox(), (std::vector<std::string>{"table.delete|41||41"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM expense_cache"), 0);
+}
+
+// A row of a day whose shift at the point is closed stays as its till
+// counted it: its deletion queues the counter-row of today (an income for an
+// expense, an expense for an income) and deletes nothing; with the day's
+// shift still active the row goes as before.
+TEST_F(LegacyExpenseChangesTest, ARowOfAClosedShiftStaysAndItsMoneyComesBackToday) {
+    putDeliveredRow(42);
+    db().execute(
+        "INSERT INTO shifts_cache (id, point_name, date, status, cached_at) VALUES (5, 'Центр', '2025-12-30', "
+        "'completed', 't')");
+    removeLegacyExpenseRow(*database, clock, "d", cachedRow());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM expense_cache WHERE id = 42"), 1);
+    EXPECT_EQ(testing::sqlite3Lines(file(),
+                                    "SELECT operation_type, table_name, json_extract(payload_json, '$.amount'), "
+                                    "json_extract(payload_json, '$.payment_type'), json_extract(payload_json, "
+                                    "'$.point_name'), json_extract(payload_json, '$.date') FROM outbox_operations "
+                                    "WHERE id <> 'p1'"),
+              (std::vector<std::string>{"table.create|income|900.0|Наличные|Центр|2026-01-01"}));
+    EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT amount, date FROM income_cache"),
+              (std::vector<std::string>{"900.0|2026-01-01"}));
+
+    const std::vector<Json> incomes = db().query("SELECT * FROM income_cache");
+    ASSERT_EQ(incomes.size(), 1u);
+    db().execute("UPDATE income_cache SET date = '2025-12-30'");
+    removeLegacyIncomeRow(*database, clock, "d", cashIncomeRecordFromRow(db().query("SELECT * FROM income_cache")[0]));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM income_cache"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM expense_cache WHERE date = '2026-01-01' AND amount = 900"), 1);
+
+    db().execute("UPDATE shifts_cache SET status = 'active'");
+    removeLegacyExpenseRow(*database, clock, "d",
+                           cashOperationRecordFromRow(db().query("SELECT * FROM expense_cache WHERE id = 42")[0]));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM expense_cache WHERE id = 42"), 0);
 }
 
 TEST_F(LegacyExpenseChangesTest, TheDeletionIsOneTransaction) {
