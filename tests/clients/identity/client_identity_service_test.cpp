@@ -179,6 +179,62 @@ TEST_F(ClientIdentityServiceTest, ChangesOfASavedClientCoalesceIntoOneEvent) {
     EXPECT_EQ(rowCounts(), before);
 }
 
+// A client the server serves with its name parts: every reader takes the
+// parts first, so a changed surname is written into them, and a save that
+// changes nothing rewrites none.
+TEST_F(ClientIdentityServiceTest, AChangedSurnameIsWrittenIntoTheNamePartsTheReadersTake) {
+    seedRow("clients", "c-1",
+            {{"id", "c-1"},
+             {"full_name", "Иванов Пётр Сергеевич"},
+             {"last_name", "Иванов"},
+             {"first_name", "Пётр"},
+             {"middle_name", "Сергеевич"},
+             {"phone", "+79161234567"}},
+            2);
+    const ClientRecord saved = savedClient("c-1");
+    ClientIdentityInput same = newClient("+79161234567", "Иванов");
+    same.firstName = "Пётр";
+    same.middleName = "Сергеевич";
+    same.referralSource = "";
+    identity->resolveOrCreateClientIdentity("", same, "point-1", "", &saved);
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.last_name') || '|' || json_extract(payload_json, "
+                  "'$.full_name') FROM next_entity_cache WHERE entity_type = 'clients'"),
+              "Иванов|Иванов Пётр Сергеевич");
+
+    ClientIdentityInput renamed = same;
+    renamed.lastName = " ТестИванов ";
+    renamed.middleName = "";
+    identity->resolveOrCreateClientIdentity("", renamed, "point-1", "", &saved);
+    const ClientRecord read = savedClient("c-1");
+    EXPECT_EQ(clientDisplayName(read), "ТестИванов Пётр");
+    EXPECT_EQ(read.last_name, "ТестИванов");
+    EXPECT_EQ(read.middle_name, "");
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.last_name') || '|' || json_extract(payload_json, "
+                  "'$.middle_name') || '|' || json_extract(payload_json, '$.full_name') FROM next_outbox_events"),
+              "ТестИванов||ТестИванов Пётр");
+}
+
+// A client stored with full_name alone keeps that form until its name
+// changes; then the parts are written with it.
+TEST_F(ClientIdentityServiceTest, AClientWithoutNamePartsGetsThemWithANewName) {
+    seedRow("clients", "c-1", {{"id", "c-1"}, {"full_name", "Петров Пётр"}, {"phone", "+79161234567"}}, 2);
+    const ClientRecord saved = savedClient("c-1");
+    ClientIdentityInput same = newClient("+79161234567", "Петров");
+    same.firstName = "Пётр";
+    identity->resolveOrCreateClientIdentity("", same, "point-1", "", &saved);
+    EXPECT_EQ(sql("SELECT json_type(payload_json, '$.last_name') IS NULL FROM next_entity_cache WHERE entity_type = "
+                  "'clients'"),
+              "1");
+    ClientIdentityInput renamed = same;
+    renamed.middleName = "Ильич";
+    identity->resolveOrCreateClientIdentity("", renamed, "point-1", "", &saved);
+    EXPECT_EQ(clientDisplayName(savedClient("c-1")), "Петров Пётр Ильич");
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.last_name') || '|' || json_extract(payload_json, "
+                  "'$.first_name') || '|' || json_extract(payload_json, '$.middle_name') FROM next_entity_cache WHERE "
+                  "entity_type = 'clients'"),
+              "Петров|Пётр|Ильич");
+}
+
 TEST_F(ClientIdentityServiceTest, ASavedClientWithoutPhoneCannotTakeAnotherClientsPhone) {
     seedRow("clients", "c-1", {{"id", "c-1"}, {"full_name", "Петров"}, {"phone", "+79161234567"}});
     seedRow("clients", "c-2", {{"id", "c-2"}, {"full_name", "Сидоров"}});
