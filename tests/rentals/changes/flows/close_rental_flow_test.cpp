@@ -113,6 +113,39 @@ TEST_F(CloseRentalFlowTest, EarlierRefundsComeOffThePlanAndTheCloseKeepsTheWhole
     EXPECT_TRUE(reasonPrompts.empty());
 }
 
+// After a partial return with a refund the rental is paid: what the client
+// was charged, less what went back, is what stays paid. The close on the
+// plan (the dialog's default) is accepted: the returned item keeps its price
+// in the total, the riding one takes the rest, nothing is collected.
+TEST_F(CloseRentalFlowTest, AfterAPartialReturnWithARefundTheCloseOnThePlanIsAccepted) {
+    PartialReturnResult returned;
+    returned.returnedItemKeys = {kSeedItemB};
+    returned.refundAmount = 200.5;
+    returned.refundMethod = "cash";
+    partialAnswer = returned;
+    runTask(beginPartialCloseFromList(this, partialFlag, listRows(), &applied));
+    ASSERT_TRUE(errors.empty()) << errorText();
+    ASSERT_EQ(field("rental_items", kSeedItemB, "status"), "completed");
+    EXPECT_EQ(field("rentals", kSeedRental, "payment_status"), "paid");
+
+    closeAnswer = decision(CloseAmountBasis::planned, 999.5);
+    close(listRows());
+    EXPECT_TRUE(errors.empty()) << errorText();
+    ASSERT_EQ(closeDialogs.size(), 1u);
+    EXPECT_DOUBLE_EQ(closeDialogs[0].refundedBefore, 200.5);
+    EXPECT_DOUBLE_EQ(closeDialogs[0].groups.at(0).plannedTotal, 999.5);
+    EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
+    EXPECT_EQ(field("rentals", kSeedRental, "payment_status"), "paid");
+    EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "1200.0");
+    EXPECT_EQ(field("rentals", kSeedRental, "paid_amount"), "1200.0");
+    EXPECT_EQ(field("rental_items", kSeedItemA, "price"), "600.0");
+    EXPECT_EQ(field("rental_items", kSeedItemB, "price"), "600.0");
+    EXPECT_TRUE(reasonPrompts.empty());
+    EXPECT_EQ(sqlite3Output(file(), "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations' AND "
+                                    "json_extract(payload_json, '$.type') = 'income'"),
+              "1");
+}
+
 TEST_F(CloseRentalFlowTest, OneKopeckBelowThePlanTakesTheClosePathAndAsksTheReason) {
     const std::string before = dump();
     closeAnswer = decision(CloseAmountBasis::custom, 1199.99, std::nullopt);
