@@ -45,6 +45,10 @@ struct RentalEditDialogState {
     std::optional<Instant> depositReceivedAt;
     std::optional<Instant> depositResolvedAt;
     double storedTotal = 0;
+    // The start and finish the dialog opened with: a save that left both
+    // as they were keeps the stored finish to the minute.
+    Instant openedStart;
+    Instant openedEnd;
 };
 
 // The opening's values, once (the dialog's first frame).
