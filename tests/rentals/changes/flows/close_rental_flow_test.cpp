@@ -146,6 +146,36 @@ TEST_F(CloseRentalFlowTest, AfterAPartialReturnWithARefundTheCloseOnThePlanIsAcc
               "1");
 }
 
+// Each operation of the list's close and partial return is stamped with
+// the moment the person confirmed it, however long its dialog stayed open.
+TEST_F(CloseRentalFlowTest, TheCloseAndThePartialReturnTakeTheMomentOfTheirConfirmation) {
+    const auto opAt = [this](const std::string& kind) {
+        return sqlite3Output(file(), "SELECT json_extract(payload_json, '$.occurred_at') FROM next_entity_cache WHERE "
+                                     "entity_type = 'business_operations' AND json_extract(payload_json, '$.kind') = '" +
+                                         kind + "'");
+    };
+    whileDialogOpen = [this] { fakeClock().advance(std::chrono::minutes(7)); };
+    PartialReturnResult refunded;
+    refunded.returnedItemKeys = {kSeedItemB};
+    refunded.refundAmount = 100;
+    refunded.refundMethod = "cash";
+    partialAnswer = refunded;
+    runTask(beginPartialCloseFromList(this, partialFlag, listRows(), &applied));
+    ASSERT_TRUE(errors.empty()) << errorText();
+    EXPECT_EQ(opAt("partial_rental_return"), "2026-01-01T10:37:00.000Z");
+    EXPECT_EQ(sqlite3Output(file(), "SELECT json_extract(payload_json, '$.occurred_at') FROM next_entity_cache WHERE "
+                                    "entity_type = 'cash_operations' AND json_extract(payload_json, '$.entity_type') = "
+                                    "'rental_refund'"),
+              "2026-01-01T10:37:00.000Z");
+    EXPECT_EQ(field("rental_items", kSeedItemB, "actual_end_time"), "2026-01-01T10:37:00.000Z");
+
+    closeAnswer = decision(CloseAmountBasis::planned, 0);
+    close(listRows());
+    ASSERT_TRUE(errors.empty()) << errorText();
+    EXPECT_EQ(opAt("rental_close"), "2026-01-01T10:44:00.000Z");
+    EXPECT_EQ(field("rentals", kSeedRental, "actual_end_time"), "2026-01-01T10:44:00.000Z");
+}
+
 TEST_F(CloseRentalFlowTest, OneKopeckBelowThePlanTakesTheClosePathAndAsksTheReason) {
     const std::string before = dump();
     closeAnswer = decision(CloseAmountBasis::custom, 1199.99, std::nullopt);

@@ -570,6 +570,9 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
             run->odometer[rentalId] = *readings;
         }
     }
+    // The close happens when the person confirms its last question, not when
+    // its dialog opened: the prices were read then, the moment is taken now.
+    run->now = shell->clock().now();
     std::function<QCoro::Task<void>()> action = [shell, run] { return performRentalClose(shell, run); };
     co_await shell->runExclusiveBusyAction(std::move(action), kCloseTitle);
 }
