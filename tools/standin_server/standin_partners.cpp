@@ -240,10 +240,10 @@ private:
             const std::string startKm = operationText(item, "odometer_start_km");
             const std::string endKm = operationText(item, "odometer_end_km");
             if (!startKm.empty() && !endKm.empty()) {
-                line.distanceHundredths = std::max<std::int64_t>(
-                    std::llround(operationAmount(item, "odometer_end_km") * 100.0) -
-                        std::llround(operationAmount(item, "odometer_start_km") * 100.0),
-                    0);
+                line.distanceHundredths =
+                    std::max<std::int64_t>(std::llround(operationAmount(item, "odometer_end_km") * 100.0) -
+                                               std::llround(operationAmount(item, "odometer_start_km") * 100.0),
+                                           0);
             }
             lines.push_back(std::move(line));
         }

@@ -685,12 +685,14 @@ void writeOdometerReadings(OperationRun& run) {
     if (!readings.is_array()) return;
     const std::string rentalId = operationText(run.payload, "rental_id");
     for (const Json& reading : readings) {
-        const std::optional<StoredEntity> item = liveEntity(run.state, "rental_items", operationText(reading, "item_id"));
+        const std::optional<StoredEntity> item =
+            liveEntity(run.state, "rental_items", operationText(reading, "item_id"));
         if (!item || operationText(item->payload, "rental_id") != rentalId) {
             throw StandinRefusal("payload_validation_error", "Одометр относится к другому прокату.");
         }
         Json patch = Json::object();
-        for (const auto& [from, to] : {std::pair{"start_km", "odometer_start_km"}, std::pair{"end_km", "odometer_end_km"}}) {
+        for (const auto& [from, to] :
+             {std::pair{"start_km", "odometer_start_km"}, std::pair{"end_km", "odometer_end_km"}}) {
             const Json value = operationMember(reading, from);
             if (value.is_null()) continue;
             const std::string km = odometerKm(value);

@@ -291,7 +291,8 @@ TEST_F(ClientIdentityServiceTest, EachEditedFieldIsReadBackByTheScreensReader) {
         const ClientRecord read = savedClient("c-1");
         EXPECT_EQ(field.read(read), field.expected);
         for (const Field& other : fields) {
-            if (other.name != field.name) EXPECT_EQ(other.read(read), other.read(saved)) << other.name;
+            if (other.name == field.name) continue;
+            EXPECT_EQ(other.read(read), other.read(saved)) << other.name;
         }
     }
 }

@@ -139,7 +139,9 @@ TEST(RepairsTypedMoneyFieldsTest, TheBikeIssueTakesTheMomentOfItsConfirmation) {
         ASSERT_TRUE(spinUntil([&] { return issued.done(); }));
         ASSERT_TRUE(issued.result());
         EXPECT_EQ(issued.result()->issueDate.has_value(), closed);
-        if (closed) EXPECT_EQ(*issued.result()->issueDate, *Instant::parseIso8601("2026-01-01T08:15:00Z"));
+        if (closed) {
+            EXPECT_EQ(*issued.result()->issueDate, *Instant::parseIso8601("2026-01-01T08:15:00Z"));
+        }
     }
 }
 

@@ -214,29 +214,28 @@ TEST_F(StandinOperationsTest, APartialReturnEndsTheChosenItemAndPaysTheRefundFro
 TEST_F(StandinOperationsTest, APartialReturnKeepsThePaidAmountAndTheCloseCountsTheReturnedItem) {
     const std::string rental = seedId(SeedKind::rental, 102);
     const Json paidBefore = payloadOf("rentals", rental).at("paid_amount");
-    ASSERT_EQ(submit("partial_rental_return",
-                     {{"rental_id", rental},
-                      {"shift_id", shift},
-                      {"returned_item_ids", Json::array({seedId(SeedKind::rentalItem, 102002)})},
-                      {"refund_amount", 200.5},
-                      {"refund_method", "cash"}})
-                  .at("outcome"),
-              "applied");
+    ASSERT_EQ(
+        submit("partial_rental_return", {{"rental_id", rental},
+                                         {"shift_id", shift},
+                                         {"returned_item_ids", Json::array({seedId(SeedKind::rentalItem, 102002)})},
+                                         {"refund_amount", 200.5},
+                                         {"refund_method", "cash"}})
+            .at("outcome"),
+        "applied");
     EXPECT_EQ(payloadOf("rentals", rental).at("paid_amount"), paidBefore);
     EXPECT_DOUBLE_EQ(payloadOf("rentals", rental).at("refunded_amount").get<double>(), 200.5);
     EXPECT_DOUBLE_EQ(payloadOf("rental_items", seedId(SeedKind::rentalItem, 102002)).at("price").get<double>(), 750);
 
-    const Json result = submit(
-        "rental_close",
-        {{"rental_id", rental},
-         {"expected_revision", state->entity("rentals", rental)->revision},
-         {"shift_id", shift},
-         {"total_amount", 750},
-         {"paid_amount", 1500},
-         {"payment_status", "paid"},
-         {"items", Json::array({{{"item_id", seedId(SeedKind::rentalItem, 102001)},
-                                 {"bike_id", seedId(SeedKind::bike, 3)},
-                                 {"price", 750}}})}});
+    const Json result =
+        submit("rental_close", {{"rental_id", rental},
+                                {"expected_revision", state->entity("rentals", rental)->revision},
+                                {"shift_id", shift},
+                                {"total_amount", 750},
+                                {"paid_amount", 1500},
+                                {"payment_status", "paid"},
+                                {"items", Json::array({{{"item_id", seedId(SeedKind::rentalItem, 102001)},
+                                                        {"bike_id", seedId(SeedKind::bike, 3)},
+                                                        {"price", 750}}})}});
     ASSERT_EQ(result.at("outcome"), "applied") << result.dump();
     const Json closed = payloadOf("rentals", rental);
     EXPECT_DOUBLE_EQ(closed.at("total_amount").get<double>(), 1500) << closed.dump();

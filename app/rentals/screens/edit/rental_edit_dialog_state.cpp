@@ -105,6 +105,7 @@ RentalEditDialogState initRentalEditDialog(const RentalEditDialogOpening& view, 
     state.storedTotal = exactMoney(stored);
     state.openedStart = form.start;
     state.openedEnd = form.end;
+    state.storedEnd = initial.storedEnd;
     return state;
 }
 
@@ -454,8 +455,8 @@ RentalEditSavePlan planRentalEditSave(const RentalEditDialogState& state, const 
     result.hours = minutes / 60;
     result.halfHour = minutes % 60 >= 30 ? 1 : 0;
     result.days = rentalEditDayCount(state);
-    if (state.terms.form.start == state.openedStart && state.terms.form.end == state.openedEnd)
-        result.plannedEnd = state.openedEnd;
+    if (state.storedEnd && state.terms.form.start == state.openedStart && state.terms.form.end == state.openedEnd)
+        result.plannedEnd = state.storedEnd;
     result.paymentMethodLabel = state.paymentMethodLabel;
     result.paymentStatus = state.paymentStatus;
     result.employeeId = state.terms.employeeId;

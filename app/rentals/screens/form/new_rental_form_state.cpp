@@ -7,10 +7,10 @@
 #include "core/words/payment_method_catalog.h"
 #include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
 #include "rentals/operations/pricing/resolve_category_tariff.h"
-#include "rentals/operations/rules/rental_item_kinds.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rental_durations.h"
+#include "rentals/operations/rules/rental_item_kinds.h"
 #include "rentals/operations/rules/tariff_kinds.h"
 
 #include <algorithm>

@@ -127,15 +127,13 @@ RentalEditDialogInitialState rentalEditDialogInitialState(const RentalEditDialog
         deposit && deposit->resolved_at ? deposit->resolved_at : parseDateTextLocal(lead.deposit_resolved_at);
     state.items = editDialogItems(inputs.lines, inputs.inventoryItems);
 
-    // A stored finish opens as it is: the dialog rewrites only a finish the
-    // person changes, never one it snapped itself.
-    const std::optional<Instant> storedEnd = parseDateTextLocal(lead.end_time);
-    const auto keepStoredEnd = [&] {
-        if (storedEnd && *storedEnd > state.start) state.end = *storedEnd;
-    };
+    // The stored finish as it is: a save that leaves start and finish as
+    // they opened keeps it, though the dialog shows it snapped.
+    if (const std::optional<Instant> storedEnd = parseDateTextLocal(lead.end_time);
+        storedEnd && *storedEnd > state.start)
+        state.storedEnd = storedEnd;
     if (const std::optional<TariffDefinition> tariff = resolveCategoryTariff(state.items, state.tariffKind)) {
         state.tariffKind = tariff->id;
-        keepStoredEnd();
         return state;
     }
     if (anySupItem(state.items)) {
@@ -150,7 +148,6 @@ RentalEditDialogInitialState rentalEditDialogInitialState(const RentalEditDialog
             state.end = rentalEndForTariff(state.start, state.tariffKind);
         }
     }
-    keepStoredEnd();
     return state;
 }
 

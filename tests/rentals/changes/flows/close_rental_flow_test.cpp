@@ -141,8 +141,9 @@ TEST_F(CloseRentalFlowTest, AfterAPartialReturnWithARefundTheCloseOnThePlanIsAcc
     EXPECT_EQ(field("rental_items", kSeedItemA, "price"), "600.0");
     EXPECT_EQ(field("rental_items", kSeedItemB, "price"), "600.0");
     EXPECT_TRUE(reasonPrompts.empty());
-    EXPECT_EQ(sqlite3Output(file(), "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations' AND "
-                                    "json_extract(payload_json, '$.type') = 'income'"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations' AND "
+                            "json_extract(payload_json, '$.type') = 'income'"),
               "1");
 }
 
@@ -150,9 +151,10 @@ TEST_F(CloseRentalFlowTest, AfterAPartialReturnWithARefundTheCloseOnThePlanIsAcc
 // the moment the person confirmed it, however long its dialog stayed open.
 TEST_F(CloseRentalFlowTest, TheCloseAndThePartialReturnTakeTheMomentOfTheirConfirmation) {
     const auto opAt = [this](const std::string& kind) {
-        return sqlite3Output(file(), "SELECT json_extract(payload_json, '$.occurred_at') FROM next_entity_cache WHERE "
-                                     "entity_type = 'business_operations' AND json_extract(payload_json, '$.kind') = '" +
-                                         kind + "'");
+        return sqlite3Output(file(),
+                             "SELECT json_extract(payload_json, '$.occurred_at') FROM next_entity_cache WHERE "
+                             "entity_type = 'business_operations' AND json_extract(payload_json, '$.kind') = '" +
+                                 kind + "'");
     };
     whileDialogOpen = [this] { fakeClock().advance(std::chrono::minutes(7)); };
     PartialReturnResult refunded;
@@ -163,9 +165,10 @@ TEST_F(CloseRentalFlowTest, TheCloseAndThePartialReturnTakeTheMomentOfTheirConfi
     runTask(beginPartialCloseFromList(this, partialFlag, listRows(), &applied));
     ASSERT_TRUE(errors.empty()) << errorText();
     EXPECT_EQ(opAt("partial_rental_return"), "2026-01-01T10:37:00.000Z");
-    EXPECT_EQ(sqlite3Output(file(), "SELECT json_extract(payload_json, '$.occurred_at') FROM next_entity_cache WHERE "
-                                    "entity_type = 'cash_operations' AND json_extract(payload_json, '$.entity_type') = "
-                                    "'rental_refund'"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.occurred_at') FROM next_entity_cache WHERE "
+                            "entity_type = 'cash_operations' AND json_extract(payload_json, '$.entity_type') = "
+                            "'rental_refund'"),
               "2026-01-01T10:37:00.000Z");
     EXPECT_EQ(field("rental_items", kSeedItemB, "actual_end_time"), "2026-01-01T10:37:00.000Z");
 

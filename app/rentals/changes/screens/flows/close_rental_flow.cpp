@@ -283,7 +283,8 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     // prices; any other charge covers every row, the returned ones included.
     const double returned = returnedItemsTotal(rental);
     const double activeShare =
-        run->perItem ? total : kopecksToRoubles(std::max<std::int64_t>(moneyKopecks(total) - moneyKopecks(returned), 0));
+        run->perItem ? total
+                     : kopecksToRoubles(std::max<std::int64_t>(moneyKopecks(total) - moneyKopecks(returned), 0));
     const std::vector<double> allocation = allocateRentalPaymentOverItems(prices, activeShare);
     if (run->perItem) total = kopecksToRoubles(moneyKopecks(total) + moneyKopecks(returned));
     const bool noSurcharge = !(surcharge > 0);
