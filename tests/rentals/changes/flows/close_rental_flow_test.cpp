@@ -43,6 +43,15 @@ protected:
                               {"occurred_at", "2025-12-01T08:00:00Z"},
                               {"revision", 1}}));
     }
+    // The partial return of the second item with money back in cash.
+    void returnItemBWithACashRefund(double amount) {
+        PartialReturnResult returned;
+        returned.returnedItemKeys = {kSeedItemB};
+        returned.refundAmount = amount;
+        returned.refundMethod = "cash";
+        partialAnswer = returned;
+        runTask(beginPartialCloseFromList(this, partialFlag, listRows(), &applied));
+    }
     std::string kinds() {
         return sqlite3Output(file(),
                              "SELECT group_concat(kind, ',') FROM (SELECT json_extract(payload_json,'$.kind') AS kind "
@@ -118,12 +127,7 @@ TEST_F(CloseRentalFlowTest, EarlierRefundsComeOffThePlanAndTheCloseKeepsTheWhole
 // plan (the dialog's default) is accepted: the returned item keeps its price
 // in the total, the riding one takes the rest, nothing is collected.
 TEST_F(CloseRentalFlowTest, AfterAPartialReturnWithARefundTheCloseOnThePlanIsAccepted) {
-    PartialReturnResult returned;
-    returned.returnedItemKeys = {kSeedItemB};
-    returned.refundAmount = 200.5;
-    returned.refundMethod = "cash";
-    partialAnswer = returned;
-    runTask(beginPartialCloseFromList(this, partialFlag, listRows(), &applied));
+    returnItemBWithACashRefund(200.5);
     ASSERT_TRUE(errors.empty()) << errorText();
     ASSERT_EQ(field("rental_items", kSeedItemB, "status"), "completed");
     EXPECT_EQ(field("rentals", kSeedRental, "payment_status"), "paid");
@@ -157,12 +161,7 @@ TEST_F(CloseRentalFlowTest, TheCloseAndThePartialReturnTakeTheMomentOfTheirConfi
                                  kind + "'");
     };
     whileDialogOpen = [this] { fakeClock().advance(std::chrono::minutes(7)); };
-    PartialReturnResult refunded;
-    refunded.returnedItemKeys = {kSeedItemB};
-    refunded.refundAmount = 100;
-    refunded.refundMethod = "cash";
-    partialAnswer = refunded;
-    runTask(beginPartialCloseFromList(this, partialFlag, listRows(), &applied));
+    returnItemBWithACashRefund(100);
     ASSERT_TRUE(errors.empty()) << errorText();
     EXPECT_EQ(opAt("partial_rental_return"), "2026-01-01T10:37:00.000Z");
     EXPECT_EQ(sqlite3Output(file(),
