@@ -123,6 +123,7 @@ struct PartnerRentalLine {
     double shareBps = 0;
     Json termsVersion;
     std::int64_t minutes = 0;
+    std::int64_t distanceHundredths = 0;  // end less start reading, 0 without both
 };
 
 // One money event of a partner's settlements, as the journal lists them.
@@ -235,6 +236,15 @@ private:
                 if (line.finishedAt.empty()) line.finishedAt = at;
             }
             if (start && end) line.minutes = std::chrono::duration_cast<std::chrono::minutes>(*end - *start).count();
+            // The distance ridden: the return reading less the issue's.
+            const std::string startKm = operationText(item, "odometer_start_km");
+            const std::string endKm = operationText(item, "odometer_end_km");
+            if (!startKm.empty() && !endKm.empty()) {
+                line.distanceHundredths =
+                    std::max<std::int64_t>(std::llround(operationAmount(item, "odometer_end_km") * 100.0) -
+                                               std::llround(operationAmount(item, "odometer_start_km") * 100.0),
+                                           0);
+            }
             lines.push_back(std::move(line));
         }
         return lines;
@@ -627,18 +637,19 @@ private:
         std::erase_if(lines, [&](const PartnerRentalLine& line) { return !period.holds(line.start); });
         std::vector<Json> bikes;
         for (Json bike : partnerBikes(partnerId)) {
-            std::int64_t rentals = 0, minutes = 0;
+            std::int64_t rentals = 0, minutes = 0, distance = 0;
             double paid = 0, accrued = 0;
             for (const PartnerRentalLine& line : lines) {
                 if (line.bikeId != operationText(bike, "id")) continue;
                 ++rentals;
                 minutes += line.minutes;
+                distance += line.distanceHundredths;
                 paid += line.paid;
                 accrued += line.accrued;
             }
             bike["completed_rentals"] = rentals;
             bike["rental_minutes"] = minutes;
-            bike["distance_km"] = 0;
+            bike["distance_km"] = static_cast<double>(distance) / 100.0;
             bike["paid_rent_net"] = formatMoneyTwoDecimals(roundKopecks(paid));
             bike["accrued"] = formatMoneyTwoDecimals(roundKopecks(accrued));
             bike["operator_amount"] = formatMoneyTwoDecimals(roundKopecks(paid - accrued));

@@ -6,9 +6,11 @@
 #include "standin_operation_support.h"
 #include "standin_restated_payments.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 
 namespace nurv::standin {
@@ -42,8 +44,18 @@ StoredEntity requireActiveRental(const OperationRun& run, const std::string& sta
     return rental;
 }
 
+// The terms of a partner's bike as its item keeps them from the issue on:
+// null for the company's own bike.
+Json partnerTermsOfBike(const StandinState& state, const std::string& bikeId) {
+    const std::optional<StoredEntity> bike = liveEntity(state, "bikes", bikeId);
+    if (!bike || operationText(bike->payload, "partner_id").empty()) return nullptr;
+    return operationFields(bike->payload, {"partner_id", "partner_name", "partner_share_bps", "partner_terms_version",
+                                           "minimum_duration_hours"});
+}
+
 // The items a change carries, merged into the stored ones; a bike of an item
-// that stays in the rental is rented, of a finished item free again.
+// that stays in the rental is rented, of a finished item free again. A new
+// item keeps its bike's partner terms.
 void writeRentalItems(OperationRun& run, const std::string& rentalId, const Json& items) {
     if (!items.is_array()) return;
     for (const Json& item : items) {
@@ -53,8 +65,11 @@ void writeRentalItems(OperationRun& run, const std::string& rentalId, const Json
         Json row = item;
         row.erase("item_id");
         row["rental_id"] = rentalId;
-        if (operationText(row, "status").empty() && !liveEntity(run.state, "rental_items", itemId))
-            row["status"] = "active";
+        if (!liveEntity(run.state, "rental_items", itemId)) {
+            if (operationText(row, "status").empty()) row["status"] = "active";
+            if (Json terms = partnerTermsOfBike(run.state, operationText(row, "bike_id")); terms.is_object())
+                row["partner_terms"] = std::move(terms);
+        }
         const StoredEntity written = mergeEntity(run, "rental_items", itemId, row);
         const std::string bikeId = operationText(written.payload, "bike_id");
         setBikeStatus(run, bikeId, isFinishedStatus(operationText(written.payload, "status")) ? "available" : "rented");
@@ -248,6 +263,18 @@ Json rentalUpdate(OperationRun& run) {
     return rentalResult(mergeEntity(run, "rentals", stored.id, rentalFieldsOf(run.payload)));
 }
 
+// The prices of a rental's items that count: every item but a cancelled
+// one, summed in kopecks.
+double keptItemsTotal(const OperationRun& run, const std::string& rentalId) {
+    std::int64_t kopecks = 0;
+    for (const StoredEntity& item : childrenOf(run.state, "rental_items", "rental_id", rentalId)) {
+        const std::string status = toLowerText(operationText(item.payload, "status"));
+        if (status == "cancelled" || status == "canceled") continue;
+        kopecks += std::llround(operationAmount(item.payload, "price") * 100.0);
+    }
+    return static_cast<double>(kopecks) / 100.0;
+}
+
 Json rentalClose(OperationRun& run) {
     const StoredEntity stored = requireActiveRental(run, "rental_revision_conflict");
     requireNamedShiftOpen(run);
@@ -255,6 +282,9 @@ Json rentalClose(OperationRun& run) {
     finishRentalItems(run, stored.id, {});
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
     Json patch = rentalFieldsOf(run.payload);
+    // The operation's total counts the items closed now; the rental's counts
+    // the items returned earlier too, as the desk writes its own row.
+    if (patch.contains("total_amount")) patch["total_amount"] = keptItemsTotal(run, stored.id);
     patch["status"] = "completed";
     patch["actual_end_time"] = operationMember(run.payload, "occurred_at");
     resolveDeposit(run, stored, patch);
@@ -328,7 +358,10 @@ Json partialRentalReturn(OperationRun& run) {
         // credits it; the row records the refund.
         if (toLowerText(operationText(line, "payment_method")) == "balance")
             moveClientBalance(run, stored, refund, "insufficient_client_balance");
-        patch["paid_amount"] = std::max(0.0, operationAmount(stored.payload, "paid_amount") - refund);
+        // What the client paid stays the rental's paid amount and what went
+        // back is its refunded amount, as the desk keeps both: the rental is
+        // paid while its paid amount covers its total, and the close's total
+        // counts the refund back in.
         patch["refunded_amount"] = operationAmount(stored.payload, "refunded_amount") + refund;
     }
     resolveDeposit(run, stored, patch);
@@ -630,20 +663,70 @@ Json bookingActivate(OperationRun& run) {
                 {"booking_revision", written.revision}};
 }
 
+// A reading's kilometres with two decimals, as the desk writes them; a
+// reading that is no such number is refused.
+std::string odometerKm(const Json& value) {
+    std::string text = value.is_string() ? trimText(value.get<std::string>()) : value.dump();
+    std::replace(text.begin(), text.end(), ',', '.');
+    static const std::regex pattern("^\\d{1,10}(?:\\.\\d{1,2})?$");
+    if (!std::regex_match(text, pattern))
+        throw StandinRefusal("payload_validation_error", "Некорректное показание одометра.");
+    const std::size_t point = text.find('.');
+    std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    fraction.resize(2, '0');
+    return std::to_string(std::stoll(text.substr(0, point))) + "." + fraction;
+}
+
+// The operation's odometer readings written into its rental's items, as the
+// desk writes them into its own rows: a start and an end reading, each kept
+// once given.
+void writeOdometerReadings(OperationRun& run) {
+    const Json readings = operationMember(run.payload, "odometer_readings");
+    if (!readings.is_array()) return;
+    const std::string rentalId = operationText(run.payload, "rental_id");
+    for (const Json& reading : readings) {
+        const std::optional<StoredEntity> item =
+            liveEntity(run.state, "rental_items", operationText(reading, "item_id"));
+        if (!item || operationText(item->payload, "rental_id") != rentalId) {
+            throw StandinRefusal("payload_validation_error", "Одометр относится к другому прокату.");
+        }
+        Json patch = Json::object();
+        for (const auto& [from, to] :
+             {std::pair{"start_km", "odometer_start_km"}, std::pair{"end_km", "odometer_end_km"}}) {
+            const Json value = operationMember(reading, from);
+            if (value.is_null()) continue;
+            const std::string km = odometerKm(value);
+            const Json stored = operationMember(item->payload, to);
+            if (!stored.is_null() && odometerKm(stored) != km)
+                throw StandinRefusal("odometer_reading_conflict", "Сохранённое показание нельзя переписать.");
+            patch[to] = km;
+        }
+        if (!patch.empty()) mergeEntity(run, "rental_items", item->id, patch);
+    }
+}
+
+// A rental operation and then the readings it carries.
+template <OperationHandler handler>
+Json withOdometerReadings(OperationRun& run) {
+    Json result = handler(run);
+    writeOdometerReadings(run);
+    return result;
+}
+
 }  // namespace
 
 const std::vector<OperationKindEntry>& rentalOperationKinds() {
     static const std::vector<OperationKindEntry> kinds = {
-        {"rental_create", rentalCreate},
-        {"rental_update", rentalUpdate},
-        {"rental_close", rentalClose},
-        {"rental_partial_close", rentalPartialClose},
-        {"partial_rental_return", partialRentalReturn},
+        {"rental_create", withOdometerReadings<rentalCreate>},
+        {"rental_update", withOdometerReadings<rentalUpdate>},
+        {"rental_close", withOdometerReadings<rentalClose>},
+        {"rental_partial_close", withOdometerReadings<rentalPartialClose>},
+        {"partial_rental_return", withOdometerReadings<partialRentalReturn>},
         {"rental_reopen", rentalReopen},
         {"rental_admin_correction", rentalAdminCorrection},
         {"rental_club_card_correction", rentalClubCardCorrection},
         {"rental_payment_method_correction", rentalPaymentMethodCorrection},
-        {"booking_activate", bookingActivate},
+        {"booking_activate", withOdometerReadings<bookingActivate>},
     };
     return kinds;
 }

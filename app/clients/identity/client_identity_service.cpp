@@ -111,8 +111,19 @@ Json buildClientEntityPayload(const std::optional<std::string>& createdAt, const
     };
     payload["id"] = clientId;
     const std::string fullName = identityRequestFullName(input);
-    if (!(hasEarlier && clientIdentityWords(clientIdentityMemberText(*earlier, "full_name")) == fullName))
-        payload["full_name"] = fullName;
+    const bool nameWritten =
+        !(hasEarlier && clientIdentityWords(clientIdentityMemberText(*earlier, "full_name")) == fullName);
+    if (nameWritten) payload["full_name"] = fullName;
+    // Every reader takes a present name part before the words of full_name,
+    // so the parts are written with it (empty, never null: a null part
+    // would fall back to a word of full_name that belongs to another part).
+    for (const auto& [key, typed] : {std::pair{"last_name", &input.lastName}, std::pair{"first_name", &input.firstName},
+                                     std::pair{"middle_name", &input.middleName}}) {
+        const std::string text = trimText(*typed);
+        const bool stored = hasEarlier && earlier->contains(key);
+        if ((nameWritten || stored) && !(stored && earlier->at(key).is_string() && unchanged(key, text)))
+            payload[key] = text;
+    }
     const std::string phone = normalizeRussianPhone(input.phone);
     payload["phone"] = phone.empty() ? trimText(input.phone) : phone;
     // The card shows the document number, else the note, as the passport.

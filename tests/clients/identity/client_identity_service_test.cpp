@@ -179,6 +179,124 @@ TEST_F(ClientIdentityServiceTest, ChangesOfASavedClientCoalesceIntoOneEvent) {
     EXPECT_EQ(rowCounts(), before);
 }
 
+// A client the server serves with its name parts: every reader takes the
+// parts first, so a changed surname is written into them, and a save that
+// changes nothing rewrites none.
+TEST_F(ClientIdentityServiceTest, AChangedSurnameIsWrittenIntoTheNamePartsTheReadersTake) {
+    seedRow("clients", "c-1",
+            {{"id", "c-1"},
+             {"full_name", "Иванов Пётр Сергеевич"},
+             {"last_name", "Иванов"},
+             {"first_name", "Пётр"},
+             {"middle_name", "Сергеевич"},
+             {"phone", "+79161234567"}},
+            2);
+    const ClientRecord saved = savedClient("c-1");
+    ClientIdentityInput same = newClient("+79161234567", "Иванов");
+    same.firstName = "Пётр";
+    same.middleName = "Сергеевич";
+    same.referralSource = "";
+    identity->resolveOrCreateClientIdentity("", same, "point-1", "", &saved);
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.last_name') || '|' || json_extract(payload_json, "
+                  "'$.full_name') FROM next_entity_cache WHERE entity_type = 'clients'"),
+              "Иванов|Иванов Пётр Сергеевич");
+
+    ClientIdentityInput renamed = same;
+    renamed.lastName = " ТестИванов ";
+    renamed.middleName = "";
+    identity->resolveOrCreateClientIdentity("", renamed, "point-1", "", &saved);
+    const ClientRecord read = savedClient("c-1");
+    EXPECT_EQ(clientDisplayName(read), "ТестИванов Пётр");
+    EXPECT_EQ(read.last_name, "ТестИванов");
+    EXPECT_EQ(read.middle_name, "");
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.last_name') || '|' || json_extract(payload_json, "
+                  "'$.middle_name') || '|' || json_extract(payload_json, '$.full_name') FROM next_outbox_events"),
+              "ТестИванов||ТестИванов Пётр");
+}
+
+// A client stored with full_name alone keeps that form until its name
+// changes; then the parts are written with it.
+TEST_F(ClientIdentityServiceTest, AClientWithoutNamePartsGetsThemWithANewName) {
+    seedRow("clients", "c-1", {{"id", "c-1"}, {"full_name", "Петров Пётр"}, {"phone", "+79161234567"}}, 2);
+    const ClientRecord saved = savedClient("c-1");
+    ClientIdentityInput same = newClient("+79161234567", "Петров");
+    same.firstName = "Пётр";
+    identity->resolveOrCreateClientIdentity("", same, "point-1", "", &saved);
+    EXPECT_EQ(sql("SELECT json_type(payload_json, '$.last_name') IS NULL FROM next_entity_cache WHERE entity_type = "
+                  "'clients'"),
+              "1");
+    ClientIdentityInput renamed = same;
+    renamed.middleName = "Ильич";
+    identity->resolveOrCreateClientIdentity("", renamed, "point-1", "", &saved);
+    EXPECT_EQ(clientDisplayName(savedClient("c-1")), "Петров Пётр Ильич");
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.last_name') || '|' || json_extract(payload_json, "
+                  "'$.first_name') || '|' || json_extract(payload_json, '$.middle_name') FROM next_entity_cache WHERE "
+                  "entity_type = 'clients'"),
+              "Петров|Пётр|Ильич");
+}
+
+// Every field the client card edits, changed alone on a client the server
+// serves whole, is read back by the projection the screens read clients
+// through; the others stay as they were.
+TEST_F(ClientIdentityServiceTest, EachEditedFieldIsReadBackByTheScreensReader) {
+    struct Field {
+        const char* name;
+        std::function<void(ClientIdentityInput&)> edit;
+        std::function<std::string(const ClientRecord&)> read;
+        std::string expected;
+    };
+    const std::vector<Field> fields = {
+        {"last name", [](ClientIdentityInput& in) { in.lastName = "Смирнов"; },
+         [](const ClientRecord& c) { return c.last_name; }, "Смирнов"},
+        {"first name", [](ClientIdentityInput& in) { in.firstName = "Олег"; },
+         [](const ClientRecord& c) { return c.first_name; }, "Олег"},
+        {"middle name", [](ClientIdentityInput& in) { in.middleName = "Ильич"; },
+         [](const ClientRecord& c) { return c.middle_name; }, "Ильич"},
+        {"passport", [](ClientIdentityInput& in) { in.documentNumber = "4510 999999"; },
+         [](const ClientRecord& c) { return c.passport.value_or(""); }, "4510 999999"},
+        {"address", [](ClientIdentityInput& in) { in.comment = "ул. Новая, 2"; },
+         [](const ClientRecord& c) { return c.address.value_or(""); }, "ул. Новая, 2"},
+        {"referral source", [](ClientIdentityInput& in) { in.referralSource = "Друзья"; },
+         [](const ClientRecord& c) { return c.referral_source.value_or(""); }, "Друзья"},
+        {"club card", [](ClientIdentityInput& in) { in.clubCard = true; },
+         [](const ClientRecord& c) { return std::string(c.has_card ? "да" : "нет"); }, "да"},
+    };
+    const Json served = {{"id", "c-1"},
+                         {"full_name", "Иванов Пётр Сергеевич"},
+                         {"last_name", "Иванов"},
+                         {"first_name", "Пётр"},
+                         {"middle_name", "Сергеевич"},
+                         {"phone", "+79161234567"},
+                         {"document_number", "4510 123456"},
+                         {"comment", "ул. Старая, 1"},
+                         {"referral_source", "Сайт"},
+                         {"club_card", false}};
+    for (const Field& field : fields) {
+        SCOPED_TRACE(field.name);
+        db().execute("DELETE FROM next_entity_cache");
+        db().execute("DELETE FROM next_outbox_events");
+        seedRow("clients", "c-1", served, 2);
+        const ClientRecord saved = savedClient("c-1");
+        ClientIdentityInput in;
+        in.lastName = saved.last_name;
+        in.firstName = saved.first_name;
+        in.middleName = saved.middle_name;
+        in.phone = saved.phone;
+        in.documentNumber = saved.passport.value_or("");
+        in.comment = saved.address.value_or("");
+        in.referralSource = saved.referral_source.value_or("");
+        in.clubCard = saved.has_card;
+        field.edit(in);
+        identity->resolveOrCreateClientIdentity("", in, "point-1", "", &saved);
+        const ClientRecord read = savedClient("c-1");
+        EXPECT_EQ(field.read(read), field.expected);
+        for (const Field& other : fields) {
+            if (other.name == field.name) continue;
+            EXPECT_EQ(other.read(read), other.read(saved)) << other.name;
+        }
+    }
+}
+
 TEST_F(ClientIdentityServiceTest, ASavedClientWithoutPhoneCannotTakeAnotherClientsPhone) {
     seedRow("clients", "c-1", {{"id", "c-1"}, {"full_name", "Петров"}, {"phone", "+79161234567"}});
     seedRow("clients", "c-2", {{"id", "c-2"}, {"full_name", "Сидоров"}});

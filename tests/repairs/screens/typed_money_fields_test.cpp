@@ -116,6 +116,35 @@ TEST(RepairsTypedMoneyFieldsTest, TheBikeIssueShowsThePrepaymentAndTheDueToTheKo
     ASSERT_TRUE(spinUntil([&] { return issued.done(); }));
 }
 
+// The bike's issue from the list happens when «Выдать» is pressed: the date
+// the dialog opened with is no issue date of its own; a repair's closing
+// date stays the issue date.
+TEST(RepairsTypedMoneyFieldsTest, TheBikeIssueTakesTheMomentOfItsConfirmation) {
+    QWidget host;
+    host.resize(600, 600);
+    host.show();
+    testing::FakeClock clock;
+    RepairRecord repair;
+    repair.price = 500;
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "a closed repair" : "an open repair");
+        repair.closed_at = closed ? std::optional<std::string>("2026-01-01T08:15:00Z") : std::nullopt;
+        const BikeIssueInputs inputs = bikeIssueInputs(repair, {"Наличные"}, clock);
+        EXPECT_EQ(inputs.dateIsOpening, !closed);
+        StartedTask<std::optional<BikeIssueResult>> issued(
+            showBikeIssueAfterRepairDialog(QPointer<QWidget>(&host), inputs));
+        ASSERT_TRUE(spinUntil([] { return shownPart<QWidget>("bike-issue-dialog") != nullptr; }));
+        clock.advance(std::chrono::minutes(3));
+        shownPart<QPushButton>("repair-issue-confirm")->click();
+        ASSERT_TRUE(spinUntil([&] { return issued.done(); }));
+        ASSERT_TRUE(issued.result());
+        EXPECT_EQ(issued.result()->issueDate.has_value(), closed);
+        if (closed) {
+            EXPECT_EQ(*issued.result()->issueDate, *Instant::parseIso8601("2026-01-01T08:15:00Z"));
+        }
+    }
+}
+
 TEST(RepairsTypedMoneyFieldsTest, TheServiceCardPrice) {
     for (const TypedMoneyCase& c : typedMoneyCases()) {
         auto fields = std::make_shared<ServiceCardFields>();

@@ -207,6 +207,79 @@ TEST_F(StandinOperationsTest, APartialReturnEndsTheChosenItemAndPaysTheRefundFro
     EXPECT_EQ(codeOf(again), "rental_partial_close_item_not_active");
 }
 
+// A partial return with a refund keeps what the client paid as the paid
+// amount and what went back as the refunded amount, as the desk keeps both;
+// the close then counts the returned item's price back into the rental's
+// total, so the rental stays paid as on the desk.
+TEST_F(StandinOperationsTest, APartialReturnKeepsThePaidAmountAndTheCloseCountsTheReturnedItem) {
+    const std::string rental = seedId(SeedKind::rental, 102);
+    const Json paidBefore = payloadOf("rentals", rental).at("paid_amount");
+    ASSERT_EQ(
+        submit("partial_rental_return", {{"rental_id", rental},
+                                         {"shift_id", shift},
+                                         {"returned_item_ids", Json::array({seedId(SeedKind::rentalItem, 102002)})},
+                                         {"refund_amount", 200.5},
+                                         {"refund_method", "cash"}})
+            .at("outcome"),
+        "applied");
+    EXPECT_EQ(payloadOf("rentals", rental).at("paid_amount"), paidBefore);
+    EXPECT_DOUBLE_EQ(payloadOf("rentals", rental).at("refunded_amount").get<double>(), 200.5);
+    EXPECT_DOUBLE_EQ(payloadOf("rental_items", seedId(SeedKind::rentalItem, 102002)).at("price").get<double>(), 750);
+
+    const Json result =
+        submit("rental_close", {{"rental_id", rental},
+                                {"expected_revision", state->entity("rentals", rental)->revision},
+                                {"shift_id", shift},
+                                {"total_amount", 750},
+                                {"paid_amount", 1500},
+                                {"payment_status", "paid"},
+                                {"items", Json::array({{{"item_id", seedId(SeedKind::rentalItem, 102001)},
+                                                        {"bike_id", seedId(SeedKind::bike, 3)},
+                                                        {"price", 750}}})}});
+    ASSERT_EQ(result.at("outcome"), "applied") << result.dump();
+    const Json closed = payloadOf("rentals", rental);
+    EXPECT_DOUBLE_EQ(closed.at("total_amount").get<double>(), 1500) << closed.dump();
+    EXPECT_DOUBLE_EQ(closed.at("paid_amount").get<double>(), 1500);
+    EXPECT_EQ(closed.at("payment_status"), "paid");
+}
+
+// The readings an issue and a close carry stay on their items, and an item
+// of a partner's bike keeps the terms it was issued under; a stored reading
+// is never rewritten.
+TEST_F(StandinOperationsTest, AnItemKeepsItsOdometerReadingsAndItsPartnersTerms) {
+    const std::string bike = seedId(SeedKind::bike, 22);
+    Json create = rentalCreate();
+    create["items"] = Json::array({{{"item_id", "ri-new"}, {"bike_id", bike}, {"price", 300}}});
+    create["odometer_readings"] = Json::array({{{"item_id", "ri-new"}, {"start_km", "120,5"}}});
+    ASSERT_EQ(submit("rental_create", create, kAdministrator).at("outcome"), "applied");
+    const Json issued = payloadOf("rental_items", "ri-new");
+    EXPECT_EQ(issued.value("odometer_start_km", Json()), "120.50") << issued.dump();
+    const Json terms = issued.value("partner_terms", Json());
+    ASSERT_TRUE(terms.is_object()) << issued.dump();
+    EXPECT_EQ(terms.value("partner_id", Json()), "5eed00a1-0000-4000-8000-000000000001");
+    EXPECT_EQ(terms.value("partner_share_bps", Json()), 5000);
+
+    Json close{{"rental_id", "rent-new"},
+               {"expected_revision", state->entity("rentals", "rent-new")->revision},
+               {"shift_id", shift},
+               {"total_amount", 300},
+               {"paid_amount", 300},
+               {"payment_status", "paid"},
+               {"items", Json::array({{{"item_id", "ri-new"}, {"bike_id", bike}, {"price", 300}}})},
+               {"odometer_readings", Json::array({{{"item_id", "ri-new"}, {"start_km", "120.50"}, {"end_km", 80}}})}};
+    const std::int64_t cursor = state->cursor();
+    close["odometer_readings"][0]["start_km"] = "121";
+    EXPECT_EQ(codeOf(submit("rental_close", close, kAdministrator)), "odometer_reading_conflict");
+    EXPECT_EQ(state->cursor(), cursor);
+    close["odometer_readings"][0]["start_km"] = "120.50";
+    close["odometer_readings"][0]["end_km"] = "135.5";
+    ASSERT_EQ(submit("rental_close", close, kAdministrator).at("outcome"), "applied");
+    const Json returned = payloadOf("rental_items", "ri-new");
+    EXPECT_EQ(returned.value("odometer_start_km", Json()), "120.50");
+    EXPECT_EQ(returned.value("odometer_end_km", Json()), "135.50");
+    EXPECT_TRUE(returned.value("partner_terms", Json()).is_object());
+}
+
 // A refund credited onto the client's balance moves no drawer money: the
 // balance grows by it, as the desk credits it, and its row records the
 // refund under the balance.

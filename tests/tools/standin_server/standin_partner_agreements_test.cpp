@@ -281,5 +281,72 @@ TEST_F(StandinPartnerAgreementsTest, TheAgreementIsSignedWithItsPinAndTheBalance
     EXPECT_EQ(monthRentals, 5);
 }
 
+// A partner's bike issued with its odometer reading and closed with the
+// return reading: the partner's dashboard counts the distance between them.
+TEST_F(StandinPartnerAgreementsTest, TheDashboardCountsTheDistanceBetweenTheReadings) {
+    const std::string bike = "5eed0005-0000-4000-8000-000000000022";
+    const std::string rental = "0c0c0c0c-0000-4000-8000-0000000000c1";
+    const std::string item = "0c0c0c0c-0000-4000-8000-0000000000c2";
+    const StandinAnswer device =
+        call("POST", "/api/sync/register-device",
+             Json{{"installation_id", "install-partner-bikes"}, {"point_id", "5eed0001-0000-4000-8000-000000000002"}},
+             admin);
+    const std::map<std::string, std::string> desk{{"X-Device-Id", device.body.value("device_id", "")},
+                                                  {"X-Device-Key", device.body.value("api_key", "")}};
+    int sent = 0;
+    const auto submit = [&](const std::string& kind, Json payload) {
+        payload["kind"] = kind;
+        payload["id"] = "0d0d0d0d-0000-4000-8000-00000000000" + std::to_string(++sent);
+        const Json command{{"event_id", "0e0e0e0e-0000-4000-8000-00000000000" + std::to_string(sent)},
+                           {"operation_id", payload.at("id")},
+                           {"kind", kind},
+                           {"operation", "create"},
+                           {"payload", payload},
+                           {"payload_hash", canonicalJsonSha256(payload)},
+                           {"revision", 1}};
+        const StandinAnswer answer =
+            call("POST", "/api/operations/v1/commands/submit", Json{{"commands", {command}}}, desk);
+        EXPECT_EQ(answer.status, 200) << answer.body.dump();
+        const Json results = answer.body.value("results", Json::array());
+        return results.empty() ? Json::object() : results.at(0);
+    };
+    const Json items = Json::array({{{"item_id", item}, {"bike_id", bike}, {"price", 300}}});
+    const Json issued = submit("rental_create", {{"rental_id", rental},
+                                                 {"point_id", "5eed0001-0000-4000-8000-000000000002"},
+                                                 {"client_id", "5eed0004-0000-4000-8000-000000000001"},
+                                                 {"start_time", "2026-06-01T10:00:00Z"},
+                                                 {"planned_end_time", "2026-06-02T10:00:00Z"},
+                                                 {"total_amount", 300},
+                                                 {"paid_amount", 300},
+                                                 {"payment_status", "paid"},
+                                                 {"occurred_at", "2026-06-01T10:00:00Z"},
+                                                 {"items", items},
+                                                 {"odometer_readings", {{{"item_id", item}, {"start_km", "120"}}}}});
+    ASSERT_EQ(issued.value("outcome", ""), "applied") << issued.dump();
+    const Json closed = submit(
+        "rental_close", {{"rental_id", rental},
+                         {"point_id", "5eed0001-0000-4000-8000-000000000002"},
+                         {"expected_revision", issued.value("rental_revision", 1)},
+                         {"total_amount", 300},
+                         {"paid_amount", 300},
+                         {"payment_status", "paid"},
+                         {"occurred_at", "2026-06-02T10:00:00Z"},
+                         {"items", items},
+                         {"odometer_readings", {{{"item_id", item}, {"start_km", "120"}, {"end_km", "135,5"}}}}});
+    ASSERT_EQ(closed.value("outcome", ""), "applied") << closed.dump();
+    const StandinAnswer partnerLogin =
+        call("POST", "/api/auth/login", Json{{"login", "partner"}, {"password", "velo-partner"}});
+    const std::map<std::string, std::string> partner{
+        {"Authorization", "Bearer " + partnerLogin.body.value("access_token", "")}};
+    const StandinAnswer dashboard =
+        call("GET", "/api/partner-rentals/dashboard?partner_id=" + partnerId, std::nullopt, partner);
+    ASSERT_EQ(dashboard.status, 200);
+    double distance = -1;
+    for (const Json& entry : dashboard.body.at("bikes")) {
+        if (entry.value("id", "") == bike) distance = entry.value("distance_km", -1.0);
+    }
+    EXPECT_DOUBLE_EQ(distance, 15.5) << dashboard.body.dump();
+}
+
 }  // namespace
 }  // namespace nurv::testing

@@ -97,8 +97,7 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
                                const std::optional<std::string>& itemId) {
         return itemPriceForEditedRental(terms, item, current, itemId, rental);
     };
-    const std::int64_t minutes = rentalEditResultMinutes(result);
-    const Instant plannedEnd = result.start + std::chrono::minutes(minutes);
+    const Instant plannedEnd = rentalEditResultPlannedEnd(result);
     const std::optional<Instant> rentalEnd = [&]() -> std::optional<Instant> {
         if (auto end = planTime(planMember(rental, "actual_end_time"))) return end;
         return planTime(planMember(rental, "closed_at"));

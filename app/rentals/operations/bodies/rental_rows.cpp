@@ -1,7 +1,9 @@
 #include "rentals/operations/bodies/rental_rows.h"
 
+#include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/require_live_entity_cache_row.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
 
 #include <utility>
@@ -16,6 +18,16 @@ Json signedRentalContract(const RentalContractOffer& offer) {
     return contract;
 }
 
+Json partnerTermsOfBike(const Json& bike) {
+    if (!bike.is_object() || trimText(jsonTextForm(bike.value("partner_id", Json()))).empty()) return nullptr;
+    Json terms = Json::object();
+    for (const char* key :
+         {"partner_id", "partner_name", "partner_share_bps", "partner_terms_version", "minimum_duration_hours"}) {
+        if (bike.contains(key)) terms[key] = bike.at(key);
+    }
+    return terms;
+}
+
 void writeActiveRentalItem(EntityCacheStore& cache, SqliteDatabase& tx, const Json& item, const std::string& rentalId,
                            const RentalPaymentSummary& payment, const std::string& at, const std::string& pointId) {
     const std::string itemId = jsonTextForm(item.at("item_id"));
@@ -26,6 +38,12 @@ void writeActiveRentalItem(EntityCacheStore& cache, SqliteDatabase& tx, const Js
     row["price"] = item.at("price");
     if (item.contains("pricing_snapshot") && !item.at("pricing_snapshot").is_null()) {
         row["pricing_snapshot"] = item.at("pricing_snapshot");
+    }
+    // The item keeps the terms its partner's bike was issued under: its
+    // close asks for the return reading and settles by them.
+    if (const std::optional<Json> bikeRow = findLiveEntityCacheRow(tx, "bikes", jsonTextForm(item.at("bike_id")))) {
+        if (Json terms = partnerTermsOfBike(decodeEntityPayload(*bikeRow)); terms.is_object())
+            row["partner_terms"] = std::move(terms);
     }
     row["status"] = "active";
     row["payment_method"] = payment.payment_method ? Json(*payment.payment_method) : Json(nullptr);

@@ -16,7 +16,12 @@ namespace nurv {
 // The offer's contract summary with state "signed" and signed_at from its
 // receipt's accepted_at.
 Json signedRentalContract(const RentalContractOffer& offer);
-// The rental_items row of one item map of the payload (revision 1).
+// The partner terms a rental item keeps from its bike: the bike's partner_id,
+// partner_name, partner_share_bps, partner_terms_version and
+// minimum_duration_hours; null for a bike without a partner.
+Json partnerTermsOfBike(const Json& bike);
+// The rental_items row of one item map of the payload (revision 1), with the
+// partner terms of its bike.
 void writeActiveRentalItem(EntityCacheStore& cache, SqliteDatabase& tx, const Json& item, const std::string& rentalId,
                            const RentalPaymentSummary& payment, const std::string& at, const std::string& pointId);
 // The bike's cached payload with status "rented" and the next revision.

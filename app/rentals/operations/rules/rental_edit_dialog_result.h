@@ -1,8 +1,8 @@
 #pragma once
 // What the rental edit dialog hands over on "Сохранить": the edited items,
 // terms, money and people of one rental. The edit flow checks it again
-// before anything is written; it carries no finish (the start and length
-// give it).
+// before anything is written; the start and length give the finish, unless
+// the person left the stored finish as it was.
 
 #include "cache/records/inventory_item_record.h"
 #include "cache/store/rental_point.h"
@@ -30,6 +30,9 @@ struct RentalEditDialogResult {
     std::int64_t hours = 0;
     std::int64_t halfHour = 0;
     std::int64_t days = 1;
+    // The finish the dialog opened with, when the person left start and
+    // finish as they were; none when the length above gives the finish.
+    std::optional<Instant> plannedEnd;
     std::string paymentMethodLabel;
     std::string paymentStatus;
     std::optional<std::int64_t> employeeId;
@@ -41,5 +44,8 @@ struct RentalEditDialogResult {
 
 // The result's length: its days, half hour and hours under its tariff kind.
 std::int64_t rentalEditResultMinutes(const RentalEditDialogResult& result);
+// The planned finish the result gives: the kept one, else its start plus its
+// length.
+Instant rentalEditResultPlannedEnd(const RentalEditDialogResult& result);
 
 }  // namespace nurv

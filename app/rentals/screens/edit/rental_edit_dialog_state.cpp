@@ -103,6 +103,9 @@ RentalEditDialogState initRentalEditDialog(const RentalEditDialogOpening& view, 
     double stored = 0;
     for (const RentalRecord& row : view.rentals) stored += std::max(0.0, row.price);
     state.storedTotal = exactMoney(stored);
+    state.openedStart = form.start;
+    state.openedEnd = form.end;
+    state.storedEnd = initial.storedEnd;
     return state;
 }
 
@@ -452,6 +455,8 @@ RentalEditSavePlan planRentalEditSave(const RentalEditDialogState& state, const 
     result.hours = minutes / 60;
     result.halfHour = minutes % 60 >= 30 ? 1 : 0;
     result.days = rentalEditDayCount(state);
+    if (state.storedEnd && state.terms.form.start == state.openedStart && state.terms.form.end == state.openedEnd)
+        result.plannedEnd = state.storedEnd;
     result.paymentMethodLabel = state.paymentMethodLabel;
     result.paymentStatus = state.paymentStatus;
     result.employeeId = state.terms.employeeId;

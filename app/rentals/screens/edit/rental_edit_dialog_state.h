@@ -45,6 +45,11 @@ struct RentalEditDialogState {
     std::optional<Instant> depositReceivedAt;
     std::optional<Instant> depositResolvedAt;
     double storedTotal = 0;
+    // The start and finish the dialog opened with, and the stored finish to
+    // the minute: a save that left both as they were keeps the stored one.
+    Instant openedStart;
+    Instant openedEnd;
+    std::optional<Instant> storedEnd;
 };
 
 // The opening's values, once (the dialog's first frame).

@@ -20,6 +20,7 @@
 #include "rentals/screens/initial/new_rental_form_first_frame.h"
 #include "rentals/screens/selection/tariff_check_dialog.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/forms/field_refusal_line.h"
 #include "ui/forms/form_layout_blocks.h"
 #include "ui/forms/labeled_choice_field.h"
@@ -487,6 +488,10 @@ void NewRentalForm::drawParameters() {
                                                             : QStringLiteral("Оформить клубную карту"),
                                    QStringLiteral("new-rental-club-card"),
                                    state_.clientHasClubCard ? AppButtonLook::tonal : AppButtonLook::outlined, pickers_);
+        // A role that may not issue cards sees the lock on the chip it cannot press.
+        setAppButtonIcon(chip, context_.mayManageClubCards ? appCardIcon() : appLockIcon(),
+                         state_.clientHasClubCard ? AppButtonLook::tonal : AppButtonLook::outlined);
+        chip->setProperty("iconName", context_.mayManageClubCards ? QStringLiteral("card") : QStringLiteral("lock"));
         chip->setEnabled(enabled && !state_.clubCardBusy && context_.mayManageClubCards);
         connect(chip, &QPushButton::clicked, this, [this] { static_cast<void>(runClubCardChipAction()); });
         layout->addWidget(chip, 0, Qt::AlignLeft);
@@ -940,7 +945,7 @@ QCoro::Task<void> NewRentalForm::submitNewRentalForm() {
         if (!failure.empty()) showToast(QStringLiteral("Не удалось загрузить фото клиента: ") + toQString(failure));
         if (!confirmed) co_return;
     }
-    const NewRentalSubmission submission = newRentalSubmission(state_);
+    const NewRentalSubmission submission = newRentalSubmissionPressedAt(state_, clock_.now().toLocal());
     state_.saving = true;
     redraw();
     bool created = false;

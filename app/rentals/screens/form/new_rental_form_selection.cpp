@@ -57,6 +57,7 @@ std::vector<std::optional<std::string>> rentalClientSearchFields(const ClientRec
 NewRentalFormState initNewRentalForm(const NewRentalFormInitialState& initial) {
     NewRentalFormState state;
     state.form = initial.form;
+    if (initial.startIsOpening) state.openingStart = initial.form.start;
     state.promptedItemKeys = initial.equipmentPromptedKeys;
     state.attemptId = generateUuidV4();
     state.secondAttemptId = generateUuidV4();

@@ -6,9 +6,11 @@
 #include "core/text/typed_decimal.h"
 #include "core/words/payment_method_catalog.h"
 #include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
+#include "rentals/operations/pricing/resolve_category_tariff.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rental_durations.h"
+#include "rentals/operations/rules/rental_item_kinds.h"
 #include "rentals/operations/rules/tariff_kinds.h"
 
 #include <algorithm>
@@ -201,6 +203,18 @@ NewRentalSubmission newRentalSubmission(const NewRentalFormState& state) {
     s.promo_code = toUpperText(trimText(state.promoCodeText));
     s.rental_id = state.attemptId;
     s.reservation_id = state.secondAttemptId;
+    return s;
+}
+
+NewRentalSubmission newRentalSubmissionPressedAt(const NewRentalFormState& state, const Instant& pressed) {
+    NewRentalSubmission s = newRentalSubmission(state);
+    const NewRentalFormValues& form = state.form;
+    if (!state.openingStart || form.start != *state.openingStart || !(form.start < pressed)) return s;
+    if (anySupItem(form.selectedItems) || form.tariffKind == "night") return s;
+    if (const std::optional<TariffDefinition> tariff = resolveCategoryTariff(form.selectedItems, form.tariffKind);
+        tariff && tariff->finish_minute_of_day)
+        return s;
+    s.start = pressed;
     return s;
 }
 

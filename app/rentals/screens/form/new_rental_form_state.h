@@ -36,6 +36,9 @@ struct NewRentalFormState {
     // Items, kind, start and planned end, point, the selection's touched
     // flag (bikesChosenByHand), the automatic pick and the form's lists.
     NewRentalFormValues form;
+    // The start the form opened with when that was the moment of opening:
+    // a start nobody changed is the moment the rental is issued.
+    std::optional<Instant> openingStart;
     std::set<std::string> promptedItemKeys;
     std::string promoCodeText;
     std::string attemptId;
@@ -103,5 +106,9 @@ std::string rentalDurationLabel(const NewRentalFormState& state);
 
 // The submission of the state; the payment method as its code.
 NewRentalSubmission newRentalSubmission(const NewRentalFormState& state);
+// The submission as pressed at `pressed`: a start nobody changed from the
+// form's opening moves to the press (the length stays), unless the tariff
+// fixes its times (a night, a SUP preset, a tariff with a set finish).
+NewRentalSubmission newRentalSubmissionPressedAt(const NewRentalFormState& state, const Instant& pressed);
 
 }  // namespace nurv

@@ -34,6 +34,7 @@ NewRentalFormInitialState newRentalFormInitialState(const NewRentalFormInputs& i
     }
     form.tariffKind = "hourly";
     form.start = inputs.start.value_or(clock.now().toLocal());
+    state.startIsOpening = !inputs.start.has_value();
     const std::int64_t minutes = inputs.minutes.value_or(std::max<std::int64_t>(inputs.hours, 1) * 60);
     form.end = form.start + std::chrono::minutes(halfHourSnap(minutes));
     for (const InventoryItemRecord& bike : inputs.preselectedBikes) {

@@ -45,6 +45,8 @@ struct NewRentalFormInitialState {
     std::string clientFieldText;
     std::string secondFieldText;
     std::set<std::string> equipmentPromptedKeys;
+    // The start is the moment the form opened (no slot or booking gave one).
+    bool startIsOpening = false;
 };
 
 // The client field shows the normalised phone, else the display name.

@@ -127,6 +127,11 @@ RentalEditDialogInitialState rentalEditDialogInitialState(const RentalEditDialog
         deposit && deposit->resolved_at ? deposit->resolved_at : parseDateTextLocal(lead.deposit_resolved_at);
     state.items = editDialogItems(inputs.lines, inputs.inventoryItems);
 
+    // The stored finish as it is: a save that leaves start and finish as
+    // they opened keeps it, though the dialog shows it snapped.
+    if (const std::optional<Instant> storedEnd = parseDateTextLocal(lead.end_time);
+        storedEnd && *storedEnd > state.start)
+        state.storedEnd = storedEnd;
     if (const std::optional<TariffDefinition> tariff = resolveCategoryTariff(state.items, state.tariffKind)) {
         state.tariffKind = tariff->id;
         return state;

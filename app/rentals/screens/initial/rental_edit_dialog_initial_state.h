@@ -33,6 +33,7 @@ struct RentalEditDialogInitialState {
     Instant start;
     std::int64_t durationMinutes = 0;
     Instant end;
+    std::optional<Instant> storedEnd;  // the rental's finish to the minute, when it reads
     std::string paymentMethod;
     std::string paymentStatus;
     std::optional<std::int64_t> employeeId;

@@ -80,6 +80,7 @@ BikeIssueInputs bikeIssueInputs(const RepairRecord& repair, const std::vector<st
     const std::optional<Instant> closed =
         repair.closed_at ? parseFlexibleDate(std::string_view(*repair.closed_at), clock) : std::nullopt;
     inputs.issueDate = closed.value_or(clock.now().toLocal());
+    inputs.dateIsOpening = !closed.has_value();
     const std::string master = trimText(repair.admin_name);
     inputs.master = master.empty() ? "—" : master;
     inputs.amountDue =
@@ -154,6 +155,7 @@ struct BikeIssueDialogState {
     BikeIssueInputs inputs;
     std::vector<std::string> texts;
     Instant issueDate;
+    bool datePicked = false;
     bool confirmed = false;
 
     BikeIssueSplitCheck check() const {
@@ -267,6 +269,7 @@ QCoro::Task<std::optional<BikeIssueResult>> showBikeIssueAfterRepairDialog(QPoin
         QObject::connect(date, &QPushButton::clicked, date, [state, date, dateText] {
             if (const std::optional<Instant> picked = pickBikeIssueDate(date->window(), state->issueDate)) {
                 state->issueDate = *picked;
+                state->datePicked = true;
                 date->setText(dateText());
             }
         });
@@ -299,7 +302,9 @@ QCoro::Task<std::optional<BikeIssueResult>> showBikeIssueAfterRepairDialog(QPoin
     co_await showActionDialog(parent, std::move(content), QStringLiteral("Выдать велосипед"), options);
     if (!state->confirmed) co_return std::nullopt;
     const BikeIssueSplitCheck check = state->check();
-    co_return BikeIssueResult{check.method, state->issueDate, check.split};
+    const bool atPress = state->inputs.dateIsOpening && !state->datePicked;
+    co_return BikeIssueResult{check.method, atPress ? std::nullopt : std::optional<Instant>(state->issueDate),
+                              check.split};
 }
 
 }  // namespace nurv

@@ -26,6 +26,9 @@ struct BikeIssueInputs {
     std::vector<std::string> methods;  // labels, in the organisation's order
     std::string defaultMethod;
     Instant issueDate;
+    // The date shown is the moment the dialog opened (the repair has no
+    // closing date): unless the person picks one, the issue takes the press.
+    bool dateIsOpening = false;
     std::string master;  // "—" when the repair names none
     double amountDue = 0;
     // The starting text of each method's field, in the order of the methods.
@@ -60,7 +63,8 @@ std::string bikeIssueSplitNote(const BikeIssueSplitCheck& check);
 
 struct BikeIssueResult {
     std::string paymentMethod;
-    Instant issueDate;
+    // None: the issue happens when it is confirmed.
+    std::optional<Instant> issueDate;
     std::optional<RepairPaymentSplit> split;
 };
 

@@ -43,6 +43,15 @@ protected:
                               {"occurred_at", "2025-12-01T08:00:00Z"},
                               {"revision", 1}}));
     }
+    // The partial return of the second item with money back in cash.
+    void returnItemBWithACashRefund(double amount) {
+        PartialReturnResult returned;
+        returned.returnedItemKeys = {kSeedItemB};
+        returned.refundAmount = amount;
+        returned.refundMethod = "cash";
+        partialAnswer = returned;
+        runTask(beginPartialCloseFromList(this, partialFlag, listRows(), &applied));
+    }
     std::string kinds() {
         return sqlite3Output(file(),
                              "SELECT group_concat(kind, ',') FROM (SELECT json_extract(payload_json,'$.kind') AS kind "
@@ -111,6 +120,62 @@ TEST_F(CloseRentalFlowTest, EarlierRefundsComeOffThePlanAndTheCloseKeepsTheWhole
     EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "1000.0");
     EXPECT_EQ(kinds(), "rental_close");
     EXPECT_TRUE(reasonPrompts.empty());
+}
+
+// After a partial return with a refund the rental is paid: what the client
+// was charged, less what went back, is what stays paid. The close on the
+// plan (the dialog's default) is accepted: the returned item keeps its price
+// in the total, the riding one takes the rest, nothing is collected.
+TEST_F(CloseRentalFlowTest, AfterAPartialReturnWithARefundTheCloseOnThePlanIsAccepted) {
+    returnItemBWithACashRefund(200.5);
+    ASSERT_TRUE(errors.empty()) << errorText();
+    ASSERT_EQ(field("rental_items", kSeedItemB, "status"), "completed");
+    EXPECT_EQ(field("rentals", kSeedRental, "payment_status"), "paid");
+
+    closeAnswer = decision(CloseAmountBasis::planned, 999.5);
+    close(listRows());
+    EXPECT_TRUE(errors.empty()) << errorText();
+    ASSERT_EQ(closeDialogs.size(), 1u);
+    EXPECT_DOUBLE_EQ(closeDialogs[0].refundedBefore, 200.5);
+    EXPECT_DOUBLE_EQ(closeDialogs[0].groups.at(0).plannedTotal, 999.5);
+    EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
+    EXPECT_EQ(field("rentals", kSeedRental, "payment_status"), "paid");
+    EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "1200.0");
+    EXPECT_EQ(field("rentals", kSeedRental, "paid_amount"), "1200.0");
+    EXPECT_EQ(field("rental_items", kSeedItemA, "price"), "600.0");
+    EXPECT_EQ(field("rental_items", kSeedItemB, "price"), "600.0");
+    EXPECT_TRUE(reasonPrompts.empty());
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations' AND "
+                            "json_extract(payload_json, '$.type') = 'income'"),
+              "1");
+}
+
+// Each operation of the list's close and partial return is stamped with
+// the moment the person confirmed it, however long its dialog stayed open.
+TEST_F(CloseRentalFlowTest, TheCloseAndThePartialReturnTakeTheMomentOfTheirConfirmation) {
+    const auto opAt = [this](const std::string& kind) {
+        return sqlite3Output(file(),
+                             "SELECT json_extract(payload_json, '$.occurred_at') FROM next_entity_cache WHERE "
+                             "entity_type = 'business_operations' AND json_extract(payload_json, '$.kind') = '" +
+                                 kind + "'");
+    };
+    whileDialogOpen = [this] { fakeClock().advance(std::chrono::minutes(7)); };
+    returnItemBWithACashRefund(100);
+    ASSERT_TRUE(errors.empty()) << errorText();
+    EXPECT_EQ(opAt("partial_rental_return"), "2026-01-01T10:37:00.000Z");
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.occurred_at') FROM next_entity_cache WHERE "
+                            "entity_type = 'cash_operations' AND json_extract(payload_json, '$.entity_type') = "
+                            "'rental_refund'"),
+              "2026-01-01T10:37:00.000Z");
+    EXPECT_EQ(field("rental_items", kSeedItemB, "actual_end_time"), "2026-01-01T10:37:00.000Z");
+
+    closeAnswer = decision(CloseAmountBasis::planned, 0);
+    close(listRows());
+    ASSERT_TRUE(errors.empty()) << errorText();
+    EXPECT_EQ(opAt("rental_close"), "2026-01-01T10:44:00.000Z");
+    EXPECT_EQ(field("rentals", kSeedRental, "actual_end_time"), "2026-01-01T10:44:00.000Z");
 }
 
 TEST_F(CloseRentalFlowTest, OneKopeckBelowThePlanTakesTheClosePathAndAsksTheReason) {

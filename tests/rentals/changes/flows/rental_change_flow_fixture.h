@@ -284,10 +284,12 @@ protected:
                                                                               double refundedBefore, double clientDebt,
                                                                               std::string type) override {
         closeDialogs.push_back(CloseDialogOpening{std::move(groups), refundedBefore, clientDebt, std::move(type)});
+        if (whileDialogOpen) whileDialogOpen();
         co_return std::optional<CloseRentalDialogResult>(closeAnswer);
     }
     QCoro::Task<std::optional<PartialReturnResult>> openPartialReturnDialog(PartialReturnDialogInput input) override {
         partialDialogs.push_back(std::move(input));
+        if (whileDialogOpen) whileDialogOpen();
         co_return std::optional<PartialReturnResult>(partialAnswer);
     }
     QCoro::Task<bool> askRefundReceipt(double refund, bool) override {
@@ -340,6 +342,9 @@ protected:
     std::string paymentType;
     std::optional<CloseRentalDialogResult> closeAnswer;
     std::optional<PartialReturnResult> partialAnswer;
+    // Runs while the close or partial return dialog is open (the person
+    // takes their time: the clock moves).
+    std::function<void()> whileDialogOpen;
     // The reason prompts' answers in turn; "Клиент вернул раньше" when none.
     std::deque<std::optional<std::string>> reasonAnswers;
 

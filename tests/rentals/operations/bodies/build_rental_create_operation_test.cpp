@@ -3,10 +3,14 @@
 // stores only the intent, and items are priced against the stored registry.
 
 #include "rentals/operations/bodies/build_rental_create_operation.h"
+
 #include "core/base/errors.h"
 #include "core/errors/state_refusal_text.h"
+#include "rentals/changes/actions/rental_item_row_pieces.h"
 #include "rentals/operations/bodies/rental_operation_idempotency.h"
+#include "rentals/operations/bodies/rental_rows.h"
 #include "rentals/operations/contracts/rental_operation_result.h"
+#include "rentals/operations/store/odometer_readings.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +93,45 @@ TEST_F(RentalCreateTest, SentTwiceStoresOneRentalAndOneEvent) {
     // The same id with another price is another action.
     in.items[0].price = 700;
     EXPECT_EQ(refusal(in), "This rental business operation id is already used by another action.");
+}
+
+// An item of a partner's bike keeps the terms it was issued under and its
+// start reading; the company's own bike has no terms. The close asks the
+// return reading of exactly such items.
+TEST_F(RentalCreateTest, AnItemKeepsItsPartnersTermsAndItsStartReading) {
+    db().execute(
+        "UPDATE next_entity_cache SET payload_json = json_set(payload_json, '$.partner_id', 'p-1', '$.partner_name', "
+        "'ООО Велопарк', '$.partner_share_bps', 4000, '$.partner_terms_version', 2) WHERE entity_id = ?",
+        {std::string(kSeedBikeA)});
+    RentalPaymentSummary paid;
+    paid.payment_status = "paid";
+    const std::string at = "2026-01-01T10:00:00.000Z";
+    db().transaction([&] {
+        for (const auto& [item, bike] :
+             {std::pair{testing::kSeedItemA, kSeedBikeA}, std::pair{testing::kSeedItemB, kSeedBikeB}}) {
+            writeActiveRentalItem(store->entityCache(), db(),
+                                  Json{{"item_id", item}, {"bike_id", bike}, {"price", 600}}, kSeedRental, paid, at,
+                                  testing::kSeedPoint);
+        }
+        validateOdometerReadings(
+            db(),
+            Json{{"rental_id", kSeedRental},
+                 {"odometer_readings", Json::array({Json{{"item_id", testing::kSeedItemA}, {"start_km", "120"}}})}});
+    });
+    const Json partner = payloadOf("rental_items", testing::kSeedItemA);
+    EXPECT_EQ(partner.value("odometer_start_km", Json()), "120.00");
+    EXPECT_EQ(partner.value("partner_terms", Json()), Json::object({{"partner_id", "p-1"},
+                                                                    {"partner_name", "ООО Велопарк"},
+                                                                    {"partner_share_bps", 4000},
+                                                                    {"partner_terms_version", 2}}));
+    EXPECT_FALSE(payloadOf("rental_items", testing::kSeedItemB).contains("partner_terms"));
+    const std::vector<CachedEntityRecord> items = {
+        *store->entityCache().findCachedEntityById("rental_items", testing::kSeedItemA),
+        *store->entityCache().findCachedEntityById("rental_items", testing::kSeedItemB)};
+    const Json asked = buildOdometerReadingRequests(items, {});
+    ASSERT_EQ(asked.size(), 1u) << asked.dump();
+    EXPECT_EQ(asked[0].value("item_id", Json()), testing::kSeedItemA);
+    EXPECT_EQ(asked[0].value("start_km", Json()), "120.00");
 }
 
 TEST_F(RentalCreateTest, ACardDepositHoldsTheDepositWithoutACashRow) {

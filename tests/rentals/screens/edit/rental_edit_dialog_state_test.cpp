@@ -327,6 +327,28 @@ TEST_F(RentalEditDialogStateTest, LengthsRoundToHalfHoursAndShortNightsCountAsAN
     }
 }
 
+// A stored finish off the half hour shows snapped, and a save that changed
+// only another field keeps the stored one to the minute (and the stored
+// total); a finish the person moves is written from start and length.
+TEST_F(RentalEditDialogStateTest, AStoredFinishNobodyTouchedIsKeptToTheMinute) {
+    RentalEditDialogOpening view = correctionView(600, 600, {{"cash", 600}});
+    view.rentals.front().end_time = "2026-01-01T11:47:00Z";
+    const Instant stored = *Instant::parseIso8601("2026-01-01T11:47:00Z");
+    RentalEditDialogState state = open(view);
+    EXPECT_EQ(state.terms.form.end, *Instant::parseIso8601("2026-01-01T12:00:00Z"));
+    state.commentText = "Новый комментарий";
+    const RentalEditSavePlan kept = planRentalEditSave(state, view, now());
+    ASSERT_TRUE(kept.refusal.empty()) << kept.refusal;
+    EXPECT_EQ(rentalEditResultPlannedEnd(kept.result), stored);
+    EXPECT_FALSE(kept.result.priceChanged);
+
+    changeEditedRentalEnd(state, *Instant::parseIso8601("2026-01-01T12:30:00Z"));
+    const RentalEditSavePlan moved = planRentalEditSave(state, view, now());
+    ASSERT_TRUE(moved.refusal.empty()) << moved.refusal;
+    EXPECT_FALSE(moved.result.plannedEnd.has_value());
+    EXPECT_EQ(rentalEditResultPlannedEnd(moved.result), *Instant::parseIso8601("2026-01-01T12:30:00Z"));
+}
+
 TEST_F(RentalEditDialogStateTest, TheTotalStaysStoredUntilAPriceRelevantChange) {
     const RentalEditDialogOpening view = correctionView(777, 777, {{"cash", 777}});
     RentalEditDialogState state = open(view);

@@ -12,8 +12,10 @@
 #include "rentals/screens/form/new_rental_form_state.h"
 #include "rentals/screens/form/rental_terms_panel.h"
 #include "rentals/screens/form/rental_terms_texts.h"
+#include "rentals/screens/initial/new_rental_form_initial_state.h"
 
 #include "category_registry_fixture.h"
+#include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +270,34 @@ TEST(NewRentalFormRules, SubmissionCarriesTheFormsValues) {
     EXPECT_EQ(parseDepositAmount("1e3"), std::nullopt);
     EXPECT_EQ(parseDepositAmount("1 500 ₽"), 1500.0);
     EXPECT_EQ(parseDepositAmount(" 12.25 "), 12.25);
+}
+
+// A rental whose start nobody changed from the form's opening starts when
+// "Выдать" is pressed, its length kept; a start the person set, or a night,
+// stays as set.
+TEST(NewRentalFormRules, AnUntouchedStartIsTheMomentOfThePress) {
+    NewRentalFormInputs inputs;
+    testing::FakeClock clock;
+    clock.setNow(localAt(2026, 6, 1, 9, 37));
+    NewRentalFormState s = initNewRentalForm(newRentalFormInitialState(inputs, clock));
+    s.form.selectedItems = {formBike(1)};
+    s.client = formClient();
+    const Instant pressed = localAt(2026, 6, 1, 9, 38) + std::chrono::seconds(15);
+    const NewRentalSubmission atPress = newRentalSubmissionPressedAt(s, pressed);
+    EXPECT_EQ(atPress.start, pressed);
+    EXPECT_EQ(atPress.hours, 1);
+
+    changeRentalStart(s, localAt(2026, 6, 1, 9, 30));
+    EXPECT_EQ(newRentalSubmissionPressedAt(s, pressed).start, localAt(2026, 6, 1, 9, 30));
+
+    NewRentalFormInputs slot;
+    slot.start = localAt(2026, 6, 1, 9, 0);
+    NewRentalFormState booked = initNewRentalForm(newRentalFormInitialState(slot, clock));
+    EXPECT_EQ(newRentalSubmissionPressedAt(booked, pressed).start, localAt(2026, 6, 1, 9, 0));
+
+    NewRentalFormState night = initNewRentalForm(newRentalFormInitialState(inputs, clock));
+    night.form.tariffKind = "night";
+    EXPECT_EQ(newRentalSubmissionPressedAt(night, pressed).start, localAt(2026, 6, 1, 9, 37));
 }
 
 TEST(NewRentalFormRules, DayCountsAndDurationLabels) {

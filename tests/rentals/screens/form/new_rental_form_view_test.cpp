@@ -135,6 +135,7 @@ protected:
         anna.point_id = 3;
         context.employees = {anna};
         context.promotionsEnabled = promotionsOn;
+        context.mayManageClubCards = mayManageCards;
         context.busy = busy;
         auto form = std::make_unique<NewRentalForm>(initial(filled), context, std::move(callbacks), clock,
                                                     WheelStepping::Tick{});
@@ -160,6 +161,7 @@ protected:
     int discardAsked = 0;
     bool discardAnswer = false;
     bool promotionsOn = false;
+    bool mayManageCards = false;
 };
 
 // Four notches on the duration wheel move the ride four half-hours on; the
@@ -790,4 +792,25 @@ TEST_F(NewRentalFormViewTest, TheExtrasButtonFollowsTheChosenBikesCategory) {
 }
 
 }  // namespace
+// The club card chip for a chosen client: a role that may not issue cards
+// sees it locked; a super-administrator's chip is pressable.
+TEST_F(NewRentalFormViewTest, TheClubCardChipIsLockedForARoleThatMayNotIssueCards) {
+    const auto card = [](ClientRecord) -> QCoro::Task<std::optional<ClientRecord>> { co_return std::nullopt; };
+    for (const bool may : {false, true}) {
+        SCOPED_TRACE(may ? "super-administrator" : "cashier");
+        mayManageCards = may;
+        NewRentalFormCallbacks callbacks;
+        callbacks.issueClubCard = card;
+        auto form = makeForm(true, std::move(callbacks));
+        form->show();
+        spin();
+        auto* chip = form->findChild<QPushButton*>(QStringLiteral("new-rental-club-card"));
+        ASSERT_NE(chip, nullptr);
+        EXPECT_TRUE(chip->isVisible());
+        EXPECT_EQ(chip->isEnabled(), may);
+        EXPECT_EQ(chip->property("iconName").toString(), may ? QStringLiteral("card") : QStringLiteral("lock"));
+        EXPECT_FALSE(chip->icon().isNull());
+    }
+}
+
 }  // namespace nurv

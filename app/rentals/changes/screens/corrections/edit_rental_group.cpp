@@ -105,7 +105,7 @@ QCoro::Task<void> stageRentalAdminCorrection(RentalCorrectionShell* shell,
         in.adjustmentPaymentMethod = s.method;
         in.targetEmployeeId = trimText(s.employee.local_ref.value_or(std::string()));
         in.startTime = s.result.start;
-        in.plannedEndTime = s.result.start + std::chrono::minutes(minutes);
+        in.plannedEndTime = rentalEditResultPlannedEnd(s.result);
         std::string actualEnd = editPayloadText(rental, "actual_end_time");
         if (actualEnd.empty()) actualEnd = editPayloadText(rental, "closed_at");
         in.actualEndTime = parseDateTextLocal(actualEnd.empty() ? std::nullopt : std::optional(actualEnd));

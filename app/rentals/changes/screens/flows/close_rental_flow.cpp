@@ -277,8 +277,16 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     for (const CachedEntityRecord& item : active) {
         prices.push_back(requireCachedNonNegativeNumber(item.payload.value("price", Json()), "Цена позиции"));
     }
-    const std::vector<double> allocation = allocateRentalPaymentOverItems(prices, total);
-    if (run->perItem) total = kopecksToRoubles(moneyKopecks(total) + moneyKopecks(returnedItemsTotal(rental)));
+    // The items returned earlier keep their prices in the close's total (the
+    // close counts them back in), so the active rows take what is left of it:
+    // a per-item close charges the active rows alone and adds the returned
+    // prices; any other charge covers every row, the returned ones included.
+    const double returned = returnedItemsTotal(rental);
+    const double activeShare =
+        run->perItem ? total
+                     : kopecksToRoubles(std::max<std::int64_t>(moneyKopecks(total) - moneyKopecks(returned), 0));
+    const std::vector<double> allocation = allocateRentalPaymentOverItems(prices, activeShare);
+    if (run->perItem) total = kopecksToRoubles(moneyKopecks(total) + moneyKopecks(returned));
     const bool noSurcharge = !(surcharge > 0);
     const bool sendToDebt = run->decision.sendToDebt;
     const RentalCollectAmount collect =
@@ -563,6 +571,9 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
             run->odometer[rentalId] = *readings;
         }
     }
+    // The close happens when the person confirms its last question, not when
+    // its dialog opened: the prices were read then, the moment is taken now.
+    run->now = shell->clock().now();
     std::function<QCoro::Task<void>()> action = [shell, run] { return performRentalClose(shell, run); };
     co_await shell->runExclusiveBusyAction(std::move(action), kCloseTitle);
 }

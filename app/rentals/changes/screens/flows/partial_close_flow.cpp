@@ -146,6 +146,9 @@ QCoro::Task<void> partialReturnFromList(RentalChangeShell* shell, std::shared_pt
     const std::optional<Json> readings =
         co_await collectOdometerReadings(shell->odometerContext(), entries, /*returnMode=*/true);
     if (!readings) co_return;
+    // The return happens when the person confirms it, not when the dialog
+    // opened: the prices were read then, the moment is taken now.
+    run->now = shell->clock().now();
     const std::optional<Json> given = readings->empty() ? std::nullopt : readings;
     const bool withRefund = run->choice.refundMethod && isPositiveMoney(run->choice.refundAmount);
     if (withRefund) {
@@ -158,7 +161,7 @@ QCoro::Task<void> partialReturnFromList(RentalChangeShell* shell, std::shared_pt
         in.employee = scope.responsible;
         in.expectedRevision = rental.revision;
         in.itemIds = itemIds;
-        in.now = shell->clock().now();
+        in.now = run->now;
         in.odometerReadings = given;
         in.operationId = generateUuidV4();
         in.point = scope.point;
