@@ -15,16 +15,31 @@ ModalReturnWatch::~ModalReturnWatch() {
 }
 
 bool ModalReturnWatch::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::Hide || !watched->isWidgetType()) return false;
-    auto* closed = static_cast<QWidget*>(watched);
-    // Only a dialog that had the keyboard gives it back: one closed while
-    // another program's window is in front leaves that one in front.
-    if (!closed->isWindow() || !closed->isModal() || QApplication::activeWindow() != closed) return false;
-    // The modal dialog still open blocks everything under it; else the
-    // window under the closed one.
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::WindowActivate && type != QEvent::WindowDeactivate && type != QEvent::Hide) ||
+        !watched->isWidgetType())
+        return false;
+    auto* window = static_cast<QWidget*>(watched);
+    if (!window->isWindow()) return false;
+    if (type == QEvent::WindowActivate) {
+        lastActive_ = window;
+        return false;
+    }
+    // Qt takes the keyboard from a window as it hides it, before the hide
+    // event: that one keeps its place. A window that lost the keyboard while
+    // shown (to another program's) gave it up.
+    if (type == QEvent::WindowDeactivate) {
+        if (lastActive_ == window && !window->isHidden()) lastActive_ = nullptr;
+        return false;
+    }
+    if (lastActive_ != window) return false;
+    lastActive_ = nullptr;
+    if (!window->isModal()) return false;
+    // The modal dialog still open under the closed one (the modal list
+    // still holds the closed one now), else the window it was opened over.
     QWidget* next = QApplication::activeModalWidget();
-    if (next == closed) next = nullptr;
-    if (next == nullptr && closed->parentWidget() != nullptr) next = closed->parentWidget()->window();
+    if (next == window) next = nullptr;
+    if (next == nullptr && window->parentWidget() != nullptr) next = window->parentWidget()->window();
     if (next == nullptr || !next->isVisible() || next->isMinimized()) return false;
     next->activateWindow();
     return false;

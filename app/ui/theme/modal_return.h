@@ -6,6 +6,9 @@
 // the point computer takes that for another program's window in front).
 
 #include <QObject>
+#include <QPointer>
+
+class QWidget;
 
 namespace nurv {
 
@@ -15,6 +18,11 @@ public:
     ~ModalReturnWatch() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The window that had the keyboard last, while it has not given it up
+    // to another.
+    QPointer<QWidget> lastActive_;
 };
 
 }  // namespace nurv
