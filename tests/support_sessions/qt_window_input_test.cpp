@@ -86,6 +86,20 @@ struct QtWindowInputTest : ::testing::Test {
 
     WindowHandle mainHandle() const { return static_cast<WindowHandle>(main->winId()); }
 
+    // A modal dialog over the main window, as «Новый прокат» opens, active
+    // with its one field focused; nullptr when it did not become active.
+    QLineEdit* openFormWithAField() {
+        auto* dialog = new QDialog(main.get());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(QStringLiteral("Новый прокат"));
+        auto* field = new QLineEdit(dialog);
+        (new QVBoxLayout(dialog))->addWidget(field);
+        dialog->open();
+        if (!nurv::testing::waitForWindowActive(dialog)) return nullptr;
+        field->setFocus();
+        return field;
+    }
+
     std::shared_ptr<RemoteInputInjector> bind() {
         return bindAppWindowInjector(mainHandle(), qtWin32WindowApiLoader(), kQtWindowTitle);
     }
@@ -203,14 +217,9 @@ TEST_F(QtWindowInputTest, ADialogOpenedDuringTheSessionTakesClicksTextAndDoubleC
 // the dialog it blocks, as it is on a display without a window manager.
 TEST_F(QtWindowInputTest, AQuestionOverADialogTakesTheKeysWhileTheDialogItBlocksIsStillActive) {
     const std::shared_ptr<RemoteInputInjector> injector = bind();
-    auto* dialog = new QDialog(main.get());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Новый прокат"));
-    auto* field = new QLineEdit(dialog);
-    (new QVBoxLayout(dialog))->addWidget(field);
-    dialog->open();
-    ASSERT_TRUE(nurv::testing::waitForWindowActive(dialog));
-    field->setFocus();
+    QLineEdit* field = openFormWithAField();
+    ASSERT_NE(field, nullptr);
+    QWidget* dialog = field->window();
 
     auto* question = new QMessageBox(QMessageBox::Question, QStringLiteral("Закрыть оформление проката?"),
                                      QStringLiteral("Введённые данные не сохранятся."), QMessageBox::NoButton, dialog);
@@ -285,14 +294,9 @@ TEST_F(QtWindowInputTest, AMomentWithNoActiveWindowRefusesOnlyWhileAnotherProgra
     EXPECT_TRUE(testing::spinUntil([this] { return QApplication::activeWindow() == main.get(); }));
 
     // A modal dialog of the program is the window in front.
-    auto* dialog = new QDialog(main.get());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Новый прокат"));
-    auto* field = new QLineEdit(dialog);
-    (new QVBoxLayout(dialog))->addWidget(field);
-    dialog->open();
-    ASSERT_TRUE(nurv::testing::waitForWindowActive(dialog));
-    field->setFocus();
+    QLineEdit* field = openFormWithAField();
+    ASSERT_NE(field, nullptr);
+    QWidget* dialog = field->window();
     QApplication::setActiveWindow(nullptr);
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
     focus = {DesktopKeyboardFocus::Holder::noWindow, 0};

@@ -124,6 +124,28 @@ protected:
         }
     }
 
+    // Signed in, the session active with a frame, the video clicked: it has
+    // the keyboard.
+    RemoteVideoSurface* activeVideoWithTheKeyboard() {
+        signIn();
+        opening = std::make_unique<StartedTask<void>>(openRemoteScreen(view->state().remoteController, readyDevice()));
+        EXPECT_TRUE(settle([this] { return viewer() != nullptr && viewer()->state()->pollScheduled(); }));
+        status = "active";
+        clock.runDue();
+        EXPECT_TRUE(settle([this] { return part("remote-support-active-indicator") != nullptr; }))
+            << server.requestLog();
+        connection.renderer->showFrame(1280, 1024, 0xff2e7d32);
+        auto* video = part<RemoteVideoSurface>("remote-support-video-input");
+        if (video == nullptr) {
+            ADD_FAILURE() << "no video";
+            return nullptr;
+        }
+        EXPECT_TRUE(settle([&] { return !video->pictureRect().isEmpty(); }));
+        QTest::mouseClick(video, Qt::LeftButton, Qt::NoModifier, video->pictureRect().center().toPoint());
+        EXPECT_TRUE(video->hasFocus());
+        return video;
+    }
+
     FakeControllerConnection connection;
     std::string status = "pending";
     std::unique_ptr<StartedTask<void>> opening;
@@ -244,18 +266,8 @@ TEST_F(RemoteScreenWindowTest, ASuperAdministratorWatchesAndControlsThePointComp
 // super-administrator types on the video: the keys that follow stay with
 // the remote screen, and no control of his own window takes them.
 TEST_F(RemoteScreenWindowTest, KeysAfterThePointEndedTheSessionStayWithTheRemoteScreen) {
-    signIn();
-    opening = std::make_unique<StartedTask<void>>(openRemoteScreen(view->state().remoteController, readyDevice()));
-    ASSERT_TRUE(settle([this] { return viewer() != nullptr && viewer()->state()->pollScheduled(); }));
-    status = "active";
-    clock.runDue();
-    ASSERT_TRUE(settle([this] { return part("remote-support-active-indicator") != nullptr; })) << server.requestLog();
-    connection.renderer->showFrame(1280, 1024, 0xff2e7d32);
-    auto* video = part<RemoteVideoSurface>("remote-support-video-input");
-    ASSERT_NE(video, nullptr);
-    ASSERT_TRUE(settle([&] { return !video->pictureRect().isEmpty(); }));
-    QTest::mouseClick(video, Qt::LeftButton, Qt::NoModifier, video->pictureRect().center().toPoint());
-    ASSERT_TRUE(video->hasFocus());
+    RemoteVideoSurface* video = activeVideoWithTheKeyboard();
+    ASSERT_TRUE(video != nullptr && video->hasFocus());
 
     // Every button of the window outside the remote screen counts its clicks.
     int clickedOutside = 0;
@@ -284,18 +296,8 @@ TEST_F(RemoteScreenWindowTest, KeysAfterThePointEndedTheSessionStayWithTheRemote
 // elsewhere), Escape (the top route) and F5 (the manual sync, no remote
 // key) open nothing here, and the video keeps the keyboard.
 TEST_F(RemoteScreenWindowTest, ShortcutKeysTypedOnTheVideoGoToThePointComputer) {
-    signIn();
-    opening = std::make_unique<StartedTask<void>>(openRemoteScreen(view->state().remoteController, readyDevice()));
-    ASSERT_TRUE(settle([this] { return viewer() != nullptr && viewer()->state()->pollScheduled(); }));
-    status = "active";
-    clock.runDue();
-    ASSERT_TRUE(settle([this] { return part("remote-support-active-indicator") != nullptr; })) << server.requestLog();
-    connection.renderer->showFrame(1280, 1024, 0xff2e7d32);
-    auto* video = part<RemoteVideoSurface>("remote-support-video-input");
-    ASSERT_NE(video, nullptr);
-    ASSERT_TRUE(settle([&] { return !video->pictureRect().isEmpty(); }));
-    QTest::mouseClick(video, Qt::LeftButton, Qt::NoModifier, video->pictureRect().center().toPoint());
-    ASSERT_TRUE(video->hasFocus());
+    RemoteVideoSurface* video = activeVideoWithTheKeyboard();
+    ASSERT_TRUE(video != nullptr && video->hasFocus());
     const std::size_t before = connection.commands().size();
     const auto paletteShown = [this] {
         const auto* palette = host->window()->findChild<QWidget*>(QStringLiteral("global-search-palette"));
