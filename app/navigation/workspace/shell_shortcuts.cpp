@@ -1,6 +1,6 @@
 #include "navigation/workspace/shell_shortcuts.h"
 
-#include "ui/controls/whole_keyboard.h"
+#include "ui/theme/whole_keyboard.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

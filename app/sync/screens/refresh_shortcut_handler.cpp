@@ -1,6 +1,6 @@
 #include "sync/screens/refresh_shortcut_handler.h"
 
-#include "ui/controls/whole_keyboard.h"
+#include "ui/theme/whole_keyboard.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

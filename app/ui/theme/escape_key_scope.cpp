@@ -1,6 +1,6 @@
 #include "ui/theme/escape_key_scope.h"
 
-#include "ui/controls/whole_keyboard.h"
+#include "ui/theme/whole_keyboard.h"
 
 #include <QApplication>
 #include <QDialog>

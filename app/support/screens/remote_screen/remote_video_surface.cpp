@@ -1,7 +1,7 @@
 #include "support/screens/remote_screen/remote_video_surface.h"
 
 #include "support/controller/remote_screen_viewer_state.h"
-#include "ui/controls/whole_keyboard.h"
+#include "ui/theme/whole_keyboard.h"
 
 #include <QImage>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "ui/controls/whole_keyboard.h"
+#include "ui/theme/whole_keyboard.h"
 
 #include <QApplication>
 #include <QWidget>
