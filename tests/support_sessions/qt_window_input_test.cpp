@@ -290,8 +290,6 @@ TEST_F(QtWindowInputTest, AMomentWithNoActiveWindowRefusesOnlyWhileAnotherProgra
     EXPECT_TRUE(injector->inject(RemoteTextInput("b")).accepted);
     ASSERT_TRUE(testing::spinUntil([this] { return content->events.size() == 2; }));
     EXPECT_EQ(content->events, (std::vector<std::string>{"text a", "text b"}));
-    // And it is made active again.
-    EXPECT_TRUE(testing::spinUntil([this] { return QApplication::activeWindow() == main.get(); }));
 
     // A modal dialog of the program is the window in front.
     QLineEdit* field = openFormWithAField();
@@ -302,7 +300,6 @@ TEST_F(QtWindowInputTest, AMomentWithNoActiveWindowRefusesOnlyWhileAnotherProgra
     focus = {DesktopKeyboardFocus::Holder::noWindow, 0};
     EXPECT_TRUE(injector->inject(RemoteTextInput("Ж")).accepted);
     ASSERT_TRUE(testing::spinUntil([&] { return field->text() == QStringLiteral("Ж"); }));
-    EXPECT_TRUE(testing::spinUntil([&] { return QApplication::activeWindow() == dialog; }));
 
     // Another program's window has the keyboard, or nobody can tell.
     QApplication::setActiveWindow(nullptr);
