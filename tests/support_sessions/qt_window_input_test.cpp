@@ -294,7 +294,6 @@ TEST_F(QtWindowInputTest, AMomentWithNoActiveWindowRefusesOnlyWhileAnotherProgra
     // A modal dialog of the program is the window in front.
     QLineEdit* field = openFormWithAField();
     ASSERT_NE(field, nullptr);
-    QWidget* dialog = field->window();
     QApplication::setActiveWindow(nullptr);
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
     focus = {DesktopKeyboardFocus::Holder::noWindow, 0};
