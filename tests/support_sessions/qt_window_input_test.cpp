@@ -52,6 +52,8 @@ protected:
                                                  : "text " + event->text().toStdString());
     }
     void keyReleaseEvent(QKeyEvent* event) override { events.push_back("key up " + std::to_string(event->key())); }
+    // Tab is written down as a key, not taken for moving the focus.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     static std::string describe(QMouseEvent* event) {
@@ -83,6 +85,20 @@ struct QtWindowInputTest : ::testing::Test {
     }
 
     WindowHandle mainHandle() const { return static_cast<WindowHandle>(main->winId()); }
+
+    // A modal dialog over the main window, as «Новый прокат» opens, active
+    // with its one field focused; nullptr when it did not become active.
+    QLineEdit* openFormWithAField() {
+        auto* dialog = new QDialog(main.get());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(QStringLiteral("Новый прокат"));
+        auto* field = new QLineEdit(dialog);
+        (new QVBoxLayout(dialog))->addWidget(field);
+        dialog->open();
+        if (!nurv::testing::waitForWindowActive(dialog)) return nullptr;
+        field->setFocus();
+        return field;
+    }
 
     std::shared_ptr<RemoteInputInjector> bind() {
         return bindAppWindowInjector(mainHandle(), qtWin32WindowApiLoader(), kQtWindowTitle);
@@ -201,14 +217,9 @@ TEST_F(QtWindowInputTest, ADialogOpenedDuringTheSessionTakesClicksTextAndDoubleC
 // the dialog it blocks, as it is on a display without a window manager.
 TEST_F(QtWindowInputTest, AQuestionOverADialogTakesTheKeysWhileTheDialogItBlocksIsStillActive) {
     const std::shared_ptr<RemoteInputInjector> injector = bind();
-    auto* dialog = new QDialog(main.get());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Новый прокат"));
-    auto* field = new QLineEdit(dialog);
-    (new QVBoxLayout(dialog))->addWidget(field);
-    dialog->open();
-    ASSERT_TRUE(nurv::testing::waitForWindowActive(dialog));
-    field->setFocus();
+    QLineEdit* field = openFormWithAField();
+    ASSERT_NE(field, nullptr);
+    QWidget* dialog = field->window();
 
     auto* question = new QMessageBox(QMessageBox::Question, QStringLiteral("Закрыть оформление проката?"),
                                      QStringLiteral("Введённые данные не сохранятся."), QMessageBox::NoButton, dialog);
@@ -239,6 +250,7 @@ std::string typedArrivals(const std::vector<std::string>& events) {
         if (event == "key " + std::to_string(Qt::Key_Return)) typed += "⏎";
         if (event == "key " + std::to_string(Qt::Key_Backspace)) typed += "⌫";
         if (event == "key " + std::to_string(Qt::Key_Left)) typed += "←";
+        if (event == "key " + std::to_string(Qt::Key_Tab)) typed += "⇥";
     }
     return typed;
 }
@@ -256,6 +268,50 @@ TEST_F(QtWindowInputTest, TypedKeysArriveAsTheSuperAdministratorTypedThem) {
         testing::spinPending();
         EXPECT_EQ(typedArrivals(content->events), c.arrives) << c.what;
     }
+}
+
+// A moment with no window of the program active (a dialog has just closed on
+// a display without a window manager, the keyboard with no window at all):
+// the program's window in front still takes the input, a modal dialog of it
+// first; while another program's window holds the keyboard, or the desktop
+// cannot tell, nothing is posted.
+TEST_F(QtWindowInputTest, AMomentWithNoActiveWindowRefusesOnlyWhileAnotherProgramHoldsTheKeyboard) {
+    DesktopKeyboardFocus focus{DesktopKeyboardFocus::Holder::noWindow, 0};
+    const std::shared_ptr<RemoteInputInjector> injector =
+        bindAppWindowInjector(mainHandle(), qtWin32WindowApiLoader([&focus] { return focus; }), kQtWindowTitle);
+    ASSERT_TRUE(injector->isAvailable());
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+
+    const InjectionResult typed = injector->inject(RemoteTextInput("a"));
+    EXPECT_TRUE(typed.accepted) << typed.reason.value_or("");
+    // On its way to one of the program's windows.
+    focus = {DesktopKeyboardFocus::Holder::window, static_cast<std::uint64_t>(main->winId())};
+    EXPECT_TRUE(injector->inject(RemoteTextInput("b")).accepted);
+    ASSERT_TRUE(testing::spinUntil([this] { return content->events.size() == 2; }));
+    EXPECT_EQ(content->events, (std::vector<std::string>{"text a", "text b"}));
+
+    // A modal dialog of the program is the window in front.
+    QLineEdit* field = openFormWithAField();
+    ASSERT_NE(field, nullptr);
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    focus = {DesktopKeyboardFocus::Holder::noWindow, 0};
+    EXPECT_TRUE(injector->inject(RemoteTextInput("Ж")).accepted);
+    ASSERT_TRUE(testing::spinUntil([&] { return field->text() == QStringLiteral("Ж"); }));
+
+    // Another program's window has the keyboard, or nobody can tell.
+    QApplication::setActiveWindow(nullptr);
+    const RemoteInputCommand text = RemoteTextInput("x");
+    for (const DesktopKeyboardFocus elsewhere :
+         {DesktopKeyboardFocus{DesktopKeyboardFocus::Holder::window, 0x7777777}, DesktopKeyboardFocus{}}) {
+        focus = elsewhere;
+        EXPECT_FALSE(injector->isAvailable());
+        EXPECT_EQ(injector->inject(text).reason, "the bound Karisto window is not foreground or is no longer valid");
+    }
+    testing::spinPending();
+    EXPECT_EQ(field->text(), QStringLiteral("Ж"));
+    EXPECT_EQ(content->events.size(), 2u);
 }
 
 TEST_F(QtWindowInputTest, InputAimedElsewhereIsRefusedAndNothingArrives) {

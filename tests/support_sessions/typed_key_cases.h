@@ -3,7 +3,7 @@
 // point computer's window must receive, for both capture scopes: capitals
 // and small letters of both alphabets, digits, punctuation, the listed
 // keys, and combinations that travel as a key, as a text or not at all.
-// The keys that arrive as keys are written as ⏎, ⌫ and ←.
+// The keys that arrive as keys are written as ⏎, ⌫, ← and ⇥.
 
 #include "support/controller/remote_screen_pointer.h"
 
@@ -49,7 +49,11 @@ inline std::vector<TypedKeyCase> typedKeyCases() {
         {"Control+Shift+V stays on this computer", typedKey(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "\x16"),
          ""},
         {"Alt+F stays on this computer", typedKey(Qt::Key_F, Qt::AltModifier, "f"), ""},
-        {"Shift+Tab has no remote key", typedKey(Qt::Key_Backtab, Qt::ShiftModifier, ""), ""},
+        {"Shift+Tab goes as Tab", typedKey(Qt::Key_Backtab, Qt::ShiftModifier, ""), "⇥"},
+        {"Control+A stays on this computer", typedKey(Qt::Key_A, Qt::ControlModifier, "\x01"), ""},
+        {"Russian small letter of the A key", typedKey(0x0424, none, "ф"), "ф"},
+        {"Cyrillic yo small, the backquote key of the Russian layout", typedKey(0x0401, none, "ё"), "ё"},
+        {"backquote", typedKey(Qt::Key_QuoteLeft, none, "`"), "`"},
     };
 }
 
@@ -58,8 +62,13 @@ inline std::vector<RemoteInputCommand> typedKeyCommands(const TypedKeyCase& c) {
     std::vector<RemoteInputCommand> commands;
     RemoteKeyEventFacts release = c.press;
     release.press = false;
-    for (const RemoteKeyEventFacts& facts : {c.press, release})
-        if (std::optional<RemoteInputCommand> command = remoteKeyCommand(facts)) commands.push_back(*command);
+    SentRemoteKeys sent;
+    for (const RemoteKeyEventFacts& facts : {c.press, release}) {
+        const std::optional<RemoteInputCommand> command = remoteKeyCommand(facts, sent);
+        if (!command) continue;
+        if (const auto* key = std::get_if<RemoteKeyInput>(&*command)) sent.insert(key->key());
+        commands.push_back(*command);
+    }
     return commands;
 }
 

@@ -114,8 +114,8 @@ public:
     }
     bool ready() const { return connection_ != nullptr; }
 
-    // What has been typed since the last reading: characters, and ⏎, ⌫, ←
-    // for those keys.
+    // What has been typed since the last reading: characters, and ⏎, ⌫, ←,
+    // ⇥ for those keys.
     std::string typed() {
         XSync(connection_, False);
         std::string text;
@@ -137,6 +137,7 @@ private:
         if (symbol == XK_Return) return "⏎";
         if (symbol == XK_BackSpace) return "⌫";
         if (symbol == XK_Left) return "←";
+        if (symbol == XK_Tab) return "⇥";
         char32_t codePoint = 0;
         if ((symbol >= 0x20 && symbol <= 0x7e) || (symbol >= 0xa0 && symbol <= 0xff))
             codePoint = static_cast<char32_t>(symbol);

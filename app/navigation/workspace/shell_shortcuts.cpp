@@ -1,5 +1,7 @@
 #include "navigation/workspace/shell_shortcuts.h"
 
+#include "ui/theme/whole_keyboard.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -60,7 +62,8 @@ bool isTextFieldFocused() {
 
 ShortcutResult handleShellShortcutKey(const QKeyEvent& event, bool signedIn, const std::function<bool()>& openPalette) {
     if (!isSearchShortcut(event) || !signedIn) return ShortcutResult::ignored;
-    if (isTextFieldFocused()) return ShortcutResult::ignored;
+    // A text field types the key; the remote screen sends it to the point.
+    if (isTextFieldFocused() || focusTakesWholeKeyboard()) return ShortcutResult::ignored;
     // An open menu would keep the keyboard and stand over the palette.
     closeOpenPopups();
     return openPalette && openPalette() ? ShortcutResult::handled : ShortcutResult::ignored;

@@ -1,7 +1,8 @@
 #pragma once
 // The keyboard route to the global search palette: Ctrl+K or the backquote
 // key outside a text field, for a signed-in user, asks the palette host to
-// open; in a text field the key types as usual.
+// open; in a text field the key types as usual, and a widget that takes the
+// whole keyboard (ui/theme/whole_keyboard.h) gets it.
 
 #include "core/enums/enums_navigation.h"
 

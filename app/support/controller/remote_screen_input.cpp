@@ -74,7 +74,15 @@ void RemoteScreenInput::wheel(RemoteScreenPoint position, double dy, const Remot
 
 void RemoteScreenInput::key(const RemoteKeyEventFacts& event) {
     if (!active()) return;
-    if (std::optional<RemoteInputCommand> command = remoteKeyCommand(event)) send(std::move(*command));
+    std::optional<RemoteInputCommand> command = remoteKeyCommand(event, sentKeys_);
+    if (!command) return;
+    if (const auto* key = std::get_if<RemoteKeyInput>(&*command)) {
+        if (key->action() == RemoteKeyAction::down)
+            sentKeys_.insert(key->key());
+        else
+            sentKeys_.erase(key->key());
+    }
+    send(std::move(*command));
 }
 
 }  // namespace nurv

@@ -45,6 +45,7 @@ public:
     void cancelPendingMove();
     bool moveTimerRunning() const { return moveTimer_.active(); }
     bool hasActivePointer(int pointer) const { return activePointers_.count(pointer) > 0; }
+    const SentRemoteKeys& sentKeys() const { return sentKeys_; }
 
 private:
     struct ActivePointer {
@@ -60,6 +61,7 @@ private:
     Clock* clock_;
     Hooks hooks_;
     std::map<int, ActivePointer> activePointers_;
+    SentRemoteKeys sentKeys_;
     std::optional<Duration> lastMoveSent_;  // on the monotonic clock
     std::optional<NormalizedPoint> pendingMove_;
     TimerSlot moveTimer_;

@@ -49,6 +49,7 @@ std::optional<RemoteApplicationKey> remoteApplicationKeyOf(int qtKey) {
         case Qt::Key_Backspace:
             return RemoteApplicationKey::backspace;
         case Qt::Key_Tab:
+        case Qt::Key_Backtab:
             return RemoteApplicationKey::tab;
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -80,12 +81,20 @@ std::optional<RemoteApplicationKey> remoteApplicationKeyOf(int qtKey) {
     }
 }
 
-std::optional<RemoteInputCommand> remoteKeyCommand(const RemoteKeyEventFacts& event) {
+std::optional<RemoteInputCommand> remoteKeyCommand(const RemoteKeyEventFacts& event, const SentRemoteKeys& sent) {
+    if (event.autoRepeat) return std::nullopt;
+    const std::optional<RemoteApplicationKey> key = remoteApplicationKeyOf(event.key);
+    // The release of a key whose down went follows it, even with Control
+    // pressed meanwhile: the point computer would hold it down otherwise.
+    if (key && !event.press) {
+        if (!sent.contains(*key)) return std::nullopt;
+        return RemoteKeyInput(RemoteKeyAction::up, *key);
+    }
     const Qt::KeyboardModifiers held = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if ((event.modifiers & held) != Qt::KeyboardModifiers()) return std::nullopt;
-    if (event.autoRepeat) return std::nullopt;
-    if (const std::optional<RemoteApplicationKey> key = remoteApplicationKeyOf(event.key)) {
-        return RemoteKeyInput(event.press ? RemoteKeyAction::down : RemoteKeyAction::up, *key);
+    if (key) {
+        if (sent.contains(*key)) return std::nullopt;
+        return RemoteKeyInput(RemoteKeyAction::down, *key);
     }
     if (!event.press || sanitizeRemoteText(event.text).empty()) return std::nullopt;
     return RemoteTextInput(event.text);

@@ -8,6 +8,7 @@
 #include <Qt>
 
 #include <optional>
+#include <set>
 #include <string>
 
 namespace nurv {
@@ -42,7 +43,8 @@ std::optional<RemotePointerButton> remotePointerButtonOf(Qt::MouseButtons presse
 // none for a delta that is 0 or not finite.
 std::optional<int> remoteWheelTicks(double dy);
 
-// The keys that travel as key commands.
+// The keys that travel as key commands. Shift+Tab, which Qt delivers as
+// Backtab, is the Tab key: key commands carry no modifiers.
 std::optional<RemoteApplicationKey> remoteApplicationKeyOf(int qtKey);
 
 struct RemoteKeyEventFacts {
@@ -53,9 +55,16 @@ struct RemoteKeyEventFacts {
     std::string text;  // what the event produced, UTF-8
 };
 
-// The command of a key event on the focused video: nothing while Control,
-// Alt or Meta is held or for a repeat; a listed key as a key down or up;
-// any other key's press as a text command when its text keeps a character.
-std::optional<RemoteInputCommand> remoteKeyCommand(const RemoteKeyEventFacts& event);
+// The listed keys whose down went to the point computer and whose up has
+// not.
+using SentRemoteKeys = std::set<RemoteApplicationKey>;
+
+// The command of a key event on the focused video, with the keys whose down
+// was sent: nothing for a repeat; a listed key's press as a key down unless
+// Control, Alt or Meta is held or its down was sent already, its release as
+// a key up exactly when its down was sent (whatever is held by then), so
+// that no up goes without its down; any other key's press as a text command
+// when nothing of the three is held and its text keeps a character.
+std::optional<RemoteInputCommand> remoteKeyCommand(const RemoteKeyEventFacts& event, const SentRemoteKeys& sent);
 
 }  // namespace nurv

@@ -1,5 +1,7 @@
 #include "sync/screens/refresh_shortcut_handler.h"
 
+#include "ui/theme/whole_keyboard.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 
@@ -25,7 +27,7 @@ void RefreshShortcutHandler::unregisterRefreshShortcut() {
 
 bool RefreshShortcutHandler::handleRefreshShortcutKey(const QKeyEvent& key) {
     if (key.type() != QEvent::KeyPress || key.isAutoRepeat()) return false;
-    if (key.key() != Qt::Key_F5) return false;
+    if (key.key() != Qt::Key_F5 || focusTakesWholeKeyboard()) return false;
     if (!enabled_ || !enabled_()) return false;
     if (startManualSync_) startManualSync_();
     return true;

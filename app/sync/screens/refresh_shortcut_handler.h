@@ -2,6 +2,7 @@
 // The F5 key of the manual sync: an application-wide key filter that lives
 // as long as the shell; on an F5 key press it asks whether the shortcut may
 // run and, when it may, starts the manual sync and reports the key handled.
+// A widget that takes the whole keyboard keeps its F5.
 
 #include <QObject>
 

@@ -177,11 +177,47 @@ QWidget* QtWin32WindowApi::widgetOf(WindowHandle window) {
     return nullptr;
 }
 
+QtWin32WindowApi::QtWin32WindowApi(DesktopKeyboardFocusReader readFocus) : readFocus_(std::move(readFocus)) {
+    if (!readFocus_) {
+        readFocus_ = [] {
+            return QGuiApplication::platformName() == QStringLiteral("xcb") ? readDesktopKeyboardFocus()
+                                                                            : DesktopKeyboardFocus{};
+        };
+    }
+}
+
+QWidget* QtWin32WindowApi::windowInFrontWithoutActive() const {
+    const DesktopKeyboardFocus focus = readFocus_();
+    if (focus.holder == DesktopKeyboardFocus::Holder::unknown) return nullptr;
+    const QWidgetList topLevels = QApplication::topLevelWidgets();
+    if (focus.holder == DesktopKeyboardFocus::Holder::window) {
+        const bool ours = std::any_of(topLevels.begin(), topLevels.end(), [&](const QWidget* window) {
+            return window->internalWinId() != 0 && static_cast<std::uint64_t>(window->internalWinId()) == focus.window;
+        });
+        if (!ours) return nullptr;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal->isVisible()) return modal->window();
+    QWidget* main = nullptr;
+    for (QWidget* window : topLevels) {
+        if (window->windowType() != Qt::Window || !window->isVisible() || window->isMinimized()) continue;
+        if (main != nullptr) return nullptr;
+        main = window;
+    }
+    return main;
+}
+
 WindowHandle QtWin32WindowApi::GetForegroundWindow() {
     // A window a modal dialog blocks takes no input, and the system brings
     // that dialog to the front: where no window manager did (or not yet), the
     // modal dialog in front is the program's foreground window.
     QWidget* active = QApplication::activeWindow();
+    if (active == nullptr) {
+        // It is made active again, so that the keyboard comes back to it.
+        QWidget* front = windowInFrontWithoutActive();
+        if (front != nullptr) front->activateWindow();
+        return handleOf(front);
+    }
     QWidget* modal = QApplication::activeModalWidget();
     if (active != nullptr && modal != nullptr && modal->isVisible() && !modal->window()->isAncestorOf(active) &&
         active != modal->window())
@@ -351,8 +387,8 @@ std::uint32_t QtWin32WindowApi::GetTickCount() {
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
-Win32WindowApiLoader qtWin32WindowApiLoader() {
-    return []() -> std::unique_ptr<Win32WindowApi> { return std::make_unique<QtWin32WindowApi>(); };
+Win32WindowApiLoader qtWin32WindowApiLoader(DesktopKeyboardFocusReader readFocus) {
+    return [readFocus]() -> std::unique_ptr<Win32WindowApi> { return std::make_unique<QtWin32WindowApi>(readFocus); };
 }
 
 }  // namespace nurv

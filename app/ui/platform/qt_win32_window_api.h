@@ -4,7 +4,16 @@
 // input messages become Qt input events of the widget's top-level window,
 // which delivers them to the widget under the point or with the focus, as
 // the desktop's own input would be.
+//
+// The foreground window is the program's active window. When none of its
+// windows is active and the desktop's keyboard is with no window at all (or
+// with one of the program's, on its way there), the program's window in
+// front still counts, and is made active again: its modal dialog, else its
+// one main window. Another
+// program's window holding the keyboard, or a desktop that cannot be asked,
+// leaves none.
 
+#include "core/platform/desktop_keyboard_focus.h"
 #include "core/platform/win32_window_api.h"
 
 #include <optional>
@@ -15,6 +24,10 @@ namespace nurv {
 
 class QtWin32WindowApi final : public Win32WindowApi {
 public:
+    // `readFocus` defaults to the X display's focus on the xcb platform and
+    // to none known on any other.
+    explicit QtWin32WindowApi(DesktopKeyboardFocusReader readFocus = {});
+
     WindowHandle GetForegroundWindow() override;
     WindowHandle GetWindow(WindowHandle window, std::uint32_t command) override;
     WindowHandle GetAncestor(WindowHandle window, std::uint32_t flags) override;
@@ -40,9 +53,13 @@ public:
     static QWidget* widgetOf(WindowHandle window);
 
 private:
+    // The program's window in front while none of its windows is active.
+    QWidget* windowInFrontWithoutActive() const;
+
+    DesktopKeyboardFocusReader readFocus_;
     std::optional<char16_t> pendingHighSurrogate_;
 };
 
-Win32WindowApiLoader qtWin32WindowApiLoader();
+Win32WindowApiLoader qtWin32WindowApiLoader(DesktopKeyboardFocusReader readFocus = {});
 
 }  // namespace nurv

@@ -1,5 +1,6 @@
 #pragma once
-// The wrapper around every route's content: the Escape scope, and the theme
+// The wrapper around every route's content: the Escape scope, the dialogs'
+// edges and their return of the keyboard as they close, and the theme
 // of the active mode and density, re-applied whenever the dark flag or the
 // compact workspace preference changes.
 

@@ -1,5 +1,7 @@
 #include "ui/theme/escape_key_scope.h"
 
+#include "ui/theme/whole_keyboard.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -38,7 +40,7 @@ bool EscapeKeyScope::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() != Qt::Key_Escape || modifiers != Qt::NoModifier) return QObject::eventFilter(watched, event);
     // A key press is delivered to the focus widget and then to its parents;
     // act once, at the first delivery.
-    if (!watched->isWidgetType()) return false;
+    if (!watched->isWidgetType() || focusTakesWholeKeyboard()) return false;
     return closeTopRoute();
 }
 

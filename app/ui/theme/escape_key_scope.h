@@ -2,7 +2,8 @@
 // Escape (no modifier, repeats included) closes the top route of the
 // application: the modal dialog on top. With nothing open it does nothing.
 // A dialog that routes its own close (a close guard) offers the invokable
-// `requestRouteClose`; any other dialog is rejected.
+// `requestRouteClose`; any other dialog is rejected. A widget that takes the
+// whole keyboard keeps its Escape.
 
 #include <QObject>
 

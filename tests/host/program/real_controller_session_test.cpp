@@ -54,6 +54,9 @@ constexpr auto kEventBound = 120s;
 
 constexpr const char* kTypedSearch = "Petrov";
 constexpr const char* kTypedInDialog = "Abc";
+// Typed after the cashier's dialog has closed, followed by Shift+Tab and
+// Ctrl+A, which must leave it whole.
+constexpr const char* kTypedAfterDialog = "Алёна";
 // The host's main window, as the controller's video shows it.
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 720;
@@ -158,6 +161,11 @@ enum class ControllerRoad {
     // Types into the rentals search, then waits for the point computer to
     // end the session, as its window closes.
     windowClosed,
+    // Waits for a line saying the cashier opened and closed «Новый прокат»,
+    // clicks into the rentals search and types «Алёна» on the Russian
+    // layout, then Shift+Tab (Shift let go first, as a quick hand does) and
+    // Ctrl+A; a line ends the session.
+    afterDialog,
 };
 
 // The controller's clicks and texts on the screen, which shows the window
@@ -186,6 +194,28 @@ struct ScreenHands {
     }
     void press(Qt::Key key) {
         for (const bool down : {true, false}) screen.input().key(RemoteKeyEventFacts{down, false, key, {}, {}});
+    }
+    // Letters of the Russian layout, as Qt reports them: the key is the
+    // capital's code.
+    void typeRussian(const QString& letters) {
+        for (const QChar letter : letters) {
+            const int key = letter.toUpper().unicode();
+            const std::string text = QString(letter).toStdString();
+            for (const bool down : {true, false})
+                screen.input().key(RemoteKeyEventFacts{down, false, key, Qt::NoModifier, text});
+        }
+    }
+    void shiftTab() {
+        screen.input().key(RemoteKeyEventFacts{true, false, Qt::Key_Shift, Qt::ShiftModifier, {}});
+        screen.input().key(RemoteKeyEventFacts{true, false, Qt::Key_Backtab, Qt::ShiftModifier, {}});
+        screen.input().key(RemoteKeyEventFacts{false, false, Qt::Key_Shift, Qt::NoModifier, {}});
+        screen.input().key(RemoteKeyEventFacts{false, false, Qt::Key_Tab, Qt::NoModifier, {}});
+    }
+    void controlA() {
+        screen.input().key(RemoteKeyEventFacts{true, false, Qt::Key_Control, Qt::ControlModifier, {}});
+        screen.input().key(RemoteKeyEventFacts{true, false, Qt::Key_A, Qt::ControlModifier, "\x01"});
+        screen.input().key(RemoteKeyEventFacts{false, false, Qt::Key_A, Qt::ControlModifier, "\x01"});
+        screen.input().key(RemoteKeyEventFacts{false, false, Qt::Key_Control, Qt::NoModifier, {}});
     }
 };
 
@@ -263,6 +293,13 @@ void runSuperAdministratorsSide(ControllerRoad road) {
         ASSERT_EQ(lines.next(over), std::optional<std::string>("confirm"))
             << session->statusText() << " / " << session->detailText().value_or("");
         hands.press(Qt::Key_Escape);
+    } else if (road == ControllerRoad::afterDialog) {
+        ASSERT_EQ(lines.next(over), std::optional<std::string>("closed"))
+            << session->statusText() << " / " << session->detailText().value_or("");
+        hands.click(rentalsSearchField());
+        hands.typeRussian(QString::fromUtf8(kTypedAfterDialog));
+        hands.shiftTab();
+        hands.controlA();
     } else {
         hands.click(rentalsSearchField());
         hands.type(kTypedSearch);
@@ -312,6 +349,10 @@ TEST(RealControllerSideTest, DISABLED_TheSuperAdministratorsSideThroughADialog) 
 
 TEST(RealControllerSideTest, DISABLED_TheSuperAdministratorsSideAsTheWindowCloses) {
     runSuperAdministratorsSide(ControllerRoad::windowClosed);
+}
+
+TEST(RealControllerSideTest, DISABLED_TheSuperAdministratorsSideAfterADialog) {
+    runSuperAdministratorsSide(ControllerRoad::afterDialog);
 }
 
 // Until `done`, or the bound, the host or the controller has ended.
@@ -393,11 +434,11 @@ protected:
                (host ? host->debugLog().toStdString() : std::string());
     }
     // Until the controller's typed search is the cashier's stored one.
-    void expectTypedSearchStored() {
+    void expectTypedSearchStored(const std::string& typed = kTypedSearch) {
         std::string searched;
         const auto stored = [&] {
             searched = storedRentalsSearch(*host);
-            return searched == kTypedSearch;
+            return searched == typed;
         };
         EXPECT_TRUE(waitWhileBothRun(stored, *host, controller)) << "the rentals search holds \"" << searched << "\"";
     }
@@ -417,6 +458,20 @@ protected:
         EXPECT_TRUE(testing::spinUntilOrEnded(hostEnded, [&] { return endBound.hasExpired() || !host->running(); }))
             << host->debugLog().toStdString();
         EXPECT_TRUE(host->running());
+    }
+    // The cashier clicks the rentals list's «Новый прокат» in the host's
+    // window; false when the form did not show.
+    bool openNewRentalForm() {
+        const QPoint button = newRentalButton();
+        const bool clicked =
+            xdotool(world.xvfb.display(),
+                    {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
+                     QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(host->processId()),
+                     QStringLiteral("--name"), QStringLiteral("^NURV Демо$"), QStringLiteral("mousemove"),
+                     QStringLiteral("--window"), QStringLiteral("%1"), QString::number(button.x()),
+                     QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")});
+        return clicked &&
+               waitWhileBothRun([&] { return hostWindowShown(QStringLiteral("Новый прокат")); }, *host, controller);
     }
     // Whether the host has a window titled `title` shown on its display. Both
     // conditions must hold (`--all`: xdotool matches any one by default), and
@@ -463,15 +518,7 @@ TEST_F(RealControllerSessionTest, ADialogOpenedDuringTheSessionTakesTheControlle
         if (skipped) GTEST_SKIP() << "a network namespace of the test's own needs root";
         return;
     }
-    const QPoint button = newRentalButton();
-    ASSERT_TRUE(xdotool(
-        world.xvfb.display(),
-        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-         QStringLiteral("--pid"), QString::number(host->processId()), QStringLiteral("--name"),
-         QStringLiteral("^NURV Демо$"), QStringLiteral("mousemove"), QStringLiteral("--window"), QStringLiteral("%1"),
-         QString::number(button.x()), QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")}));
-    const auto dialogShown = [&] { return hostWindowShown(QStringLiteral("Новый прокат")); };
-    ASSERT_TRUE(waitWhileBothRun(dialogShown, *host, controller)) << sideFailure();
+    ASSERT_TRUE(openNewRentalForm()) << sideFailure();
     controller.write("dialog\n");
     // The controller's Escape in the form asks whether to close it; its
     // second Escape answers in that question's own dialog.
@@ -480,6 +527,41 @@ TEST_F(RealControllerSessionTest, ADialogOpenedDuringTheSessionTakesTheControlle
     controller.write("confirm\n");
     ASSERT_TRUE(waitWhileBothRun([&] { return !hostWindowShown(question); }, *host, controller)) << sideFailure();
     EXPECT_TRUE(hostWindowShown(QStringLiteral("Новый прокат")));
+    endFromTheController();
+    EXPECT_FALSE(host->debugLog().contains("input refused")) << host->debugLog().toStdString();
+}
+
+// The cashier opens «Новый прокат» and closes it with Escape on a display
+// without a window manager: the rentals list's window is active again, so
+// the controller's click and typing that follow (Cyrillic, Shift+Tab, and
+// Ctrl+A, which stays on the controller's computer) reach it, the search
+// holds the whole text, and the point refused nothing.
+// Disabled: on this display the cashier's Tab and Enter in the question do
+// not close both dialogs yet (the question's keyboard order is to be read).
+TEST_F(RealControllerSessionTest, DISABLED_AfterADialogClosedTheControllersTypingArrivesWhole) {
+    if (!startRoad("DISABLED_TheSuperAdministratorsSideAfterADialog")) {
+        if (skipped) GTEST_SKIP() << "a network namespace of the test's own needs root";
+        return;
+    }
+    ASSERT_TRUE(openNewRentalForm()) << sideFailure();
+    // The cashier's own keys on the point computer: Escape asks whether to
+    // close the form with the keyboard on «Вернуться»; Tab and Enter answer
+    // «Закрыть без сохранения», and both dialogs close.
+    const QString question = QStringLiteral("Закрыть оформление проката?");
+    ASSERT_TRUE(xdotool(world.xvfb.display(), {QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(waitWhileBothRun([&] { return hostWindowShown(question); }, *host, controller)) << sideFailure();
+    ASSERT_TRUE(xdotool(world.xvfb.display(),
+                        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
+                         QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(host->processId()),
+                         QStringLiteral("--name"), QStringLiteral("^") + question.chopped(1) + QStringLiteral("\\?$"),
+                         QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("%1"),
+                         QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Return")}));
+    ASSERT_TRUE(
+        waitWhileBothRun([&] { return !hostWindowShown(question) && !hostWindowShown(QStringLiteral("Новый прокат")); },
+                         *host, controller))
+        << sideFailure();
+    controller.write("closed\n");
+    expectTypedSearchStored(kTypedAfterDialog);
     endFromTheController();
     EXPECT_FALSE(host->debugLog().contains("input refused")) << host->debugLog().toStdString();
 }

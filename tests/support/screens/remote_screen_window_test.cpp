@@ -124,6 +124,28 @@ protected:
         }
     }
 
+    // Signed in, the session active with a frame, the video clicked: it has
+    // the keyboard.
+    RemoteVideoSurface* activeVideoWithTheKeyboard() {
+        signIn();
+        opening = std::make_unique<StartedTask<void>>(openRemoteScreen(view->state().remoteController, readyDevice()));
+        EXPECT_TRUE(settle([this] { return viewer() != nullptr && viewer()->state()->pollScheduled(); }));
+        status = "active";
+        clock.runDue();
+        EXPECT_TRUE(settle([this] { return part("remote-support-active-indicator") != nullptr; }))
+            << server.requestLog();
+        connection.renderer->showFrame(1280, 1024, 0xff2e7d32);
+        auto* video = part<RemoteVideoSurface>("remote-support-video-input");
+        if (video == nullptr) {
+            ADD_FAILURE() << "no video";
+            return nullptr;
+        }
+        EXPECT_TRUE(settle([&] { return !video->pictureRect().isEmpty(); }));
+        QTest::mouseClick(video, Qt::LeftButton, Qt::NoModifier, video->pictureRect().center().toPoint());
+        EXPECT_TRUE(video->hasFocus());
+        return video;
+    }
+
     FakeControllerConnection connection;
     std::string status = "pending";
     std::unique_ptr<StartedTask<void>> opening;
@@ -244,18 +266,8 @@ TEST_F(RemoteScreenWindowTest, ASuperAdministratorWatchesAndControlsThePointComp
 // super-administrator types on the video: the keys that follow stay with
 // the remote screen, and no control of his own window takes them.
 TEST_F(RemoteScreenWindowTest, KeysAfterThePointEndedTheSessionStayWithTheRemoteScreen) {
-    signIn();
-    opening = std::make_unique<StartedTask<void>>(openRemoteScreen(view->state().remoteController, readyDevice()));
-    ASSERT_TRUE(settle([this] { return viewer() != nullptr && viewer()->state()->pollScheduled(); }));
-    status = "active";
-    clock.runDue();
-    ASSERT_TRUE(settle([this] { return part("remote-support-active-indicator") != nullptr; })) << server.requestLog();
-    connection.renderer->showFrame(1280, 1024, 0xff2e7d32);
-    auto* video = part<RemoteVideoSurface>("remote-support-video-input");
-    ASSERT_NE(video, nullptr);
-    ASSERT_TRUE(settle([&] { return !video->pictureRect().isEmpty(); }));
-    QTest::mouseClick(video, Qt::LeftButton, Qt::NoModifier, video->pictureRect().center().toPoint());
-    ASSERT_TRUE(video->hasFocus());
+    RemoteVideoSurface* video = activeVideoWithTheKeyboard();
+    ASSERT_TRUE(video != nullptr && video->hasFocus());
 
     // Every button of the window outside the remote screen counts its clicks.
     int clickedOutside = 0;
@@ -277,6 +289,44 @@ TEST_F(RemoteScreenWindowTest, KeysAfterThePointEndedTheSessionStayWithTheRemote
     EXPECT_EQ(clickedOutside, 0);
     EXPECT_EQ(appDarkMode().value(), darkBefore);
     EXPECT_NE(viewer(), nullptr);
+}
+
+// While the video has the keyboard, the keys of this window's own shortcuts
+// go to the point computer: «ё», «Ё» and the backquote (the search palette
+// elsewhere), Escape (the top route) and F5 (the manual sync, no remote
+// key) open nothing here, and the video keeps the keyboard.
+TEST_F(RemoteScreenWindowTest, ShortcutKeysTypedOnTheVideoGoToThePointComputer) {
+    RemoteVideoSurface* video = activeVideoWithTheKeyboard();
+    ASSERT_TRUE(video != nullptr && video->hasFocus());
+    const std::size_t before = connection.commands().size();
+    const auto paletteShown = [this] {
+        const auto* palette = host->window()->findChild<QWidget*>(QStringLiteral("global-search-palette"));
+        return palette != nullptr && palette->isVisible();
+    };
+
+    struct Typed {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    for (const Typed& typed :
+         {Typed{0x0401, Qt::NoModifier, QStringLiteral("ё")}, Typed{0x0401, Qt::ShiftModifier, QStringLiteral("Ё")},
+          Typed{Qt::Key_QuoteLeft, Qt::NoModifier, QStringLiteral("`")},
+          Typed{Qt::Key_K, Qt::ControlModifier, QStringLiteral("\x0b")}, Typed{Qt::Key_F5, Qt::NoModifier, QString()},
+          Typed{Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")}}) {
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), static_cast<Qt::Key>(typed.key), typed.text,
+                            typed.modifiers);
+        settle([] { return true; });
+        EXPECT_FALSE(paletteShown()) << typed.key;
+        EXPECT_TRUE(video->hasFocus()) << typed.key;
+    }
+    const std::vector<RemoteInputCommand> all = connection.commands();
+    const std::vector<RemoteInputCommand> typed(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    EXPECT_EQ(typed, (std::vector<RemoteInputCommand>{RemoteTextInput("ё"), RemoteTextInput("Ё"), RemoteTextInput("`"),
+                                                      RemoteKeyInput(RemoteKeyAction::down, RemoteAppKey::escape),
+                                                      RemoteKeyInput(RemoteKeyAction::up, RemoteAppKey::escape)}));
+    EXPECT_NE(viewer(), nullptr);
+    EXPECT_FALSE(viewer()->state()->handle()->session()->isOver());
 }
 
 }  // namespace

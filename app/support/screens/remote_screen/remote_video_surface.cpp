@@ -1,6 +1,7 @@
 #include "support/screens/remote_screen/remote_video_surface.h"
 
 #include "support/controller/remote_screen_viewer_state.h"
+#include "ui/theme/whole_keyboard.h"
 
 #include <QImage>
 #include <QKeyEvent>
@@ -26,6 +27,16 @@ RemoteVideoSurface::RemoteVideoSurface(std::shared_ptr<RemoteScreenViewerState> 
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     setMinimumSize(80, 60);
+    markTakesWholeKeyboard(*this);
+}
+
+bool RemoteVideoSurface::event(QEvent* event) {
+    // Claimed ahead of every shortcut of the window, each key comes here.
+    if (event->type() == QEvent::ShortcutOverride && usable()) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 bool RemoteVideoSurface::usable() const { return state_ && state_->videoUsableForInput(); }

@@ -2,7 +2,8 @@
 // The remote screen's input surface: the point computer's latest video
 // frame scaled to fit with its aspect ratio kept on black, and the mouse,
 // wheel and keys over it handed to the screen's input while the video is
-// usable for input.
+// usable for input. While it has the focus it takes the whole keyboard:
+// none of this window's shortcuts gets a key.
 
 #include <QWidget>
 
@@ -22,6 +23,7 @@ public:
     QRectF pictureRect() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
