@@ -9,6 +9,7 @@
 #include "cache/records/values/payload_values.h"
 #include "core/words/word_key.h"
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -19,13 +20,16 @@ namespace nurv {
 namespace {
 
 // What two repairs share whenever the repair list collapses one into the
-// other: the time and the point of their duplicate key. A repair alone
-// under its mark is not anyone's duplicate.
+// other: the parts of their duplicate key a repair's own row gives (its
+// time, point, bike, problem and price), without its client and lines. A
+// repair alone under its mark is not anyone's duplicate.
 std::string duplicateMarkOf(const RepairRecord& repair) {
     std::optional<std::string> time = repairTimeKey(repair.created_at);
     if (!time) time = repairTimeKey(repair.closed_at);
     if (!time) time = repairTimeKey(repair.updated_at);
-    return time.value_or(std::string()) + "|" + normaliseWordKey(repair.point_name);
+    return time.value_or(std::string()) + "|" + normaliseWordKey(repair.point_name) + "|" +
+           normaliseWordKey(repair.bike_name) + "|" + normaliseWordKey(repair.description) + "|" +
+           std::to_string(std::llround(repair.price * 100.0));
 }
 
 void addOpenRepair(std::vector<RepairsAtPoint>& counts, const RepairRecord& repair) {

@@ -134,6 +134,7 @@ TEST_F(PointLoadListsTest, RepairsOfOtherTimesAndPointsCountAsTheRepairListCount
     repair("a-3", "pt-center", "2026-05-01T10:01:30Z", "cl-1");                    // the minute of a-2: collapses
     repair("a-4", "pt-center", "2026-05-01T10:01:00Z", "cl-1", "new", "Forward");  // another bike
     repair("a-5", "pt-center", "2026-05-01T10:01:00Z", "cl-1");                    // a line of its own below
+    repair("a-6", "pt-center", "2026-05-01T10:00:00Z", "cl-1", "in_progress", "  STELS ");  // a-1 written otherwise
     put("repair_services", "rs-5", {{"repair_id", "a-5"}, {"service_id", "srv-1"}, {"name", "Смазка цепи"}});
     repair("b-1", "pt-park", "2026-05-01T10:00:00Z", "cl-1");  // a-1's time at another point
     repair("b-2", "pt-park", "2026-05-01T11:00:00Z", "");
@@ -147,7 +148,7 @@ TEST_F(PointLoadListsTest, RepairsOfOtherTimesAndPointsCountAsTheRepairListCount
 
     const std::vector<std::string> listed = ours();
     EXPECT_EQ(listed, repairList());
-    // The centre: a-1, a-2 with a-3, a-4, a-5; the park: b-1, b-2, b-4; no
+    // The centre: a-1 with a-6, a-2 with a-3, a-4, a-5; the park: b-1, b-2, b-4; no
     // point: c-1 (unknown point), c-2, c-3 and c-4 (nothing to tell apart but
     // their ids).
     EXPECT_EQ(listed.size(), 3u);
