@@ -355,8 +355,12 @@ nurv::AppDataLocation seasonLocation(const QTemporaryDir& dir) {
 
 // NURV_BENCH_SEASON_RENTALS=n (default the season's 60000) grows the season
 // to n rentals: the added ones closed in April at the four points, each with
-// one bike, naming n / 24 added clients, so that a first open over the
-// season of 400000 rentals is measured on the rows of the same day.
+// one bike and its cash income, naming n / 24 added clients, and with them
+// one repair still open for every 30 added rentals (taken in over April at
+// the four points, each of its own bike) and one booking completed in April
+// for every 100, so that a first open over the season of 400000 rentals is
+// measured on the rows of the same day, and the points' and the desk's
+// lists grow with the season as a workshop's and a cash desk's do.
 int seasonRentalsWanted() {
     bool read = false;
     const int wanted = qEnvironmentVariableIntValue("NURV_BENCH_SEASON_RENTALS", &read);
@@ -396,6 +400,56 @@ void seedSeasonGrowth(nurv::EntityCacheStore& store, int rentals) {
                                                   {"created_at", start},
                                                   {"updated_at", end}},
                                        std::nullopt);
+            const std::string point = "p" + std::to_string(i % nurv::bench::kSeasonPoints);
+            store.upsertEntityCacheRow(db, end, "rgc-" + n, "cash_operations",
+                                       nurv::Json{{"type", "income"},
+                                                  {"amount", 700 + i % 300},
+                                                  {"payment_method", i % 2 == 0 ? "cash" : "card"},
+                                                  {"rental_id", "rg-" + n},
+                                                  {"point_id", point},
+                                                  {"cash_shift_id", "shg-" + std::to_string(i / 50)},
+                                                  {"employee_id", "e" + std::to_string(i % 30)},
+                                                  {"date", day},
+                                                  {"comment", "Прокат"},
+                                                  {"created_at", end}},
+                                       std::nullopt);
+            if (i % 30 == 0)
+                store.upsertEntityCacheRow(db, start, "rpg-" + n, "repairs",
+                                           nurv::Json{{"client_id", client},
+                                                      {"point_id", point},
+                                                      {"master_id", "e" + std::to_string(i % 30)},
+                                                      {"bike_description", "Велосипед клиента rpg-" + n},
+                                                      {"problem_description", "Скрипят тормоза"},
+                                                      {"work_description", ""},
+                                                      {"total_amount", 900},
+                                                      {"paid_amount", 0},
+                                                      {"payment_method", "cash"},
+                                                      {"payment_status", "unpaid"},
+                                                      {"status", i % 60 == 0 ? "in_progress" : "ready"},
+                                                      {"created_at", start},
+                                                      {"updated_at", start}},
+                                           std::nullopt);
+            if (i % 100 == 0) {
+                store.upsertEntityCacheRow(db, end, "bkg-" + n, "bookings",
+                                           nurv::Json{{"client_id", client},
+                                                      {"point_id", point},
+                                                      {"status", "completed"},
+                                                      {"start_time", start},
+                                                      {"end_time", end},
+                                                      {"tariff_type", "hourly"},
+                                                      {"hours", 8},
+                                                      {"prepayment_amount", 500},
+                                                      {"payment_status", "paid"},
+                                                      {"payment_method", "cash"},
+                                                      {"total_amount", 1400},
+                                                      {"created_at", start},
+                                                      {"updated_at", end}},
+                                           std::nullopt);
+                store.upsertEntityCacheRow(db, end, "bkgi-" + n, "booking_items",
+                                           nurv::Json{{"booking_id", "bkg-" + n},
+                                                      {"bike_id", "b" + std::to_string(i % nurv::bench::kSeasonBikes)}},
+                                           std::nullopt);
+            }
             store.upsertEntityCacheRow(db, end, "rgi-" + n, "rental_items",
                                        nurv::Json{{"rental_id", "rg-" + n},
                                                   {"bike_id", "b" + std::to_string(i % nurv::bench::kSeasonBikes)},
@@ -1122,21 +1176,38 @@ void homeWorkDeskRaw(benchmark::State& state, int runningRentals) {
     for (auto _ : state) paintPlainList(plainDeskLines(*season));
 }
 
-// Every point with the bikes and repairs it counts.
-// One line per point: its name with the counts of its bikes and repairs,
-// counted on the cache's point column.
+// Every point with what its row counts, and the card of the chosen point.
+// One line per point: its name with the counts of its bikes, its running
+// rentals and its open repairs, counted on the cache's point and lifecycle
+// columns; the row of "p0", the chosen point, with its card beside it: its
+// bikes, running rentals, open repairs and the free bikes among them.
 QStringList plainPointLoads(SeasonShell& season) {
     const PlainDatabase plain(season.databaseFile());
+    const std::string counts =
+        "(SELECT COUNT(*) FROM next_entity_cache b WHERE b.entity_type = 'bikes' AND b.operation <> 'delete' AND "
+        "b.point_id = p.entity_id) || ' ' || (SELECT COUNT(*) FROM next_entity_cache x WHERE x.entity_type = "
+        "'rentals' AND x.operation <> 'delete' AND x.lifecycle_key = 'open' AND x.point_id = p.entity_id) || ' ' || "
+        "(SELECT COUNT(*) FROM next_entity_cache r WHERE r.entity_type = 'repairs' AND r.operation <> 'delete' AND "
+        "r.lifecycle_key = 'open' AND r.point_id = p.entity_id)";
     QStringList lines;
     for (const nurv::Json& point : plainPayloads(
              plain.db,
-             "SELECT p.payload_json, (SELECT COUNT(*) FROM next_entity_cache b WHERE b.entity_type = 'bikes' AND "
-             "b.operation <> 'delete' AND b.point_id = p.entity_id) || ' ' || (SELECT COUNT(*) FROM next_entity_cache "
-             "r WHERE r.entity_type = 'repairs' AND r.operation <> 'delete' AND r.point_id = p.entity_id) FROM "
-             "next_entity_cache p WHERE p.entity_type = 'rental_points' AND p.operation <> 'delete'",
+             "SELECT p.payload_json, " + counts +
+                 " FROM next_entity_cache p WHERE p.entity_type = 'rental_points' AND p.operation <> 'delete'",
              {}))
         lines << QString::fromStdString(point.value("name", std::string()) + "  " +
                                         point.value("entity_id", std::string()));
+    for (const nurv::Json& card :
+         plainPayloads(plain.db,
+                       "SELECT p.payload_json, " + counts +
+                           " || ' ' || (SELECT COUNT(*) FROM next_entity_cache f WHERE f.entity_type = 'bikes' AND "
+                           "f.operation <> 'delete' AND f.point_id = p.entity_id AND lower(coalesce(json_extract("
+                           "f.payload_json, '$.status'), '')) IN ('', 'free', 'available')) FROM next_entity_cache p "
+                           "WHERE p.entity_type = 'rental_points' AND p.operation <> 'delete' AND p.entity_id = ?",
+                       {kPoint}))
+        for (QString& line : lines)
+            if (line.startsWith(QString::fromStdString(card.value("name", std::string()) + "  ")))
+                line += QStringLiteral("  ") + QString::fromStdString(card.value("entity_id", std::string()));
     return lines;
 }
 

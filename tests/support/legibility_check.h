@@ -999,6 +999,28 @@ inline QImage renderedAsShown(QWidget& window) {
     return window.grab().toImage();
 }
 
+// The shown controls under `root` narrower or lower than their content: a
+// widget laid out by its layout that got less room than the layout's least
+// (its parts then overlap or are cut at its edge, and no text of theirs may
+// be left to measure). Kind "squeezed".
+inline std::vector<LegibilityFinding> squeezedControls(const QWidget& root) {
+    std::vector<LegibilityFinding> found;
+    QList<const QWidget*> widgets{&root};
+    for (const QWidget* child : root.findChildren<QWidget*>()) widgets.push_back(child);
+    for (const QWidget* widget : widgets) {
+        if (!widget->isVisible() || widget->isWindow() || widget->layout() == nullptr) continue;
+        const QSize least = widget->layout()->totalMinimumSize();
+        if (widget->width() >= least.width() && widget->height() >= least.height()) continue;
+        found.push_back({legibility::nameOf(widget), QStringLiteral("squeezed"),
+                         QStringLiteral("%1×%2 px, its parts need %3×%4")
+                             .arg(widget->width())
+                             .arg(widget->height())
+                             .arg(least.width())
+                             .arg(least.height())});
+    }
+    return found;
+}
+
 // The names of the widgets the check finds an icon fault in, the window
 // shown and drawn as it is now.
 inline std::vector<QString> iconFindingWidgets(QWidget& window) {

@@ -260,7 +260,23 @@ void ShellAccountMenu::rebuildFace() {
     for (QWidget* child : findChildren<QWidget*>())
         if (popup_.isNull() || (child != popup_ && !popup_->isAncestorOf(child)))
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedWidth(row->sizeHint().width());
+    // On a shown button the new children show only on a later turn, and a
+    // layout leaves out what is hidden: the face is shown now, so that its
+    // width counts every part of it.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != popup_) child->show();
+    fitFace();
+}
+
+void ShellAccountMenu::fitFace() {
+    if (QLayout* row = layout()) setFixedWidth(row->sizeHint().width());
+}
+
+void ShellAccountMenu::showEvent(QShowEvent* event) {
+    // Laid out again when shown: a style or font taken while hidden changes
+    // what the face measures.
+    fitFace();
+    QToolButton::showEvent(event);
 }
 
 void ShellAccountMenu::openMenu() {

@@ -69,8 +69,13 @@ public:
     QWidget* popup() const { return popup_; }
     void openMenu();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuildFace();
+    // The button as wide as its face's parts.
+    void fitFace();
 
     MainWindowTopBar model_;
     bool compact_;

@@ -7,6 +7,7 @@
 #include "session/scope/point_scope.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -84,10 +85,6 @@ bool itemBelongsToPoint(const InventoryItemRecord& item, const RentalPoint& poin
     return pointOwnsRecord(item.point_id, item.point_name, point);
 }
 
-bool repairBelongsToPoint(const RepairRecord& repair, const RentalPoint& point) {
-    return pointOwnsRecord(repair.point_id, repair.point_name, point);
-}
-
 std::size_t countActiveRentalGroups(const std::vector<RentalRecord>& lines) {
     std::unordered_set<std::string> groups;
     for (const RentalRecord& line : lines)
@@ -95,17 +92,37 @@ std::size_t countActiveRentalGroups(const std::vector<RentalRecord>& lines) {
     return groups.size();
 }
 
+std::vector<RepairsAtPoint> repairsByPoint(const std::vector<RepairRecord>& repairs) {
+    std::vector<RepairsAtPoint> points;
+    std::map<std::pair<std::optional<std::int64_t>, std::string>, std::size_t> placeOf;
+    for (const RepairRecord& repair : repairs) {
+        const auto placed = placeOf.try_emplace({repair.point_id, repair.point_name}, points.size());
+        if (placed.second) points.push_back({repair.point_id, repair.point_name});
+        RepairsAtPoint& at = points[placed.first->second];
+        ++at.all;
+        if (isRepairOrderOpen(repair)) ++at.open;
+    }
+    return points;
+}
+
 std::vector<PointLoadCounts> countPointLoads(const std::vector<RentalPoint>& points,
                                              const std::vector<InventoryItemRecord>& items,
                                              const std::vector<RentalRecord>& lines,
                                              const std::vector<RepairRecord>& repairs) {
+    return countPointLoads(points, items, lines, repairsByPoint(repairs));
+}
+
+std::vector<PointLoadCounts> countPointLoads(const std::vector<RentalPoint>& points,
+                                             const std::vector<InventoryItemRecord>& items,
+                                             const std::vector<RentalRecord>& lines,
+                                             const std::vector<RepairsAtPoint>& repairs) {
     std::vector<PointLoadCounts> counts(points.size());
     if (points.empty()) return counts;
     PointIndex index(points);
     for (const InventoryItemRecord& item : items)
         index.forEach(item.point_id, item.point_name, [&](std::size_t i) { ++counts[i].inventory; });
-    for (const RepairRecord& repair : repairs)
-        index.forEach(repair.point_id, repair.point_name, [&](std::size_t i) { ++counts[i].repairs; });
+    for (const RepairsAtPoint& repairs : repairs)
+        index.forEach(repairs.pointId, repairs.pointName, [&](std::size_t i) { counts[i].repairs += repairs.all; });
     // Per point the distinct group ids (views into the lines) and the ids of
     // the lines without one.
     std::vector<std::unordered_set<std::string_view>> groups(points.size());
@@ -126,6 +143,11 @@ std::vector<PointLoadCounts> countPointLoads(const std::vector<RentalPoint>& poi
 
 PointCardFigures pointCardFigures(const RentalPoint& point, const std::vector<InventoryItemRecord>& items,
                                   const std::vector<RentalRecord>& lines, const std::vector<RepairRecord>& repairs) {
+    return pointCardFigures(point, items, lines, repairsByPoint(repairs));
+}
+
+PointCardFigures pointCardFigures(const RentalPoint& point, const std::vector<InventoryItemRecord>& items,
+                                  const std::vector<RentalRecord>& lines, const std::vector<RepairsAtPoint>& repairs) {
     PointCardFigures figures;
     for (const InventoryItemRecord& item : items) {
         if (!itemBelongsToPoint(item, point)) continue;
@@ -134,9 +156,9 @@ PointCardFigures pointCardFigures(const RentalPoint& point, const std::vector<In
     }
     // The same count as the point's row in the list: one rental however many
     // bikes it holds, a late one included.
-    figures.activeRentals = countPointLoads({point}, {}, lines, {}).front().activeRentals;
-    for (const RepairRecord& repair : repairs)
-        if (repairBelongsToPoint(repair, point) && isRepairOrderOpen(repair)) ++figures.openRepairs;
+    figures.activeRentals = countPointLoads({point}, {}, lines, std::vector<RepairsAtPoint>{}).front().activeRentals;
+    for (const RepairsAtPoint& at : repairs)
+        if (pointOwnsRecord(at.pointId, at.pointName, point)) figures.openRepairs += at.open;
     return figures;
 }
 

@@ -9,18 +9,33 @@
 #include "cache/store/rental_point.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace nurv {
 
 // The item's point id is the point's, or both names are equal after
-// trimming and lower-casing (both non-empty).
+// trimming and lower-casing (both non-empty); repairs belong alike.
 bool itemBelongsToPoint(const InventoryItemRecord& item, const RentalPoint& point);
-bool repairBelongsToPoint(const RepairRecord& repair, const RentalPoint& point);
 
 // The distinct unfinished rentals among the lines: keyed by the trimmed
 // group id, else by the line's id.
 std::size_t countActiveRentalGroups(const std::vector<RentalRecord>& lines);
+
+// The repairs of one point as a record names it (its id and name; neither
+// for a point the cache does not know): how many, and how many open.
+struct RepairsAtPoint {
+    std::optional<std::int64_t> pointId;
+    std::string pointName;
+    std::size_t all = 0;
+    std::size_t open = 0;
+};
+
+// The records counted by their point, one entry per id and name, in the
+// order each first appears.
+std::vector<RepairsAtPoint> repairsByPoint(const std::vector<RepairRecord>& repairs);
 
 struct PointLoadCounts {
     std::size_t inventory = 0;
@@ -34,6 +49,10 @@ std::vector<PointLoadCounts> countPointLoads(const std::vector<RentalPoint>& poi
                                              const std::vector<InventoryItemRecord>& items,
                                              const std::vector<RentalRecord>& lines,
                                              const std::vector<RepairRecord>& repairs);
+std::vector<PointLoadCounts> countPointLoads(const std::vector<RentalPoint>& points,
+                                             const std::vector<InventoryItemRecord>& items,
+                                             const std::vector<RentalRecord>& lines,
+                                             const std::vector<RepairsAtPoint>& repairs);
 
 struct PointCardFigures {
     std::size_t inventory = 0;
@@ -44,5 +63,7 @@ struct PointCardFigures {
 
 PointCardFigures pointCardFigures(const RentalPoint& point, const std::vector<InventoryItemRecord>& items,
                                   const std::vector<RentalRecord>& lines, const std::vector<RepairRecord>& repairs);
+PointCardFigures pointCardFigures(const RentalPoint& point, const std::vector<InventoryItemRecord>& items,
+                                  const std::vector<RentalRecord>& lines, const std::vector<RepairsAtPoint>& repairs);
 
 }  // namespace nurv

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace nurv {
@@ -245,6 +246,46 @@ TEST(MainWindowFrame, SyncButtonFollowsTheRun) {
     f.model.runManualSync = {};
     frame->setModel(f.model);
     EXPECT_EQ(mainWindowFrameChild(*frame, "nurv3-sync"), nullptr);
+}
+
+// The account button's face is as wide as what it shows after every change
+// that rebuilds it on a shown frame: the sign-in's shift, a shift that
+// opens, another user, the width switching the shift's text off and on.
+TEST(MainWindowFrame, TheAccountButtonIsAsWideAsItsFaceAfterEveryChange) {
+    MainWindowFrameFrameFixture f;
+    const std::optional<ShellShiftState> shift = f.model.shift;
+    f.model.shift.reset();
+    f.model.userCaption = "Гость";
+    auto frame = f.shown(kShellSidebarWidth + 1500);
+    auto* account = mainWindowFrameChild<ShellAccountMenu>(*frame, "nurv3-account");
+    ASSERT_NE(account, nullptr);
+    const auto expectWhole = [&](const char* after) {
+        QApplication::processEvents();
+        ASSERT_NE(account->layout(), nullptr) << after;
+        EXPECT_GE(account->width(), account->layout()->minimumSize().width()) << after;
+        for (QWidget* child : account->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            EXPECT_TRUE(child->isVisible()) << after << ": " << child->metaObject()->className();
+            EXPECT_TRUE(account->rect().contains(child->geometry()))
+                << after << ": " << child->metaObject()->className() << " at " << child->geometry().x() << "+"
+                << child->geometry().width() << " in " << account->width();
+        }
+    };
+    expectWhole("the first paint");
+    f.model.shift = shift;
+    f.model.shift->open = false;
+    f.model.userCaption = "Иван Петров";
+    frame->setModel(f.model);
+    expectWhole("the sign-in");
+    EXPECT_NE(mainWindowFrameChild(*frame, "nurv3-shift-state-text"), nullptr);
+    f.model.shift->open = true;
+    frame->setModel(f.model);
+    expectWhole("the shift opened");
+    frame->resize(kShellSidebarWidth + 900, 760);
+    expectWhole("the narrow width");
+    EXPECT_TRUE(account->compact());
+    frame->resize(kShellSidebarWidth + 1500, 760);
+    expectWhole("the wide width again");
+    EXPECT_FALSE(account->compact());
 }
 
 // The account menu stays open while the frame rebuilds around it (a notice,

@@ -91,6 +91,27 @@ TEST_F(RepairsListPagingTest, TheOpeningListOfTodaysRepairsAsksForNoOlderPage) {
     EXPECT_EQ(pagesAsked, 0);
 }
 
+// A first layout that gives the list less room than its rows for a moment
+// (the window's frame lays the section out before its final size) asks for
+// no page either: the list fits once laid out, and no one scrolled.
+TEST_F(RepairsListPagingTest, AListThatOverflowedOnlyWhileLaidOutAsksForNoPage) {
+    screen = std::make_unique<RepairsListScreen>(*preferences, clock);
+    screen->resize(1200, 330);
+    screen->setConfig(config());
+    screen->show();
+    QApplication::processEvents();
+    ASSERT_EQ(screen->shownRepairs().size(), 3u);
+    ASSERT_GT(screen->list()->verticalScrollBar()->maximum(), 0) << "the rows fit the short list";
+    screen->resize(1200, 800);
+    QApplication::processEvents();
+    ASSERT_EQ(screen->list()->verticalScrollBar()->maximum(), 0);
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(kPagingPause);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(pagesAsked, 0);
+}
+
 TEST_F(RepairsListPagingTest, APageIsAskedOnceThePersonScrollsNearTheEnd) {
     // Every date: the sixty-three rows overflow the list.
     preferences->persistListFilterValue(list_filters::kRepairDateFrom, "");

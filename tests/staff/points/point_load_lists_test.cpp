@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,23 +54,34 @@ protected:
              {"problem_description", "Скрипит цепь"},
              {"created_at", "2026-05-01T10:00:00Z"}});
     }
-    // What a record shows and what its duplicates are found by.
-    static std::vector<std::string> described(const std::vector<RepairRecord>& repairs) {
+    // Each point's count of open repairs, as "name id: all/open".
+    static std::vector<std::string> described(const std::vector<RepairsAtPoint>& counts) {
         std::vector<std::string> lines;
-        for (const RepairRecord& r : repairs)
-            lines.push_back(std::to_string(r.id) + " " + r.client_name + " " + r.client_phone + " " + r.point_name +
-                            " " + r.admin_name + " " + r.status + " " + repairDedupKey(r));
+        for (const RepairsAtPoint& at : counts)
+            lines.push_back(at.pointName + " " + std::to_string(at.pointId.value_or(-1)) + ": " +
+                            std::to_string(at.all) + "/" + std::to_string(at.open));
+        std::sort(lines.begin(), lines.end());
         return lines;
     }
     std::vector<std::string> ours() {
         EntityCacheListReader reader(*cache);
         EntityQueryMemo memo = reader.newMemo();
-        return described(loadOpenRepairsOfAllPoints(reader, memo));
+        return described(countOpenRepairsOfAllPoints(reader, memo));
     }
+    // The repair list's own open repairs, counted by point.
     std::vector<std::string> repairList() {
         EntityCacheListReader reader(*cache);
         EntityQueryMemo memo = reader.newMemo();
-        return described(loadAllOpenRepairs(reader, &memo));
+        return described(repairsByPoint(loadAllOpenRepairs(reader, &memo)));
+    }
+
+    // The centre's number as the records give it.
+    std::string centreId() {
+        EntityCacheListReader reader(*cache);
+        EntityQueryMemo memo = reader.newMemo();
+        const CachedPointsMap points = reader.mapCachedPointsById(&memo);
+        const auto found = points.find("pt-center");
+        return found == points.end() ? std::string("?") : std::to_string(found->second.id);
     }
 
     testing::FakeClock clock;
@@ -96,18 +109,62 @@ TEST_F(PointLoadListsTest, OpenRepairsAreTheRepairListsOwn) {
     EXPECT_EQ(listed, repairList());
     // rep-1 with its copy, rep-2 with rep-blank (one client, one content),
     // and the three without a known client, which collapse into one.
+    EXPECT_EQ(listed, (std::vector<std::string>{"Центр " + centreId() + ": 3/3"}));
+}
+
+// Repairs alone at their time and point count as they are; those that share
+// both are told apart or collapsed by the rest of their content (the client,
+// the bike, a line) as the repair list does it, at every point and at none.
+TEST_F(PointLoadListsTest, RepairsOfOtherTimesAndPointsCountAsTheRepairListCountsThem) {
+    put("rental_points", "pt-park", {{"name", "Парк"}}, "upsert");
+    put("clients", "cl-1", {{"full_name", "Иванов Иван"}, {"phone", "+79160000001"}});
+    put("services", "srv-1", {{"name", "Смазка цепи"}, {"price", 300}});
+    const auto repair = [&](const std::string& id, const char* point, const char* created, const char* client,
+                            const char* status = "in_progress", const char* bike = "Stels") {
+        put("repairs", id,
+            {{"client_id", client},
+             {"point_id", point},
+             {"master_id", "emp-1"},
+             {"status", status},
+             {"bike_description", bike},
+             {"created_at", created}});
+    };
+    repair("a-1", "pt-center", "2026-05-01T10:00:00Z", "cl-1");
+    repair("a-2", "pt-center", "2026-05-01T10:01:00Z", "cl-1");
+    repair("a-3", "pt-center", "2026-05-01T10:01:30Z", "cl-1");                    // the minute of a-2: collapses
+    repair("a-4", "pt-center", "2026-05-01T10:01:00Z", "cl-1", "new", "Forward");  // another bike
+    repair("a-5", "pt-center", "2026-05-01T10:01:00Z", "cl-1");                    // a line of its own below
+    repair("a-6", "pt-center", "2026-05-01T10:00:00Z", "cl-1", "in_progress", "  STELS ");  // a-1 written otherwise
+    put("repair_services", "rs-5", {{"repair_id", "a-5"}, {"service_id", "srv-1"}, {"name", "Смазка цепи"}});
+    repair("b-1", "pt-park", "2026-05-01T10:00:00Z", "cl-1");  // a-1's time at another point
+    repair("b-2", "pt-park", "2026-05-01T11:00:00Z", "");
+    repair("b-3", "pt-park", "2026-05-01T12:00:00Z", "", "completed");
+    repair("b-4", "pt-park", "2026-05-01T12:00:00Z", "", "in_progress");
+    put("repairs", "b-5", {{"point_id", "pt-park"}, {"status", "in_progress"}, {"closed_at", "2026-05-01T13:00:00Z"}});
+    repair("c-1", "pt-nowhere", "2026-05-01T10:00:00Z", "cl-1");
+    repair("c-2", "", "", "");
+    put("repairs", "c-3", {{"status", "new"}});
+    put("repairs", "c-4", {{"status", "new"}});
+
+    const std::vector<std::string> listed = ours();
+    EXPECT_EQ(listed, repairList());
+    // The centre: a-1 with a-6, a-2 with a-3, a-4, a-5; the park: b-1, b-2, b-4; no
+    // point: c-1 (unknown point), c-2, c-3 and c-4 (nothing to tell apart but
+    // their ids).
     EXPECT_EQ(listed.size(), 3u);
-    std::map<std::string, int> names;
-    for (const std::string& line : listed) {
-        for (const char* name : {"Иванов Иван", "Петров Пётр", "Удалённый"})
-            if (line.find(name) != std::string::npos) ++names[name];
-    }
-    EXPECT_EQ(names, (std::map<std::string, int>{{"Иванов Иван", 1}, {"Петров Пётр", 1}}));
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Центр " + centreId() + ": 4/4"), listed.end())
+        << ::testing::PrintToString(listed);
 }
 
 // More open repairs than one slice of the timeline, each of a client of its
-// own: every one is read, with its client.
+// own, half of them at one time and half each at a time of its own: every
+// one is counted.
 TEST_F(PointLoadListsTest, EverySliceOfTheOpenRepairsIsRead) {
+    const auto alone = [](int i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "2026-05-02T%02d:%02d:00Z", 8 + i / 60, i % 60);
+        return std::string(text);
+    };
     cache->runEntityCacheTransaction([&](SqliteDatabase& db) {
         for (int i = 0; i < 520; ++i) {
             const std::string n = std::to_string(i);
@@ -118,12 +175,12 @@ TEST_F(PointLoadListsTest, EverySliceOfTheOpenRepairsIsRead) {
                                          {"point_id", "pt-center"},
                                          {"master_id", "emp-1"},
                                          {"status", "in_progress"},
-                                         {"created_at", "2026-05-01T10:00:00Z"}},
+                                         {"created_at", i % 2 == 0 ? std::string("2026-05-01T10:00:00Z") : alone(i)}},
                                         1);
         }
     });
     const std::vector<std::string> listed = ours();
-    EXPECT_EQ(listed.size(), 520u);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Центр " + centreId() + ": 520/520"}));
     EXPECT_EQ(listed, repairList());
 }
 

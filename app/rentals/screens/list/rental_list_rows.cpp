@@ -17,6 +17,8 @@
 #include "ui/kit/windows_table_columns.h"
 #include "ui/theme/app_colors.h"
 
+#include <QFont>
+
 #include <algorithm>
 #include <memory>
 
@@ -82,6 +84,13 @@ std::vector<int> rentalColumnMinimums(const std::vector<WindowsTableColumn>& col
 }  // namespace
 
 std::vector<WindowsTableColumn> rentalTableColumns() {
+    // Every row takes the columns: they are measured once for the font and
+    // payment methods in use, not once a row.
+    static QString measuredFor;
+    static std::vector<WindowsTableColumn> measured;
+    QString key = QFont().key();
+    for (const auto& [code, label] : currentPaymentMethodCatalog().labels) key += u'|' + toQString(label);
+    if (!measured.empty() && key == measuredFor) return measured;
     const auto column = [](const char* title, int flex, const char* key,
                            Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
         return WindowsTableColumn{QString::fromUtf8(title), flex, QString::fromLatin1(key), alignment};
@@ -105,6 +114,8 @@ std::vector<WindowsTableColumn> rentalTableColumns() {
         columns[i].flex = widths[i];
         columns[i].minimumWidth = minimums[i];
     }
+    measuredFor = key;
+    measured = columns;
     return columns;
 }
 

@@ -26,6 +26,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace nurv {
 
 namespace {
@@ -341,7 +343,12 @@ std::vector<RepairRecord> RepairsListScreen::shownRepairs() const {
 void RepairsListScreen::checkPaging() {
     if (body_->currentIndex() != repairsListPage || !isVisible()) return;
     const QScrollBar* bar = list_->verticalScrollBar();
-    if (bar->maximum() == 0 && !fillingForFilter_) return;
+    // A list that fits asks for nothing, and drops what a layout that made
+    // it overflow for a moment asked for: no one scrolled it.
+    if (bar->maximum() == 0 && !fillingForFilter_) {
+        paging_.onScrolled(std::numeric_limits<int>::max());
+        return;
+    }
     paging_.onScrolled(bar->maximum() - bar->value());
 }
 

@@ -114,7 +114,7 @@ PointCard::PointCard(bool titled, QWidget* parent) : QWidget(parent) {
 }
 
 void PointCard::setPoint(const std::optional<RentalPoint>& point, const std::vector<InventoryItemRecord>& items,
-                         const std::vector<RentalRecord>& lines, const std::vector<RepairRecord>& repairs) {
+                         const std::vector<RentalRecord>& lines, const std::vector<RepairsAtPoint>& repairs) {
     if (!point) {
         body_->setCurrentIndex(0);
         return;

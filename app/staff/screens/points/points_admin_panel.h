@@ -10,6 +10,7 @@
 #include "cache/records/rental_record.h"
 #include "cache/records/repair_record.h"
 #include "cache/store/rental_point.h"
+#include "staff/points/point_load.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -37,7 +38,7 @@ struct PointsAdminPanelInputs {
     std::optional<RentalPoint> selectedPoint;
     std::vector<InventoryItemRecord> inventory;
     std::vector<RentalRecord> rentals;
-    std::vector<RepairRecord> repairs;
+    std::vector<RepairsAtPoint> repairs;  // counted by point
     bool loading = false;
     bool busy = false;
     bool mayManagePoints = false;
@@ -55,7 +56,7 @@ class PointCard : public QWidget {
 public:
     explicit PointCard(bool titled, QWidget* parent = nullptr);
     void setPoint(const std::optional<RentalPoint>& point, const std::vector<InventoryItemRecord>& items,
-                  const std::vector<RentalRecord>& lines, const std::vector<RepairRecord>& repairs);
+                  const std::vector<RentalRecord>& lines, const std::vector<RepairsAtPoint>& repairs);
     // The shown value of a row ("ID", "Инвентарь", …); empty when absent.
     QString valueOf(const QString& caption) const;
 

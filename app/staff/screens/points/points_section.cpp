@@ -132,7 +132,7 @@ PointsAdminPanelInputs ShellRentalPoints::panelInputs() {
     if (!in.selectedPoint && !in.points.empty()) in.selectedPoint = in.points.front();
     in.inventory = shell.lists.workspace.bikes;
     in.rentals = shell.lists.workspace.openRentals;
-    in.repairs = shell.lists.workspace.openRepairs;
+    in.repairs = repairsByPoint(shell.lists.workspace.openRepairs);
     in.busy = shell.busy;
     in.mayManagePoints = mayManagePoints();
     ShellRentalPoints* self = this;

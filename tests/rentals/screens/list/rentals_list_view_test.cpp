@@ -10,6 +10,7 @@
 #include "cache/store/entity_cache_store.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/words/payment_method_catalog.h"
 #include "local_time.h"
 #include "support/application_font_scope.h"
 #include "support/data_location.h"
@@ -742,6 +743,23 @@ TEST_F(RentalsListViewTest, OneWordPaymentsAndPointsAreNotCut) {
         ASSERT_NE(heading, nullptr);
         EXPECT_NEAR(heading->width(), list->cellRect(0, static_cast<int>(payment)).width(), 2);
     }
+}
+
+// The columns are measured once for all rows, and again when what they are
+// measured by changes: a payment method renamed longer widens the payment
+// column's least width, and the old name narrows it back.
+TEST_F(RentalsListViewTest, TheColumnsFollowARenamedPaymentMethod) {
+    const std::size_t payment = 7;
+    const PaymentMethodCatalog before = currentPaymentMethodCatalog();
+    const int usual = rentalTableColumns().at(payment).minimumWidth;
+    EXPECT_EQ(rentalTableColumns().at(payment).minimumWidth, usual);
+    PaymentMethodCatalog renamed = before;
+    renamed.labels["cash"] = "Наличные деньги в кассе точки";
+    setCurrentPaymentMethodCatalog(renamed);
+    const int wider = rentalTableColumns().at(payment).minimumWidth;
+    setCurrentPaymentMethodCatalog(before);
+    EXPECT_GT(wider, usual);
+    EXPECT_EQ(rentalTableColumns().at(payment).minimumWidth, usual);
 }
 
 // A payment cell too narrow for its methods shows them whole in its hover

@@ -10,6 +10,7 @@
 #include "dialog_walk_fixture.h"
 #include "support/legibility_check.h"
 #include "ui/kit/data_list_view.h"
+#include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
 
 #include <QAbstractButton>
@@ -158,7 +159,11 @@ protected:
         for (int turn = 0; turn < 4; ++turn) spinPending();
         const QImage image = renderedAsShown(*host);
         EXPECT_TRUE(saveScreenshot(image, QStringLiteral("legibility_") + where));
-        for (const LegibilityFinding& finding : legibilityFindings(*host, image)) {
+        std::vector<LegibilityFinding> found = legibilityFindings(*host, image);
+        for (QWidget* bar : host->findChildren<QWidget*>(QStringLiteral("nurv3-top-bar")))
+            if (bar->isVisible())
+                for (LegibilityFinding& finding : squeezedControls(*bar)) found.push_back(std::move(finding));
+        for (const LegibilityFinding& finding : found) {
             std::ostringstream text;
             text << where.section(u'_', 1, 1).toStdString() << " | " << finding;
             findings[text.str()].push_back(where.toStdString());
@@ -192,6 +197,27 @@ TEST_P(LegibilityCheckTest, EverySectionReadsInBothThemesAtBothSizes) {
     }
     EXPECT_TRUE(findings.empty()) << findings.size() << " findings:" << reportOfFindings();
 }
+
+// The top bar as the sign-in leaves it, before any section is opened or the
+// theme switched (a switch lays the account button out anew): each of its
+// controls as wide as its parts, the account button's initials and shift
+// state among them, at both sizes. A case a login that keeps a shift.
+class LegibilityTopBarTest : public LegibilityWalkTest, public ::testing::WithParamInterface<Login> {
+protected:
+    LegibilityTopBarTest() : LegibilityWalkTest(GetParam()) {}
+};
+
+TEST_P(LegibilityTopBarTest, TheTopBarIsWholeAfterTheSignInAtBothSizes) {
+    host->resize(kLegibilitySizes[0].width, kLegibilitySizes[0].height);
+    ASSERT_NO_FATAL_FAILURE(signInBy(QString::fromLatin1(login.name), QString::fromLatin1(login.password)));
+    ASSERT_NE(host->findChild<QWidget*>(QStringLiteral("nurv3-account")), nullptr);
+    checkBothSizes(QStringLiteral("top-bar"), currentAppColors().isDark);
+    EXPECT_TRUE(findings.empty()) << findings.size() << " findings:" << reportOfFindings();
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, LegibilityTopBarTest,
+                         ::testing::Values(Login{"kassir", "velo-kassa"}, Login{"admin", "velo-admin"}),
+                         [](const ::testing::TestParamInfo<Login>& info) { return std::string(info.param.name); });
 
 // The control centre's pages of the super-administrator, each as it stands
 // after its cross-fade. (Only he sees it: a case of his alone, so that no
