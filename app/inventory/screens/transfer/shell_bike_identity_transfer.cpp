@@ -72,10 +72,12 @@ QCoro::Task<Json> ShellBikeIdentityTransfer::postTransferRequest(std::string pat
     // Both cards may be touched by a queued rental or repair of any point:
     // the transfer waits for the whole queue, sent once first.
     AppShellRuntime* runtime = &runtime_;
-    co_await deliverQueuedBeforeDirect(
-        runtime->services.entityCache.get(), std::string(), DirectRequestKind::record,
-        [runtime] { return runtime->sync.syncThenRefreshCashDrawer(); },
-        [runtime](const std::string& line) { runtime->state.appendDebugLog("bike_identity_transfer:" + line); });
+    std::function<QCoro::Task<void>()> sendQueue = [runtime] { return runtime->sync.syncThenRefreshCashDrawer(); };
+    std::function<void(const std::string&)> log = [runtime](const std::string& line) {
+        runtime->state.appendDebugLog("bike_identity_transfer:" + line);
+    };
+    co_await deliverQueuedBeforeDirect(runtime->services.entityCache.get(), std::string(), DirectRequestKind::record,
+                                       std::move(sendQueue), std::move(log));
     SyncDeviceRegistrar* registrar = &runtime_.services.deviceRegistrar.get();
     // The requests carry the device identity: a device not registered yet
     // is registered first, as before a sync.

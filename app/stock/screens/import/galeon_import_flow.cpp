@@ -123,10 +123,12 @@ QCoro::Task<void> applyGaleonDocument(AppShellRuntime* runtime, std::vector<Stoc
                                       std::shared_ptr<std::optional<GaleonApplyOutcome>> outcome) {
     // The import adds to the stock the point's queued receipts, write-offs
     // and moves change: they reach the server first.
-    co_await deliverQueuedBeforeDirect(
-        runtime->services.entityCache.get(), pointId, DirectRequestKind::record,
-        [runtime] { return runtime->sync.syncThenRefreshCashDrawer(); },
-        [runtime](const std::string& line) { runtime->state.appendDebugLog("galeon_import:" + line); });
+    std::function<QCoro::Task<void>()> sendQueue = [runtime] { return runtime->sync.syncThenRefreshCashDrawer(); };
+    std::function<void(const std::string&)> log = [runtime](const std::string& line) {
+        runtime->state.appendDebugLog("galeon_import:" + line);
+    };
+    co_await deliverQueuedBeforeDirect(runtime->services.entityCache.get(), pointId, DirectRequestKind::record,
+                                       std::move(sendQueue), std::move(log));
     std::string token = co_await currentApiAccessToken(runtime);
     std::string key = newGaleonIdempotencyKey();
     GaleonApplyOutcome done;

@@ -6,6 +6,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/errors/errors_http.h"
 #include "core/errors/person_error_text.h"
+#include "core/net/api_error_mapping.h"
 #include "rentals/changes/actions/rental_lifecycle_snapshot.h"
 #include "rentals/changes/screens/flows/rental_change_flow_steps.h"
 #include "sync/outbox/queued_before_direct.h"
@@ -44,11 +45,10 @@ bool isRecordGone(const std::exception_ptr& failure) {
 
 // The request went out and no answer came: the server may have applied it.
 bool isLostAnswer(const std::exception_ptr& failure) {
+    if (isTimeoutError(failure)) return true;
     try {
         std::rethrow_exception(failure);
     } catch (const HttpNoAnswerError&) {
-        return true;
-    } catch (const DeadlineExceededError&) {
         return true;
     } catch (...) {
     }
@@ -171,10 +171,12 @@ QCoro::Task<void> showRefusal(OperationalDeletionShell* shell, std::string title
 }  // namespace
 
 QCoro::Task<void> deliverQueuedBeforeDeletion(OperationalDeletionShell* shell, std::string pointId) {
-    co_await deliverQueuedBeforeDirect(
-        shell->deletionEntityCache(), std::move(pointId), DirectRequestKind::record,
-        [shell] { return shell->syncThenRefreshCashDrawer(); },
-        [shell](const std::string& line) { shell->appendDebugLog("operational_delete:" + line); });
+    std::function<QCoro::Task<void>()> sendQueue = [shell] { return shell->syncThenRefreshCashDrawer(); };
+    std::function<void(const std::string&)> log = [shell](const std::string& line) {
+        shell->appendDebugLog("operational_delete:" + line);
+    };
+    co_await deliverQueuedBeforeDirect(shell->deletionEntityCache(), std::move(pointId), DirectRequestKind::record,
+                                       std::move(sendQueue), std::move(log));
 }
 
 QCoro::Task<OperationalDeletionPreview> requestOperationalDeletionPreview(OperationalDeletionShell* shell,
