@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "sync/outbox/queued_before_direct.h"
 
@@ -91,7 +92,7 @@ std::string rentalAnnulmentFailureText(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const QueuedOperationsUndelivered& waiting) {
         // Nothing was sent: the desk's queue goes first.
-        return waiting.what();
+        return personErrorText(waiting);
     } catch (const ApiHttpError& http) {
         if (const std::optional<Json> body = tryParseJson(http.body()); body && body->is_object()) {
             const Json* detail = findMember(*body, "detail");
