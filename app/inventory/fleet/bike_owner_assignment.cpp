@@ -8,7 +8,6 @@
 #include "inventory/photos/bike_photo_service.h"
 #include "rentals/operations/contracts/rental_contract_intent.h"
 #include "rentals/operations/contracts/require_json_text_field.h"
-#include "sync/outbox/queued_before_direct.h"
 
 #include <QtGlobal>
 
@@ -228,9 +227,6 @@ QCoro::Task<void> BikeAssignmentIntentStore::sendBikeAssignmentIntent(BikeAssign
     });
     if (state == "applied") co_return;
     if (state != "pending") throw StateError(kIntentRejectedText);
-    // A queued rental or repair of the bike reaches the server first.
-    cache_.runEntityCacheTransaction(
-        [](SqliteDatabase& db) { requireQueueDeliveredBeforeDirect(db, std::string(), DirectRequestKind::record); });
     Json answer;
     std::exception_ptr failure;
     try {

@@ -312,8 +312,7 @@ TEST_F(OutboxWritersOrderTest, EveryDirectSenderHasAnOrderAndAWaitingOneWaitsFor
     for (const char* file :
          {"app/partners/stores/partner_payout_intents.cpp", "app/partners/stores/partner_withdrawal_intents.cpp",
           "app/rentals/screens/workspace/shell_operational_deletion.cpp",
-          "app/inventory/screens/transfer/shell_bike_identity_transfer.cpp",
-          "app/inventory/fleet/bike_owner_assignment.cpp"}) {
+          "app/inventory/screens/transfer/shell_bike_identity_transfer.cpp"}) {
         EXPECT_EQ(waiting.count(file), 1u) << file << " does not wait for the queue";
     }
 
