@@ -24,6 +24,7 @@
 #include "cache/records/inventory_availability.h"
 #include "cache/records/projections/stored_inventory_category_catalog.h"
 #include "cache/records/projections/stored_inventory_category_registry.h"
+#include "cache/store/refusal_notices.h"
 #include "cash/shifts/drawer/cash_drawer_fetch.h"
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/intents/cash_shift_close_command.h"
@@ -51,6 +52,8 @@
 #include "stock/operations/stock_operations.h"
 #include "stock/transfer/stock_transfers.h"
 #include "sync/outbox/queued_before_direct.h"
+#include "sync/status/send_queue_state.h"
+#include "ui/status/connection_status.h"
 
 #include <gtest/gtest.h>
 
@@ -903,6 +906,49 @@ TEST_P(ScreenWritersDeliveryTest, APartnerPayoutWaitsForTheQueuedShiftCloseAndLa
                std::to_string(kopecks(standin::drawerCashMovement(row).value_or(0.0)));
     };
     EXPECT_EQ(deskRows("cash_operations", shiftOf), serverRows("cash_operations", shiftOf));
+}
+
+// An encashment of the whole till the cashier was told is done, the desk
+// killed with it queued and another desk's cash expense applied meanwhile:
+// after the restart the server refuses it. The chip never says everything
+// was sent over it, and the notice names it with the reason and what to do,
+// until someone has seen it.
+TEST_P(ScreenWritersDeliveryTest, AnEncashmentRefusedAfterARestartIsToldUntilSomeoneHasSeenIt) {
+    const std::filesystem::path folder = tempDir() / "refused-encashment";
+    startRun(folder);
+    if (HasFatalFailure()) return;
+    testing::RunRandom random(1);
+    std::string kind;
+    write(random, kind, kEncashmentWriter);
+    reopen(folder);
+    standin->state().writeEntity("cash_operations", "5eed0001-0000-4000-8000-00000000e100",
+                                 Json{{"point_id", kPoint},
+                                      {"type", "expense"},
+                                      {"category", "Хозяйственные"},
+                                      {"amount", 100},
+                                      {"payment_method", "cash"}},
+                                 "upsert", clock.now());
+    ASSERT_TRUE(settleQueue());
+    ASSERT_EQ(standin->refused().size(), 1u);
+
+    const auto chip = [this] {
+        const SendQueueState queue = readSendQueueState(db());
+        return describeConnectionStatus(
+            Nurv3ShellConnection::online,
+            ShellQueueCounts{queue.waiting, queue.refused, queue.inFlight, queue.unseenRefusals});
+    };
+    EXPECT_EQ(chip(), "Сервер отклонил · 1 действие");
+    const std::vector<OutboxEventRecord> unseen = listUnseenRefusals(*database);
+    ASSERT_EQ(unseen.size(), 1u);
+    const std::string notice = describeUnseenRefusals(unseen, 1);
+    EXPECT_EQ(notice.rfind("Сервер отклонил 1 операцию. Эти изменения НЕ сохранены на сервере.\n\n• инкассация ", 0),
+              0u)
+        << notice;
+    EXPECT_NE(notice.find("проведите нужные операции заново"), std::string::npos) << notice;
+
+    markRefusalsSeen(*database, {unseen.front().event_id}, clock.now());
+    EXPECT_TRUE(listUnseenRefusals(*database).empty());
+    EXPECT_EQ(chip(), "Всё отправлено");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ScreenWritersDeliveryTest, ::testing::Values("operations_v1", "legacy_sync"),

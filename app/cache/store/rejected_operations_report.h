@@ -27,6 +27,10 @@ struct RejectedOperationsReportServices {
 // The Russian label of an event's kind (its payload's "kind", trimmed,
 // matched exactly); the entity type as stored for any other kind.
 std::string rejectedOperationLabel(const OutboxEventRecord& event);
+// "• " + the label, then ": " + the server's reason when the event has one.
+std::string rejectedOperationLine(const OutboxEventRecord& event);
+// "Сервер отклонил 3 операции. Эти изменения НЕ сохранены на сервере."
+std::string rejectedOperationsHeading(std::int64_t count);
 
 // `rejectedCount` is the push phase's rejected count (none without a push
 // result); nothing happens unless it is above 0. `sourceTag` is
