@@ -944,6 +944,8 @@ TEST_P(ScreenWritersDeliveryTest, AnEncashmentRefusedAfterARestartIsToldUntilSom
     EXPECT_EQ(notice.rfind("Сервер отклонил 1 операцию. Эти изменения НЕ сохранены на сервере.\n\n• инкассация ", 0),
               0u)
         << notice;
+    // With the server's reason after its amount.
+    EXPECT_NE(notice.find("\u00a0₽: "), std::string::npos) << notice;
     EXPECT_NE(notice.find("проведите нужные операции заново"), std::string::npos) << notice;
 
     markRefusalsSeen(*database, {unseen.front().event_id}, clock.now());
