@@ -11,6 +11,8 @@
 #include "partner_fixture.h"
 #include "support/clock_drive.h"
 #include "support/sqlite3_cli.h"
+#include "sync/outbox/outbox_repository.h"
+#include "sync/outbox/queued_before_direct.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +64,25 @@ TEST_F(PartnerPayoutIntentsTest, AReceiptConfirmsThePayoutAndARepeatSendsNothing
     // A confirmed payout does not block the next one.
     run(pay(payoutBody("op-2")));
     EXPECT_EQ(server.requestCount(), 2u);
+}
+
+// A payout waits for the desk's undelivered operations of its point (the
+// shift's close among them) and of none; another point's do not hold it.
+TEST_F(PartnerPayoutIntentsTest, APayoutWaitsForTheQueuedOperationsOfItsPoint) {
+    server.route("POST", path, FakeResponse::json(200, receiptFor(payoutBody("op-1"))));
+    OutboxRepository outbox(*database, [] { return std::optional<std::string>("actor"); });
+    const auto queue = [&](const std::string& id, const Json& payload) {
+        const std::shared_ptr<SqliteDatabase> db = database->open();
+        db->transaction([&] { outbox.enqueueOutboxEvent(*db, id, "business_operations", id, payload, 1, {}); });
+    };
+    queue("close-1", Json{{"id", "close-1"}, {"kind", "cash_shift_close"}, {"point_id", kPointId}});
+    EXPECT_THROW(run(pay(payoutBody("op-1"))), QueuedOperationsUndelivered);
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_TRUE(unconfirmed().empty()) << "a refused payout leaves no intent behind";
+    database->open()->execute("UPDATE next_outbox_events SET status = 'Applied'");
+    queue("other-1", Json{{"id", "other-1"}, {"kind", "cash_income"}, {"point_id", "another-point"}});
+    EXPECT_EQ(run(pay(payoutBody("op-1"))).value("cash_operation_id", ""), "cash-op-1");
+    EXPECT_EQ(server.requestCount(), 1u);
 }
 
 // The paying desk's own cash row names who paid, so the workbook and the

@@ -24,6 +24,7 @@
 #include "cache/records/inventory_availability.h"
 #include "cache/records/projections/stored_inventory_category_catalog.h"
 #include "cache/records/projections/stored_inventory_category_registry.h"
+#include "cache/store/refusal_notices.h"
 #include "cash/shifts/drawer/cash_drawer_fetch.h"
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/intents/cash_shift_close_command.h"
@@ -32,6 +33,8 @@
 #include "cash/shifts/writes/encashment_write.h"
 #include "cash/shifts/writes/record_cash_operation.h"
 #include "core/net/backend_config.h"
+#include "partners/client/partner_rentals_api_client.h"
+#include "partners/stores/partner_payout_intents.h"
 #include "rentals/operations/bodies/build_rental_create_operation.h"
 #include "rentals/operations/close/build_rental_close_operation.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
@@ -48,6 +51,9 @@
 #include "shop/sale/shop_sale_operation.h"
 #include "stock/operations/stock_operations.h"
 #include "stock/transfer/stock_transfers.h"
+#include "sync/outbox/queued_before_direct.h"
+#include "sync/status/send_queue_state.h"
+#include "ui/status/connection_status.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +79,7 @@ using testing::FailingStandin;
 const char* const kPoint = "5eed0001-0000-4000-8000-000000000001";
 const char* const kOtherPoint = "5eed0001-0000-4000-8000-000000000002";
 const char* const kCashierEmployee = "5eed0002-0000-4000-8000-000000000002";
+const char* const kSeedPartner = "5eed00a1-0000-4000-8000-000000000001";
 
 std::int64_t kopecks(double amount) { return std::llround(amount * 100.0); }
 
@@ -811,6 +818,139 @@ TEST_P(ScreenWritersDeliveryTest, ATillOverAKeptBaseCountsWhatWasConfirmedSinceI
         EXPECT_TRUE(standin->refused().empty()) << standin->refused().front().code;
         EXPECT_EQ(kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount), 0);
     }
+}
+
+// A partner's cash payout sent straight to the server after the desk
+// queued the shift's close and the next opening (not yet delivered, as
+// after a 500 waiting for its retry): the payout is refused in place and
+// nothing reaches the server; once the queue is delivered it lands in the
+// new open shift, and the shift's rows and the drawer are equal on both
+// sides.
+TEST_P(ScreenWritersDeliveryTest, APartnerPayoutWaitsForTheQueuedShiftCloseAndLandsInTheOpenShift) {
+    ASSERT_NO_FATAL_FAILURE(startRun(tempDir() / "payout"));
+    const std::optional<standin::StoredEntity> closed = standin::openShiftOf(standin->state(), kPoint);
+    ASSERT_TRUE(closed.has_value());
+    std::string kind;
+    closeOrOpenShift(kind);
+    ASSERT_EQ(kind, "cash_shift_close");
+    closeOrOpenShift(kind);
+    ASSERT_EQ(kind, "cash_shift_open");
+
+    ApiRequestOptions signIn;
+    signIn.body = Json{{"login", "admin"}, {"password", "velo-admin"}};
+    testing::StartedTask<Json> signedIn(api->requestApiJson("POST", "/api/auth/login", std::move(signIn)));
+    runUntil([&] { return signedIn.done(); });
+    const std::string token = signedIn.result().value("access_token", std::string());
+    ASSERT_FALSE(token.empty());
+    ApiClient* server = api.get();
+    PartnerRentalsApiClient partners(
+        [server, token](std::string method, std::string path, std::optional<Json> body) {
+            ApiRequestOptions options;
+            options.body = std::move(body);
+            options.accessToken = token;
+            options.attempts = 1;
+            return server->requestApiJson(std::move(method), std::move(path), std::move(options));
+        },
+        database.get(), [] { return std::string("u-admin"); }, "http://standin", [] { return std::string(); },
+        [] { return std::string("Администратор"); });
+    const Json body{{"operation_id", newBusinessOperationUuid()},
+                    {"point_id", kPoint},
+                    {"amount", "300.00"},
+                    {"payment_method", "cash"},
+                    {"occurred_at", clock.now().toUtc().toIso8601()},
+                    {"comment", "Выплата партнёру"},
+                    {"shift_id", nullptr}};
+    const auto pay = [&]() -> std::exception_ptr {
+        testing::StartedTask<Json> paid(submitPartnerPayout(&partners, kSeedPartner, body));
+        runUntil([&] { return paid.done(); });
+        try {
+            static_cast<void>(paid.result());
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    };
+
+    const std::exception_ptr refused = pay();
+    ASSERT_TRUE(refused) << "the payout went out before the queued close";
+    try {
+        std::rethrow_exception(refused);
+    } catch (const QueuedOperationsUndelivered& error) {
+        EXPECT_STREQ(error.what(), kQueuedCashBeforeDirectText);
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "another refusal: " << error.what();
+    }
+    EXPECT_TRUE(standin->state().section("partner_payouts").empty()) << "the server saw the payout";
+
+    ASSERT_TRUE(settleQueue());
+    const std::optional<standin::StoredEntity> opened = standin::openShiftOf(standin->state(), kPoint);
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_NE(opened->id, closed->id);
+    const std::int64_t openedWith = kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount);
+    ASSERT_EQ(pay(), nullptr);
+    ASSERT_TRUE(pull());
+    ASSERT_TRUE(readDrawer(true));
+
+    // The payout's cash row is the new shift's, on both sides.
+    std::vector<std::string> payoutShifts;
+    for (const Json& row : standin->state().liveTables({"cash_operations"}).value("cash_operations", Json::array())) {
+        if (row.value("entity_type", std::string()) == "partner_payout")
+            payoutShifts.push_back(row.value("shift_id", std::string()));
+    }
+    EXPECT_EQ(payoutShifts, std::vector<std::string>{opened->id});
+    const standin::CashDrawerReading drawer = standin::readCashDrawer(standin->state(), kPoint);
+    EXPECT_EQ(kopecks(drawer.currentAmount), openedWith - 30000);
+    EXPECT_EQ(kopecks(till().current_amount), kopecks(drawer.currentAmount));
+    const std::function<std::string(const Json&)> shiftOf = [](const Json& row) {
+        return row.value("shift_id", std::string()) + " " +
+               std::to_string(kopecks(standin::drawerCashMovement(row).value_or(0.0)));
+    };
+    EXPECT_EQ(deskRows("cash_operations", shiftOf), serverRows("cash_operations", shiftOf));
+}
+
+// An encashment of the whole till the cashier was told is done, the desk
+// killed with it queued and another desk's cash expense applied meanwhile:
+// after the restart the server refuses it. The chip never says everything
+// was sent over it, and the notice names it with the reason and what to do,
+// until someone has seen it.
+TEST_P(ScreenWritersDeliveryTest, AnEncashmentRefusedAfterARestartIsToldUntilSomeoneHasSeenIt) {
+    const std::filesystem::path folder = tempDir() / "refused-encashment";
+    startRun(folder);
+    if (HasFatalFailure()) return;
+    testing::RunRandom random(1);
+    std::string kind;
+    write(random, kind, kEncashmentWriter);
+    reopen(folder);
+    standin->state().writeEntity("cash_operations", "5eed0001-0000-4000-8000-00000000e100",
+                                 Json{{"point_id", kPoint},
+                                      {"type", "expense"},
+                                      {"category", "Хозяйственные"},
+                                      {"amount", 100},
+                                      {"payment_method", "cash"}},
+                                 "upsert", clock.now());
+    ASSERT_TRUE(settleQueue());
+    ASSERT_EQ(standin->refused().size(), 1u);
+
+    const auto chip = [this] {
+        const SendQueueState queue = readSendQueueState(db());
+        return describeConnectionStatus(
+            Nurv3ShellConnection::online,
+            ShellQueueCounts{queue.waiting, queue.refused, queue.inFlight, queue.unseenRefusals});
+    };
+    EXPECT_EQ(chip(), "Сервер отклонил · 1 действие");
+    const std::vector<OutboxEventRecord> unseen = listUnseenRefusals(*database);
+    ASSERT_EQ(unseen.size(), 1u);
+    const std::string notice = describeUnseenRefusals(unseen, 1);
+    EXPECT_EQ(notice.rfind("Сервер отклонил 1 операцию. Эти изменения НЕ сохранены на сервере.\n\n• инкассация ", 0),
+              0u)
+        << notice;
+    // With the server's reason after its amount.
+    EXPECT_NE(notice.find("\u00a0₽: "), std::string::npos) << notice;
+    EXPECT_NE(notice.find("проведите нужные операции заново"), std::string::npos) << notice;
+
+    markRefusalsSeen(*database, {unseen.front().event_id}, clock.now());
+    EXPECT_TRUE(listUnseenRefusals(*database).empty());
+    EXPECT_EQ(chip(), "Всё отправлено");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ScreenWritersDeliveryTest, ::testing::Values("operations_v1", "legacy_sync"),

@@ -60,6 +60,25 @@ std::string rejectedOperationLabel(const OutboxEventRecord& event) {
     return "изменение данных";
 }
 
+std::string rejectedOperationLine(const OutboxEventRecord& event, std::string_view signedInUserId) {
+    std::string line = "• " + rejectedOperationLabel(event);
+    const std::string author = trimText(memberText(event.payload, "_offline_actor_user_id").value_or(""));
+    const std::string signedIn = trimText(signedInUserId);
+    if (!author.empty() && !signedIn.empty() && author != signedIn)
+        line += " (" + std::string(kEarlierChangeText) + ")";
+    const std::string error = trimText(event.last_error.value_or(""));
+    if (!error.empty()) {
+        const std::string detail = describeServerRejection(Json(error), event.server_response);
+        if (!detail.empty()) line += ": " + detail;
+    }
+    return line;
+}
+
+std::string rejectedOperationsHeading(std::int64_t count) {
+    return "Сервер отклонил " + russianCount(static_cast<long long>(count), "операцию", "операции", "операций") +
+           ". Эти изменения НЕ сохранены на сервере.";
+}
+
 void reportRejectedQueuedOperations(MainDatabase& database, const Clock& clock,
                                     const RejectedOperationsReportServices& services,
                                     std::optional<std::int64_t> rejectedCount, std::string_view sourceTag) {
@@ -75,26 +94,15 @@ void reportRejectedQueuedOperations(MainDatabase& database, const Clock& clock,
     for (const OutboxEventRecord& event : listRecentOutboxEvents(database, kRecentEvents)) {
         if (lines.size() >= maxLines) break;
         if (!isRejectedStatus(event.status) || event.updated_at < threshold) continue;
-        std::string line = "• " + rejectedOperationLabel(event);
-        const std::string author = trimText(memberText(event.payload, "_offline_actor_user_id").value_or(""));
-        const std::string signedIn = trimText(services.signedInUserId);
-        if (!author.empty() && !signedIn.empty() && author != signedIn)
-            line += " (" + std::string(kEarlierChangeText) + ")";
-        const std::string error = trimText(event.last_error.value_or(""));
-        if (!error.empty()) {
-            const std::string detail = describeServerRejection(Json(error), event.server_response);
-            if (!detail.empty()) line += ": " + detail;
-        }
-        lines.push_back(std::move(line));
+        lines.push_back(rejectedOperationLine(event, services.signedInUserId));
     }
 
     services.appendDebugLog("next:" + std::string(sourceTag) + " server_rejected=" + std::to_string(rejected) +
                             " details=" + joinTexts(lines, " | "));
     if (lines.empty()) return;
     const std::size_t n = lines.size();
-    const std::string message = "Сервер отклонил " +
-                                russianCount(static_cast<long long>(n), "операцию", "операции", "операций") +
-                                ". Эти изменения НЕ сохранены на сервере.\n\n" + joinTexts(lines, "\n");
+    const std::string message =
+        rejectedOperationsHeading(static_cast<std::int64_t>(n)) + "\n\n" + joinTexts(lines, "\n");
     services.showOperationError("Сервер отклонил изменения", StateError(message));
 }
 

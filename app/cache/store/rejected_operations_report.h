@@ -31,6 +31,12 @@ struct RejectedOperationsReportServices {
 // The Russian label of an event's kind (its payload's "kind", trimmed,
 // matched exactly); the entity type as stored for any other kind.
 std::string rejectedOperationLabel(const OutboxEventRecord& event);
+// "• " + the label, named as an earlier account's change when its author is
+// not `signedInUserId` (neither empty), then ": " + the server's reason when
+// the event has one.
+std::string rejectedOperationLine(const OutboxEventRecord& event, std::string_view signedInUserId);
+// "Сервер отклонил 3 операции. Эти изменения НЕ сохранены на сервере."
+std::string rejectedOperationsHeading(std::int64_t count);
 
 // `rejectedCount` is the push phase's rejected count (none without a push
 // result); nothing happens unless it is above 0. `sourceTag` is

@@ -543,7 +543,7 @@ QWidget* MainWindowFrame::buildTopBar() {
     std::optional<ShellQueueCounts> counts;
     if (model_.queueCounters)
         counts = ShellQueueCounts{model_.queueCounters->unsentChanges, model_.queueCounters->rejectedChanges,
-                                  model_.queueCounters->sendingChanges};
+                                  model_.queueCounters->sendingChanges, model_.queueCounters->unseenRefusals};
     auto* connection = new ConnectionStatusChip(model_.connection, counts, region_);
     // While the server refuses the session the chip leads to the sign-in.
     if (model_.connection == Nurv3ShellConnection::signInRequired && model_.signOut)

@@ -41,11 +41,13 @@ struct PointMenuEntry {
 };
 
 // Outbox events and client photos waiting to be sent, dead letters (0 on
-// the legacy backend) and events out to the server now.
+// the legacy backend), events out to the server now and refusals nobody has
+// seen yet.
 struct SendQueueCounters {
     long long unsentChanges = 0;
     long long rejectedChanges = 0;
     long long sendingChanges = 0;
+    long long unseenRefusals = 0;
 
     bool operator==(const SendQueueCounters&) const = default;
 };

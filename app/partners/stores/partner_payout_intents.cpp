@@ -2,12 +2,14 @@
 
 #include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/json/lenient_values.h"
 #include "core/json/loose_json.h"
 #include "core/sqlite/sqlite_database.h"
 #include "core/sqlite/sqlite_error.h"
 #include "partners/client/partner_rentals_api_client.h"
 #include "partners/stores/partner_payout_cash_row.h"
 #include "rentals/operations/contracts/rental_contract_intent.h"
+#include "sync/outbox/queued_before_direct.h"
 
 #include <map>
 #include <regex>
@@ -164,6 +166,10 @@ QCoro::Task<Json> submitPartnerPayout(const PartnerRentalsApiClient* client, std
     if (actor.empty()) throw StateError("Нужен вход супер администратора.");
     const std::string path = "/api/partner-rentals/partners/" + partnerPathSegment(partnerId) + "/payouts";
     const PartnerPayoutIntentStore store(client->storage());
+    // The payout lands in the shift the server holds open: it waits for the
+    // desk's queued shift close, sales and expenses of its point.
+    requireQueueDeliveredBeforeDirect(*client->storage().open(), jsonTextForm(body.value("point_id", Json())),
+                                      DirectRequestKind::cash);
     PartnerPayoutIntent intent;
     try {
         intent = store.storePayoutIntent(actor, body, partnerId);

@@ -115,6 +115,9 @@ QCoro::Task<Json> submitWithdrawalRequest(PartnerWithdrawalService service, Json
     const std::string scope = withdrawalIntentScope(service);
     if (loginScope.empty()) throw StateError("Нужен вход партнёра.");
     const PartnerWithdrawalIntentStore store(client->storage());
+    // The available balance counts the desk's queued rentals: the request
+    // waits for all of them (it belongs to no point).
+    requireQueueDeliveredBeforeDirect(*client->storage().open(), std::string(), DirectRequestKind::record);
     const Json stored = store.storeWithdrawalIntent(scope, body);
     if (client->partnerAccountKey() != loginScope) throw StateError("Учётная запись изменилась.");
 

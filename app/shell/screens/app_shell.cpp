@@ -148,6 +148,7 @@ SendQueueCounters queueCountersOf(AppShellRuntime& runtime) {
         counters.unsentChanges = queue.waiting;
         counters.sendingChanges = queue.inFlight;
         counters.rejectedChanges = queue.refused;
+        counters.unseenRefusals = queue.unseenRefusals;
     } catch (const std::exception& error) {
         // The counters are a hint: a failed read shows the kept count.
         runtime.state.appendDebugLog(std::string("shell:queue_counters_error ") + error.what());

@@ -1,7 +1,11 @@
 #include "shell/state/shell_sync_bindings.h"
 
+#include "cache/store/outbox_event_record.h"
+#include "cache/store/refusal_notices.h"
 #include "cache/store/rejected_operations_report.h"
 #include "core/base/text.h"
+#include "core/database/main_database.h"
+#include "core/sqlite/sqlite_database.h"
 #include "session/scope/session_scope_guards.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/workspace_reload.h"
@@ -122,10 +126,9 @@ QCoro::Task<void> ShellSyncBindings::reportRejectedQueuedOperations(std::optiona
     AppShellState* shell = &shell_;
     report.appendDebugLog = [shell](const std::string& line) { shell->appendDebugLog(line); };
     report.signedInUserId = shell_.currentUserIdOrEmpty();
-    // The dialog runs on its own; the report does not wait for it to close.
-    report.showOperationError = [shell](const std::string& title, const AppError& error) {
-        static_cast<void>(shell->showOperationError(title, std::make_exception_ptr(error)));
-    };
+    // Every line the report finds is an unseen refusal, told below with the
+    // rest of them.
+    report.showOperationError = [](const std::string&, const AppError&) {};
     std::optional<std::int64_t> rejected;
     if (push) rejected = push->failed;
     nurv::reportRejectedQueuedOperations(services_.syncTransport.get().database(), shell_.clock(), report, rejected,
@@ -133,7 +136,31 @@ QCoro::Task<void> ShellSyncBindings::reportRejectedQueuedOperations(std::optiona
     // What the refusal rolled back leaves the screens now, not after the
     // quiet time of the next background refresh.
     if (rejected && *rejected > 0) scopedRefresh_.refreshAfterRefusal();
-    co_return;
+    co_await tellUnseenRefusals();
+}
+
+QCoro::Task<void> ShellSyncBindings::tellUnseenRefusals() {
+    if (!shell_.mounted() || shell_.errorDialogShowing || !shell_.showErrorDialog) co_return;
+    MainDatabase& database = services_.syncTransport.get().database();
+    const std::vector<OutboxEventRecord> unseen = listUnseenRefusals(database);
+    if (unseen.empty()) co_return;
+    std::int64_t total = 0;
+    {
+        const std::shared_ptr<SqliteDatabase> db = database.open();
+        total = countUnseenRefusals(*db);
+    }
+    std::vector<std::string> ids;
+    for (const OutboxEventRecord& event : unseen) ids.push_back(event.event_id);
+    shell_.appendDebugLog("next:refusal_notice unseen=" + std::to_string(total));
+    AppShellState* shell = &shell_;
+    co_await shell->showOperationError(
+        "Сервер отклонил изменения",
+        std::make_exception_ptr(StateError(describeUnseenRefusals(unseen, total, shell->currentUserIdOrEmpty()))));
+    // Seen only when its dialog was shown and closed.
+    if (!shell->mounted() || !shell->errorDialogQueue.empty()) co_return;
+    markRefusalsSeen(database, ids, shell->clock().now());
+    shell->appendDebugLog("next:refusal_notice seen=" + std::to_string(ids.size()));
+    shell->applyChange([] {});
 }
 
 std::optional<Instant> ShellSyncBindings::inventoryCategoryRefreshStartedAt() {

@@ -76,7 +76,14 @@ public:
     bool shellRouteIsCurrent() override;
     void rebuild(const std::function<void()>& change) override;
     void markScopesDirty(const std::set<std::string>& scopes) override;
+    // The report's log line, then the notice of every refusal nobody has
+    // seen (the report's own message is one of its lines).
     QCoro::Task<void> reportRejectedQueuedOperations(std::optional<PushResult> push, std::string trigger) override;
+    // The refusals nobody has seen, in one error dialog and the status line;
+    // they are marked seen when that dialog is closed. Nothing while another
+    // error dialog is open or the workspace is not shown: the chip keeps
+    // telling them and the next sync tries again.
+    QCoro::Task<void> tellUnseenRefusals();
     std::optional<Instant> inventoryCategoryRefreshStartedAt() override;
     void refreshInventoryCategoriesThrottled() override;
     QCoro::Task<void> showOperationError(std::string title, std::exception_ptr error) override;

@@ -1,5 +1,6 @@
 #include "sync/status/send_queue_state.h"
 
+#include "cache/store/refusal_notices.h"
 #include "core/json/value_coercion.h"
 #include "core/sqlite/sqlite_database.h"
 #include "sync/outbox/outbox_status.h"
@@ -68,7 +69,9 @@ SendQueueState readSendQueueState(SqliteDatabase& db) {
         photos =
             coerceToIntegerOrZero(db.queryValue("SELECT COUNT(*) FROM client_photo_outbox WHERE status = 'Pending'"));
     }
-    return sendQueueStateFrom(counts, photos);
+    SendQueueState state = sendQueueStateFrom(counts, photos);
+    state.unseenRefusals = countUnseenRefusals(db);
+    return state;
 }
 
 }  // namespace nurv

@@ -14,9 +14,10 @@ namespace nurv {
 enum class SendQueueBucket { waiting, inFlight, refused, settled };
 
 struct SendQueueState {
-    std::int64_t waiting = 0;   // stored, not yet sent (or to be sent again)
-    std::int64_t inFlight = 0;  // out to the server, its answer not yet read
-    std::int64_t refused = 0;   // delivery stopped: needs an administrator
+    std::int64_t waiting = 0;         // stored, not yet sent (or to be sent again)
+    std::int64_t inFlight = 0;        // out to the server, its answer not yet read
+    std::int64_t refused = 0;         // delivery stopped: needs an administrator
+    std::int64_t unseenRefusals = 0;  // refused by the server, nobody has seen it yet
 
     bool operator==(const SendQueueState&) const = default;
 };
@@ -26,8 +27,8 @@ struct SendQueueState {
 SendQueueBucket sendQueueBucketOf(std::string_view status);
 // The outbox's counts by status, and the client photos waiting.
 SendQueueState sendQueueStateFrom(const SyncStatusCounts& counts, std::int64_t pendingPhotos);
-// One read of next_outbox_events and client_photo_outbox; a missing table
-// counts nothing.
+// One read of next_outbox_events, next_refusal_notices and
+// client_photo_outbox; a missing table counts nothing.
 SendQueueState readSendQueueState(SqliteDatabase& db);
 
 }  // namespace nurv

@@ -16,6 +16,12 @@ bool onlyStopped(const std::optional<ShellQueueCounts>& counts) {
     return counts && counts->undelivered() == 0 && counts->deadLetters > 0;
 }
 
+// Everything delivered, but the server refused something nobody has seen:
+// never "Всё отправлено" over it.
+bool refusedUnseen(const std::optional<ShellQueueCounts>& counts) {
+    return counts && counts->undelivered() == 0 && counts->deadLetters == 0 && counts->unseenRefusals > 0;
+}
+
 }  // namespace
 
 std::string formatActionCount(long long n) {
@@ -33,6 +39,7 @@ std::string describeConnectionStatus(Nurv3ShellConnection connection, const std:
             if (!counts) return "На связи";
             if (onlyStopped(counts))
                 return "Не отправлено · " + formatActionCount(counts->deadLetters) + " · нужна проверка";
+            if (refusedUnseen(counts)) return "Сервер отклонил · " + formatActionCount(counts->unseenRefusals);
             if (p == 0) return "Всё отправлено";
             return "Отправляем · " + formatActionCount(p);
         case Nurv3ShellConnection::offline:
@@ -56,6 +63,9 @@ std::string describeConnectionTooltip(Nurv3ShellConnection connection, const std
     }
     if (connection == Nurv3ShellConnection::online && onlyStopped(counts))
         return describeAttentionTooltip(counts->deadLetters);
+    if (connection == Nurv3ShellConnection::online && refusedUnseen(counts))
+        return "Сервер не принял эти действия, они НЕ сохранены на сервере. Что отклонено и что сделать, покажет "
+               "сообщение после ближайшей синхронизации.";
     return describeConnectionStatus(connection, counts);
 }
 
@@ -72,7 +82,7 @@ StatusColorPair connectionStatusColors(Nurv3ShellConnection connection, const st
                                        const AppPalette& palette) {
     switch (connection) {
         case Nurv3ShellConnection::online:
-            if (onlyStopped(counts)) return {palette.warning, palette.warningTint};
+            if (onlyStopped(counts) || refusedUnseen(counts)) return {palette.warning, palette.warningTint};
             if (pendingOf(counts) == 0) return {palette.success, palette.successTint};
             return {palette.primaryStrong, palette.primaryTint};
         case Nurv3ShellConnection::offline:

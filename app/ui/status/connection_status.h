@@ -15,9 +15,10 @@ namespace nurv {
 struct AppPalette;
 
 struct ShellQueueCounts {
-    long long pending = 0;      // stored locally, waiting to be sent
-    long long deadLetters = 0;  // delivery stopped; needs an administrator
-    long long inFlight = 0;     // out to the server, its answer not yet read
+    long long pending = 0;         // stored locally, waiting to be sent
+    long long deadLetters = 0;     // delivery stopped; needs an administrator
+    long long inFlight = 0;        // out to the server, its answer not yet read
+    long long unseenRefusals = 0;  // refused by the server, nobody has seen it yet
 
     // Waiting or out to the server: not yet delivered.
     long long undelivered() const { return pending + inFlight; }

@@ -6,13 +6,23 @@
 // kind and point that waits for its retry, and holds a later one the same
 // way. A kind no writer names yet (a new writer's) is checked too: no kind
 // has a rule of its own that lets it pass.
+//
+// The requests sent straight to the server keep the order too: the test
+// reads the direct senders table (tests/senders/direct_senders.txt), asks
+// every file of app/ that sends a change to have its rows and every row an
+// order (it waits for the queue, is the queue, or touches nothing queued),
+// checks that a waiting row's files call the wait, and that the wait holds
+// a request behind an undelivered event of every kind the writers queue.
 
 #include "sync/outbox/outbox_repository.h"
+#include "sync/outbox/queued_before_direct.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -110,6 +120,115 @@ Writers enumerateWriters() {
     return writers;
 }
 
+// One row of the direct senders table.
+struct DirectSender {
+    int line = 0;
+    std::string file;
+    std::string kind;    // the class: how a repeat stays one change
+    std::string order;   // waits, queue or free
+    std::string reason;  // after the order's colon
+};
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::vector<DirectSender> readDirectSenders(const std::string& table) {
+    std::vector<DirectSender> rows;
+    std::istringstream lines(table);
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        if (trimmed(line).empty() || line.front() == '#') continue;
+        std::vector<std::string> cells;
+        for (std::size_t at = 0;;) {
+            const std::size_t bar = line.find(" | ", at);
+            cells.push_back(trimmed(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at)));
+            if (bar == std::string::npos) break;
+            at = bar + 3;
+        }
+        DirectSender row;
+        row.line = number;
+        row.file = cells.front();
+        if (cells.size() > 3) row.kind = trimmed(cells[3].substr(0, cells[3].find(':')));
+        if (cells.size() > 4 && cells[4].find(':') != std::string::npos) {
+            row.order = trimmed(cells[4].substr(0, cells[4].find(':')));
+            row.reason = trimmed(cells[4].substr(cells[4].find(':') + 1));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The functions a request waits for the queue with.
+const std::vector<std::string> kWaitFunctions = {"requireQueueDeliveredBeforeDirect(", "deliverQueuedBeforeDirect(",
+                                                 "deliverQueuedBeforeDeletion("};
+
+bool callsWait(const std::string& source) {
+    for (const std::string& function : kWaitFunctions)
+        if (source.find(function) != std::string::npos) return true;
+    return false;
+}
+
+// A method word of a change given to a call or assigned (as the table's
+// script finds them), outside line comments.
+bool sendsChange(const std::string& source) {
+    std::istringstream lines(source);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string code = line.substr(0, line.find("//"));
+        for (const char* word : {"\"POST\"", "\"PUT\"", "\"PATCH\"", "\"DELETE\""}) {
+            for (std::size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1)) {
+                std::size_t before = at;
+                while (before > 0 && code[before - 1] == ' ') --before;
+                const char lead = before > 0 ? code[before - 1] : '\0';
+                const bool compared =
+                    lead == '=' && before > 1 && std::string("=!<>").find(code[before - 2]) != std::string::npos;
+                std::size_t after = at + std::string(word).size();
+                while (after < code.size() && code[after] == ' ') ++after;
+                const char next = after < code.size() ? code[after] : '\0';
+                if ((lead == '(' || lead == ',' || (lead == '=' && !compared)) && (next == ',' || next == ';'))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// What fails the order of the direct senders: a file that sends a change
+// with no row, a row without an order or of an unknown one, `queue` on
+// anything but the queue's own delivery, and a waiting row that names no
+// file or a file that does not call the wait. `source` reads a file of the
+// tree (relative to the root; empty when there is none).
+std::vector<std::string> directSenderOrderProblems(const std::vector<DirectSender>& rows,
+                                                   const std::vector<std::string>& sendingFiles,
+                                                   const std::function<std::string(const std::string&)>& source) {
+    std::vector<std::string> problems;
+    std::set<std::string> described;
+    for (const DirectSender& row : rows) {
+        described.insert(row.file);
+        const std::string at = "row " + std::to_string(row.line) + " (" + row.file + "): ";
+        if (row.order != "waits" && row.order != "queue" && row.order != "free") {
+            problems.push_back(at + "no order decided");
+            continue;
+        }
+        if (row.reason.empty()) problems.push_back(at + "no reason for its order");
+        if ((row.order == "queue") != (row.kind == "outbox")) problems.push_back(at + "queue is the outbox's alone");
+        if (row.order != "waits") continue;
+        int files = 0;
+        std::istringstream words(row.reason);
+        for (std::string word; words >> word && word.starts_with("app/"); ++files) {
+            if (!callsWait(source(word))) problems.push_back(at + word + " does not wait for the queue");
+        }
+        if (files == 0) problems.push_back(at + "names no file that waits");
+    }
+    for (const std::string& file : sendingFiles) {
+        if (described.count(file) == 0) problems.push_back(file + ": sends a change and has no row");
+    }
+    return problems;
+}
+
 class OutboxWritersOrderTest : public testing::OutboxDatabaseTest {
 protected:
     // The earlier event fails and waits for its retry; the later one is
@@ -166,6 +285,101 @@ TEST_F(OutboxWritersOrderTest, EveryKindTheWritersQueueWaitsBehindAndHoldsEveryO
     std::printf("[writers' order] %zu writers queue %zu names; each checked both ways as a kind and an entity\n",
                 writers.files.size(), writers.names.size());
     EXPECT_EQ(checked, static_cast<int>(names.size()));
+}
+
+TEST_F(OutboxWritersOrderTest, EveryDirectSenderHasAnOrderAndAWaitingOneWaitsForEveryKindTheWritersQueue) {
+    const fs::path root = fs::path(NURV_APP_SOURCE_DIR).parent_path();
+    const std::vector<DirectSender> rows = readDirectSenders(readText(root / "tests/senders/direct_senders.txt"));
+    ASSERT_GT(rows.size(), 80u) << "the direct senders table is not at " << root;
+    std::vector<std::string> sending;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(NURV_APP_SOURCE_DIR)) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+        if (sendsChange(readText(entry.path()))) sending.push_back(fs::relative(entry.path(), root).generic_string());
+    }
+    std::sort(sending.begin(), sending.end());
+    const auto source = [&root](const std::string& file) {
+        return fs::exists(root / file) ? readText(root / file) : std::string();
+    };
+    const std::vector<std::string> problems = directSenderOrderProblems(rows, sending, source);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    std::map<std::string, int> byOrder;
+    for (const DirectSender& row : rows) ++byOrder[row.order];
+    // The money and the records the faults came through wait.
+    std::set<std::string> waiting;
+    for (const DirectSender& row : rows)
+        if (row.order == "waits") waiting.insert(row.file);
+    for (const char* file :
+         {"app/partners/stores/partner_payout_intents.cpp", "app/partners/stores/partner_withdrawal_intents.cpp",
+          "app/rentals/screens/workspace/shell_operational_deletion.cpp",
+          "app/inventory/screens/transfer/shell_bike_identity_transfer.cpp"}) {
+        EXPECT_EQ(waiting.count(file), 1u) << file << " does not wait for the queue";
+    }
+
+    // A made-up new sender of money: refused with no row, then with a row
+    // of no order, then waiting in a file that does not wait; passes once
+    // its file waits.
+    const std::string madeUp = "app/partners/stores/made_up_partner_refund.cpp";
+    std::map<std::string, std::string> planted{{madeUp, "co_await client->send(\"POST\", path, body);"}};
+    const auto plantedSource = [&](const std::string& file) {
+        return planted.count(file) != 0 ? planted.at(file) : source(file);
+    };
+    std::vector<std::string> withNew = sending;
+    withNew.push_back(madeUp);
+    EXPECT_EQ(directSenderOrderProblems(rows, withNew, plantedSource).size(), 1u) << "a sender with no row";
+    std::vector<DirectSender> more = rows;
+    more.push_back({9001, madeUp, "keyed", "", ""});
+    EXPECT_EQ(directSenderOrderProblems(more, withNew, plantedSource).size(), 1u) << "a row with no order";
+    more.back().order = "waits";
+    more.back().reason = madeUp + " the partner's money";
+    EXPECT_EQ(directSenderOrderProblems(more, withNew, plantedSource).size(), 1u) << "a file that does not wait";
+    planted[madeUp] += "\nrequireQueueDeliveredBeforeDirect(db, pointId, DirectRequestKind::cash);";
+    EXPECT_TRUE(directSenderOrderProblems(more, withNew, plantedSource).empty());
+
+    // The wait itself, behind an event of every kind the writers queue (and
+    // one no writer names yet), as an entity event and as an operation's
+    // kind: of the request's point or of none it holds, of another point it
+    // does not; delivered it no longer holds.
+    std::set<std::string> names = enumerateWriters().names;
+    names.insert("a_kind_no_writer_names_yet");
+    int checked = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        for (const auto& [type, payload] :
+             {std::pair<std::string, Json>{name, {{"id", name}, {"point_id", "P1"}}},
+              std::pair<std::string, Json>{"business_operations", {{"kind", name}, {"point_id", "P1"}}}}) {
+            const std::string event = "direct-" + std::to_string(++checked);
+            enqueue(type, event, event, payload, 1, {false, "upsert"});
+            EXPECT_THROW(requireQueueDeliveredBeforeDirect(db(), "P1", DirectRequestKind::cash),
+                         QueuedOperationsUndelivered);
+            EXPECT_THROW(requireQueueDeliveredBeforeDirect(db(), "", DirectRequestKind::record),
+                         QueuedOperationsUndelivered);
+            EXPECT_EQ(countQueuedBeforeDirect(db(), "P2"), 0);
+            const std::vector<OutboxEventRecord> claimed = outbox->claimOutboxBatch(false, 10, "operations_v1");
+            ASSERT_EQ(claimed.size(), 1u);
+            EXPECT_EQ(countQueuedBeforeDirect(db(), "p1"), 1) << "in flight";
+            outbox->markSendingApplied(claimed[0], std::nullopt);
+            EXPECT_NO_THROW(requireQueueDeliveredBeforeDirect(db(), "P1", DirectRequestKind::cash));
+        }
+    }
+    // An event that names no point holds every point's request, in every
+    // state but delivered.
+    enqueue("clients", "no-point", "no-point", {{"id", "no-point"}}, 1, {false, "upsert"});
+    for (const auto& [state, holds] : std::vector<std::pair<std::string, bool>>{{"Pending", true},
+                                                                                {"Sending", true},
+                                                                                {"DeadLetter", true},
+                                                                                {"RejectedPendingReconcile", true},
+                                                                                {"ReceiptVerifiedAbsent", true},
+                                                                                {"ReceiptIdentityMismatch", true},
+                                                                                {"ReceiptProbeInFlight", true},
+                                                                                {"Applied", false},
+                                                                                {"Rejected", false},
+                                                                                {"Superseded", false}}) {
+        setColumn("no-point", "status", state);
+        EXPECT_EQ(countQueuedBeforeDirect(db(), "P2"), holds ? 1 : 0) << state;
+    }
+    std::printf("[direct senders' order] %zu rows (%d wait, %d queue, %d free); the wait checked behind %zu names\n",
+                rows.size(), byOrder["waits"], byOrder["queue"], byOrder["free"], names.size());
 }
 
 }  // namespace

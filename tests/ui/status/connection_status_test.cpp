@@ -43,6 +43,12 @@ TEST(DescribeConnectionStatus, FirstMatchingRuleWins) {
         {C::online, ShellQueueCounts{1, 0, 2}, "Отправляем · 3 действия"},
         // Stopped deliveries alone say what to do, never "all sent".
         {C::online, ShellQueueCounts{0, 1}, "Не отправлено · 1 действие · нужна проверка"},
+        // A refusal nobody has seen: never "Всё отправлено" over it, while
+        // sending and stopped deliveries say their own.
+        {C::online, ShellQueueCounts{0, 0, 0, 2}, "Сервер отклонил · 2 действия"},
+        {C::online, ShellQueueCounts{1, 0, 0, 2}, "Отправляем · 1 действие"},
+        {C::online, ShellQueueCounts{0, 1, 0, 2}, "Не отправлено · 1 действие · нужна проверка"},
+        {C::offline, ShellQueueCounts{0, 0, 0, 2}, "Нет связи · действия сохраняются на компьютере"},
         {C::offline, ShellQueueCounts{0, 1, 1}, "Нет связи · 1 действие сохранено на компьютере"},
         {C::offline, std::nullopt, "Нет связи · действия сохраняются на компьютере"},
         {C::offline, ShellQueueCounts{0, 0}, "Нет связи · действия сохраняются на компьютере"},
@@ -64,6 +70,9 @@ TEST(DescribeConnectionStatus, FirstMatchingRuleWins) {
     };
     for (const Case& c : cases) EXPECT_EQ(describeConnectionStatus(c.connection, c.counts), c.text);
     EXPECT_EQ(describeConnectionTooltip(C::online, ShellQueueCounts{0, 0}), "Всё отправлено");
+    EXPECT_EQ(describeConnectionTooltip(C::online, ShellQueueCounts{0, 0, 0, 1}),
+              "Сервер не принял эти действия, они НЕ сохранены на сервере. Что отклонено и что сделать, покажет "
+              "сообщение после ближайшей синхронизации.");
     EXPECT_EQ(describeConnectionTooltip(C::signInRequired, ShellQueueCounts{0, 0}),
               "Сервер не принял вход: выйдите и войдите снова, а изменения пока сохранены на компьютере.");
 }
@@ -76,6 +85,7 @@ TEST(ConnectionStatusColors, SuccessOnlyOnlineWithNothingPending) {
         EXPECT_EQ(connectionStatusColors(C::online, ShellQueueCounts{1, 0}, *palette).state, palette->primaryStrong);
         EXPECT_EQ(connectionStatusColors(C::online, ShellQueueCounts{0, 0, 1}, *palette).state, palette->primaryStrong);
         EXPECT_EQ(connectionStatusColors(C::online, ShellQueueCounts{0, 2}, *palette).state, palette->warning);
+        EXPECT_EQ(connectionStatusColors(C::online, ShellQueueCounts{0, 0, 0, 1}, *palette).state, palette->warning);
         EXPECT_EQ(connectionStatusColors(C::offline, none, *palette).soft, palette->warningTint);
         EXPECT_EQ(connectionStatusColors(C::signInRequired, none, *palette).state, palette->warning);
         EXPECT_EQ(connectionStatusColors(C::checking, none, *palette).state, palette->textMuted);

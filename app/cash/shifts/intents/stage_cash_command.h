@@ -11,6 +11,7 @@
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
 #include "rentals/operations/store/business_operation_store.h"
+#include "sync/outbox/queued_before_direct.h"
 
 #include <functional>
 #include <optional>
@@ -24,8 +25,7 @@ inline constexpr const char* kCashOperationIdReusedMessage =
 // Earlier cash commands of the point are still unsettled.
 class PendingCashCommandBlocked : public StateError {
 public:
-    PendingCashCommandBlocked()
-        : StateError("Предыдущие операции кассы этой точки ещё не подтверждены сервером. Синхронизируйте кассу.") {}
+    PendingCashCommandBlocked() : StateError(kQueuedCashBeforeDirectText) {}
 };
 
 struct CashCommandStaging {

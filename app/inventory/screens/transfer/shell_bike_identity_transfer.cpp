@@ -10,6 +10,7 @@
 #include "session/signin/sync_device_registrar.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_reload.h"
+#include "sync/outbox/queued_before_direct.h"
 
 #include <QApplication>
 
@@ -68,6 +69,15 @@ QCoro::Task<std::optional<NumberTransferConfirmation>> ShellBikeIdentityTransfer
 }
 
 QCoro::Task<Json> ShellBikeIdentityTransfer::postTransferRequest(std::string path, Json body, Duration timeout) {
+    // Both cards may be touched by a queued rental or repair of any point:
+    // the transfer waits for the whole queue, sent once first.
+    AppShellRuntime* runtime = &runtime_;
+    std::function<QCoro::Task<void>()> sendQueue = [runtime] { return runtime->sync.syncThenRefreshCashDrawer(); };
+    std::function<void(const std::string&)> log = [runtime](const std::string& line) {
+        runtime->state.appendDebugLog("bike_identity_transfer:" + line);
+    };
+    co_await deliverQueuedBeforeDirect(runtime->services.entityCache.get(), std::string(), DirectRequestKind::record,
+                                       std::move(sendQueue), std::move(log));
     SyncDeviceRegistrar* registrar = &runtime_.services.deviceRegistrar.get();
     // The requests carry the device identity: a device not registered yet
     // is registered first, as before a sync.

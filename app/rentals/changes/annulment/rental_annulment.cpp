@@ -2,7 +2,9 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
+#include "sync/outbox/queued_before_direct.h"
 
 #include <QString>
 
@@ -88,6 +90,9 @@ bool isValidRentalAnnulmentReceipt(const Json& receipt, const Json& request) {
 std::string rentalAnnulmentFailureText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
+    } catch (const QueuedOperationsUndelivered& waiting) {
+        // Nothing was sent: the desk's queue goes first.
+        return personErrorText(waiting);
     } catch (const ApiHttpError& http) {
         if (const std::optional<Json> body = tryParseJson(http.body()); body && body->is_object()) {
             const Json* detail = findMember(*body, "detail");

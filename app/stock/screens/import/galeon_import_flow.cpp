@@ -13,6 +13,7 @@
 #include "stock/galeon/galeon_import_requests.h"
 #include "stock/screens/actions/shell_stock_actions.h"
 #include "stock/screens/import/stock_import_preview_dialog.h"
+#include "sync/outbox/queued_before_direct.h"
 #include "sync/pull/workspace_sync_entries.h"
 #include "ui/dialogs/dialog_run.h"
 #include "ui/dialogs/system_open_file_dialog.h"
@@ -120,6 +121,14 @@ QCoro::Task<std::string> refreshFromSnapshot(AppShellRuntime* runtime) {
 QCoro::Task<void> applyGaleonDocument(AppShellRuntime* runtime, std::vector<StockImportLineDecision> decisions,
                                       GaleonImportStage stage, std::string pointId, std::string previewHash,
                                       std::shared_ptr<std::optional<GaleonApplyOutcome>> outcome) {
+    // The import adds to the stock the point's queued receipts, write-offs
+    // and moves change: they reach the server first.
+    std::function<QCoro::Task<void>()> sendQueue = [runtime] { return runtime->sync.syncThenRefreshCashDrawer(); };
+    std::function<void(const std::string&)> log = [runtime](const std::string& line) {
+        runtime->state.appendDebugLog("galeon_import:" + line);
+    };
+    co_await deliverQueuedBeforeDirect(runtime->services.entityCache.get(), pointId, DirectRequestKind::record,
+                                       std::move(sendQueue), std::move(log));
     std::string token = co_await currentApiAccessToken(runtime);
     std::string key = newGaleonIdempotencyKey();
     GaleonApplyOutcome done;

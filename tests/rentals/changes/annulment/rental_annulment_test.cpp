@@ -8,6 +8,7 @@
 #include "core/base/text.h"
 #include "rentals/changes/register/rental_point_lookup.h"
 #include "rentals/changes/screens/annulment/rental_annulment_flow.h"
+#include "sync/outbox/queued_before_direct.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -113,6 +114,10 @@ TEST(RentalAnnulmentTest, TheReceiptAndTheFailureTexts) {
               "Смена уже закрыта");
     EXPECT_EQ(rentalAnnulmentFailureText(std::make_exception_ptr(ApiHttpError(500, "oops"))), retry);
     EXPECT_EQ(rentalAnnulmentFailureText(std::make_exception_ptr(StateError("Invalid annulment receipt"))), retry);
+    // Refused before sending while the desk's queue is undelivered: told as it is.
+    EXPECT_EQ(
+        rentalAnnulmentFailureText(std::make_exception_ptr(QueuedOperationsUndelivered(DirectRequestKind::record))),
+        kQueuedRecordsBeforeDirectText);
     RentalAnnulmentDialogState state;
     EXPECT_FALSE(rentalAnnulmentSubmitEnabled(state, annulmentPreview("r-1", 5, Json::array({Json::object()}))));
     EXPECT_TRUE(rentalAnnulmentSubmitEnabled(state, annulmentPreview()));

@@ -1,11 +1,13 @@
 // The deletion of a rental and a repair through a recording shell over the
 // seeded cache: the access texts, the preview's checks, the dialog's answer,
-// the execute body, and the refresh after the server confirmed it.
+// the execute body, and the refresh after the server confirmed it; the wait
+// for what the desk queued before it, and a lost answer asked of the server.
 
 #include "rentals/changes/screens/deletion/operational_deletion_flow.h"
 
 #include "cache/lists/cash_drawer_snapshot_store.h"
 #include "core/base/errors.h"
+#include "core/errors/errors_http.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,9 @@ public:
     std::optional<LoginRecord> login;
     bool next = true;
     bool offline = false;
-    std::deque<Json> answers;  // one per posted request; a string "fail" throws
+    // One per posted request; the strings "fail", "lost" (no answer) and
+    // "gone" (the server holds no such record) throw.
+    std::deque<Json> answers;
     std::optional<std::string> reason = std::string("Дубль записи");
     bool refreshFails = false;
     std::vector<PostedRequest> posted;
@@ -56,6 +60,8 @@ public:
         Json answer = answers.front();
         answers.pop_front();
         if (answer == "fail") throw ApiHttpError(500, "{}");
+        if (answer == "lost") throw HttpNoAnswerError("connection closed before the answer");
+        if (answer == "gone") throw ApiHttpError(404, R"({"detail":{"code":"operational_record_not_found"}})");
         co_return answer;
     }
     QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action, std::string title) override {
@@ -79,7 +85,13 @@ public:
         co_return reason;
     }
     void bumpWorkspaceRefreshGeneration() override { ++generationBumps; }
-    QCoro::Task<void> syncThenRefreshCashDrawer() override { co_return; }
+    int syncs = 0;
+    std::function<void()> onSync;  // what the sync delivers
+    QCoro::Task<void> syncThenRefreshCashDrawer() override {
+        ++syncs;
+        if (onSync) onSync();
+        co_return;
+    }
     QCoro::Task<void> reloadWorkspaceData() override {
         if (refreshFails) throw StateError("нет связи");
         co_return;
@@ -357,6 +369,80 @@ TEST_F(OperationalDeletionFlowTest, ARepairIsDeletedByItsServerIdAndRevision) {
         runTask(deleteRepairWithPreview(shell.get(), repair, nullptr, {}));
         EXPECT_EQ(shell->errors, (std::vector<std::string>{text}));
         EXPECT_TRUE(shell->posted.empty());
+    }
+}
+
+TEST_F(OperationalDeletionFlowTest, ADeletionWaitsForTheDesksQueuedOperationsOfItsPoint) {
+    // The rental's close, with its money, queued and not delivered.
+    close(closeInputs());
+    shell->answers = {previewFor("rental", kSeedRental, 5), Json::object()};
+    deleteRental(rowsOf(kSeedRental, {1}));
+    EXPECT_EQ(shell->errors, (std::vector<std::string>{"Прокат не удалён: Предыдущие операции этой точки ещё не "
+                                                       "подтверждены сервером. Нажмите «Синх» и повторите."}));
+    EXPECT_TRUE(shell->posted.empty()) << "the preview counted no money of the queued close";
+    EXPECT_EQ(shell->syncs, 1) << "the queue is sent first";
+    EXPECT_FALSE(marker.applied());
+
+    // The sync delivers the queue: the deletion goes on (at the revision
+    // the close gave the rental).
+    shell = std::make_unique<RecordingDeletionShell>(store->entityCache());
+    shell->login = admin;
+    shell->answers = {previewFor("rental", kSeedRental, std::stoll(revisionOf("rentals", kSeedRental))),
+                      Json::object()};
+    shell->onSync = [this] { db().execute("UPDATE next_outbox_events SET status = 'Applied'"); };
+    deleteRental(rowsOf(kSeedRental, {1}));
+    EXPECT_TRUE(shell->errors.empty()) << shell->errors.front();
+    EXPECT_EQ(shell->posted.size(), 2u);
+    EXPECT_TRUE(marker.applied());
+}
+
+TEST_F(OperationalDeletionFlowTest, ALostAnswerIsAskedOfTheServerAndAGoneRecordIsNeverToldNotDeleted) {
+    struct Case {
+        const char* name;
+        std::vector<Json> answers;
+        std::vector<std::string> errors;
+        std::vector<std::string> statuses;
+        bool applied;
+    };
+    const std::string done = "Прокат и связанные доходы удалены";
+    const std::vector<Case> cases = {
+        {"lost, then gone at the server", {previewFor("rental", kSeedRental, 5), "lost", "gone"}, {}, {done}, true},
+        {"lost, then still there",
+         {previewFor("rental", kSeedRental, 5), "lost", previewFor("rental", kSeedRental, 5)},
+         {"Прокат не удалён: Сервер не получил удаление: запись на месте. Повторите удаление."},
+         {},
+         false},
+        {"lost, and the server unreachable",
+         {previewFor("rental", kSeedRental, 5), "lost", "lost"},
+         {"Удаление не подтверждено: Удаление отправлено, но сервер не подтвердил его, и проверить запись сейчас не "
+          "удалось. Нажмите «Синх» и посмотрите, осталась ли запись в списке: если осталась, удалите её снова."},
+         {},
+         false},
+        {"a repeat of a deletion carried out", {"gone"}, {}, {"Запись уже удалена на сервере."}, true},
+        {"gone when executed",
+         {previewFor("rental", kSeedRental, 5), "gone"},
+         {},
+         {"Запись уже удалена на сервере."},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell = std::make_unique<RecordingDeletionShell>(store->entityCache());
+        shell->login = admin;
+        shell->answers = std::deque<Json>(c.answers.begin(), c.answers.end());
+        marker = ProtectedActionAppliedMarker();
+        cleared.clear();
+        deleteRental(rowsOf(kSeedRental, {1}));
+        EXPECT_EQ(shell->errors, c.errors);
+        EXPECT_EQ(shell->statuses, c.statuses);
+        EXPECT_EQ(marker.applied(), c.applied);
+        EXPECT_EQ(cleared.size(), c.applied ? 1u : 0u);
+        EXPECT_TRUE(shell->answers.empty()) << "not every scripted answer was asked";
+        for (const std::string& error : shell->errors) {
+            if (c.applied) {
+                EXPECT_EQ(error.find("не удалён"), std::string::npos) << error;
+            }
+        }
     }
 }
 

@@ -60,6 +60,12 @@ QCoro::Task<void> refundAfterAnnulment(RentalAnnulmentShell* shell, std::string 
     if (failure) shell->appendDebugLog("kassa refund after annulment: " + *failure);
 }
 
+// The execute waits for the queue again: the dialog may stay open a while.
+QCoro::Task<Json> executeRentalAnnulmentAfterQueue(RentalAnnulmentShell* shell, std::string pointId, Json request) {
+    co_await deliverQueuedBeforeDeletion(shell, pointId);
+    co_return co_await executeRentalAnnulment(shell, std::move(request));
+}
+
 }  // namespace
 
 QCoro::Task<Json> previewRentalAnnulment(RentalAnnulmentShell* shell, std::string rentalId,
@@ -79,12 +85,14 @@ QCoro::Task<Json> executeRentalAnnulment(RentalAnnulmentShell* shell, Json reque
 QCoro::Task<void> annulRentalWithPreview(RentalAnnulmentShell* shell, std::string rentalId, std::string label,
                                          ProtectedActionAppliedMarker* applied) {
     const RentalEditSelection rental = loadCachedRentalAggregate(shell->deletionEntityCache(), rentalId);
+    const std::string pointId = payloadText(rental.rental, "point_id");
+    co_await deliverQueuedBeforeDeletion(shell, pointId);
     const Json preview = co_await previewRentalAnnulment(shell, rentalId, rental.revision);
     if (!rentalAnnulmentPreviewConfirms(preview, rentalId, rental.revision))
         throw StateError("Сервер не подтвердил предварительный просмотр аннулирования.");
     if (!shell->annulmentViewShown()) co_return;
-    RentalAnnulmentExecute execute = [shell](Json request) {
-        return executeRentalAnnulment(shell, std::move(request));
+    RentalAnnulmentExecute execute = [shell, pointId](Json request) {
+        return executeRentalAnnulmentAfterQueue(shell, pointId, std::move(request));
     };
     const std::optional<Json> receipt = co_await shell->askRentalAnnulment(label, preview, std::move(execute));
     if (!receipt) co_return;
@@ -99,7 +107,7 @@ QCoro::Task<void> annulRentalWithPreview(RentalAnnulmentShell* shell, std::strin
     }
     shell->postStatus(refreshed ? "Прокат аннулирован. Договор и история сохранены."
                                 : "Аннулирование сохранено на сервере; экран обновится после синхронизации.");
-    co_await refundAfterAnnulment(shell, rentalId, payloadText(rental.rental, "point_id"));
+    co_await refundAfterAnnulment(shell, rentalId, pointId);
 }
 
 QCoro::Task<void> annulSelectedRental(RentalAnnulmentShell* shell, std::vector<RentalRecord> rows,

@@ -4,11 +4,16 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/errors/errors_http.h"
 #include "core/errors/person_error_text.h"
+#include "core/net/api_error_mapping.h"
 #include "rentals/changes/actions/rental_lifecycle_snapshot.h"
 #include "rentals/changes/screens/flows/rental_change_flow_steps.h"
+#include "sync/outbox/queued_before_direct.h"
 
+#include <exception>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace nurv {
@@ -19,6 +24,36 @@ constexpr const char* kPreviewPath = "/api/operational-deletions/preview";
 constexpr const char* kExecutePath = "/api/operational-deletions/execute";
 constexpr std::chrono::seconds kPreviewTimeout{15};
 constexpr std::chrono::seconds kExecuteTimeout{30};
+
+constexpr const char* kDeletionUnconfirmedTitle = "Удаление не подтверждено";
+constexpr const char* kDeletionUnconfirmedText =
+    "Удаление отправлено, но сервер не подтвердил его, и проверить запись сейчас не удалось. Нажмите «Синх» и "
+    "посмотрите, осталась ли запись в списке: если осталась, удалите её снова.";
+constexpr const char* kDeletionNotReceivedText = "Сервер не получил удаление: запись на месте. Повторите удаление.";
+constexpr const char* kAlreadyDeletedText = "Запись уже удалена на сервере.";
+
+// The server holds no such record (any more).
+bool isRecordGone(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiHttpError& error) {
+        return error.status() == 404 && error.body().find("operational_record_not_found") != std::string::npos;
+    } catch (...) {
+    }
+    return false;
+}
+
+// The request went out and no answer came: the server may have applied it.
+bool isLostAnswer(const std::exception_ptr& failure) {
+    if (isTimeoutError(failure)) return true;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpNoAnswerError&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
 
 struct DeletionRun {
     OperationalDeletionTarget target;
@@ -38,23 +73,11 @@ void applyDeletionToStoredDrawer(OperationalDeletionShell* shell, const Operatio
     }
 }
 
-QCoro::Task<void> performOperationalDeletion(OperationalDeletionShell* shell, std::shared_ptr<DeletionRun> run) {
+// After the server deleted the record: the till, the list and the refresh;
+// `text` goes to the status line.
+QCoro::Task<void> finishDeletion(OperationalDeletionShell* shell, std::shared_ptr<DeletionRun> run,
+                                 std::optional<DeletionDrawerImpact> drawer, std::string text) {
     const OperationalDeletionTarget& target = run->target;
-    if (!shell->usesNextBackend())
-        throw StateError("Безвозвратное удаление доступно только при подключении к рабочему серверу.");
-    if (shell->isOffline()) throw StateError("Безвозвратное удаление требует подключения к серверу.");
-    OperationalDeletionPreview preview =
-        co_await requestOperationalDeletionPreview(shell, target.kind, target.recordId, target.expectedRevision);
-    if (!previewMatchesRecord(preview, target.kind, target.recordId, target.expectedRevision))
-        throw StateError("Запись изменилась во время проверки. Обновите данные и повторите.");
-    if (!preview.blockers.empty()) throw StateError(operationalDeletionBlockedText(preview.blockers));
-    const std::string revisionToken = preview.previewToken;
-    const std::int64_t revision = preview.revision;
-    const std::optional<DeletionDrawerImpact> drawer = preview.drawer;
-    const std::optional<std::string> reason =
-        co_await shell->showOperationalDeletionDialog(target.label, std::move(preview));
-    if (!reason) co_return;
-    co_await executeOperationalDeletion(shell, target.kind, target.recordId, revision, revisionToken, *reason);
     markProtectedActionApplied(run->applied);
     if (drawer && !target.pointId.empty()) applyDeletionToStoredDrawer(shell, target, drawer->deltaAmount);
     if (target.afterDeletion) target.afterDeletion();
@@ -69,13 +92,76 @@ QCoro::Task<void> performOperationalDeletion(OperationalDeletionShell* shell, st
         failure = "unknown";
     }
     if (failure.empty()) {
-        shell->postStatus(target.successText);
+        shell->postStatus(text);
         co_return;
     }
     shell->appendDebugLog("operational_delete:post_commit_refresh kind=" + target.kind +
                           " record_id=" + target.recordId + " error=" + failure);
-    shell->postStatus(target.successText +
-                      ". Операция уже сохранена на сервере; данные экрана обновятся после синхронизации.");
+    shell->postStatus(text + ". Операция уже сохранена на сервере; данные экрана обновятся после синхронизации.");
+}
+
+QCoro::Task<void> performOperationalDeletion(OperationalDeletionShell* shell, std::shared_ptr<DeletionRun> run) {
+    const OperationalDeletionTarget& target = run->target;
+    if (!shell->usesNextBackend())
+        throw StateError("Безвозвратное удаление доступно только при подключении к рабочему серверу.");
+    if (shell->isOffline()) throw StateError("Безвозвратное удаление требует подключения к серверу.");
+    co_await deliverQueuedBeforeDeletion(shell, target.pointId);
+    OperationalDeletionPreview preview;
+    std::exception_ptr previewFailure;
+    try {
+        preview =
+            co_await requestOperationalDeletionPreview(shell, target.kind, target.recordId, target.expectedRevision);
+    } catch (...) {
+        previewFailure = std::current_exception();
+    }
+    if (previewFailure) {
+        // A repeat of a deletion the server carried out: told as done.
+        if (isRecordGone(previewFailure)) {
+            co_await finishDeletion(shell, run, std::nullopt, kAlreadyDeletedText);
+            co_return;
+        }
+        std::rethrow_exception(previewFailure);
+    }
+    if (!previewMatchesRecord(preview, target.kind, target.recordId, target.expectedRevision))
+        throw StateError("Запись изменилась во время проверки. Обновите данные и повторите.");
+    if (!preview.blockers.empty()) throw StateError(operationalDeletionBlockedText(preview.blockers));
+    const std::string revisionToken = preview.previewToken;
+    const std::int64_t revision = preview.revision;
+    const std::optional<DeletionDrawerImpact> drawer = preview.drawer;
+    const std::optional<std::string> reason =
+        co_await shell->showOperationalDeletionDialog(target.label, std::move(preview));
+    if (!reason) co_return;
+    co_await deliverQueuedBeforeDeletion(shell, target.pointId);
+    std::exception_ptr sent;
+    try {
+        co_await executeOperationalDeletion(shell, target.kind, target.recordId, revision, revisionToken, *reason);
+    } catch (...) {
+        sent = std::current_exception();
+    }
+    if (sent && isRecordGone(sent)) {
+        co_await finishDeletion(shell, run, std::nullopt, kAlreadyDeletedText);
+        co_return;
+    }
+    if (sent) {
+        if (!isLostAnswer(sent)) std::rethrow_exception(sent);
+        // The answer was lost: the server is asked whether the record is
+        // still there before anything is told or offered again.
+        shell->appendDebugLog("operational_delete:answer_lost kind=" + target.kind + " record_id=" + target.recordId);
+        std::exception_ptr asked;
+        try {
+            static_cast<void>(
+                co_await requestOperationalDeletionPreview(shell, target.kind, target.recordId, revision));
+        } catch (...) {
+            asked = std::current_exception();
+        }
+        if (!asked) throw StateError(kDeletionNotReceivedText);
+        if (!isRecordGone(asked)) {
+            co_await shell->showOperationError(kDeletionUnconfirmedTitle,
+                                               std::make_exception_ptr(StateError(kDeletionUnconfirmedText)));
+            co_return;
+        }
+    }
+    co_await finishDeletion(shell, run, drawer, target.successText);
 }
 
 QCoro::Task<void> showRefusal(OperationalDeletionShell* shell, std::string title, std::string text) {
@@ -83,6 +169,15 @@ QCoro::Task<void> showRefusal(OperationalDeletionShell* shell, std::string title
 }
 
 }  // namespace
+
+QCoro::Task<void> deliverQueuedBeforeDeletion(OperationalDeletionShell* shell, std::string pointId) {
+    std::function<QCoro::Task<void>()> sendQueue = [shell] { return shell->syncThenRefreshCashDrawer(); };
+    std::function<void(const std::string&)> log = [shell](const std::string& line) {
+        shell->appendDebugLog("operational_delete:" + line);
+    };
+    co_await deliverQueuedBeforeDirect(shell->deletionEntityCache(), std::move(pointId), DirectRequestKind::record,
+                                       std::move(sendQueue), std::move(log));
+}
 
 QCoro::Task<OperationalDeletionPreview> requestOperationalDeletionPreview(OperationalDeletionShell* shell,
                                                                           std::string kind, std::string recordId,

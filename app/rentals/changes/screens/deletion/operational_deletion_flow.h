@@ -64,6 +64,11 @@ struct OperationalDeletionTarget {
     std::string pointId;
 };
 
+// A deletion or an annulment waits for what the desk queued before it for
+// the point (empty: for all): the queue is sent once, and the request is
+// refused (QueuedOperationsUndelivered) while any of it is still undelivered.
+QCoro::Task<void> deliverQueuedBeforeDeletion(OperationalDeletionShell* shell, std::string pointId);
+
 // POST "/api/operational-deletions/preview" with a fresh bearer token, one
 // attempt within 15 s; the answer read as a preview.
 QCoro::Task<OperationalDeletionPreview> requestOperationalDeletionPreview(OperationalDeletionShell* shell,
