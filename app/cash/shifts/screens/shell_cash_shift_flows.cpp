@@ -1110,6 +1110,7 @@ QCoro::Task<void> ShellCashShiftFlows::openEncashmentDialog() {
         co_return;
     }
     inputs.point = defaultEncashmentPoint(inputs.points);
+    readServerDrawerOnOpen(inputs.point);
     inputs.employees = shell.employees;
     if (const std::optional<EmployeeRecord> own = currentEmployee()) inputs.ownEmployeeId = own->id;
     ShellCashShiftFlows* self = this;
