@@ -35,6 +35,16 @@ QCoro::Task<void> refreshWorkspaceAfter(QPointer<PartnerWorkspace> view, QCoro::
     if (!view.isNull()) view->refresh();
 }
 
+// The page's reload after a change made in one of its dialogs, shown while
+// the dialog stays open.
+std::function<QCoro::Task<void>(bool)> refreshingAfter(QPointer<PartnerWorkspace> view,
+                                                       std::function<QCoro::Task<void>(bool)> reload) {
+    return [view, reload = std::move(reload)](bool paid) -> QCoro::Task<void> {
+        co_await reload(paid);
+        if (!view.isNull()) view->refresh();
+    };
+}
+
 QDate workspaceDateOf(const CalendarFields& fields) { return QDate(fields.year, fields.month, fields.day); }
 CalendarFields workspaceFieldsOf(const QDate& date) { return CalendarFields{date.year(), date.month(), date.day()}; }
 
@@ -277,6 +287,8 @@ void PartnerWorkspace::addActions(QVBoxLayout* column) {
                    card->clock = now.clock;
                    card->requestsRead = now.withdrawalsRead;
                    card->log = now.log;
+                   card->afterChange =
+                       refreshingAfter(QPointer<PartnerWorkspace>(this), partnersPageAfterWithdrawalChange(state_));
                    run(showWorkspaceWithdrawals(self, card, services_.paymentMethods));
                });
     }

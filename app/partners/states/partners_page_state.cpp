@@ -338,4 +338,26 @@ QCoro::Task<void> openPartnerPayout(std::shared_ptr<PartnersPageState> state) {
     co_await openPartnerPayoutForm(std::move(opening));
 }
 
+std::function<QCoro::Task<void>(bool paid)> partnersPageAfterWithdrawalChange(
+    std::shared_ptr<PartnersPageState> state) {
+    std::weak_ptr<PartnersPageState> weak = state;
+    const std::string actor = state->actorId;
+    const std::string partnerId = state->selected ? state->selected->id : std::string();
+    return [weak, actor, partnerId](bool paid) -> QCoro::Task<void> {
+        std::shared_ptr<PartnersPageState> page = weak.lock();
+        if (!page || !page->mounted || !sameActor(*page, actor)) co_return;
+        const std::function<QCoro::Task<void>()> reloadWorkspace = page->reloadWorkspace;
+        page.reset();
+        if (paid && reloadWorkspace) {
+            try {
+                co_await reloadWorkspace();
+            } catch (...) {
+                // The workspace's own reload shows its failure; the page still reloads.
+            }
+        }
+        page = weak.lock();
+        if (page && page->mounted && sameActor(*page, actor)) co_await reloadSelecting(weak, partnerId);
+    };
+}
+
 }  // namespace nurv

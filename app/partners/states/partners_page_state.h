@@ -138,5 +138,9 @@ QCoro::Task<void> openPartnerAgreements(std::shared_ptr<PartnersPageState> state
 QCoro::Task<void> openPartnerRequisites(std::shared_ptr<PartnersPageState> state);
 // "Выплата партнёру / проверка заявки".
 QCoro::Task<void> openPartnerPayout(std::shared_ptr<PartnersPageState> state);
+// What a withdrawal requests card of the selected partner hands the page
+// after a request was paid or refused: after a payout the workspace's cash,
+// then the page keeping the partner, while the page and its actor stay.
+std::function<QCoro::Task<void>(bool paid)> partnersPageAfterWithdrawalChange(std::shared_ptr<PartnersPageState> state);
 
 }  // namespace nurv
