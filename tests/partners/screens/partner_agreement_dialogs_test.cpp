@@ -142,6 +142,42 @@ TEST_F(PartnerAgreementDialogsTest, TheEditorFromTheElevenFieldsToTheQrCodeAndTh
     pressPart(dialogPart<QPushButton>(dialog, QStringLiteral("agreement-close")));
 }
 
+// «Просмотреть договор» with empty fields puts «Заполни поле» under each; a
+// field typed into loses its refusal at once, one line or several, while
+// the fields left empty keep theirs.
+TEST_F(PartnerAgreementDialogsTest, AFieldsRefusalGoesOnceTheFieldIsTypedInto) {
+    routePreparation();
+    auto state = makePartnerAgreementEditorState(client.get(), partner());
+    state->accountSiteAddress = kAccountSite;
+    auto* dialog = new PartnerAgreementEditorDialog(state, &window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFixedWidth(720);
+    dialog->show();
+    ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
+    run(loadAgreementDraft(state));
+    dialog->refresh();
+    pressPart(dialogPart<QPushButton>(dialog, QStringLiteral("agreement-main")));
+    const auto refusal = [&](const std::string& key) {
+        auto* label =
+            dialogPart<QLabel>(dialog, QStringLiteral("agreement-field-error-") + QString::fromStdString(key));
+        return label != nullptr && label->isVisible() ? label->text() : QString();
+    };
+    const std::vector<std::pair<std::string, std::string>> fields = filledAgreementFields();
+    ASSERT_GE(fields.size(), 2u);
+    for (const auto& [key, text] : fields) EXPECT_EQ(refusal(key), QStringLiteral("Заполни поле")) << key;
+    for (const std::string& key : {std::string("operator_requisites"), fields.front().first}) {
+        SCOPED_TRACE(key);
+        const auto typed = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == key; });
+        ASSERT_NE(typed, fields.end());
+        typeInPart(dialogPart(dialog, QStringLiteral("agreement-field-") + QString::fromStdString(key)),
+                   QString::fromStdString(typed->second));
+        EXPECT_EQ(refusal(key), QString());
+        EXPECT_FALSE(state->fieldError(key).has_value());
+    }
+    EXPECT_EQ(refusal(fields.back().first), QStringLiteral("Заполни поле"));
+    dialog->close();
+}
+
 TEST_F(PartnerAgreementDialogsTest, AStoredPreparationReopensReadOnlyAndItsRefusalCloses) {
     server.route("POST", "/api/partner-agreements/prepare",
                  FakeResponse::json(409, serving::partnerRefusalAnswer("contract_identity_required", "Нет проверки.")));
