@@ -44,9 +44,9 @@ namespace nurv {
 class AppShellRuntime;
 class CashShiftShellServices;
 
-// How often the shown cash section reads the server's drawer: the delay of
-// the scoped refresh that follows a pulled change.
-inline constexpr Duration kCashDrawerFollowPeriod = std::chrono::seconds(5);
+// How often the shown cash section reads the server's drawer: the period of
+// the connection's health check, one small read.
+inline constexpr Duration kCashDrawerFollowPeriod = std::chrono::seconds(10);
 
 inline constexpr const char* kShiftTransitionRunningMessage =
     "Предыдущая операция открытия или закрытия ещё выполняется.";

@@ -14,6 +14,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <exception>
 #include <tuple>
 #include <utility>
@@ -21,6 +22,8 @@
 namespace nurv {
 
 namespace {
+
+constexpr std::chrono::seconds kCashDrawerReadBudget{5};
 
 // The stored drawer's version and hash: what a reading changes when the
 // server's drawer moved.
@@ -56,7 +59,10 @@ void ShellCashShiftFlows::readShownSectionDrawer() {
 
 void ShellCashShiftFlows::followServerDrawerWhileShown(QWidget* screen) {
     // The section's screen is built again after each read of its data: the
-    // newest one is followed, on the one timer.
+    // newest one is followed, on the one timer. A screen built while none
+    // is shown is the section opened: its drawer is read whenever the last
+    // reading was.
+    if (followedScreen_.isNull() || !followedScreen_->isVisible()) lastSectionDrawerRead_.reset();
     followedScreen_ = screen;
     ShellCashShiftFlows* self = this;
     if (!drawerFollow_.active()) {
@@ -85,7 +91,9 @@ QCoro::Task<void> ShellCashShiftFlows::followServerDrawer(RentalPoint point) {
     try {
         EntityCacheStore& cache = services_.runtime.services.entityCache.get();
         const auto before = storedDrawerMark(cache, pointId);
-        co_await bestEffortDrawerRefresh(point);
+        // The device's registration is the sync's; unregistered, the read
+        // fails and the stored drawer serves.
+        co_await services_.commandView().fetchCashDrawer(point, kCashDrawerReadBudget);
         moved = storedDrawerMark(cache, pointId) != before;
         if (moved) {
             // The rows that moved it come with the next pull: asked now, the
