@@ -419,7 +419,9 @@ std::optional<ShellShiftState> ShellCashShiftFlows::shiftState() {
     const bool open = shift && normalizedKey(shift->status) == "active";
     const bool inShift = open && employee && isEmployeeInShift(*shift, *employee);
     const bool canJoin = open && employee && !inShift;
-    const bool disabled = transition_ || commandInFlight();
+    // Nothing to press while another guarded action runs: its end would
+    // refuse the press without a word.
+    const bool disabled = transition_ || commandInFlight() || shell.busy;
     ShellShiftState state;
     state.open = open;
     if (open) {

@@ -789,6 +789,12 @@ TEST_F(CashSectionWindowTest, AnEmployeeJoinsAColleaguesShiftAndLeavesIt) {
     // Not in the shift: adding a colleague and leaving are not offered.
     EXPECT_TRUE(card->actions.empty());
     ASSERT_TRUE(static_cast<bool>(card->toggle));
+    // While another guarded action runs the card offers nothing to press.
+    view->state().busy = true;
+    const std::optional<ShellShiftState> busyCard = view->runtime().shiftCard();
+    view->state().busy = false;
+    ASSERT_TRUE(busyCard.has_value());
+    EXPECT_FALSE(static_cast<bool>(busyCard->toggle));
     card->toggle();
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() == "Вы в смене. Рабочий день отмечен в графике." &&
