@@ -86,6 +86,15 @@ QCoro::Task<void> showWorkspaceJournal(QPointer<QWidget> context,
     co_await showPartnerSettlementsJournal(std::move(context), std::move(journal));
 }
 
+// The journal of the page's period; the default period is read anew first
+// when the page was loaded on another day.
+QCoro::Task<void> showWorkspaceJournalOfToday(QPointer<QWidget> context, std::shared_ptr<PartnerWorkspaceState> page) {
+    co_await followPartnersDefaultPeriod(page);
+    if (context.isNull() || !page->mounted) co_return;
+    if (std::shared_ptr<PartnerSettlementsJournalState> journal = openSettlementsJournal(*page))
+        co_await showWorkspaceJournal(std::move(context), std::move(journal));
+}
+
 QCoro::Task<void> showWorkspaceWithdrawals(QPointer<QWidget> context, std::shared_ptr<PartnerWithdrawalsCard> card,
                                            PaymentMethodCatalog methods) {
     co_await showPartnerWithdrawalRequests(std::move(context), std::move(card), std::move(methods));
@@ -311,10 +320,8 @@ void PartnerWorkspace::addActions(QVBoxLayout* column) {
                "partner-action-payout", [this] { run(openPartnerPayout(state_)); });
     }
     if (s.periodSettlements)
-        button(QStringLiteral("Журнал расчётов"), "partner-action-journal", [this, self] {
-            if (std::shared_ptr<PartnerSettlementsJournalState> journal = openSettlementsJournal(*state_))
-                run(showWorkspaceJournal(self, journal));
-        });
+        button(QStringLiteral("Журнал расчётов"), "partner-action-journal",
+               [this, self] { run(showWorkspaceJournalOfToday(self, state_)); });
     if (periodShown) {
         auto* note = new QLabel(QStringLiteral("Суммы — за всё время. Период выбирает записи журнала расчётов."));
         note->setObjectName(QStringLiteral("partner-action-note"));

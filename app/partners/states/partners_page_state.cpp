@@ -85,6 +85,11 @@ Instant partnersPeriodEnd(const PartnersPageState& state) {
 QCoro::Task<void> loadPartnersPage(std::shared_ptr<PartnersPageState> state, bool append,
                                    std::optional<PartnerProfile> select) {
     const std::int64_t counter = ++state->loadCounter;
+    if (!state->periodChosen) {
+        const std::pair<Instant, Instant> period = currentMonthToNow(state->clock->now());
+        state->periodFrom = period.first;
+        state->periodTo = period.second;
+    }
     state->busy = true;
     state->error.reset();
     const PartnerRentalsApiClient* client = state->client;
@@ -194,6 +199,7 @@ QCoro::Task<void> choosePartnersPeriod(std::shared_ptr<PartnersPageState> state)
     // The last moment is the start of the last day: the end is then the day
     // after it.
     state->periodTo = *Instant::fromLocalFields(chosen->last);
+    state->periodChosen = true;
     co_await loadPartnersPage(state);
 }
 
@@ -210,6 +216,14 @@ std::shared_ptr<PartnerSettlementsJournalState> openSettlementsJournal(const Par
                                         partnersPeriodEnd(state)));
     journal->periodText = partnersPeriodChipText(state);
     return journal;
+}
+
+QCoro::Task<void> followPartnersDefaultPeriod(std::shared_ptr<PartnersPageState> state) {
+    if (state->periodChosen || state->busy) co_return;
+    const CalendarFields loaded = localDay(state->periodTo);
+    const CalendarFields today = localDay(state->clock->now());
+    if (loaded.year == today.year && loaded.month == today.month && loaded.day == today.day) co_return;
+    co_await loadPartnersPage(state, false, state->selected);
 }
 
 QCoro::Task<void> togglePartnerRentalsSettings(std::shared_ptr<PartnersPageState> state, bool enabled) {

@@ -90,6 +90,9 @@ struct PartnersPageState {
     // First moment and last moment of the cabinet period.
     Instant periodFrom;
     Instant periodTo;
+    // False while the period is the default one, the month up to today,
+    // which follows the day: each load reads it anew.
+    bool periodChosen = false;
     bool mounted = true;
 };
 
@@ -120,6 +123,10 @@ QCoro::Task<void> choosePartnersPeriod(std::shared_ptr<PartnersPageState> state)
 // the journal's own page loader (`partnerSettlementsJournalLoader`) over the
 // page's partner, period and actor; none when it is not offered.
 std::shared_ptr<PartnerSettlementsJournalState> openSettlementsJournal(const PartnersPageState& state);
+// The default period loaded on another day than today (the page stayed open
+// past midnight): the page loads again over the month up to today, so that
+// the journal opened next holds today.
+QCoro::Task<void> followPartnersDefaultPeriod(std::shared_ptr<PartnersPageState> state);
 
 QCoro::Task<void> togglePartnerRentalsSettings(std::shared_ptr<PartnersPageState> state, bool enabled);
 
