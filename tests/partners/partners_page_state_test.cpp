@@ -191,6 +191,35 @@ TEST_F(PartnersPageStateTest, PeriodOfFirstToFifteenthEndsOnTheSixteenth) {
     EXPECT_EQ(server.requests().size(), before);
 }
 
+// The default period, the month up to today, follows the day: a page left
+// open past midnight loads again before its journal opens, which then ends
+// after today; a chosen period stays as chosen.
+TEST_F(PartnersPageStateTest, TheDefaultPeriodFollowsMidnightAndAChosenOneStays) {
+    clock.setNow(localDay(2026, 3, 20, 23) + std::chrono::minutes(50));
+    auto state = page(true);
+    run(loadPartnersPage(state));
+    EXPECT_EQ(partnerQueryValue(settlementsRequest(true), "to"), localDay(2026, 3, 21).toUtc().toIso8601());
+    clock.advance(std::chrono::minutes(20));
+    run(followPartnersDefaultPeriod(state));
+    EXPECT_EQ(partnerQueryValue(settlementsRequest(true), "to"), localDay(2026, 3, 22).toUtc().toIso8601());
+    const std::shared_ptr<PartnerSettlementsJournalState> journal = openSettlementsJournal(*state);
+    ASSERT_NE(journal, nullptr);
+    EXPECT_EQ(journal->periodText, "01.03.2026 — 21.03.2026");
+    // The same day again loads nothing more.
+    const std::size_t before = server.requests().size();
+    run(followPartnersDefaultPeriod(state));
+    EXPECT_EQ(server.requests().size(), before);
+
+    state->dialogs.pickRange = [](CalendarFields, CalendarFields, std::optional<PartnerCustomRange>, std::string) {
+        return chosenRange(PartnerCustomRange{CalendarFields{2026, 3, 1}, CalendarFields{2026, 3, 15}});
+    };
+    run(choosePartnersPeriod(state));
+    clock.advance(std::chrono::hours(24));
+    run(followPartnersDefaultPeriod(state));
+    run(loadPartnersPage(state));
+    EXPECT_EQ(partnerQueryValue(settlementsRequest(true), "to"), localDay(2026, 3, 16).toUtc().toIso8601());
+}
+
 TEST_F(PartnersPageStateTest, FullFleetPageOffersTheNextFromItsEnd) {
     server.route("GET", "/api/partner-rentals/bikes", [](const RecordedRequest& request) {
         const bool first = partnerQueryValue(request, "offset") == "0";

@@ -2,6 +2,7 @@
 #include "core/records/financial_workbook_rows.h"
 #include "reports/export/xlsx_package.h"
 #include "reports_test_support.h"
+#include "support/scoped_payment_methods.h"
 #include "support/temp_dir.h"
 
 #include <QFile>
@@ -241,6 +242,25 @@ TEST(FinancialWorkbookSheets, TheOperationsShowWordsNotCodes) {
         EXPECT_EQ(cells[kCategory].value, c.categoryShown) << c.category;
         EXPECT_EQ(cells[kEmployee].value, "Смирнова О. В.");
         EXPECT_EQ(cells[kCounterparty].value, c.counterpartyShown) << c.counterparty;
+    }
+}
+
+// A method the organisation renamed reads its new name in the operations
+// sheet, as in every other export; a word naming no method stays as stored.
+TEST(FinancialWorkbookSheets, TheOperationsReadTheOrganisationsMethodNames) {
+    const testing::ScopedPaymentMethodNames renamed("transfer", "Перевод СБП");
+    constexpr std::size_t kMethod = 14;
+    const std::pair<const char*, const char*> cases[] = {
+        {"transfer", "Перевод СБП"}, {"Перевод", "Перевод СБП"}, {"cash", "Наличные"}, {"СБП", "СБП"}};
+    for (const auto& [method, shown] : cases) {
+        FinancialOperationRow row = operation("op", FinancialClass::operatingRevenue);
+        row.payment_method = method;
+        row.source_type = "partner_payout";
+        FinancialWorkbookData data = seededPeriod();
+        data.operations = {row};
+        const std::vector<XlsxSheet> sheets = financialWorkbookSheets(buildFinancialWorkbookPayload(data));
+        ASSERT_EQ(sheets[2].rows.size(), 1u);
+        EXPECT_EQ(sheets[2].rows[0][kMethod].value, shown) << method;
     }
 }
 

@@ -602,10 +602,21 @@ std::string clientDedupKey(const AnalyticsSourceRow& client) {
     return clientDedupKeyOfPhone(ruleText(client.payload, "phone"), client.entityId);
 }
 
+namespace {
+
+// A client's name: the person's name, else the one-line `name` a client
+// row may carry alone.
+std::string clientRuleName(const Json& payload) {
+    std::string name = payloadPersonName(payload);
+    return name.empty() ? ruleTrimmed(payload, "name") : name;
+}
+
+}  // namespace
+
 int clientRowCompleteness(const AnalyticsSourceRow& client) {
     const Json& p = client.payload;
     int score = 0;
-    if (!payloadPersonName(p).empty()) score += 1;
+    if (!clientRuleName(p).empty()) score += 1;
     if (!firstNonEmptyTrimmed({&ruleField(p, "document_number"), &ruleField(p, "document_note")}).empty()) score += 4;
     if (!firstNonEmptyTrimmed({&ruleField(p, "address"), &ruleField(p, "comment")}).empty()) score += 2;
     if (!ruleTrimmed(p, "photo_url").empty()) score += 2;
@@ -642,7 +653,7 @@ ClientRuleRecord readClientRuleRecord(const AnalyticsSourceRow& client) {
     record.dedupKey = clientDedupKey(client);
     record.completeness = clientRowCompleteness(client);
     record.created = readIsoMoment(ruleTrimmed(p, "created_at"));
-    if (!payloadPersonName(p).empty() || !ruleTrimmed(p, "phone").empty()) {
+    if (!clientRuleName(p).empty() || !ruleTrimmed(p, "phone").empty()) {
         record.day = businessDateTextOrNull(ruleField(p, "created_at"));
     }
     if (record.day) {

@@ -387,6 +387,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     std::vector<InventoryItemRecord> inventory;
     for (std::size_t index = 0; index < request.inventory.size(); ++index)
         inventory.push_back(decodeInventoryRow(request.inventory[index], index, pointName));
+    // The fleet the totals and loads count: a sold unit has left it.
+    std::erase_if(inventory, [](const InventoryItemRecord& item) { return isInventoryItemSold(item); });
     co_await checkpoint();
     const std::vector<ClientRecord> clients = decodeReportRows<ClientRecord>(request.clients, decodeClientRow);
     co_await checkpoint();

@@ -111,7 +111,10 @@ void applyRentalScope(WorkspaceListsShell& shell, RentalScopeRead read) {
     lists.selectedBike = findInventoryItemInList(shell, lists.selectedBike);
     lists.selectedRental = findRentalInList(shell, lists.selectedRental);
     lists.selectedBooking = findBookingInList(shell, lists.selectedBooking);
-    lists.bikeCount = lists.bikes.size();
+    // A sold unit stays listed (under its filter) but is no longer fleet.
+    lists.bikeCount = static_cast<std::size_t>(
+        std::count_if(lists.bikes.begin(), lists.bikes.end(),
+                      [](const InventoryItemRecord& bike) { return !isInventoryItemSold(bike); }));
     lists.freeBikeCount = static_cast<std::size_t>(
         std::count_if(lists.bikes.begin(), lists.bikes.end(),
                       [](const InventoryItemRecord& bike) { return isInventoryItemAvailable(bike); }));

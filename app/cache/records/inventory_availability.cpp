@@ -16,10 +16,14 @@ bool isWrittenOffStatus(std::string_view status) {
     return lower == "written_off" || lower.find("списан") != std::string::npos;
 }
 
-bool isBikeMarkedBusy(const InventoryItemRecord& item) {
-    if (isInventoryItemAvailable(item)) return false;
+bool isInventoryItemSold(const InventoryItemRecord& item) {
     const std::string status = toLowerText(trimText(item.status));
-    if (status == "sold" || status == "sale" || status.find("продан") != std::string::npos) return false;
+    return status == "sold" || status == "sale" || status.find("продан") != std::string::npos;
+}
+
+bool isBikeMarkedBusy(const InventoryItemRecord& item) {
+    if (isInventoryItemAvailable(item) || isInventoryItemSold(item)) return false;
+    const std::string status = toLowerText(trimText(item.status));
     if (isWrittenOffStatus(status)) return false;
     return !(status == "repair" || status == "in_repair" || status.find("ремонт") != std::string::npos);
 }

@@ -12,6 +12,9 @@ namespace nurv {
 // The status, trimmed and lower-cased, is empty, "free" or "available".
 bool isInventoryItemAvailable(const InventoryItemRecord& item);
 
+// The status, trimmed and lower-cased, is "sold" or "sale" or contains
+// "продан": the unit left the fleet and counts in none of its totals.
+bool isInventoryItemSold(const InventoryItemRecord& item);
 // The status, lower-cased, is "written_off" or contains "списан".
 bool isWrittenOffStatus(std::string_view status);
 // Neither available, nor sold, written off or in repair.

@@ -165,6 +165,17 @@ PartnerAgreementEditorDialog::PartnerAgreementEditorDialog(std::shared_ptr<Partn
     connect(w_.identity, &QCheckBox::toggled, this, [this](bool ticked) {
         if (!state_->busy && !state_->storedRequest) state_->identityConfirmed = ticked;
     });
+    // A field's refusal goes once the field is typed into: it spoke of the
+    // text that was there.
+    for (const auto& [key, input] : w_.inputs) {
+        const auto edited = [this, field = key] {
+            std::erase_if(state_->fieldErrors, [&](const auto& error) { return error.first == field; });
+            setPartnerMessage(w_.errors[field], "");
+        };
+        if (auto* line = qobject_cast<QLineEdit*>(input)) connect(line, &QLineEdit::textEdited, this, edited);
+        if (auto* lines = qobject_cast<QPlainTextEdit*>(input))
+            connect(lines, &QPlainTextEdit::textChanged, this, edited);
+    }
     refresh();
 }
 

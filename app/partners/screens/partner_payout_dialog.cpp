@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace nurv {
@@ -176,10 +177,15 @@ void PartnerPayoutDialog::readFields() {
     const bool pending = payoutPending(*form_);
     if (pending || form_->busy) return;
     const QVariant point = w_.point->currentData();
+    const auto was = std::make_tuple(form_->pointId, form_->amount, form_->paymentMethod, form_->comment);
     form_->pointId = point.isValid() ? std::optional(point.toString().toStdString()) : std::nullopt;
     if (!form_->withdrawalRequest) form_->amount = w_.amount->text().toStdString();
     form_->paymentMethod = w_.method->currentData().toString().toStdString();
     form_->comment = w_.comment->toPlainText().toStdString();
+    // The server's refusal spoke of the payout as it was sent: once the
+    // person changes it, the refusal goes with its cause.
+    if (form_->rejected && was != std::tie(form_->pointId, form_->amount, form_->paymentMethod, form_->comment))
+        form_->error.reset();
 }
 
 void PartnerPayoutDialog::refresh() {

@@ -35,6 +35,16 @@ QCoro::Task<void> refreshWorkspaceAfter(QPointer<PartnerWorkspace> view, QCoro::
     if (!view.isNull()) view->refresh();
 }
 
+// The page's reload after a change made in one of its dialogs, shown while
+// the dialog stays open.
+std::function<QCoro::Task<void>(bool)> refreshingAfter(QPointer<PartnerWorkspace> view,
+                                                       std::function<QCoro::Task<void>(bool)> reload) {
+    return [view, reload = std::move(reload)](bool paid) -> QCoro::Task<void> {
+        co_await reload(paid);
+        if (!view.isNull()) view->refresh();
+    };
+}
+
 QDate workspaceDateOf(const CalendarFields& fields) { return QDate(fields.year, fields.month, fields.day); }
 CalendarFields workspaceFieldsOf(const QDate& date) { return CalendarFields{date.year(), date.month(), date.day()}; }
 
@@ -74,6 +84,15 @@ bool workspaceRequisitesEmpty(const PartnerProfile& partner) {
 QCoro::Task<void> showWorkspaceJournal(QPointer<QWidget> context,
                                        std::shared_ptr<PartnerSettlementsJournalState> journal) {
     co_await showPartnerSettlementsJournal(std::move(context), std::move(journal));
+}
+
+// The journal of the page's period; the default period is read anew first
+// when the page was loaded on another day.
+QCoro::Task<void> showWorkspaceJournalOfToday(QPointer<QWidget> context, std::shared_ptr<PartnerWorkspaceState> page) {
+    co_await followPartnersDefaultPeriod(page);
+    if (context.isNull() || !page->mounted) co_return;
+    if (std::shared_ptr<PartnerSettlementsJournalState> journal = openSettlementsJournal(*page))
+        co_await showWorkspaceJournal(std::move(context), std::move(journal));
 }
 
 QCoro::Task<void> showWorkspaceWithdrawals(QPointer<QWidget> context, std::shared_ptr<PartnerWithdrawalsCard> card,
@@ -277,6 +296,8 @@ void PartnerWorkspace::addActions(QVBoxLayout* column) {
                    card->clock = now.clock;
                    card->requestsRead = now.withdrawalsRead;
                    card->log = now.log;
+                   card->afterChange =
+                       refreshingAfter(QPointer<PartnerWorkspace>(this), partnersPageAfterWithdrawalChange(state_));
                    run(showWorkspaceWithdrawals(self, card, services_.paymentMethods));
                });
     }
@@ -299,10 +320,8 @@ void PartnerWorkspace::addActions(QVBoxLayout* column) {
                "partner-action-payout", [this] { run(openPartnerPayout(state_)); });
     }
     if (s.periodSettlements)
-        button(QStringLiteral("Журнал расчётов"), "partner-action-journal", [this, self] {
-            if (std::shared_ptr<PartnerSettlementsJournalState> journal = openSettlementsJournal(*state_))
-                run(showWorkspaceJournal(self, journal));
-        });
+        button(QStringLiteral("Журнал расчётов"), "partner-action-journal",
+               [this, self] { run(showWorkspaceJournalOfToday(self, state_)); });
     if (periodShown) {
         auto* note = new QLabel(QStringLiteral("Суммы — за всё время. Период выбирает записи журнала расчётов."));
         note->setObjectName(QStringLiteral("partner-action-note"));

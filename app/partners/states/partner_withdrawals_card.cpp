@@ -197,16 +197,19 @@ QCoro::Task<void> rejectWithdrawalRequest(std::shared_ptr<PartnerWithdrawalsCard
     const std::optional<std::string> reason = co_await card->askRejectionReason();
     if (!reason || withdrawalRejectionReasonError(*reason) || !cardStillCurrent(*card)) co_return;
     card->busy = true;
+    bool refused = false;
     try {
         const std::string path = "/api/partner-rentals/withdrawal-requests/" +
                                  partnerPathSegment(jsonIdText(request.value("id", Json()))) + "/reject";
         std::optional<Json> sent = Json{{"comment", trimText(*reason)}};
         co_await card->client->send("POST", path, std::move(sent));
+        refused = true;
         if (card->mounted) co_await loadPartnerWithdrawalRequests(card);
     } catch (...) {
         card->error = "Результат отказа не подтверждён. Обнови список.";
     }
     if (card->mounted) card->busy = false;
+    if (refused && card->afterChange) co_await card->afterChange(false);
 }
 
 QCoro::Task<void> payWithdrawalRequest(std::shared_ptr<PartnerWithdrawalsCard> card, Json request) {
@@ -230,8 +233,9 @@ QCoro::Task<void> payWithdrawalRequest(std::shared_ptr<PartnerWithdrawalsCard> c
     form->clock = card->clock;
     form->newId = card->newId;
     form->log = card->log;
-    co_await card->showPayoutForm(form);
+    const bool paid = co_await card->showPayoutForm(form);
     if (cardStillCurrent(*card)) co_await loadPartnerWithdrawalRequests(card);
+    if (paid && card->afterChange) co_await card->afterChange(true);
 }
 
 }  // namespace nurv

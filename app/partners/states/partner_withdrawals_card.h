@@ -43,6 +43,10 @@ struct PartnerWithdrawalsCard {
     // Told each list the card reads: the window's pending requests badge
     // drops those no longer pending at once. Empty: nobody is told.
     std::function<void(const std::vector<Json>& requests)> requestsRead;
+    // What the page behind the card reads again once a request was paid
+    // (true) or refused (false): its figures, and after a payout the
+    // workspace's cash. Empty: nothing.
+    std::function<QCoro::Task<void>(bool paid)> afterChange;
 
     std::vector<Json> requests;
     bool hasMore = false;

@@ -85,6 +85,11 @@ Instant partnersPeriodEnd(const PartnersPageState& state) {
 QCoro::Task<void> loadPartnersPage(std::shared_ptr<PartnersPageState> state, bool append,
                                    std::optional<PartnerProfile> select) {
     const std::int64_t counter = ++state->loadCounter;
+    if (!state->periodChosen) {
+        const std::pair<Instant, Instant> period = currentMonthToNow(state->clock->now());
+        state->periodFrom = period.first;
+        state->periodTo = period.second;
+    }
     state->busy = true;
     state->error.reset();
     const PartnerRentalsApiClient* client = state->client;
@@ -194,6 +199,7 @@ QCoro::Task<void> choosePartnersPeriod(std::shared_ptr<PartnersPageState> state)
     // The last moment is the start of the last day: the end is then the day
     // after it.
     state->periodTo = *Instant::fromLocalFields(chosen->last);
+    state->periodChosen = true;
     co_await loadPartnersPage(state);
 }
 
@@ -210,6 +216,14 @@ std::shared_ptr<PartnerSettlementsJournalState> openSettlementsJournal(const Par
                                         partnersPeriodEnd(state)));
     journal->periodText = partnersPeriodChipText(state);
     return journal;
+}
+
+QCoro::Task<void> followPartnersDefaultPeriod(std::shared_ptr<PartnersPageState> state) {
+    if (state->periodChosen || state->busy) co_return;
+    const CalendarFields loaded = localDay(state->periodTo);
+    const CalendarFields today = localDay(state->clock->now());
+    if (loaded.year == today.year && loaded.month == today.month && loaded.day == today.day) co_return;
+    co_await loadPartnersPage(state, false, state->selected);
 }
 
 QCoro::Task<void> togglePartnerRentalsSettings(std::shared_ptr<PartnersPageState> state, bool enabled) {
@@ -336,6 +350,28 @@ QCoro::Task<void> openPartnerPayout(std::shared_ptr<PartnersPageState> state) {
         return reloadSelecting(weak, std::move(partnerId));
     };
     co_await openPartnerPayoutForm(std::move(opening));
+}
+
+std::function<QCoro::Task<void>(bool paid)> partnersPageAfterWithdrawalChange(
+    std::shared_ptr<PartnersPageState> state) {
+    std::weak_ptr<PartnersPageState> weak = state;
+    const std::string actor = state->actorId;
+    const std::string partnerId = state->selected ? state->selected->id : std::string();
+    return [weak, actor, partnerId](bool paid) -> QCoro::Task<void> {
+        std::shared_ptr<PartnersPageState> page = weak.lock();
+        if (!page || !page->mounted || !sameActor(*page, actor)) co_return;
+        const std::function<QCoro::Task<void>()> reloadWorkspace = page->reloadWorkspace;
+        page.reset();
+        if (paid && reloadWorkspace) {
+            try {
+                co_await reloadWorkspace();
+            } catch (...) {
+                // The workspace's own reload shows its failure; the page still reloads.
+            }
+        }
+        page = weak.lock();
+        if (page && page->mounted && sameActor(*page, actor)) co_await reloadSelecting(weak, partnerId);
+    };
 }
 
 }  // namespace nurv

@@ -90,6 +90,9 @@ struct PartnersPageState {
     // First moment and last moment of the cabinet period.
     Instant periodFrom;
     Instant periodTo;
+    // False while the period is the default one, the month up to today,
+    // which follows the day: each load reads it anew.
+    bool periodChosen = false;
     bool mounted = true;
 };
 
@@ -120,6 +123,10 @@ QCoro::Task<void> choosePartnersPeriod(std::shared_ptr<PartnersPageState> state)
 // the journal's own page loader (`partnerSettlementsJournalLoader`) over the
 // page's partner, period and actor; none when it is not offered.
 std::shared_ptr<PartnerSettlementsJournalState> openSettlementsJournal(const PartnersPageState& state);
+// The default period loaded on another day than today (the page stayed open
+// past midnight): the page loads again over the month up to today, so that
+// the journal opened next holds today.
+QCoro::Task<void> followPartnersDefaultPeriod(std::shared_ptr<PartnersPageState> state);
 
 QCoro::Task<void> togglePartnerRentalsSettings(std::shared_ptr<PartnersPageState> state, bool enabled);
 
@@ -138,5 +145,9 @@ QCoro::Task<void> openPartnerAgreements(std::shared_ptr<PartnersPageState> state
 QCoro::Task<void> openPartnerRequisites(std::shared_ptr<PartnersPageState> state);
 // "Выплата партнёру / проверка заявки".
 QCoro::Task<void> openPartnerPayout(std::shared_ptr<PartnersPageState> state);
+// What a withdrawal requests card of the selected partner hands the page
+// after a request was paid or refused: after a payout the workspace's cash,
+// then the page keeping the partner, while the page and its actor stay.
+std::function<QCoro::Task<void>(bool paid)> partnersPageAfterWithdrawalChange(std::shared_ptr<PartnersPageState> state);
 
 }  // namespace nurv

@@ -288,7 +288,7 @@ std::vector<XlsxCell> operationSheetRow(const Json& op, DateTextMemo& dates) {
             textCell(textOf(op, "point")),
             textCell(employee),
             textCell(trimText(counterparty) == trimText(employee) ? std::string() : counterparty),
-            textCell(paymentMethodWord(textOf(op, "payment_method"))),
+            textCell(paymentMethodName(textOf(op, "payment_method"))),
             textCell(textOf(op, "comment")),
             textCell(textOf(op, "actor")),
             textCell(cashSourceTypeWord(textOf(op, "source_type"))),

@@ -129,7 +129,19 @@ QCoro::Task<void> CatalogCategoryEditor::attempt(QPointer<CatalogCategoryEditor>
         editor->text_->setText(QString());
     }
     editor->rebuild();
-    if (editor->inputs_.refreshCatalogCategories) co_await editor->inputs_.refreshCatalogCategories();
+    if (!editor->inputs_.refreshCatalogCategories) co_return;
+    // The change is made and shown: a failed reload of the workspace's own
+    // lists is no failure of it (the next sync reads them again) and is not
+    // told as one, which would invite the change again. The first load's
+    // reload fails as the load does.
+    if (call == Call::load) {
+        co_await editor->inputs_.refreshCatalogCategories();
+        co_return;
+    }
+    try {
+        co_await editor->inputs_.refreshCatalogCategories();
+    } catch (...) {
+    }
 }
 
 QCoro::Task<void> CatalogCategoryEditor::runCatalogCategoryRequest(QPointer<CatalogCategoryEditor> editor, Call call,

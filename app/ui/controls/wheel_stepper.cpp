@@ -24,6 +24,7 @@ void WheelStepper::setOptions(WheelStepperOptions options) {
     if (previous && options_.index && *previous != *options_.index)
         roll_->roll(shortestWheelStep(*previous, *options_.index, options_.valueCount));
     stepping_->setStepCallback(options_.step);
+    stepping_->setLimit(options_.stepLimit);
     // A disabled wheel, or one without a step action, drops its pending steps.
     stepping_->setEnabled(options_.enabled && static_cast<bool>(options_.step));
     update();

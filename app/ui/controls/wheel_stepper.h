@@ -27,6 +27,7 @@ struct WheelStepperOptions {
     std::function<void()> previous;
     std::function<void()> next;
     WheelStepping::StepCallback step;
+    int stepLimit = kWheelStepLimit;  // the bound of the pending steps
     int itemExtent = 28;
     QColor accent;
     // The current value's index, and the number of values of a wheel that

@@ -24,7 +24,7 @@ void WheelStepping::setEnabled(bool enabled) {
 
 void WheelStepping::addSteps(int steps) {
     if (!enabled_ || !step_ || steps == 0) return;
-    accumulated_ = std::clamp(accumulated_ + steps, -kWheelStepLimit, kWheelStepLimit);
+    accumulated_ = std::clamp(accumulated_ + steps, -limit_, limit_);
     if (accumulated_ == 0) {
         next_.cancel();
         return;
@@ -36,9 +36,13 @@ void WheelStepping::runOne() {
     if (accumulated_ == 0 || !step_) return;
     const int direction = accumulated_ > 0 ? 1 : -1;
     accumulated_ -= direction;
-    const std::optional<int> taken = step_(direction);
-    const int ticks = taken.value_or(1);
-    if (ticks > 0 && tick_) tick_(ticks);
+    const int moved = step_(direction).value_or(direction);
+    if (moved == 0) {
+        accumulated_ = 0;
+        next_.cancel();
+        return;
+    }
+    if (tick_) tick_(std::abs(moved));
     if (accumulated_ != 0) next_ = ScheduledCall(clock_, kWheelStepInterval, [this] { runOne(); });
 }
 

@@ -500,6 +500,12 @@ TEST(ClientContributionRule, DeduplicationNamesAndClubCards) {
     EXPECT_FALSE(isBetterClientRow(early, late));
     EXPECT_FALSE(isBetterClientRow(none, none));
     EXPECT_TRUE(isBetterClientRow(early, none));
+    // A client row with only its one-line name counts as a named client.
+    const auto named =
+        clientContributions({sourceRow("n1", {{"name", " Иван Петров "}, {"created_at", "2026-03-04"}})});
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].facts, (Facts{{"clients_added", 1}}));
+    EXPECT_EQ(clientRowCompleteness(sourceRow("n2", {{"name", "Иван"}})), 1);
 }
 
 // Thousands of keys, each seen twice, each row with a day and a point of its

@@ -393,7 +393,10 @@ TEST_F(ReportAggregationTest, ClientsFleetAndRentalFiltersFollowThePeriodAndStat
     InventoryItemRecord inRepair;
     inRepair.id = 2;
     inRepair.status = "В ремонте";
-    lists.inventory = {free, inRepair};
+    InventoryItemRecord sold;  // has left the fleet: counted nowhere
+    sold.id = 3;
+    sold.status = "sold";
+    lists.inventory = {free, inRepair, sold};
     RentalRecord cancelled = rental(1, 100, nullptr, "2025-03-05T10:00:00", nullptr);
     cancelled.status = "Отменена";
     RentalRecord deleted = rental(2, 100, nullptr, "2025-03-05T10:00:00", nullptr);

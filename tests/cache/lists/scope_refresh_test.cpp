@@ -35,6 +35,7 @@ protected:
         put("bikes", "bike-fix", {{"name", "C"}, {"status", "В ремонте"}, {"point_id", "pt-river"}});
         put("bikes", "bike-gone", {{"name", "D"}, {"status", "written_off"}, {"point_id", "pt-river"}});
         put("bikes", "bike-free", {{"name", "E"}, {"status", "free"}, {"point_id", "pt-river"}});
+        put("bikes", "bike-sold", {{"name", "F"}, {"status", "sold"}, {"point_id", "pt-river"}});
         // bike-out is out with a rental of the other point.
         put("rentals", "rent-out", {{"point_id", "pt-center"}, {"status", "active"}});
         put("rental_items", "ri-out", {{"rental_id", "rent-out"}, {"bike_id", "bike-out"}});
@@ -77,7 +78,8 @@ TEST_F(ScopeRefreshTest, RentalScopeLoadsThePointAndReleasesStaleBikes) {
                                            {"bike-out", "rented"},        // a rental of another point does
                                            {"bike-fix", "в ремонте"},     // repair words are kept
                                            {"bike-gone", "written_off"},  // and written-off ones
-                                           {"bike-free", "free"}}) {
+                                           {"bike-free", "free"},
+                                           {"bike-sold", "sold"}}) {  // listed, but counted nowhere
         EXPECT_EQ(statusOf(c.bike), c.status) << c.bike;
     }
     EXPECT_EQ(lists.bikeCount, 5u);

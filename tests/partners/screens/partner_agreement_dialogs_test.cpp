@@ -63,6 +63,19 @@ protected:
         return sqlite3Lines(*database->filePath(),
                             "select value from app_meta where key like 'partner.agreement.read.v1.%'");
     }
+    // The editor over the window with its draft loaded, as the list opens it.
+    void openDraftEditor(std::shared_ptr<PartnerAgreementEditorState>& state, PartnerAgreementEditorDialog*& dialog) {
+        routePreparation();
+        state = makePartnerAgreementEditorState(client.get(), partner());
+        state->accountSiteAddress = kAccountSite;
+        dialog = new PartnerAgreementEditorDialog(state, &window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFixedWidth(720);
+        dialog->show();
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
+        run(loadAgreementDraft(state));
+        dialog->refresh();
+    }
     // The editor's state for screenshots of one stage: a dialog over it
     // light and dark; the state stays the open page's.
     void shootEditor(const std::shared_ptr<PartnerAgreementEditorState>& state, const QString& name) {
@@ -78,16 +91,9 @@ protected:
 };
 
 TEST_F(PartnerAgreementDialogsTest, TheEditorFromTheElevenFieldsToTheQrCodeAndTheSignedCopy) {
-    routePreparation();
-    auto state = makePartnerAgreementEditorState(client.get(), partner());
-    state->accountSiteAddress = kAccountSite;
-    auto* dialog = new PartnerAgreementEditorDialog(state, &window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFixedWidth(720);
-    dialog->show();
-    ASSERT_TRUE(nurv::testing::waitForWindowExposed(dialog));
-    run(loadAgreementDraft(state));
-    dialog->refresh();
+    std::shared_ptr<PartnerAgreementEditorState> state;
+    PartnerAgreementEditorDialog* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openDraftEditor(state, dialog));
     auto* main = dialogPart<QPushButton>(dialog, QStringLiteral("agreement-main"));
     EXPECT_EQ(main->text(), QStringLiteral("Просмотреть договор"));
 
@@ -140,6 +146,35 @@ TEST_F(PartnerAgreementDialogsTest, TheEditorFromTheElevenFieldsToTheQrCodeAndTh
     EXPECT_EQ(copyValues().size(), 1U);
     shootEditor(state, QStringLiteral("partner_agreement_editor_signed"));
     pressPart(dialogPart<QPushButton>(dialog, QStringLiteral("agreement-close")));
+}
+
+// «Просмотреть договор» with empty fields puts «Заполни поле» under each; a
+// field typed into loses its refusal at once, one line or several, while
+// the fields left empty keep theirs.
+TEST_F(PartnerAgreementDialogsTest, AFieldsRefusalGoesOnceTheFieldIsTypedInto) {
+    std::shared_ptr<PartnerAgreementEditorState> state;
+    PartnerAgreementEditorDialog* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openDraftEditor(state, dialog));
+    pressPart(dialogPart<QPushButton>(dialog, QStringLiteral("agreement-main")));
+    const auto refusal = [&](const std::string& key) {
+        auto* label =
+            dialogPart<QLabel>(dialog, QStringLiteral("agreement-field-error-") + QString::fromStdString(key));
+        return label != nullptr && label->isVisible() ? label->text() : QString();
+    };
+    const std::vector<std::pair<std::string, std::string>> fields = filledAgreementFields();
+    ASSERT_GE(fields.size(), 2u);
+    for (const auto& [key, text] : fields) EXPECT_EQ(refusal(key), QStringLiteral("Заполни поле")) << key;
+    for (const std::string& key : {std::string("operator_requisites"), fields.front().first}) {
+        SCOPED_TRACE(key);
+        const auto typed = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == key; });
+        ASSERT_NE(typed, fields.end());
+        typeInPart(dialogPart(dialog, QStringLiteral("agreement-field-") + QString::fromStdString(key)),
+                   QString::fromStdString(typed->second));
+        EXPECT_EQ(refusal(key), QString());
+        EXPECT_FALSE(state->fieldError(key).has_value());
+    }
+    EXPECT_EQ(refusal(fields.back().first), QStringLiteral("Заполни поле"));
+    dialog->close();
 }
 
 TEST_F(PartnerAgreementDialogsTest, AStoredPreparationReopensReadOnlyAndItsRefusalCloses) {

@@ -301,6 +301,38 @@ TEST_F(PartnerMoneyDialogsTest, ARefusalUnlocksTheFieldsAndASavedPayoutStartsPen
     EXPECT_NE(last.value("occurred_at", ""), server.requests()[0].json().value("occurred_at", ""));
 }
 
+// The server's refusal stands under the form until its cause goes: another
+// point chosen, or the amount or the basis edited.
+TEST_F(PartnerMoneyDialogsTest, AServerRefusalGoesWhenTheFormIsChanged) {
+    server.route("POST", payoutPath, partnerRefusal(409, "partner_payout_shift_required"));
+    const struct {
+        const char* change;
+        std::function<void(const PartnerPayoutDialogWidgets&)> apply;
+    } cases[] = {
+        {"point", [](const PartnerPayoutDialogWidgets& w) { w.point->setCurrentIndex(1); }},
+        {"amount", [](const PartnerPayoutDialogWidgets& w) { typeInto(w.amount, QStringLiteral("0")); }},
+        {"comment", [](const PartnerPayoutDialogWidgets& w) { typeInto(w.comment, QStringLiteral(" ещё")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        auto form = payoutForm({{kPointId, "Набережная"}, {"7c0d5f9e-1111-4a2b-8c3d-000000000002", "Парк"}});
+        PartnerPayoutDialog dialog(form, defaultPaymentMethodCatalog(), &window);
+        dialog.show();
+        ASSERT_TRUE(nurv::testing::waitForWindowExposed(&dialog));
+        const PartnerPayoutDialogWidgets& w = dialog.widgets();
+        w.point->setCurrentIndex(0);
+        typeInto(w.amount, QStringLiteral("1500"));
+        typeInto(w.comment, QStringLiteral("Выплата за декабрь"));
+        click(w.confirm);
+        ASSERT_TRUE(spinUntil([&] { return !form->busy && w.message->isVisible(); }));
+        EXPECT_EQ(w.message->text(),
+                  QStringLiteral("Выплата не проведена: Для выплаты нужна открытая смена на этой точке."));
+        c.apply(w);
+        EXPECT_FALSE(w.message->isVisible()) << w.message->text().toStdString();
+        EXPECT_FALSE(form->error.has_value());
+    }
+}
+
 // The payout's amount against the shared table of typed texts: a read
 // amount is sent to the kopeck, a refused one says why under the field and
 // sends nothing.

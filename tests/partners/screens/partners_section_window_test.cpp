@@ -617,6 +617,44 @@ TEST_F(PartnersSectionWindowTest, EachWithdrawalRequestsActionShowsInTheListAtOn
     EXPECT_EQ(*settledRead, (std::set<std::string>{"wr-1", "wr-2"}));
 }
 
+// A request paid from «Заявки на выплату» shows in the partner's figures at
+// once, as the direct payout does: the page behind the requests reads the
+// server's paid-out total again, without «Обновить».
+TEST_F(PartnersSectionWindowTest, APaidWithdrawalRequestShowsInThePartnersFiguresAtOnce) {
+    (*withdrawals)[kSever] = {partnerWithdrawalItem("wr-1", kSever, "2000.50")};
+    const std::string payouts = std::string("/api/partner-rentals/partners/") + kSever + "/payouts";
+    server.route("POST", payouts, [this](const RecordedRequest& request) {
+        for (Json& item : (*withdrawals)[kSever]) item["state"] = "paid";
+        dashboard.paidOutTotal = "59500.50";
+        return FakeResponse::json(201,
+                                  serving::partnerPayoutReceiptAnswer(request.json(), kSever, "payout-1", "cash-op-1"));
+    });
+    ASSERT_NO_FATAL_FAILURE(openPartnersSection());
+    ASSERT_NE(settledWorkspace(), nullptr) << server.requestLog();
+    click(inWorkspace(QStringLiteral("partner-list-row-0")));
+    PartnerWorkspace* chosen = settledWorkspace();
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_EQ(tileValue("partner-stats-tile-paidOut"), QString::fromStdString(formatRublesExact(57500)));
+
+    click(inWorkspace<QPushButton>(QStringLiteral("partner-action-withdrawals")));
+    auto* requests = waitShown<QDialog>(QStringLiteral("partner-withdrawal-requests"));
+    ASSERT_NE(requests, nullptr);
+    ASSERT_TRUE(runUntil([&] {
+        auto* pay = requests->findChild<QPushButton*>(QStringLiteral("withdrawal-pay-0"));
+        return pay != nullptr && pay->isVisible() && pay->isEnabled();
+    })) << server.requestLog();
+    click(requests->findChild<QPushButton*>(QStringLiteral("withdrawal-pay-0")));
+    auto* comment = waitShown<QPlainTextEdit>(QStringLiteral("payout-comment"));
+    ASSERT_NE(comment, nullptr);
+    typeKeys(comment, QStringLiteral("Выплата по заявке"));
+    click(shown<QPushButton>(QStringLiteral("payout-confirm")));
+    ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("partner-payout-dialog")) == nullptr; }));
+    const QString after = QString::fromStdString(formatRublesExact(59500.50));
+    EXPECT_TRUE(runUntil([&] { return tileValue("partner-stats-tile-paidOut") == after; }))
+        << tileValue("partner-stats-tile-paidOut").toStdString() << server.requestLog();
+    EXPECT_EQ(settledWorkspace(), chosen) << "the workspace stays, not built anew";
+}
+
 // «Партнёры» opened again shows the workspace it built before, loaded
 // again.
 TEST_F(PartnersSectionWindowTest, TheSectionOpenedAgainShowsItsWorkspaceLoadedAgain) {

@@ -75,6 +75,31 @@ protected:
     }
 };
 
+// The first key into the empty «Что меняем и зачем» of a page with nothing
+// unsaved turns it into an unsaved change and the panel is drawn for it:
+// the next key, 20 ms later, still reaches the field.
+TEST_F(SettingsControlWindowTest, TheFirstKeysIntoTheEmptyReasonAreKept) {
+    ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    ASSERT_NO_FATAL_FAILURE(openRentalManagement());
+    ASSERT_NO_FATAL_FAILURE(selectTab(QStringLiteral("Каталог тарифов")));
+    ASSERT_TRUE(runUntil([this] { return panelStatus() == "Загружена опубликованная версия 4."; })) << panelStatus();
+    auto* reason = shown<QLineEdit>(QStringLiteral("nurv_settings_reason"));
+    ASSERT_NE(reason, nullptr);
+    ASSERT_EQ(reason->text(), QString());
+    QWidget* window = reason->window();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    reason->setFocus();
+    spinPending();
+    ASSERT_TRUE(reason->hasFocus());
+    typeThroughEventQueue(window, QStringLiteral("Поверка"), [this] {
+        clock.advance(std::chrono::milliseconds(20));
+        QCoreApplication::processEvents();
+    });
+    spinPending();
+    EXPECT_EQ(reason->text(), QStringLiteral("Поверка"));
+    EXPECT_TRUE(reason->isEnabled());
+}
+
 // «Что меняем и зачем» typed as a keyboard does, 20 ms a key: every key is
 // kept, the panel is not drawn anew under the typing, and emptying the
 // field leaves the page where it was scrolled.

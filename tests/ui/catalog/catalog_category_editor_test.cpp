@@ -74,6 +74,7 @@ protected:
         in.accessToken = [this]() -> QCoro::Task<std::string> { co_return std::string(token); };
         in.refreshCatalogCategories = [this]() -> QCoro::Task<void> {
             ++refreshes;
+            if (refreshFails) throw ApiOfflineError();
             co_return;
         };
         editor = new CatalogCategoryEditor(std::move(in), window.get());
@@ -101,6 +102,7 @@ protected:
     CatalogCategoryEditor* editor = nullptr;
     std::string token = "tok-secret-1";
     int refreshes = 0;
+    bool refreshFails = false;
     int answers = 0;
 };
 
@@ -152,6 +154,22 @@ TEST_F(CatalogCategoryEditorTest, LoadsOnceThenAddsRenamesAndDeletes) {
     EXPECT_EQ(server.requests().back().method, "DELETE") << server.requestLog();
     EXPECT_EQ(server.requests().back().json(), Json::parse(R"({"name":"Диагностика"})"));
     EXPECT_EQ(editor->categories(), (std::vector<std::string>{"ТО"}));
+}
+
+// The change made on the server stands when the workspace's lists cannot be
+// read again after it: the list shows it and no failure is told beside it,
+// which would invite the change again.
+TEST_F(CatalogCategoryEditorTest, AFailedReloadAfterAChangeIsNotTheChangesFailure) {
+    open();
+    refreshFails = true;
+    server.route("POST", kPath, FakeResponse::json(200, listOf({"Диагностика", "ТО", "Шиномонтаж"})));
+    field()->setText(QStringLiteral("Шиномонтаж"));
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(editor->categories(), (std::vector<std::string>{"Диагностика", "ТО", "Шиномонтаж"}));
+    EXPECT_TRUE(editor->error().isEmpty()) << editor->error().toStdString();
+    EXPECT_FALSE(find<QLabel>(QStringLiteral("catalog-category-error"))->isVisible());
 }
 
 // The field's label stays above it when renaming fills the field with the

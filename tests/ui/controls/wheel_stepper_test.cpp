@@ -80,6 +80,56 @@ TEST_F(WheelSteppingTest, TicksFollowTheReportedStepsAndDisabledIgnores) {
     EXPECT_EQ(steps.size(), 2u);
 }
 
+// The step function: what a turn of so many steps does with what the step
+// action reports each time (nothing reported: the step asked for).
+TEST(WheelSteppingTable, StepsTicksAndPendingForWhatEachStepReports) {
+    struct Case {
+        const char* name;
+        int limit;
+        int added;
+        std::vector<std::optional<int>> reports;  // per step, the last one repeats
+        std::vector<int> steps;
+        std::vector<int> ticks;
+        int pendingAfterFirst;  // signed like the turn
+    };
+    const Case cases[] = {
+        {"forward", kWheelStepLimit, 3, {1}, {1, 1, 1}, {1, 1, 1}, 2},
+        {"backward ticks too", kWheelStepLimit, -3, {-1}, {-1, -1, -1}, {1, 1, 1}, -2},
+        {"backward two positions a step", kWheelStepLimit, -2, {-2}, {-1, -1}, {2, 2}, -1},
+        {"backward, nothing reported", kWheelStepLimit, -2, {std::nullopt}, {-1, -1}, {1, 1}, -1},
+        {"forward to the end of the range", kWheelStepLimit, 5, {1, 1, 0}, {1, 1, 1}, {1, 1}, 4},
+        {"backward to the end of the range", kWheelStepLimit, -5, {-1, 0}, {-1, -1}, {1}, -4},
+        {"at the end at once", kWheelStepLimit, 4, {0}, {1}, {}, 0},
+        {"the duration wheel's bound",
+         kDurationWheelStepLimit,
+         -60,
+         {-1},
+         std::vector<int>(48, -1),
+         std::vector<int>(48, 1),
+         -47},
+        {"the time wheel's bound", kWheelStepLimit, 100, {1}, std::vector<int>(96, 1), std::vector<int>(96, 1), 95},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeClock clock;
+        std::vector<int> steps;
+        std::vector<int> ticks;
+        WheelStepping stepping(clock, [&](int n) { ticks.push_back(n); });
+        stepping.setLimit(c.limit);
+        stepping.setStepCallback([&](int direction) {
+            steps.push_back(direction);
+            return c.reports[std::min(steps.size(), c.reports.size()) - 1];
+        });
+        stepping.addSteps(c.added);
+        EXPECT_EQ(stepping.pending(), c.pendingAfterFirst);
+        for (int i = 0; i < 200 && clock.pendingCalls() > 0; ++i) clock.advance(kWheelStepInterval);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(ticks, c.ticks);
+        EXPECT_EQ(stepping.pending(), 0);
+        EXPECT_EQ(clock.pendingCalls(), 0u);
+    }
+}
+
 // Delivers a notch as the application delivers a real one: to the widget
 // under the pointer, then to its parents while it is ignored (synthesized
 // events are not propagated by Qt itself).

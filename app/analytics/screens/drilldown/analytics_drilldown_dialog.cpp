@@ -93,7 +93,7 @@ void addExpenses(QVBoxLayout* column, const std::vector<CashOperationRecord>& ex
     for (std::size_t i = 0; i < expenses.size() && i < kDrilldownRowLimit; ++i) {
         const CashOperationRecord& e = expenses[i];
         addEntry(column, QIcon(), QStringLiteral("₽"), analyticsText(expenseDrilldownTitle(e)),
-                 analyticsText(e.date + " · " + e.comment), e.amount);
+                 analyticsText(drilldownMomentText(e.date) + " · " + e.comment), e.amount);
     }
 }
 

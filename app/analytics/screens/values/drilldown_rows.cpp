@@ -4,6 +4,7 @@
 #include "cache/records/cash_row_tests.h"
 #include "cache/records/record_predicates.h"
 #include "core/base/text.h"
+#include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
 #include "core/words/cash_category_words.h"
 #include "rentals/screens/payment_status_label.h"
@@ -106,9 +107,19 @@ std::vector<MetricLine> drilldownResultLines(const ReportSnapshot& s) {
     };
 }
 
+std::string drilldownMomentText(const std::optional<std::string>& stored) {
+    if (!stored || isBlank(*stored)) return "Дата не указана";
+    const std::string text = trimText(*stored);
+    // A day alone reads as a day; a moment as the journals write it, in
+    // local time; a text that is neither stays as it is.
+    const bool withTime = text.find_first_of("T ") != std::string::npos;
+    const std::optional<Instant> at = parseFlexibleDate(std::string_view(text));
+    if (!at) return text;
+    return withTime ? formatLocalDateTimeMinutes(*at) : formatDateDayMonthYear(*at);
+}
+
 std::string rentalDrilldownDate(const RentalRecord& rental) {
-    const std::optional<std::string>& date = firstPresent(rental.closed_at, rental.start_time, rental.created_at);
-    return date && !isBlank(*date) ? *date : "Дата не указана";
+    return drilldownMomentText(firstPresent(rental.closed_at, rental.start_time, rental.created_at));
 }
 
 std::string rentalDrilldownTitle(const RentalRecord& rental) {
@@ -120,7 +131,7 @@ std::string repairDrilldownTitle(const RepairRecord& repair) {
 }
 
 std::string repairDrilldownSubtitle(const RepairRecord& repair) {
-    const std::string date = repair.created_at && !isBlank(*repair.created_at) ? *repair.created_at : "Дата не указана";
+    const std::string date = drilldownMomentText(repair.created_at);
     // The statuses in the words the repairs list uses, not their keys.
     return date + " · " + repairStatusLabel(repair) + " · " + paymentStatusLabel(repair.payment_status);
 }

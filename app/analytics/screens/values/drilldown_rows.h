@@ -61,6 +61,9 @@ std::vector<MetricLine> drilldownResultLines(const ReportSnapshot& snapshot);
 double averageRentalRepairCheck(const ReportSnapshot& snapshot);
 
 // Texts of the list entries.
+// A stored day or moment as the screens write them ("DD.MM.YYYY", with
+// " HH:MM" in local time for a moment); "Дата не указана" for none.
+std::string drilldownMomentText(const std::optional<std::string>& stored);
 std::string rentalDrilldownDate(const RentalRecord& rental);
 std::string rentalDrilldownTitle(const RentalRecord& rental);
 std::string repairDrilldownTitle(const RepairRecord& repair);

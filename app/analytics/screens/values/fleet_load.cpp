@@ -131,6 +131,7 @@ OperationalFigures computeOperationalFigures(const OperationalInputs& in) {
 
     std::vector<InventoryItemRecord> pointFleet;
     for (const InventoryItemRecord& item : inventory) {
+        if (isInventoryItemSold(item)) continue;  // no longer in the fleet
         if (!in.point || inventoryItemAtPoint(item, *in.point)) pointFleet.push_back(item);
     }
     std::vector<RentalRecord> scopedRentals;

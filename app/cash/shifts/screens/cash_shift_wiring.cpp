@@ -302,8 +302,10 @@ std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime
         auto* screen = new CashSectionScreen(flows);
         flows.setDialogContext(screen);
         // Missing or stale data are read after the screen is shown; the
-        // shell then builds the section again with them.
+        // shell then builds the section again with them. Online, the
+        // server's drawer is read now and followed while the section shows.
         if (flows.needsPointCashReload()) static_cast<void>(flows.reloadPointCash());
+        flows.followServerDrawerWhileShown(screen);
         return screen;
     };
     AppShellRuntime* shell = &runtime;

@@ -419,7 +419,9 @@ std::optional<ShellShiftState> ShellCashShiftFlows::shiftState() {
     const bool open = shift && normalizedKey(shift->status) == "active";
     const bool inShift = open && employee && isEmployeeInShift(*shift, *employee);
     const bool canJoin = open && employee && !inShift;
-    const bool disabled = transition_ || commandInFlight();
+    // Nothing to press while another guarded action runs: its end would
+    // refuse the press without a word.
+    const bool disabled = transition_ || commandInFlight() || shell.busy;
     ShellShiftState state;
     state.open = open;
     if (open) {
@@ -1110,6 +1112,7 @@ QCoro::Task<void> ShellCashShiftFlows::openEncashmentDialog() {
         co_return;
     }
     inputs.point = defaultEncashmentPoint(inputs.points);
+    readServerDrawerOnOpen(inputs.point);
     inputs.employees = shell.employees;
     if (const std::optional<EmployeeRecord> own = currentEmployee()) inputs.ownEmployeeId = own->id;
     ShellCashShiftFlows* self = this;

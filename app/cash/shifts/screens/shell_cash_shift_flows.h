@@ -20,6 +20,7 @@
 #include "cash/shifts/intents/cash_shift_close_command.h"
 #include "cash/shifts/screens/dialogs/expense_editor_rules.h"
 #include "core/async/async_completion.h"
+#include "core/async/timer_slot.h"
 #include "navigation/frame/windows_section_frame.h"
 #include "navigation/next_frame/main_window_top_bar.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -42,6 +43,10 @@ namespace nurv {
 
 class AppShellRuntime;
 class CashShiftShellServices;
+
+// How often the shown cash section reads the server's drawer: the period of
+// the connection's health check, one small read.
+inline constexpr Duration kCashDrawerFollowPeriod = std::chrono::seconds(10);
 
 inline constexpr const char* kShiftTransitionRunningMessage =
     "Предыдущая операция открытия или закрытия ещё выполняется.";
@@ -100,6 +105,14 @@ public:
     // without waiting by the dialogs that stored it, which close at once:
     // the reads may wait on the server's drawer, a dialog never does.
     QCoro::Task<void> reloadAfterCashWrite(std::string doneText);
+    // Where money is counted or taken, the server's drawer of the point
+    // (the workspace's when none) is read as the screen or the dialog opens
+    // while online; when it moved, the changes are pulled and the point's
+    // cash read again. Not waited for: the stored drawer serves meanwhile.
+    void readServerDrawerOnOpen(std::optional<RentalPoint> point);
+    // The same reading on opening the cash section `screen`, and then every
+    // kCashDrawerFollowPeriod while it is shown and the desk is idle.
+    void followServerDrawerWhileShown(QWidget* screen);
     // No data of the workspace point for this login, or the shell's cash
     // data moved on since they were read.
     bool needsPointCashReload();
@@ -262,6 +275,12 @@ private:
     QCoro::Task<CashListBundle> loadCashOf(RentalPoint point, std::optional<std::int64_t> employeeId,
                                            std::exception_ptr* drawerFailure = nullptr);
     QCoro::Task<void> bestEffortDrawerRefresh(RentalPoint point);
+    // Online on the next backend with a login and the entity cache.
+    bool drawerReadable();
+    // One reading of the point's drawer; one at a time.
+    QCoro::Task<void> followServerDrawer(RentalPoint point);
+    // The shown section's reading, unless one started within the period.
+    void readShownSectionDrawer();
     // The changes pulled from the server before a close: a discrepancy
     // another desk recorded holds the shift and comes with its row. False
     // when the server could not be asked (offline, or no answer).
@@ -302,6 +321,10 @@ private:
     bool pointCashReadAgain_ = false;
     std::int64_t loadedLogin_ = -1;
     std::int64_t loadedCashVersion_ = -1;
+    TimerSlot drawerFollow_;
+    QPointer<QWidget> followedScreen_;
+    bool drawerFollowRunning_ = false;
+    std::optional<Instant> lastSectionDrawerRead_;
 };
 
 }  // namespace nurv

@@ -113,6 +113,7 @@ QCoro::Task<void> ShellCashShiftFlows::openExpenseDialog(std::optional<CashOpera
                                                 : ExpenseEditorMode::plain;
     const std::vector<RentalPoint> points = pointsInUserScope(shell.pointScope());
     expenseForm_ = initExpenseForm(row, mode, expenseForm_, shell.points, workspacePoint(), localToday(shell.clock()));
+    if (!row) readServerDrawerOnOpen(std::nullopt);
     ExpenseEditorInputs inputs;
     inputs.title = expenseEditorTitle(row.has_value(), mode);
     inputs.editing = row.has_value();

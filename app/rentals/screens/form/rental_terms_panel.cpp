@@ -180,6 +180,7 @@ void TimeAndCostSection::setValues(const TimeAndCostValues& values, TimeAndCostC
     options.enabled = enabled;
     // The duration in wheel steps (30 min, or a day when daily); it does not wrap.
     options.index = static_cast<int>(values.minutes / (daily ? 1440 : 30));
+    options.stepLimit = kDurationWheelStepLimit;
     options.accent = currentAppColors().primary;
     if (enabled) {
         const std::int64_t minutes = values.minutes;

@@ -163,11 +163,14 @@ TEST_F(AnalyticsScreenTest, AllPointsWithoutThePnLOpenADrillDown) {
         EXPECT_EQ(headers,
                   (QStringList{QStringLiteral("Операции проката · 8"), QStringLiteral("Операции ремонта · 0")}));
         QCoreApplication::processEvents();
-        // The payment methods by their labels, never their codes.
+        // The payment methods by their labels, never their codes; the moment
+        // as the journals write it, never the stored ISO text.
         QStringList subtitles;
-        for (QLabel* label : dialog->findChildren<QLabel*>())
-            if (label->text().contains(QStringLiteral("2026-05-09T13:00:00"))) subtitles << label->text();
-        EXPECT_EQ(subtitles, QStringList{QStringLiteral("2026-05-09T13:00:00 · Наличные")});
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            EXPECT_FALSE(label->text().contains(QStringLiteral("T13:00:00"))) << label->text().toStdString();
+            if (label->text().contains(QStringLiteral("09.05.2026 13:00"))) subtitles << label->text();
+        }
+        EXPECT_EQ(subtitles, QStringList{QStringLiteral("09.05.2026 13:00 · Наличные")});
         // Each rental's mark is the drawn bike.
         EXPECT_EQ(dialog->findChildren<QLabel*>(QStringLiteral("analytics_drilldown_row_icon")).size(), 8);
         EXPECT_EQ(testing::iconFindingWidgets(*dialog), std::vector<QString>{});

@@ -134,10 +134,23 @@ TEST(DrilldownLines, ARepairsStatusesReadAsWords) {
     repair.status = "in_progress";
     repair.payment_status = "paid";
     const std::string line = repairDrilldownSubtitle(repair);
-    EXPECT_EQ(line, "2026-01-01T10:00:00 · в работе · оплачен");
+    EXPECT_EQ(line, "01.01.2026 10:00 · в работе · оплачен");
     repair.status = "ready";
     repair.payment_status = "unpaid";
-    EXPECT_EQ(repairDrilldownSubtitle(repair), "2026-01-01T10:00:00 · готов · не оплачен");
+    EXPECT_EQ(repairDrilldownSubtitle(repair), "01.01.2026 10:00 · готов · не оплачен");
+}
+
+// The lines' days and moments read as the journals write them, never as the
+// stored ISO texts.
+TEST(DrilldownLines, DaysAndMomentsReadAsTheJournalsWriteThem) {
+    EXPECT_EQ(drilldownMomentText(std::string("2026-05-09T13:00:00")), "09.05.2026 13:00");
+    EXPECT_EQ(drilldownMomentText(std::string("2026-05-09")), "09.05.2026");
+    EXPECT_EQ(drilldownMomentText(std::string("  ")), "Дата не указана");
+    EXPECT_EQ(drilldownMomentText(std::nullopt), "Дата не указана");
+    EXPECT_EQ(drilldownMomentText(std::string("вчера")), "вчера");
+    RentalRecord rental;
+    rental.start_time = "2026-05-09T13:00:00";
+    EXPECT_EQ(rentalDrilldownDate(rental), "09.05.2026 13:00");
 }
 
 TEST(DrilldownFilters, ExpensesAreOperatingOnly) {

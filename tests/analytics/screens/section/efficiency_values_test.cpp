@@ -147,6 +147,25 @@ TEST(FleetScope, WithoutAPointFleetTheSnapshotGivesTheCounts) {
     EXPECT_EQ(f.scope_label, "Набережная");
 }
 
+// A sold unit has left the fleet: it counts neither among the bikes nor
+// as not free.
+TEST(FleetScope, ASoldBikeCountsInNoTotal) {
+    const std::vector<InventoryItemRecord> fleet = {bike(1, "Горные"), bike(2, "Горные", "sold"),
+                                                    bike(3, "Горные", "Продан клиенту"), bike(4, "Горные", "rented")};
+    const std::vector<RentalRecord> none;
+    OperationalInputs in;
+    in.inventory = &fleet;
+    in.rentals = &none;
+    in.now = kNow;
+    for (const std::optional<std::string>& category :
+         {std::optional<std::string>(), std::optional<std::string>("Горные")}) {
+        in.category = category;
+        const OperationalFigures f = computeOperationalFigures(in);
+        EXPECT_EQ(f.bikes, 2) << category.value_or("all");
+        EXPECT_EQ(f.free_now, 1) << category.value_or("all");
+    }
+}
+
 TEST(FleetScope, ACategoryWithoutItemsHasNoBikes) {
     ReportSnapshot snapshot;
     snapshot.inventory_total = 7;

@@ -789,6 +789,12 @@ TEST_F(CashSectionWindowTest, AnEmployeeJoinsAColleaguesShiftAndLeavesIt) {
     // Not in the shift: adding a colleague and leaving are not offered.
     EXPECT_TRUE(card->actions.empty());
     ASSERT_TRUE(static_cast<bool>(card->toggle));
+    // While another guarded action runs the card offers nothing to press.
+    view->state().busy = true;
+    const std::optional<ShellShiftState> busyCard = view->runtime().shiftCard();
+    view->state().busy = false;
+    ASSERT_TRUE(busyCard.has_value());
+    EXPECT_FALSE(static_cast<bool>(busyCard->toggle));
     card->toggle();
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() == "Вы в смене. Рабочий день отмечен в графике." &&
@@ -1231,7 +1237,7 @@ TEST_F(CashSectionWindowTest, AnAdministratorChangesAndDeletesAnExpense) {
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("deletionConfirmationDialog")) != nullptr; }));
     EXPECT_EQ(shown(QStringLiteral("deletionConfirmationDialog"))->windowTitle(), QStringLiteral("Удалить расход?"));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("deletionMessage"))->text(),
-              QStringLiteral("Хоз · 320\u00a0₽ · 2026-01-01"));
+              QStringLiteral("Хоз · 320\u00a0₽ · 01.01.2026"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("deletionConfirm")));
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() == "Расход удалён и поставлен в очередь синхронизации";
@@ -1808,7 +1814,10 @@ TEST_F(CashSectionWindowTest, OneChosenDateBoundLeavesTheScreenShownAndQuiet) {
         idle.step = std::chrono::milliseconds(500);
         idle.within = std::chrono::seconds(6);
         runOnClock(clock, looping, idle);
-        EXPECT_EQ(server.requestCount(drawer), start) << "drawer reads while left alone";
+        // Only the shown section's own follow of the drawer reads it, once a
+        // period at most.
+        const auto followed = static_cast<std::size_t>(idle.within / kCashDrawerFollowPeriod) + 1;
+        EXPECT_LE(server.requestCount(drawer) - start, followed) << "drawer reads while left alone";
         EXPECT_FALSE(screen.isNull()) << "the screen was built anew while left alone";
         EXPECT_NE(shown(QStringLiteral("cash_screen")), nullptr);
         EXPECT_NE(shown(QStringLiteral("cash_date_from")), nullptr);
@@ -2098,7 +2107,7 @@ TEST_F(CashIncomeRowsWindowTest, AnAdministratorDeletesAStandaloneIncome) {
         << view->state().statusMessage();
     EXPECT_EQ(shown(QStringLiteral("deletionConfirmationDialog"))->windowTitle(), QStringLiteral("Удалить доход?"));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("deletionMessage"))->text(),
-              QStringLiteral("Доход · 700\u00a0₽ · 2026-01-01"));
+              QStringLiteral("Доход · 700\u00a0₽ · 01.01.2026"));
     const std::size_t before = server.requests().size();
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("deletionConfirm")));
     ASSERT_TRUE(runUntil([this] {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,40 @@ TEST(DrawerAdjustmentDialogsTest, ScreenshotsLightAndDark) {
         }
     }
     setAppDarkMode(false);
+}
+
+// An amount that does not read is refused under the field without moving
+// «Причина корректировки» or the buttons; the refusal goes once the amount
+// is corrected, before anything is pressed again.
+TEST(DrawerAdjustmentDialogsTest, TheCountedAmountsRefusalKeepsThePlacesAndGoesWhenCorrected) {
+    DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog("Набережная", 5000);
+    QDialog* dialog = parts.dialog.get();
+    dialog->show();
+    ASSERT_TRUE(waitForWindowExposed(dialog));
+    auto* counted = dialog->findChild<QLineEdit*>(QStringLiteral("cash-adjust-counted"));
+    auto* error = dialog->findChild<QLabel*>(QStringLiteral("cash-adjust-error"));
+    auto* caption = dialog->findChild<QLabel*>(QStringLiteral("cash-adjust-reason-caption"));
+    auto* confirm = dialog->findChild<QAbstractButton*>(QStringLiteral("cash-adjust-confirm"));
+    ASSERT_TRUE(counted != nullptr && error != nullptr && caption != nullptr && confirm != nullptr);
+    dialog->findChild<QPlainTextEdit*>(QStringLiteral("cash-adjust-reason"))
+        ->setPlainText(QStringLiteral("Недостача при пересчёте"));
+    const auto at = [dialog](QWidget* widget) { return widget->mapTo(dialog, QPoint(0, 0)); };
+    const QPoint captionAt = at(caption);
+    const QPoint confirmAt = at(confirm);
+    counted->selectAll();
+    QTest::keyClicks(counted, QStringLiteral("12,3,4"));
+    confirm->click();
+    spinPending();
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_FALSE(error->text().isEmpty());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(at(caption), captionAt);
+    EXPECT_EQ(at(confirm), confirmAt);
+    counted->selectAll();
+    QTest::keyClicks(counted, QStringLiteral("4900,50"));
+    spinPending();
+    EXPECT_FALSE(error->isVisible()) << error->text().toStdString();
+    EXPECT_EQ(at(caption), captionAt);
 }
 
 }  // namespace

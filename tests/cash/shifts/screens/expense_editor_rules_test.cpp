@@ -261,7 +261,13 @@ TEST(ExpenseEditorRulesTest, TextsOfTheEditor) {
     row.category = "";
     row.amount = 1234.5;
     row.date = "2026-01-01";
-    EXPECT_EQ(expenseDeletionMessage(row), "Расход · 1\u00a0234,50\u00a0₽ · 2026-01-01");
+    // The day as the journal writes it, never the stored ISO text.
+    EXPECT_EQ(expenseDeletionMessage(row), "Расход · 1\u00a0234,50\u00a0₽ · 01.01.2026");
+    CashIncomeRecord income;
+    income.category = "Прочее";
+    income.amount = 300;
+    income.date = "2027-01-03";
+    EXPECT_EQ(incomeDeletionMessage(income), "Прочее · 300\u00a0₽ · 03.01.2027");
     row.category = "Инкассация";
     row.date = "";
     EXPECT_EQ(expenseDeletionMessage(row), "Инкассация · 1\u00a0234,50\u00a0₽");

@@ -183,6 +183,46 @@ TEST_F(RentalEditRefusalTest, TheUnrefusedEditStagesOneCorrection) {
     EXPECT_EQ(openEditors, 0);
 }
 
+// A correction the client must sign first: left unsigned it is held back as
+// a contract request, with no operation staged, confirmed or reloaded for;
+// signed, it stages the one correction.
+TEST_F(RentalEditRefusalTest, ACorrectionAwaitingTheContractIsHeldBackAsAContractRequest) {
+    const struct {
+        const char* name;
+        bool signs;
+        std::string status;
+        std::size_t confirmed;
+        const char* operations;
+    } cases[] = {
+        {"left unsigned", false, "Изменения сохранены как заявка договора. Прокат и деньги ещё не изменены.", 0, "0"},
+        {"signed", true, "Корректировка проката поставлена в очередь", 1, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("DELETE FROM next_rental_contract_intents");
+        rules = &signatureEverywhere;
+        clientSigns = c.signs;
+        signingDialogs = 0;
+        statuses.clear();
+        confirmations.clear();
+        dialogAnswer = unchangedResult();
+        const std::string rentals = storedRental();
+        EXPECT_EQ(edit(listRows()), "");
+        EXPECT_TRUE(errors.empty()) << errorText();
+        EXPECT_EQ(signingDialogs, 1);
+        EXPECT_EQ(lastStatus(), c.status);
+        EXPECT_EQ(confirmations.size(), c.confirmed);
+        EXPECT_EQ(count("entity_type='business_operations'"), c.operations);
+        EXPECT_EQ(applied.applied(), c.signs);
+        if (!c.signs) {
+            EXPECT_EQ(storedRental(), rentals);
+            EXPECT_EQ(outboxCount(), "0");
+            EXPECT_EQ(sqlite3Output(file(), "SELECT COUNT(*) FROM next_rental_contract_intents"), "1");
+        }
+        EXPECT_EQ(openEditors, 0);
+    }
+}
+
 // The dialog opened on the stored rental and saved: a comment the person
 // did not touch is kept as stored, trailing space included, whether nothing
 // changed or only the start did; the money stays as it was.

@@ -164,6 +164,29 @@ protected:
     bool mayManageCards = false;
 };
 
+// A fast flick holds at most 48 pending steps on the duration wheel, the
+// time wheels 96.
+TEST_F(NewRentalFormViewTest, TheDurationWheelHoldsAtMost48PendingSteps) {
+    auto form = makeForm(true);
+    form->show();
+    spin();
+    const auto flick = [](WheelStepper* wheel, int times) {
+        for (int i = 0; i < times; ++i) {
+            QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -2000), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(wheel, &event);
+        }
+    };
+    auto* duration = form->findChild<WheelStepper*>(QStringLiteral("rental-duration-wheel"));
+    auto* minutes = form->findChild<WheelStepper*>(QStringLiteral("rental-start-minutes"));
+    ASSERT_NE(duration, nullptr);
+    ASSERT_NE(minutes, nullptr);
+    flick(duration, 10);
+    EXPECT_EQ(std::abs(duration->pendingSteps()), kDurationWheelStepLimit);
+    flick(minutes, 10);
+    EXPECT_EQ(std::abs(minutes->pendingSteps()), kWheelStepLimit);
+}
+
 // Four notches on the duration wheel move the ride four half-hours on; the
 // wheel rolls four positions forward, never more than 1.8 at once.
 TEST_F(NewRentalFormViewTest, TheDurationWheelRollsForwardAsFarAsItMovedAndNeverMoreThan1Point8AtOnce) {

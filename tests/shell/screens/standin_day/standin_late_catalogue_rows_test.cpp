@@ -129,13 +129,15 @@ TEST_P(StandinLateCatalogueRowsTest, ARowBuiltBeforeTheRegisterCatalogueFollowsI
     QPointer<QWidget> screen = shownScreen(c.place);
     ASSERT_FALSE(screen.isNull());
 
-    // The next pull brings the catalogue.
+    // The next catalogue refresh brings it: the one the workspace timer
+    // runs, run here on its own while the clock stands, so no other work of
+    // the desk starts meanwhile and a list that came would be the
+    // catalogue's. Looked at once the refresh has ended: no list has come.
     held.held.clear();
-    ASSERT_TRUE(runWhileServed([this] { return view->state().workspace.registerCatalog.has_value(); }))
-        << ::testing::PrintToString(standin.requestLog());
-    // Looked at as soon as the catalogue is in: no list has come since.
     const std::int64_t lists = view->state().workspaceListsGeneration;
-    for (int turn = 0; turn < 20; ++turn) spinPending();
+    StartedTask<void> refresh(refreshCatalogDeliveries(&view->state()));
+    ASSERT_TRUE(spinUntil([&] { return refresh.done(); })) << ::testing::PrintToString(standin.requestLog());
+    ASSERT_TRUE(view->state().workspace.registerCatalog.has_value());
     EXPECT_EQ(view->state().workspaceListsGeneration, lists);
     EXPECT_EQ(shownScreen(c.place), screen.data()) << "the screen on display was built anew";
     const Menu after = shownMenu(c.place);

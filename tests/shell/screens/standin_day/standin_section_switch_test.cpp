@@ -8,6 +8,7 @@
 // control centre's pages are in both tables, chosen as its strip chooses
 // them.
 
+#include "cash/shifts/screens/shell_cash_shift_flows.h"
 #include "core/net/app_http_client.h"
 #include "fiscal/companions/support_list_states.h"
 #include "shell/state/api_health_probe.h"
@@ -62,10 +63,12 @@ constexpr AskingTimer kDeskTimers[] = {
 // (with the token's refresh and the account it asks first).
 constexpr AskingTimer kCentreTimers[] = {{"point computers", kPointComputersRefreshInterval, 3}};
 constexpr char kPointComputersPath[] = "GET /api/support/devices";
+// The point's drawer, read while the cash section is shown.
+constexpr AskingTimer kCashTimers[] = {{"cash drawer", kCashDrawerFollowPeriod, 1}};
 
 // What the timers may ask within the window: each fires at most once per
 // period, and once more at its start.
-std::size_t idleRequestBound(bool pointComputers) {
+std::size_t idleRequestBound(bool pointComputers, bool cash) {
     std::size_t bound = 0;
     const auto add = [&bound](const AskingTimer& timer) {
         bound += (static_cast<std::size_t>(kIdleWindow / timer.period) + 1) * timer.requests;
@@ -73,6 +76,8 @@ std::size_t idleRequestBound(bool pointComputers) {
     for (const AskingTimer& timer : kDeskTimers) add(timer);
     if (pointComputers)
         for (const AskingTimer& timer : kCentreTimers) add(timer);
+    if (cash)
+        for (const AskingTimer& timer : kCashTimers) add(timer);
     return bound;
 }
 
@@ -359,7 +364,7 @@ protected:
         driveFilters(driven);
         EXPECT_TRUE(settled());
         const AppSection landed = view->state().selectedSection;
-        const std::size_t bound = idleRequestBound(pointComputers);
+        const std::size_t bound = idleRequestBound(pointComputers, landed == AppSection::cash);
         const std::size_t before = standin.requestLog().size();
         int turns = 0;
         // The log is read every few turns only: a looping screen ends the wait.

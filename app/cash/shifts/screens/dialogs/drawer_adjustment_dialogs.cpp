@@ -9,6 +9,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -111,6 +112,18 @@ QCoro::Task<std::optional<EmployeeRecord>> responsibleEmployeePicker(QPointer<QW
     co_return *chosen;
 }
 
+namespace {
+
+// The counted cash: an amount the reader reads, not below 0.
+std::optional<std::string> countedAmountRefusal(const std::string& typed) {
+    if (std::optional<std::string> refusal = typedMoneyRefusal(typed)) return refusal;
+    const std::optional<double> amount = readTypedMoney(typed);
+    if (amount && *amount < 0) return std::string("Сумма не может быть отрицательной.");
+    return std::nullopt;
+}
+
+}  // namespace
+
 DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& pointName, double currentAmount,
                                                             QWidget* parent) {
     const AppColors& colors = currentAppColors();
@@ -124,9 +137,12 @@ DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& p
     counted->setObjectName(QStringLiteral("cash-adjust-counted"));
     counted->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     layout->addWidget(counted);
-    QLabel* error = cashTextLabel(QString(), QStringLiteral("cash-adjust-error"), colors.danger, 12);
-    error->setVisible(false);
+    // The refusal's room is kept, so «Причина корректировки» stays under
+    // the pointer as it comes; it goes once the amount is corrected.
+    QLabel* error = makeFieldRefusalLine(QStringLiteral("cash-adjust-error"));
+    keepFieldRefusalRoom(error);
     layout->addWidget(error);
+    followFieldRefusal(counted, error, countedAmountRefusal);
     layout->addWidget(cashTextLabel(QStringLiteral("Причина корректировки"),
                                     QStringLiteral("cash-adjust-reason-caption"), colors.textSecondary, 12, 600));
     auto* reason = new QPlainTextEdit;
@@ -152,11 +168,7 @@ DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& p
     QObject::connect(confirm, &QPushButton::clicked, raw, [raw, answer, counted, reason, error] {
         const std::string typed = counted->text().toStdString();
         const std::optional<double> amount = readTypedMoney(typed);
-        std::optional<std::string> refusal = typedMoneyRefusal(typed);
-        if (amount && *amount < 0) refusal = "Сумма не может быть отрицательной.";
-        error->setText(refusal ? QString::fromStdString(*refusal) : QString());
-        error->setVisible(refusal.has_value());
-        if (refusal) return;
+        if (!showFieldRefusal(error, countedAmountRefusal(typed))) return;
         const std::string why = trimText(reason->toPlainText().toStdString());
         if (utf16Length(why) < 3) return;
         *answer = DrawerAdjustmentAnswer{*amount, why};

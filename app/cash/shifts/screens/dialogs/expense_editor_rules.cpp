@@ -4,6 +4,7 @@
 #include "cash/shifts/checks/cash_money_format.h"
 #include "cash/shifts/history/cash_row_records.h"
 #include "core/base/text.h"
+#include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "core/words/cash_category_words.h"
@@ -166,8 +167,12 @@ std::string cashRowLabel(const std::string& category, const std::string& fallbac
 std::string cashRowDeletionMessage(const std::string& label, double amount, const std::string& date) {
     std::string message = label;
     if (std::isfinite(amount)) message += " · " + formatRublesExact(amount);
+    // The day as the journal beside the question writes it.
     const std::string day = trimText(date);
-    if (!day.empty()) message += " · " + day;
+    if (const std::optional<Instant> at = parseFlexibleDate(std::string_view(day)))
+        message += " · " + formatDateDayMonthYear(at->toLocal());
+    else if (!day.empty())
+        message += " · " + day;
     return message;
 }
 
