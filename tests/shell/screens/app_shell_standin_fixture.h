@@ -137,37 +137,40 @@ protected:
         headers = {{"X-Device-Id", device.body.value("device_id", "")},
                    {"X-Device-Key", device.body.value("api_key", "")}};
     }
-    // A rental that the administrator's desk pushed to the stand-in.
+    // The rental the administrator's desk issued at the stand-in.
+    static constexpr const char* kOtherDeskRental = "7e7e7e7e-0000-4000-8000-0000000000d1";
+    // A rental that the administrator's desk issued at the stand-in, through
+    // the issue operation as every desk sends it (a pushed rental row is
+    // refused).
     void pushRentalFromAnotherDesk() {
         std::map<std::string, std::string> desk;
         ASSERT_NO_FATAL_FAILURE(registerAnotherDesk(desk));
-        const Json rental{{"id", "rent-other-desk"},
-                          {"client_id", seedId(SeedKind::client, 12)},
-                          {"point_id", seedId(SeedKind::point, 1)},
-                          {"employee_id", seedId(SeedKind::employee, 1)},
-                          {"tariff_type", "hourly"},
-                          {"start_time", clock.now().toUtc().toIso8601()},
-                          {"planned_end_time", (clock.now() + std::chrono::hours(2)).toUtc().toIso8601()},
-                          {"actual_end_time", nullptr},
-                          {"total_amount", 600},
-                          {"status", "active"}};
-        const Json item{{"id", "rent-other-desk-item"},
-                        {"rental_id", "rent-other-desk"},
-                        {"bike_id", seedId(SeedKind::bike, 6)},
-                        {"price", 600}};
-        Json events = Json::array();
-        for (const auto& [type, payload] : {std::pair{"rentals", rental}, std::pair{"rental_items", item}}) {
-            events.push_back({{"id", std::string("ev-other-") + type},
-                              {"entity_type", type},
-                              {"entity_id", payload.at("id")},
-                              {"operation", "upsert"},
-                              {"payload", payload},
-                              {"payload_hash", canonicalJsonSha256(payload)},
-                              {"revision", 1}});
-        }
-        const StandinAnswer pushed =
-            callStandin(standin.baseUrl(), "POST", "/api/sync/push", Json{{"events", events}}, desk);
-        ASSERT_EQ(pushed.body.value("applied", Json::array()).size(), 2u) << pushed.body.dump();
+        const std::string start = clock.now().toUtc().toIso8601();
+        const Json payload{{"kind", "rental_create"},
+                           {"id", "7e7e7e7e-0000-4000-8000-0000000000d2"},
+                           {"rental_id", kOtherDeskRental},
+                           {"point_id", seedId(SeedKind::point, 1)},
+                           {"client_id", seedId(SeedKind::client, 12)},
+                           {"employee_id", seedId(SeedKind::employee, 1)},
+                           {"start_time", start},
+                           {"planned_end_time", (clock.now() + std::chrono::hours(2)).toUtc().toIso8601()},
+                           {"total_amount", 600},
+                           {"occurred_at", start},
+                           {"items",
+                            {{{"item_id", "7e7e7e7e-0000-4000-8000-0000000000d3"},
+                              {"bike_id", seedId(SeedKind::bike, 6)},
+                              {"price", 600}}}}};
+        const Json command{{"event_id", "7e7e7e7e-0000-4000-8000-0000000000d4"},
+                           {"operation_id", payload.at("id")},
+                           {"kind", "rental_create"},
+                           {"operation", "create"},
+                           {"payload", payload},
+                           {"payload_hash", canonicalJsonSha256(payload)},
+                           {"revision", 1}};
+        const StandinAnswer submitted = callStandin(standin.baseUrl(), "POST", "/api/operations/v1/commands/submit",
+                                                    Json{{"commands", {command}}}, desk);
+        ASSERT_EQ(submitted.status, 200) << submitted.body.dump();
+        ASSERT_EQ(submitted.body.at("results").at(0).at("outcome"), "applied") << submitted.body.dump();
     }
 
     // The five open rentals of the seed's point (three running, two

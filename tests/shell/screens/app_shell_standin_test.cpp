@@ -34,7 +34,7 @@ TEST_F(AppShellStandinTest, TheCashierSignsInSeesTheRunningRentalsAndAManualSync
     const std::size_t before = standin.requestLog().size();
     ASSERT_NO_FATAL_FAILURE(manualSync());
     std::set<std::string> withOther = open;
-    withOther.insert("rent-other-desk");
+    withOther.insert(kOtherDeskRental);
     ASSERT_TRUE(runWhileServed([&] {
         return shownRentals() == withOther && !view->runtime().sync.syncFields().manualSyncInProgress;
     })) << view->state().statusMessage();
