@@ -102,7 +102,8 @@ std::set<std::string> cashRowWriters(const std::vector<std::string>& sources) {
         }
     }
     std::set<std::string> entries;
-    static const std::regex kind(R"re(\{"([a-z][a-z0-9_]*)",\s*([A-Za-z_]\w*)\})re");
+    // A kind's handler, or a wrapper template over it (`wrapper<handler>`).
+    static const std::regex kind(R"re(\{"([a-z][a-z0-9_]*)",\s*(?:[A-Za-z_]\w*<)?([A-Za-z_]\w*)>?\})re");
     static const std::regex route(R"re(table\.add\("([A-Z]+)",\s*"([^"]+)"[^;]*?return ([A-Za-z_]\w*)\()re");
     for (const std::string& text : sources) {
         for (std::sregex_iterator it(text.begin(), text.end(), kind), none; it != none; ++it)
