@@ -1,6 +1,7 @@
 // The desk's own writers, the functions the screens call, against the
 // stand-in's organisation through a failing server, on both submit
-// transports: a cashier at the seed's first point takes incomes, expenses
+// transports: the administrator at the seed's first point (whose role the
+// desk lets do every writer here) takes incomes, expenses
 // and encashments of the whole till, closes and opens the shift, receives,
 // writes off and moves parts, sells parts and used bikes, in a random
 // order, while the server answers 500s and loses answers it handled and the
@@ -72,7 +73,7 @@ using testing::FailingStandin;
 
 const char* const kPoint = "5eed0001-0000-4000-8000-000000000001";
 const char* const kOtherPoint = "5eed0001-0000-4000-8000-000000000002";
-const char* const kCashierEmployee = "5eed0002-0000-4000-8000-000000000002";
+const char* const kAdminEmployee = "5eed0002-0000-4000-8000-000000000001";
 
 std::int64_t kopecks(double amount) { return std::llround(amount * 100.0); }
 
@@ -118,10 +119,10 @@ protected:
         OutboxDeliveryTest::TearDown();
     }
     void openDesk() override {
-        // The cashier's device, over the fixture's own at every start.
+        // The administrator's device, over the fixture's own at every start.
         if (device) sessions->writeDeviceSession(*device);
         operations = std::make_unique<BusinessOperationStore>(
-            *database, [] { return std::optional<std::string>("u-kassir"); }, []() -> QCoro::Task<void> { co_return; },
+            *database, [] { return std::optional<std::string>("u-admin"); }, []() -> QCoro::Task<void> { co_return; },
             clock);
         drawers = std::make_unique<CashDrawerFetcher>(*cache, *api, [this] { return sessions->loadDeviceSession(); });
         // The categories and their tariffs as the shell holds them once stored.
@@ -134,18 +135,18 @@ protected:
         operations.reset();
     }
 
-    // A fresh desk in `folder` over a fresh stand-in: the cashier's device
+    // A fresh desk in `folder` over a fresh stand-in: the administrator's device
     // registered, the desk's cache and drawer read from the healthy server.
     void startRun(const std::filesystem::path& folder) {
         reopen(folder);
         server.clearRequests();
         standin = std::make_unique<FailingStandin>(server, clock, folder, clock.now());
-        const auto [deviceId, deviceKey] = standin->registerDevice("kassir");
+        const auto [deviceId, deviceKey] = standin->registerDevice("admin");
         device.emplace();
         device->deviceId = deviceId;
         device->deviceKey = deviceKey;
         device->pointId = kPoint;
-        device->ownerUserId = "u-kassir";
+        device->ownerUserId = "u-admin";
         sessions->writeDeviceSession(*device);
         standin->install(GetParam());
         ASSERT_TRUE(pull());
@@ -158,8 +159,8 @@ protected:
         const RentalPointsByExternalId points = reader.mapCachedPointsById();
         point = points.at(kPoint);
         otherPoint = points.at(kOtherPoint);
-        cashier = reader.mapCachedEmployeesById(points).at(kCashierEmployee);
-        login = LoginRecord{2, "kassir", cashier.name, "employee", cashier.id, std::nullopt, ""};
+        admin = reader.mapCachedEmployeesById(points).at(kAdminEmployee);
+        login = LoginRecord{1, "admin", admin.name, "admin", admin.id, std::nullopt, ""};
         ASSERT_TRUE(readDrawer(true));
     }
 
@@ -182,7 +183,7 @@ protected:
     void requireOpenShift(const std::string& words) {
         OpenShiftRequirementContext context;
         context.login = &login;
-        const EmployeeRecord acting = cashier;
+        const EmployeeRecord acting = admin;
         context.resolveActingEmployee = [acting]() -> QCoro::Task<std::optional<EmployeeRecord>> { co_return acting; };
         context.employeeBindingMissingMessage = [] { return std::string("Аккаунт не привязан к сотруднику."); };
         context.workspaceShifts = [this] { return openShifts(); };
@@ -191,11 +192,11 @@ protected:
         context.clock = &clock;
         if (!testing::runTask(requireOpenShiftForAction(&context, point, words))) throw StateError(shown);
     }
-    // The shift a money operation of the cashier at the point takes.
+    // The shift a money operation of the administrator at the point takes.
     std::optional<EmployeeShiftRecord> usableShift() {
         RentalResponsibleContext context;
         context.login = &login;
-        const EmployeeRecord acting = cashier;
+        const EmployeeRecord acting = admin;
         context.findEmployeeForCurrentUser = [acting] { return std::optional<EmployeeRecord>(acting); };
         context.isPointInUserScope = [](const RentalPoint& at) { return at.external_id == kPoint; };
         context.clock = &clock;
@@ -209,7 +210,7 @@ protected:
         CashOperationInput input;
         input.login = &login;
         input.category = category;
-        input.employee = cashier;
+        input.employee = admin;
         input.amount = amount;
         input.paymentType = "Наличные";
         input.point = point;
@@ -218,7 +219,7 @@ protected:
     ShopSaleRecordInputs cashSale(double amount, const std::string& title) {
         ShopSaleRecordInputs in;
         in.actor = &login;
-        in.employee = cashier;
+        in.employee = admin;
         in.operationId = newShopSaleIdentity().operationId;
         in.paymentLabel = "Наличные";
         in.point = point;
@@ -244,7 +245,7 @@ protected:
             CashShiftCloseInput in;
             in.decision = "matches";
             in.drawer = drawer;
-            in.employee = cashier;
+            in.employee = admin;
             in.at = clock.now();
             in.operationId = newBusinessOperationUuid();
             in.countedAmount = drawer.current_amount;
@@ -256,12 +257,12 @@ protected:
             CashShiftOpenInput in;
             in.decision = "matches";
             in.drawer = drawer;
-            in.employee = cashier;
+            in.employee = admin;
             in.at = clock.now();
             in.operationId = newBusinessOperationUuid();
             in.point = point;
             in.shiftId = newBusinessOperationUuid();
-            in.actorName = cashier.name;
+            in.actorName = admin.name;
             buildCashShiftOpenCommand(*operations, in);
         }
     }
@@ -279,7 +280,7 @@ protected:
             active[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(active.size()) - 1))];
         RentalCloseInputs in;
         in.login = &login;
-        in.employee = cashier;
+        in.employee = admin;
         in.point = point;
         in.shift = usableShift();
         in.rentalId = rental["entity_id"].get<std::string>();
@@ -312,7 +313,7 @@ protected:
         if (open.empty()) throw StateError("нет ремонтов");
         RepairPrepaymentInputs in;
         in.login = &login;
-        in.master = cashier;
+        in.master = admin;
         in.occurredAt = clock.now();
         in.operationId = newBusinessOperationUuid();
         in.method = "cash";
@@ -350,7 +351,7 @@ protected:
         in.paidHours = 1;
         in.start = clock.now();
         in.plannedEnd = clock.now() + std::chrono::hours(1);
-        in.employee = cashier;
+        in.employee = admin;
         in.point = point;
         in.shift = usableShift();
         double total = 0;
@@ -375,7 +376,7 @@ protected:
         if (issuable.empty()) throw StateError("нет ремонтов к выдаче");
         RepairIssueInputs in;
         in.login = &login;
-        in.master = cashier;
+        in.master = admin;
         in.repair =
             issuable[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(issuable.size()) - 1))];
         in.expectedRevision = in.repair.revision;
@@ -415,8 +416,8 @@ protected:
                 EncashmentInput in;
                 in.login = &login;
                 in.amount = till().current_amount;  // the whole till
-                in.taker = cashier;
-                in.hander = cashier;
+                in.taker = admin;
+                in.hander = admin;
                 in.point = point;
                 if (!(in.amount > 0)) throw StateError("касса пуста");
                 writeEncashment(EncashmentTarget{operations.get(), nullptr, ""}, clock, in);
@@ -535,7 +536,7 @@ protected:
     std::unique_ptr<StoredInventoryCategoryRegistry> categories;
     RentalPoint point;
     RentalPoint otherPoint;
-    EmployeeRecord cashier;
+    EmployeeRecord admin;
     LoginRecord login;
 };
 
