@@ -283,6 +283,9 @@ protected:
         in.employee = admin;
         in.point = point;
         in.shift = usableShift();
+        // An administrator closes it without a shift of her own, as the
+        // close dialog lets her.
+        in.administrator = isAdministratorLogin(&login);
         in.rentalId = rental["entity_id"].get<std::string>();
         in.expectedRevision = rental["revision"].get<std::int64_t>();
         double extra = 0;
@@ -354,6 +357,7 @@ protected:
         in.employee = admin;
         in.point = point;
         in.shift = usableShift();
+        in.shiftlessPermitted = isAdministratorLogin(&login);  // as the rental form sets it
         double total = 0;
         for (const InventoryItemRecord& bike : free) {
             const double price = computeRentalItemPrice(&client, 60, bike, "hourly", false);
