@@ -1,6 +1,7 @@
 // The desk's own writers, the functions the screens call, against the
 // stand-in's organisation through a failing server, on both submit
-// transports: a cashier at the seed's first point takes incomes, expenses
+// transports: the administrator at the seed's first point (whose role the
+// desk lets do every writer here) takes incomes, expenses
 // and encashments of the whole till, closes and opens the shift, receives,
 // writes off and moves parts, sells parts and used bikes, in a random
 // order, while the server answers 500s and loses answers it handled and the
@@ -78,7 +79,7 @@ using testing::FailingStandin;
 
 const char* const kPoint = "5eed0001-0000-4000-8000-000000000001";
 const char* const kOtherPoint = "5eed0001-0000-4000-8000-000000000002";
-const char* const kCashierEmployee = "5eed0002-0000-4000-8000-000000000002";
+const char* const kAdminEmployee = "5eed0002-0000-4000-8000-000000000001";
 const char* const kSeedPartner = "5eed00a1-0000-4000-8000-000000000001";
 
 std::int64_t kopecks(double amount) { return std::llround(amount * 100.0); }
@@ -125,10 +126,10 @@ protected:
         OutboxDeliveryTest::TearDown();
     }
     void openDesk() override {
-        // The cashier's device, over the fixture's own at every start.
+        // The administrator's device, over the fixture's own at every start.
         if (device) sessions->writeDeviceSession(*device);
         operations = std::make_unique<BusinessOperationStore>(
-            *database, [] { return std::optional<std::string>("u-kassir"); }, []() -> QCoro::Task<void> { co_return; },
+            *database, [] { return std::optional<std::string>("u-admin"); }, []() -> QCoro::Task<void> { co_return; },
             clock);
         drawers = std::make_unique<CashDrawerFetcher>(*cache, *api, [this] { return sessions->loadDeviceSession(); });
         // The categories and their tariffs as the shell holds them once stored.
@@ -141,18 +142,18 @@ protected:
         operations.reset();
     }
 
-    // A fresh desk in `folder` over a fresh stand-in: the cashier's device
+    // A fresh desk in `folder` over a fresh stand-in: the administrator's device
     // registered, the desk's cache and drawer read from the healthy server.
     void startRun(const std::filesystem::path& folder) {
         reopen(folder);
         server.clearRequests();
         standin = std::make_unique<FailingStandin>(server, clock, folder, clock.now());
-        const auto [deviceId, deviceKey] = standin->registerDevice("kassir");
+        const auto [deviceId, deviceKey] = standin->registerDevice("admin");
         device.emplace();
         device->deviceId = deviceId;
         device->deviceKey = deviceKey;
         device->pointId = kPoint;
-        device->ownerUserId = "u-kassir";
+        device->ownerUserId = "u-admin";
         sessions->writeDeviceSession(*device);
         standin->install(GetParam());
         ASSERT_TRUE(pull());
@@ -165,8 +166,8 @@ protected:
         const RentalPointsByExternalId points = reader.mapCachedPointsById();
         point = points.at(kPoint);
         otherPoint = points.at(kOtherPoint);
-        cashier = reader.mapCachedEmployeesById(points).at(kCashierEmployee);
-        login = LoginRecord{2, "kassir", cashier.name, "employee", cashier.id, std::nullopt, ""};
+        admin = reader.mapCachedEmployeesById(points).at(kAdminEmployee);
+        login = LoginRecord{1, "admin", admin.name, "admin", admin.id, std::nullopt, ""};
         ASSERT_TRUE(readDrawer(true));
     }
 
@@ -189,7 +190,7 @@ protected:
     void requireOpenShift(const std::string& words) {
         OpenShiftRequirementContext context;
         context.login = &login;
-        const EmployeeRecord acting = cashier;
+        const EmployeeRecord acting = admin;
         context.resolveActingEmployee = [acting]() -> QCoro::Task<std::optional<EmployeeRecord>> { co_return acting; };
         context.employeeBindingMissingMessage = [] { return std::string("Аккаунт не привязан к сотруднику."); };
         context.workspaceShifts = [this] { return openShifts(); };
@@ -198,11 +199,11 @@ protected:
         context.clock = &clock;
         if (!testing::runTask(requireOpenShiftForAction(&context, point, words))) throw StateError(shown);
     }
-    // The shift a money operation of the cashier at the point takes.
+    // The shift a money operation of the administrator at the point takes.
     std::optional<EmployeeShiftRecord> usableShift() {
         RentalResponsibleContext context;
         context.login = &login;
-        const EmployeeRecord acting = cashier;
+        const EmployeeRecord acting = admin;
         context.findEmployeeForCurrentUser = [acting] { return std::optional<EmployeeRecord>(acting); };
         context.isPointInUserScope = [](const RentalPoint& at) { return at.external_id == kPoint; };
         context.clock = &clock;
@@ -216,7 +217,7 @@ protected:
         CashOperationInput input;
         input.login = &login;
         input.category = category;
-        input.employee = cashier;
+        input.employee = admin;
         input.amount = amount;
         input.paymentType = "Наличные";
         input.point = point;
@@ -225,7 +226,7 @@ protected:
     ShopSaleRecordInputs cashSale(double amount, const std::string& title) {
         ShopSaleRecordInputs in;
         in.actor = &login;
-        in.employee = cashier;
+        in.employee = admin;
         in.operationId = newShopSaleIdentity().operationId;
         in.paymentLabel = "Наличные";
         in.point = point;
@@ -251,7 +252,7 @@ protected:
             CashShiftCloseInput in;
             in.decision = "matches";
             in.drawer = drawer;
-            in.employee = cashier;
+            in.employee = admin;
             in.at = clock.now();
             in.operationId = newBusinessOperationUuid();
             in.countedAmount = drawer.current_amount;
@@ -263,12 +264,12 @@ protected:
             CashShiftOpenInput in;
             in.decision = "matches";
             in.drawer = drawer;
-            in.employee = cashier;
+            in.employee = admin;
             in.at = clock.now();
             in.operationId = newBusinessOperationUuid();
             in.point = point;
             in.shiftId = newBusinessOperationUuid();
-            in.actorName = cashier.name;
+            in.actorName = admin.name;
             buildCashShiftOpenCommand(*operations, in);
         }
     }
@@ -286,9 +287,12 @@ protected:
             active[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(active.size()) - 1))];
         RentalCloseInputs in;
         in.login = &login;
-        in.employee = cashier;
+        in.employee = admin;
         in.point = point;
         in.shift = usableShift();
+        // An administrator closes it without a shift of her own, as the
+        // close dialog lets her.
+        in.administrator = isAdministratorLogin(&login);
         in.rentalId = rental["entity_id"].get<std::string>();
         in.expectedRevision = rental["revision"].get<std::int64_t>();
         double extra = 0;
@@ -319,7 +323,7 @@ protected:
         if (open.empty()) throw StateError("нет ремонтов");
         RepairPrepaymentInputs in;
         in.login = &login;
-        in.master = cashier;
+        in.master = admin;
         in.occurredAt = clock.now();
         in.operationId = newBusinessOperationUuid();
         in.method = "cash";
@@ -357,9 +361,10 @@ protected:
         in.paidHours = 1;
         in.start = clock.now();
         in.plannedEnd = clock.now() + std::chrono::hours(1);
-        in.employee = cashier;
+        in.employee = admin;
         in.point = point;
         in.shift = usableShift();
+        in.shiftlessPermitted = isAdministratorLogin(&login);  // as the rental form sets it
         double total = 0;
         for (const InventoryItemRecord& bike : free) {
             const double price = computeRentalItemPrice(&client, 60, bike, "hourly", false);
@@ -382,7 +387,7 @@ protected:
         if (issuable.empty()) throw StateError("нет ремонтов к выдаче");
         RepairIssueInputs in;
         in.login = &login;
-        in.master = cashier;
+        in.master = admin;
         in.repair =
             issuable[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(issuable.size()) - 1))];
         in.expectedRevision = in.repair.revision;
@@ -422,8 +427,8 @@ protected:
                 EncashmentInput in;
                 in.login = &login;
                 in.amount = till().current_amount;  // the whole till
-                in.taker = cashier;
-                in.hander = cashier;
+                in.taker = admin;
+                in.hander = admin;
                 in.point = point;
                 if (!(in.amount > 0)) throw StateError("касса пуста");
                 writeEncashment(EncashmentTarget{operations.get(), nullptr, ""}, clock, in);
@@ -542,7 +547,7 @@ protected:
     std::unique_ptr<StoredInventoryCategoryRegistry> categories;
     RentalPoint point;
     RentalPoint otherPoint;
-    EmployeeRecord cashier;
+    EmployeeRecord admin;
     LoginRecord login;
 };
 

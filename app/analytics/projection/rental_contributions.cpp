@@ -193,7 +193,8 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
         rental = &*read;
     }
     const Json& payload = rental->payload;
-    // An annulled rental counts in no figure: its payments are cancelled.
+    // An annulled rental counts in no figure: it is out of the accounting,
+    // its payments and their counter-entries left to the cash book.
     if (isDeletedSourceRow(payload) || isAnnulmentInEffect(rentalRuleField(payload, "annulment"))) return {};
 
     std::vector<const AnalyticsSourceRow*> items = lookups.liveItems(rentalId);

@@ -70,6 +70,15 @@ CashDrawerEffect cashDrawerEffectOfRow(std::string_view entityType, const Json& 
         effect.affectsDrawer = true;
         return effect;
     }
+    // A rental's correction restates its payments from the rows it finds (a
+    // closed shift's kept, the difference booked in the open one) and lists
+    // no cash entries: the drawer it leaves is the server's to read.
+    if (kind == "rental_admin_correction" && (!cashEffectMember(payload, "payment_splits").is_null() ||
+                                              !cashEffectMember(payload, "adjustment_cash_operation_id").is_null())) {
+        effect.affectsDrawer = true;
+        effect.needsServerReread = true;
+        return effect;
+    }
     if (kind == "payroll_advance") {
         if (normalizeSalePaymentMethod(cashEffectMember(payload, "payment_method")) != "cash") return effect;
         effect.affectsDrawer = true;

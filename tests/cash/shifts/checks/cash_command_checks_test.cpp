@@ -192,6 +192,21 @@ TEST(CashDrawerEffect, Table) {
              {"business_operations", {{"kind", "client_resolve_or_create"}}, false, 0, false},
              {"business_operations", partialReturn, true, -450.5, false},
              {"business_operations", cardRefund, false, 0, false},
+             // A rental's correction that restates its payments or pays back
+             // the difference: its drawer is the server's to read; one that
+             // changes no money moves nothing.
+             {"business_operations",
+              {{"kind", "rental_admin_correction"},
+               {"payment_splits", {{{"payment_method", "cash"}, {"amount", 500}}}}},
+              true,
+              0,
+              true},
+             {"business_operations",
+              {{"kind", "rental_admin_correction"}, {"adjustment_cash_operation_id", "c-1"}},
+              true,
+              0,
+              true},
+             {"business_operations", {{"kind", "rental_admin_correction"}}, false, 0, false},
              {"rentals", cashIncomeRevised, false, 0, false},
          }) {
         const CashDrawerEffect effect = cashDrawerEffectOfRow(c.type, c.payload);

@@ -328,11 +328,26 @@ TEST_F(StandinCashierDayTest, TheCashiersDayAgreesInTheStandinTheCashSectionTheS
     showTheRevenueComposition();
     const std::int64_t rentalsBefore = view->state().analyticsCurrentSnapshot->rental_count;
 
-    // The super-administrator annuls the booking's rental: its payment is
-    // cancelled on the stand-in, and no figure of the day counts it again.
+    // The super-administrator annuls the booking's rental. Its payment stays
+    // in the closed shift as that till counted it, and a counter-entry of
+    // each payment is booked outside the closed shift on the stand-in's day
+    // of the annulment.
+    const std::vector<Json> paidBefore = standinRows("cash_operations", "entity_id", bookingRental);
+    ASSERT_FALSE(paidBefore.empty());
     ASSERT_NO_FATAL_FAILURE(annulTheRental(bookingRental));
-    for (const Json& row : standinRows("cash_operations", "entity_id", bookingRental))
-        EXPECT_EQ(row.at("payload").value("status", ""), "cancelled") << row.dump();
+    std::size_t reversals = 0;
+    for (const Json& row : standinRows("cash_operations", "entity_id", bookingRental)) {
+        const Json& payload = row.at("payload");
+        EXPECT_NE(payload.value("status", ""), "cancelled") << row.dump();
+        if (entityTypeOf(payload) != "rental_annulment") {
+            EXPECT_EQ(textOf(payload, "shift_id"), shiftId) << row.dump();
+            continue;
+        }
+        ++reversals;
+        EXPECT_EQ(payload.value("type", ""), "expense") << row.dump();
+        EXPECT_NE(textOf(payload, "shift_id"), shiftId) << row.dump();
+    }
+    EXPECT_EQ(reversals, paidBefore.size());
     // The list no longer holds it among the running rentals.
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rentals_quick_active")));
@@ -351,7 +366,19 @@ TEST_F(StandinCashierDayTest, TheCashiersDayAgreesInTheStandinTheCashSectionTheS
     const ReportSnapshot* annulled = openTheAnalyticsOfTheDay();
     ASSERT_NE(annulled, nullptr);
     EXPECT_EQ(annulled->rental_count, rentalsBefore - 1);
+    // The cash book (the cash section, the P&L and its workbook) keeps the
+    // day's rows as they stand; the analytics' income, the rentals'
+    // accounted money, counts an annulled rental in no figure.
     showAnalyticsFigures(*annulled);
+    long long annulledIncome = 0;
+    for (const Json& row : standinCashRowsOfTheDay())
+        if (textOf(row, "entity_id") == bookingRental && entityTypeOf(row) != "rental_annulment" && isIncomeRow(row) &&
+            !isDeposit(row))
+            annulledIncome += kopecksOf(row, "amount");
+    EXPECT_GT(annulledIncome, 0);
+    for (std::size_t i = shownBefore; i < shownDayFigures.size(); ++i)
+        if (shownDayFigures[i].place == "Аналитика" && shownDayFigures[i].figure == "Доходы")
+            shownDayFigures[i].expected = kopecksText(sum(standinCashRowsOfTheDay()).income - annulledIncome);
     showWorkbookFigures(*annulled);
     for (std::size_t i = shownBefore; i < shownDayFigures.size(); ++i)
         shownDayFigures[i].place += " (после аннулирования)";

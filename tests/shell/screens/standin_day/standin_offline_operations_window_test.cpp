@@ -69,11 +69,14 @@ protected:
         read.status = view->state().statusMessage();
         return read;
     }
+    // "Ещё → Закрыть смену" with "Сумма сходится", clicked when it is
+    // offered (a refusal may come in its place: the till of a chain the desk
+    // cannot project is the server's to read).
     void closeTheShiftOffline() {
         ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
         ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-matches")));
+        if (QWidget* shown = waitShown(QStringLiteral("shift-close-matches"), 50)) click(shown);
     }
     // "Ещё → Открыть смену" with "Сумма сходится" and "Работаю один", each
     // clicked when it is offered (a refusal may come in its place).
