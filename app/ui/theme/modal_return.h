@@ -4,6 +4,8 @@
 // without one the desktop gives the keyboard to no window at all, and the
 // program would go on with none of its windows active (a remote session on
 // the point computer takes that for another program's window in front).
+// Not installed in the application content yet: installed there, a section
+// switch that hides an open new-rental form left the form's await unfinished.
 
 #include <QObject>
 #include <QPointer>
