@@ -364,10 +364,12 @@ protected:
             if (point.external_id.value_or("") == seedId(SeedKind::point, 1)) first = point;
         EXPECT_TRUE(first.has_value());
         if (!first) return std::nullopt;
-        static_cast<void>(switchWorkspacePoint(&view->state(), first));
+        // The switch has ended once its task is: its closing notice is
+        // posted then, after the point's workspace has loaded.
+        QCoro::Task<void> switching = switchWorkspacePoint(&view->state(), first);
         EXPECT_TRUE(runWhileServed([&] {
-            return view->state().selectedPoint && view->state().selectedPoint->name == first->name &&
-                   !view->state().busy;
+            return switching.isReady() && view->state().selectedPoint &&
+                   view->state().selectedPoint->name == first->name && !view->state().busy;
         }));
         return first;
     }
