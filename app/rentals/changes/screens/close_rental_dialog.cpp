@@ -1,6 +1,7 @@
 #include "rentals/changes/screens/close_rental_dialog.h"
 
 #include "core/words/payment_method_catalog.h"
+#include "rentals/changes/screens/change_dialog_frame.h"
 #include "rentals/changes/screens/change_dialog_parts.h"
 
 #include "core/base/text.h"
@@ -12,10 +13,8 @@
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCoroSignal>
 #include <QDoubleValidator>
 #include <QFrame>
 #include <QLabel>
@@ -23,8 +22,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
-#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -32,14 +29,6 @@
 #include <cmath>
 
 namespace nurv {
-
-struct CloseRentalDialog::Parts {
-    BrandedDialogParts frame;
-    QVBoxLayout* column = nullptr;
-    QPushButton* cancel = nullptr;
-    QPushButton* submit = nullptr;
-    QWidget* scroll = nullptr;
-};
 
 namespace {
 
@@ -77,16 +66,9 @@ std::vector<ChoiceOption> depositReturnChoices() {
             {QStringLiteral("transfer"), QStringLiteral("Переводом")}};
 }
 
-CloseRentalDialog::Parts buildCloseRentalParts() {
-    CloseRentalDialog::Parts parts;
-    QScrollArea* area = changeDialogScrollArea(QStringLiteral("rental-close-scroll"), parts.column, true);
-    parts.scroll = area;
-    parts.cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("rental-close-cancel"), AppButtonLook::text);
-    parts.submit =
-        makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("rental-close-submit"), AppButtonLook::filled);
-    parts.frame = BrandedDialogParts{QStringLiteral("Закрытие проката"), QString(),   appDoneIcon(), area,
-                                     {parts.cancel, parts.submit},       std::nullopt};
-    return parts;
+ChangeDialogFrame buildCloseRentalParts() {
+    return buildChangeDialogFrame(QStringLiteral("rental-close"), QStringLiteral("Закрытие проката"), appDoneIcon(),
+                                  QStringLiteral("Закрыть"));
 }
 
 }  // namespace
@@ -94,18 +76,11 @@ CloseRentalDialog::Parts buildCloseRentalParts() {
 CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, QWidget* parent)
     : CloseRentalDialog(std::move(input), buildCloseRentalParts(), parent) {}
 
-CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, QWidget* parent)
-    : BrandedDialog(parts.frame, parent), input_(std::move(input)), submit_(parts.submit) {
-    setObjectName(QStringLiteral("closeRentalDialog"));
-    setWindowTitle(parts.frame.title);
-    setModal(true);
+CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, ChangeDialogFrame parts, QWidget* parent)
+    : ChangeDialog(parts, QStringLiteral("closeRentalDialog"), QStringLiteral("rental-close-missing"),
+                   kCloseRentalDialogMaxWidth, parent),
+      input_(std::move(input)) {
     state_ = initCloseRentalDialog(input_);
-    const int windowWidth =
-        parent != nullptr ? parent->window()->width() : kCloseRentalDialogMaxWidth + 2 * kBrandedDialogEdge;
-    setFixedWidth(std::min(kCloseRentalDialogMaxWidth, widthFor(windowWidth)));
-    if (const QScreen* screen = QApplication::primaryScreen()) {
-        setMaximumHeight(static_cast<int>(screen->availableGeometry().height() * 0.9));
-    }
     const AppColors& colors = currentAppColors();
     QVBoxLayout* column = parts.column;
 
@@ -226,13 +201,8 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
     debtReason_->setMinimumHeight(line * 2 + 12);
     debtReason_->setMaximumHeight(line * 4 + 12);
     connect(debtReason_, &QPlainTextEdit::textChanged, this, [this] {
-        QString text = debtReason_->toPlainText();
-        if (text.size() > 1000) {
-            text.truncate(1000);
-            debtReason_->setPlainText(text);
-            return;
-        }
-        state_.debtReason = toStdString(text);
+        if (cutPlainTextToLimit(debtReason_, 1000)) return;
+        state_.debtReason = toStdString(debtReason_->toPlainText());
         refresh();
     });
     debtColumn->addWidget(debtReason_);
@@ -300,13 +270,6 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
     }
     column->addStretch(1);
 
-    missing_ = changeDialogTextLine(QString(), QStringLiteral("rental-close-missing"), true);
-    missing_->setAlignment(Qt::AlignRight);
-    layout()->addWidget(missing_);
-    scroll_ = parts.scroll;
-
-    connect(parts.cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(submit_, &QPushButton::clicked, this, &CloseRentalDialog::submit);
     refresh();
 }
 
@@ -365,13 +328,7 @@ void CloseRentalDialog::refresh() {
                 .arg(state_.depositAction.empty() ? 2 : 1)
                 .arg(colors.warning.name()));
     }
-    const QString missing = toQString(closeRentalMissingText(input_, state_));
-    submit_->setEnabled(missing.isEmpty());
-    missing_->setText(missing);
-    missing_->setVisible(!missing.isEmpty());
-    // Shown and hidden sections change the content's height.
-    scroll_->updateGeometry();
-    growToContent();
+    showMissing(closeRentalMissingText(input_, state_));
     refreshing_ = false;
 }
 
@@ -389,13 +346,7 @@ QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(QPoint
     if (groups.empty() || context.isNull()) co_return std::nullopt;
     QPointer<CloseRentalDialog> dialog = new CloseRentalDialog(
         closeRentalDialogInput(groups, refundedBefore, clientDebt, formPaymentType), context->window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog) co_return std::nullopt;
-    std::optional<CloseRentalDialogResult> result = dialog->closeResult();
-    dialog->deleteLater();
-    co_return result;
+    co_return co_await changeDialogOutcome<CloseRentalDialogResult>(dialog, &CloseRentalDialog::closeResult);
 }
 
 }  // namespace nurv

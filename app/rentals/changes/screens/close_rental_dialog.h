@@ -5,12 +5,7 @@
 // changes nothing; it closes with a `CloseRentalDialogResult` or none.
 
 #include "rentals/changes/close/close_rental_dialog_model.h"
-
-#include "ui/dialogs/branded_dialog.h"
-
-#include <QCoroTask>
-#include <QDialog>
-#include <QPointer>
+#include "rentals/changes/screens/change_dialog_frame.h"
 
 #include <optional>
 #include <vector>
@@ -19,7 +14,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
 
 namespace nurv {
@@ -28,23 +22,21 @@ class LabeledChoiceField;
 
 inline constexpr int kCloseRentalDialogMaxWidth = 410;
 
-class CloseRentalDialog : public BrandedDialog {
+class CloseRentalDialog : public ChangeDialog {
     Q_OBJECT
 public:
     explicit CloseRentalDialog(CloseRentalDialogInput input, QWidget* parent = nullptr);
-    struct Parts;
     const CloseRentalDialogState& state() const { return state_; }
     const std::optional<CloseRentalDialogResult>& closeResult() const { return result_; }
 
 private:
-    CloseRentalDialog(CloseRentalDialogInput input, Parts parts, QWidget* parent);
+    CloseRentalDialog(CloseRentalDialogInput input, ChangeDialogFrame parts, QWidget* parent);
     void refresh();
-    void submit();
+    void submit() override;
 
     CloseRentalDialogInput input_;
     CloseRentalDialogState state_;
     std::optional<CloseRentalDialogResult> result_;
-    bool refreshing_ = false;
 
     QRadioButton* actual_ = nullptr;
     QRadioButton* planned_ = nullptr;
@@ -65,10 +57,6 @@ private:
     LabeledChoiceField* depositAction_ = nullptr;
     LabeledChoiceField* depositReturnMethod_ = nullptr;
     QLineEdit* depositForfeitReason_ = nullptr;
-    QPushButton* submit_ = nullptr;
-    // Under the buttons: what keeps the confirm button disabled.
-    QLabel* missing_ = nullptr;
-    QWidget* scroll_ = nullptr;
 };
 
 // None at once for no groups; else the dialog over the context's window,

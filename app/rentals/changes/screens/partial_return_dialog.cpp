@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/text/typed_decimal.h"
+#include "rentals/changes/screens/change_dialog_frame.h"
 #include "rentals/changes/screens/change_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
@@ -9,16 +10,12 @@
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QCoroSignal>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -27,14 +24,6 @@
 #include <string>
 
 namespace nurv {
-
-struct PartialReturnDialog::Parts {
-    BrandedDialogParts frame;
-    QVBoxLayout* column = nullptr;
-    QPushButton* cancel = nullptr;
-    QPushButton* submit = nullptr;
-    QWidget* scroll = nullptr;
-};
 
 namespace {
 
@@ -50,22 +39,11 @@ const std::vector<ChoiceOption>& partialRefundMethods() {
     return options;
 }
 
-PartialReturnDialog::Parts buildPartialReturnParts() {
-    PartialReturnDialog::Parts parts;
-    QScrollArea* area = changeDialogScrollArea(QStringLiteral("rental-partial-close-scroll"), parts.column, true);
-    parts.scroll = area;
-    parts.cancel =
-        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("rental-partial-close-cancel"), AppButtonLook::text);
-    parts.submit = makeAppButton(QStringLiteral("Выберите инвентарь"), QStringLiteral("rental-partial-close-submit"),
-                                 AppButtonLook::filled);
-    const QIcon returnIcon = appReturnIcon();
+ChangeDialogFrame buildPartialReturnParts() {
+    ChangeDialogFrame parts =
+        buildChangeDialogFrame(QStringLiteral("rental-partial-close"), QStringLiteral("Частичное закрытие проката"),
+                               appReturnIcon(), QStringLiteral("Выберите инвентарь"));
     setAppButtonIcon(parts.submit, appReturnIcon(), AppButtonLook::filled);
-    parts.frame = BrandedDialogParts{QStringLiteral("Частичное закрытие проката"),
-                                     QString(),
-                                     returnIcon,
-                                     area,
-                                     {parts.cancel, parts.submit},
-                                     std::nullopt};
     return parts;
 }
 
@@ -84,18 +62,10 @@ QPlainTextEdit* partialTextArea(const QString& name, int minLines, int maxLines)
 PartialReturnDialog::PartialReturnDialog(PartialReturnDialogInput input, QWidget* parent)
     : PartialReturnDialog(std::move(input), buildPartialReturnParts(), parent) {}
 
-PartialReturnDialog::PartialReturnDialog(PartialReturnDialogInput input, Parts parts, QWidget* parent)
-    : BrandedDialog(parts.frame, parent), input_(std::move(input)), submit_(parts.submit) {
-    setObjectName(QStringLiteral("rental-partial-close-dialog"));
-    setWindowTitle(parts.frame.title);
-    setModal(true);
-    const int windowWidth =
-        parent != nullptr ? parent->window()->width() : kPartialReturnDialogMaxWidth + 2 * kBrandedDialogEdge;
-    setFixedWidth(std::min(kPartialReturnDialogMaxWidth, widthFor(windowWidth)));
-    // As tall as its content, up to 90 % of the screen (the refund method and
-    // the reasons below the list stay in sight).
-    if (const QScreen* screen = QApplication::primaryScreen())
-        setMaximumHeight(static_cast<int>(screen->availableGeometry().height() * 0.9));
+PartialReturnDialog::PartialReturnDialog(PartialReturnDialogInput input, ChangeDialogFrame parts, QWidget* parent)
+    : ChangeDialog(parts, QStringLiteral("rental-partial-close-dialog"), QStringLiteral("rental-partial-close-missing"),
+                   kPartialReturnDialogMaxWidth, parent),
+      input_(std::move(input)) {
     const AppColors& colors = currentAppColors();
     QVBoxLayout* column = parts.column;
 
@@ -146,13 +116,8 @@ PartialReturnDialog::PartialReturnDialog(PartialReturnDialogInput input, Parts p
                                                QStringLiteral("rental-partial-close-reason-label"), true));
         reason_ = partialTextArea(QStringLiteral("rental-partial-close-reason"), 1, 3);
         connect(reason_, &QPlainTextEdit::textChanged, this, [this] {
-            QString text = reason_->toPlainText();
-            if (text.size() > kPartialReasonLimit) {
-                text.truncate(kPartialReasonLimit);
-                reason_->setPlainText(text);
-                return;
-            }
-            state_.reasonText = toStdString(text);
+            if (cutPlainTextToLimit(reason_, kPartialReasonLimit)) return;
+            state_.reasonText = toStdString(reason_->toPlainText());
             refresh();
         });
         column->addWidget(reason_);
@@ -204,13 +169,6 @@ PartialReturnDialog::PartialReturnDialog(PartialReturnDialogInput input, Parts p
     column->addWidget(count_);
     column->addStretch(1);
 
-    missing_ = changeDialogTextLine(QString(), QStringLiteral("rental-partial-close-missing"), true);
-    missing_->setAlignment(Qt::AlignRight);
-    layout()->addWidget(missing_);
-    scroll_ = parts.scroll;
-
-    connect(parts.cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(submit_, &QPushButton::clicked, this, &PartialReturnDialog::submit);
     refresh();
 }
 
@@ -249,12 +207,7 @@ void PartialReturnDialog::refresh() {
                               .arg((everything ? colors.warning : colors.text).name(),
                                    everything ? QStringLiteral(" font-weight: 700;") : QString()));
     submit_->setText(toQString(partialReturnSubmitLabel(state_)));
-    const QString missing = toQString(partialReturnMissingText(input_, state_));
-    submit_->setEnabled(missing.isEmpty());
-    missing_->setText(missing);
-    missing_->setVisible(!missing.isEmpty());
-    scroll_->updateGeometry();
-    growToContent();
+    showMissing(partialReturnMissingText(input_, state_));
     refreshing_ = false;
 }
 
@@ -269,13 +222,7 @@ QCoro::Task<std::optional<PartialReturnResult>> openPartialReturnDialog(QPointer
                                                                         PartialReturnDialogInput input) {
     if (context.isNull()) co_return std::nullopt;
     QPointer<PartialReturnDialog> dialog = new PartialReturnDialog(std::move(input), context->window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog) co_return std::nullopt;
-    std::optional<PartialReturnResult> result = dialog->returnResult();
-    dialog->deleteLater();
-    co_return result;
+    co_return co_await changeDialogOutcome<PartialReturnResult>(dialog, &PartialReturnDialog::returnResult);
 }
 
 }  // namespace nurv

@@ -5,10 +5,7 @@
 // `PartialReturnResult` or none.
 
 #include "rentals/changes/partial/partial_return_model.h"
-#include "ui/dialogs/branded_dialog.h"
-
-#include <QCoroTask>
-#include <QPointer>
+#include "rentals/changes/screens/change_dialog_frame.h"
 
 #include <map>
 #include <optional>
@@ -17,7 +14,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace nurv {
 
@@ -25,23 +21,21 @@ class LabeledChoiceField;
 
 inline constexpr int kPartialReturnDialogMaxWidth = 560;
 
-class PartialReturnDialog : public BrandedDialog {
+class PartialReturnDialog : public ChangeDialog {
     Q_OBJECT
 public:
     explicit PartialReturnDialog(PartialReturnDialogInput input, QWidget* parent = nullptr);
-    struct Parts;
     const PartialReturnDialogState& state() const { return state_; }
     const std::optional<PartialReturnResult>& returnResult() const { return result_; }
 
 private:
-    PartialReturnDialog(PartialReturnDialogInput input, Parts parts, QWidget* parent);
+    PartialReturnDialog(PartialReturnDialogInput input, ChangeDialogFrame parts, QWidget* parent);
     void refresh();
-    void submit();
+    void submit() override;
 
     PartialReturnDialogInput input_;
     PartialReturnDialogState state_;
     std::optional<PartialReturnResult> result_;
-    bool refreshing_ = false;
 
     std::map<std::string, QCheckBox*> ticks_;
     std::map<std::string, QLabel*> subtitles_;
@@ -54,10 +48,6 @@ private:
     LabeledChoiceField* method_ = nullptr;
     QLabel* refundNote_ = nullptr;
     QLabel* count_ = nullptr;
-    QPushButton* submit_ = nullptr;
-    // Under the buttons: what keeps the confirm button disabled.
-    QLabel* missing_ = nullptr;
-    QWidget* scroll_ = nullptr;
 };
 
 // The dialog over the context's window and its result once it closes; none
