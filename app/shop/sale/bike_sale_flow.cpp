@@ -84,7 +84,7 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
         };
     }
     co_await host->payShopSaleByCard(std::move(payment), sale.point);
-    reportShopSaleSaved(host, *outcome, soldText(bike, bikeName, accessories));
+    reportShopSaleOutcome(host, *outcome, soldText(bike, bikeName, accessories));
     co_return *outcome;
 }
 
@@ -117,7 +117,7 @@ ShopSaleRecordInputs bikeSaleRecord(const BikeSaleCommitInputs& sale, const Bike
 QCoro::Task<void> keepCommitOutcome(ShopSaleHost* host, ShopSaleIdentity identity, ShopSaleRecorder recorder,
                                     std::shared_ptr<ShopSaleOutcome> outcome) {
     ShopSaleReload reload = [host] { return host->reloadWorkspaceData(); };
-    *outcome = co_await confirmShopSaleRecorded(identity, recorder, reload);
+    *outcome = co_await runShopSaleCommit(identity, recorder, reload);
 }
 
 // The legacy accessories of a bike: checked first, then written inside the
@@ -145,7 +145,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellFromBikeDialog(std::shared_ptr<B
     sale.bonus = bonus;
     sale.paymentLabel = session->paymentLabel;
     sale.point = session->point;
-    if (session->kind == "new") co_return co_await sellNewBike(session->host, std::move(sale), *session->newBike);
+    if (session->kind == "new") co_return co_await sellNewShopBike(session->host, std::move(sale), *session->newBike);
     co_return co_await sellUsedBike(session->host, std::move(sale), *session->usedBike, salePrice);
 }
 
@@ -155,7 +155,7 @@ QCoro::Task<ShopSaleRecordResult> commitNewBikeSale(BusinessOperationStore* stor
                                                     PartStockRecord bike, std::string operationId) {
     ShopSaleRecordInputs in = bikeSaleRecord(sale, newBikeLine(bike), bike.name, std::move(operationId));
     in.stockLines.insert(in.stockLines.begin(), SaleStockLine{bike, 1, false});
-    co_return co_await recordShopSale(store, std::move(in));
+    co_return co_await recordShopSaleOperation(store, std::move(in));
 }
 
 QCoro::Task<ShopSaleRecordResult> commitUsedBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
@@ -163,7 +163,7 @@ QCoro::Task<ShopSaleRecordResult> commitUsedBikeSale(BusinessOperationStore* sto
     ShopSaleRecordInputs in =
         bikeSaleRecord(sale, usedBikeLine(bike, sale.bikePrice), bike.name, std::move(operationId));
     in.usedBike = bike;
-    co_return co_await recordShopSale(store, std::move(in));
+    co_return co_await recordShopSaleOperation(store, std::move(in));
 }
 
 QCoro::Task<void> saveNewBikeSale(ShopSaleHost* host, ShopSaleIdentity identity, BikeSaleCommitInputs sale,
@@ -200,7 +200,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellUsedBike(ShopSaleHost* host, Bik
     db.transaction([&] {
         LegacyFleetWrites writes{host->database(), host->clock(), host->legacyDeviceId()};
         queueLegacyBikeStatus(writes, usedBike, "sold");
-        recordLegacyShopIncome(host, bike.category, bike.comment, salePrice, sale.point, sale.paymentLabel,
+        recordShopIncomeLegacy(host, bike.category, bike.comment, salePrice, sale.point, sale.paymentLabel,
                                sale.employee);
         writeLegacyAccessories(host, sale, name);
     });
@@ -208,7 +208,8 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellUsedBike(ShopSaleHost* host, Bik
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<ShopSaleOutcome>> sellNewBike(ShopSaleHost* host, BikeSale sale, PartStockRecord newBike) {
+QCoro::Task<std::optional<ShopSaleOutcome>> sellNewShopBike(ShopSaleHost* host, BikeSale sale,
+                                                            PartStockRecord newBike) {
     if (newBike.quantity < 1) {
         throw StateError("Продажа невозможна: у товара \"" + newBike.name + "\" нет остатка.");
     }
@@ -234,7 +235,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellNewBike(ShopSaleHost* host, Bike
         change.part = newBike;
         change.sku = newBike.sku;
         setPartStockQuantity(host->database(), host->clock(), change);
-        recordLegacyShopIncome(host, bike.category, bike.comment, bike.price, sale.point, sale.paymentLabel,
+        recordShopIncomeLegacy(host, bike.category, bike.comment, bike.price, sale.point, sale.paymentLabel,
                                sale.employee);
         writeLegacyAccessories(host, sale, name);
     });
@@ -288,11 +289,11 @@ QCoro::Task<void> startBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args) {
     if (!available) co_return;
     if (!host->viewMounted() || host->saleFlowRunning()) co_return;
     ScopedSaleFlag flow(host->saleFlowRunning());
-    co_await runBikeSaleFlow(host, std::move(args));
+    co_await openBikeSaleDialog(host, std::move(args));
 }
 
-QCoro::Task<void> runBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args) {
-    const bool mayStart = co_await ensureNoUnacknowledgedShopSale(host, true);
+QCoro::Task<void> openBikeSaleDialog(ShopSaleHost* host, BikeSaleFlowArgs args) {
+    const bool mayStart = co_await ensurePreviousShopSaleAcknowledged(host, true);
     if (!mayStart) co_return;
     std::string kind;
     if (args.kind && (*args.kind == "new" || *args.kind == "old")) {

@@ -57,7 +57,7 @@ struct BikeSaleFlowArgs {
 };
 
 QCoro::Task<void> startBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args);
-QCoro::Task<void> runBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args);
+QCoro::Task<void> openBikeSaleDialog(ShopSaleHost* host, BikeSaleFlowArgs args);
 
 // The confirmation: the accessory lines, their bonus-eligible sum and the
 // sale price.
@@ -109,6 +109,6 @@ QCoro::Task<void> saveUsedBikeSale(ShopSaleHost* host, ShopSaleIdentity identity
 // The outcome on the next backend, none on the legacy backend.
 QCoro::Task<std::optional<ShopSaleOutcome>> sellUsedBike(ShopSaleHost* host, BikeSale sale,
                                                          InventoryItemRecord usedBike, double salePrice);
-QCoro::Task<std::optional<ShopSaleOutcome>> sellNewBike(ShopSaleHost* host, BikeSale sale, PartStockRecord newBike);
+QCoro::Task<std::optional<ShopSaleOutcome>> sellNewShopBike(ShopSaleHost* host, BikeSale sale, PartStockRecord newBike);
 
 }  // namespace nurv

@@ -32,7 +32,7 @@ ShopSaleIntent readIntent(const std::string& key, const Json& value) {
 
 }  // namespace
 
-std::vector<ShopSaleIntent> listShopSaleIntents(SqliteDatabase& db) {
+std::vector<ShopSaleIntent> listUnacknowledgedShopSales(SqliteDatabase& db) {
     std::vector<ShopSaleIntent> intents;
     for (const auto& [key, value] : readAppMetaIntentRows(db, kShopSaleIntentPrefix)) {
         intents.push_back(readIntent(key, value));
@@ -46,8 +46,8 @@ std::vector<ShopSaleIntent> listShopSaleIntents(SqliteDatabase& db) {
     return intents;
 }
 
-std::vector<ShopSaleIntent> listShopSaleIntents(BusinessOperationStore& store) {
-    return listShopSaleIntents(*store.openPreparedDatabase());
+std::vector<ShopSaleIntent> listUnacknowledgedShopSales(BusinessOperationStore& store) {
+    return listUnacknowledgedShopSales(*store.openPreparedDatabase());
 }
 
 void acknowledgeShopSaleIntent(BusinessOperationStore& store, const std::string& operationId) {

@@ -95,7 +95,7 @@ std::string shopSalePaymentMethodCode(const std::string& paymentLabel);
 std::string shopSaleIntentFingerprint(const Json& payload);
 
 // Records the sale; the StateErrors carry the texts a person reads.
-QCoro::Task<ShopSaleRecordResult> recordShopSale(BusinessOperationStore* store, ShopSaleRecordInputs inputs);
+QCoro::Task<ShopSaleRecordResult> recordShopSaleOperation(BusinessOperationStore* store, ShopSaleRecordInputs inputs);
 
 using ShopSaleRecorder = std::function<QCoro::Task<ShopSaleRecordResult>(std::string)>;
 // The workspace reload after a recorded sale; a failure is caught.
@@ -105,7 +105,7 @@ using ShopSaleReload = std::function<QCoro::Task<void>()>;
 // step reverses a card payment), checks the returned id ("Shop sale
 // repository returned another operation id: " + id) and reloads the
 // workspace; the sale stays recorded when the reload fails.
-QCoro::Task<ShopSaleOutcome> confirmShopSaleRecorded(ShopSaleIdentity identity, ShopSaleRecorder recorder,
-                                                     ShopSaleReload reload);
+QCoro::Task<ShopSaleOutcome> runShopSaleCommit(ShopSaleIdentity identity, ShopSaleRecorder recorder,
+                                               ShopSaleReload reload);
 
 }  // namespace nurv

@@ -163,7 +163,7 @@ TEST_F(BikeSaleTest, ANewBikeWithoutStockIsRefusedBeforeTheShiftCheck) {
     sale.point = point;
     sale.identity = newShopSaleIdentity();
     try {
-        runTask(sellNewBike(host.get(), sale, empty));
+        runTask(sellNewShopBike(host.get(), sale, empty));
         ADD_FAILURE() << "no refusal";
     } catch (const StateError& error) {
         EXPECT_EQ(std::string(error.what()), "Продажа невозможна: у товара \"Stern Motion\" нет остатка.");
@@ -182,7 +182,7 @@ TEST_F(BikeSaleTest, ABonusForAClientWithoutAClubCardIsRefusedByTheRecording) {
     sale.paymentLabel = "Наличные";
     sale.accessories = {{host->partList[0], 1}};
     try {
-        runTask(sellNewBike(host.get(), sale, newBike));
+        runTask(sellNewShopBike(host.get(), sale, newBike));
         ADD_FAILURE() << "no refusal";
     } catch (const StateError& error) {
         EXPECT_EQ(std::string(error.what()), "Оплата бонусами доступна только владельцу клубной карты.");
