@@ -29,19 +29,6 @@ bool isValidRuleContext(const ProtectedActionRequest& request) {
     return true;
 }
 
-// The candidate outcome of the same name as the rule's effect.
-ShadowCandidateOutcome candidateOutcomeOf(RuleEffect effect) {
-    switch (effect) {
-        case RuleEffect::allow:
-            return ShadowCandidateOutcome::allow;
-        case RuleEffect::deny:
-            return ShadowCandidateOutcome::deny;
-        case RuleEffect::requireConfirmation:
-            break;
-    }
-    return ShadowCandidateOutcome::requireConfirmation;
-}
-
 }  // namespace
 
 bool ruleMatchesDomain(const RuleItem& rule, const ProtectedActionRequest& request) {
@@ -149,7 +136,8 @@ CandidateRuleOutcome evaluateRuleCandidateOutcome(const LoadedRuleSnapshot& load
             return outcome;
         }
         result.status = ShadowCandidateStatus::evaluated;
-        if (match.effect) result.outcome = candidateOutcomeOf(*match.effect);
+        // The candidate outcome of the same name as the rule's effect.
+        if (match.effect) result.outcome = sameNamedEnumValue<ShadowCandidateOutcome>(*match.effect);
         result.ruleset_revision = match.ruleset_revision;
         result.content_sha256 = loaded.content_sha256;
     } catch (...) {

@@ -13,11 +13,6 @@ namespace nurv {
 
 namespace {
 
-// A legacy outcome maps to the candidate outcome of the same name.
-ShadowCandidateOutcome candidateOutcomeOf(LegacyProbeOutcome legacy) {
-    return legacy == LegacyProbeOutcome::allow ? ShadowCandidateOutcome::allow : ShadowCandidateOutcome::deny;
-}
-
 std::string shadowValueName(NamedEnum auto value) { return std::string(enumValueName(value)); }
 
 template <NamedEnum E>
@@ -103,9 +98,11 @@ ShadowComparison compareShadowDecision(const GuardAdapterInput& input,
     if (candidate->status == ShadowCandidateStatus::error || !candidate->outcome) {
         return shadowLegacyOnly(comparison, LegacyOnlyReason::candidateError);
     }
-    const ShadowCandidateOutcome legacy = candidateOutcomeOf(legacyProbeOutcomeOf(probe.decision));
-    comparison.classification = legacy == *candidate->outcome ? ShadowObservationClassification::match
-                                                              : ShadowObservationClassification::mismatch;
+    // A legacy outcome maps to the candidate outcome of the same name.
+    const std::optional<ShadowCandidateOutcome> legacy =
+        sameNamedEnumValue<ShadowCandidateOutcome>(legacyProbeOutcomeOf(probe.decision));
+    comparison.classification = legacy == candidate->outcome ? ShadowObservationClassification::match
+                                                             : ShadowObservationClassification::mismatch;
     comparison.candidate = candidate;
     return comparison;
 }

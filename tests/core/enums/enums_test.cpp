@@ -110,6 +110,23 @@ TEST(EnumsTest, ParsingIsExactAndKeepsDeclarationPositions) {
     EXPECT_EQ(enumValueName(static_cast<BackendKind>(7)), "");
 }
 
+// Every rule effect and legacy outcome reaches the shadow candidate outcome
+// of its name; a value with no namesake reaches nothing.
+TEST(EnumsTest, ValuesMapToTheirNamesakeInASetKeptApart) {
+    for (RuleEffect effect : enumValues<RuleEffect>()) {
+        const std::optional<ShadowCandidateOutcome> outcome = sameNamedEnumValue<ShadowCandidateOutcome>(effect);
+        ASSERT_TRUE(outcome) << enumText(effect);
+        EXPECT_EQ(enumValueName(*outcome), enumValueName(effect));
+    }
+    for (LegacyProbeOutcome legacy : enumValues<LegacyProbeOutcome>()) {
+        const std::optional<ShadowCandidateOutcome> outcome = sameNamedEnumValue<ShadowCandidateOutcome>(legacy);
+        ASSERT_TRUE(outcome) << enumText(legacy);
+        EXPECT_EQ(enumValueName(*outcome), enumValueName(legacy));
+    }
+    EXPECT_EQ(sameNamedEnumValue<LegacyProbeOutcome>(ShadowCandidateOutcome::requireConfirmation), std::nullopt);
+    EXPECT_EQ(sameNamedEnumValue<BackendKind>(ShadowCandidateOutcome::allow), std::nullopt);
+}
+
 TEST(EnumsTest, EnumerationsSharingValueNamesStayDistinctTypes) {
     static_assert(!std::is_same_v<RuleEffect, ShadowCandidateOutcome>);
     static_assert(!std::equality_comparable_with<RuleEffect, ShadowCandidateOutcome>);
