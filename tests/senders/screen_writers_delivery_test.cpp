@@ -227,7 +227,7 @@ protected:
         ShopSaleRecordInputs in;
         in.actor = &login;
         in.employee = admin;
-        in.operationId = newShopSaleIdentity().operationId;
+        in.operationId = newShopSaleIntent().operationId;
         in.paymentLabel = "Наличные";
         in.point = point;
         in.shift = usableShift();

@@ -73,7 +73,7 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
     payment.saleId = sale.identity.operationId;
     payment.parts = withPurchaseDebt({{"bike_sale", bike.price}, {"goods", accessories - bonusApplied}}, sale.client);
     payment.methodText = sale.paymentLabel;
-    const ShopSaleIdentity identity = sale.identity;
+    const ShopSaleIntent identity = sale.identity;
     if (newBike) {
         payment.save = [host, identity, inputs, bikeRecord = *newBike, outcome] {
             return saveNewBikeSale(host, identity, inputs, bikeRecord, outcome);
@@ -114,7 +114,7 @@ ShopSaleRecordInputs bikeSaleRecord(const BikeSaleCommitInputs& sale, const Bike
     return in;
 }
 
-QCoro::Task<void> keepCommitOutcome(ShopSaleHost* host, ShopSaleIdentity identity, ShopSaleRecorder recorder,
+QCoro::Task<void> keepCommitOutcome(ShopSaleHost* host, ShopSaleIntent identity, ShopSaleRecorder recorder,
                                     std::shared_ptr<ShopSaleOutcome> outcome) {
     ShopSaleReload reload = [host] { return host->reloadWorkspaceData(); };
     *outcome = co_await runShopSaleCommit(identity, recorder, reload);
@@ -136,7 +136,7 @@ QCoro::Task<void> finishLegacyBikeSale(ShopSaleHost* host, BikeLine bike, std::s
 
 QCoro::Task<std::optional<ShopSaleOutcome>> sellFromBikeDialog(std::shared_ptr<BikeSaleDialogState> session,
                                                                std::vector<QuickSaleLine> accessories, double bonus,
-                                                               double salePrice, ShopSaleIdentity identity) {
+                                                               double salePrice, ShopSaleIntent identity) {
     BikeSale sale;
     sale.accessories = std::move(accessories);
     sale.client = session->client;
@@ -151,22 +151,22 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellFromBikeDialog(std::shared_ptr<B
 
 }  // namespace
 
-QCoro::Task<ShopSaleRecordResult> commitNewBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
-                                                    PartStockRecord bike, std::string operationId) {
+QCoro::Task<ShopSaleSaveResult> commitNewBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
+                                                  PartStockRecord bike, std::string operationId) {
     ShopSaleRecordInputs in = bikeSaleRecord(sale, newBikeLine(bike), bike.name, std::move(operationId));
     in.stockLines.insert(in.stockLines.begin(), SaleStockLine{bike, 1, false});
     co_return co_await recordShopSaleOperation(store, std::move(in));
 }
 
-QCoro::Task<ShopSaleRecordResult> commitUsedBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
-                                                     InventoryItemRecord bike, std::string operationId) {
+QCoro::Task<ShopSaleSaveResult> commitUsedBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
+                                                   InventoryItemRecord bike, std::string operationId) {
     ShopSaleRecordInputs in =
         bikeSaleRecord(sale, usedBikeLine(bike, sale.bikePrice), bike.name, std::move(operationId));
     in.usedBike = bike;
     co_return co_await recordShopSaleOperation(store, std::move(in));
 }
 
-QCoro::Task<void> saveNewBikeSale(ShopSaleHost* host, ShopSaleIdentity identity, BikeSaleCommitInputs sale,
+QCoro::Task<void> saveNewBikeSale(ShopSaleHost* host, ShopSaleIntent identity, BikeSaleCommitInputs sale,
                                   PartStockRecord bike, std::shared_ptr<ShopSaleOutcome> outcome) {
     BusinessOperationStore* store = host->operations();
     ShopSaleRecorder recorder = [store, sale, bike](std::string operationId) {
@@ -175,7 +175,7 @@ QCoro::Task<void> saveNewBikeSale(ShopSaleHost* host, ShopSaleIdentity identity,
     co_await keepCommitOutcome(host, identity, recorder, outcome);
 }
 
-QCoro::Task<void> saveUsedBikeSale(ShopSaleHost* host, ShopSaleIdentity identity, BikeSaleCommitInputs sale,
+QCoro::Task<void> saveUsedBikeSale(ShopSaleHost* host, ShopSaleIntent identity, BikeSaleCommitInputs sale,
                                    InventoryItemRecord bike, std::shared_ptr<ShopSaleOutcome> outcome) {
     BusinessOperationStore* store = host->operations();
     ShopSaleRecorder recorder = [store, sale, bike](std::string operationId) {
@@ -277,7 +277,7 @@ QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> sess
         if (s.redraw) s.redraw();
         co_return;
     }
-    const ShopSaleIdentity identity = newShopSaleIdentity();
+    const ShopSaleIntent identity = newShopSaleIntent();
     SaleDialogCommit commit = [session, accessories, bonus, salePrice, identity] {
         return sellFromBikeDialog(session, accessories, bonus, salePrice, identity);
     };

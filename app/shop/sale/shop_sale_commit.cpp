@@ -116,7 +116,7 @@ void recordShopIncomeLegacy(ShopSaleHost* host, const std::string& category, con
     recordLegacyIncomeRow(host->database(), host->clock(), income);
 }
 
-QCoro::Task<void> recordShopSaleInCardStep(ShopSaleHost* host, ShopSaleIdentity identity, ShopSaleRecordInputs inputs,
+QCoro::Task<void> recordShopSaleInCardStep(ShopSaleHost* host, ShopSaleIntent identity, ShopSaleRecordInputs inputs,
                                            std::shared_ptr<ShopSaleOutcome> outcome) {
     BusinessOperationStore* store = host->operations();
     ShopSaleRecorder recorder = [store, inputs](std::string operationId) {
@@ -177,7 +177,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellShopGoods(ShopSaleHost* host, st
     payment.saleId = options.identity->operationId;
     payment.parts = withPurchaseDebt({{"goods", total - bonusApplied}}, options.client);
     payment.methodText = paymentLabel;
-    const ShopSaleIdentity identity = *options.identity;
+    const ShopSaleIntent identity = *options.identity;
     payment.save = [host, identity, inputs, outcome] {
         return recordShopSaleInCardStep(host, identity, inputs, outcome);
     };

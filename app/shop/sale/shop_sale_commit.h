@@ -30,7 +30,7 @@ double sumQuickSaleLines(const std::vector<QuickSaleLine>& lines);
 struct ShopSaleCommitOptions {
     double bonus = 0;
     std::optional<ClientRecord> client;
-    std::optional<ShopSaleIdentity> identity;
+    std::optional<ShopSaleIntent> identity;
     bool shopSale = false;  // a plain shop sale, not the accessories of a bike
 };
 
@@ -92,7 +92,7 @@ void reportShopSaleOutcome(ShopSaleHost* host, const ShopSaleOutcome& outcome, c
 
 // The recording step handed to the card payment: recordShopSaleOperation under
 // runShopSaleCommit, its outcome kept in `outcome`.
-QCoro::Task<void> recordShopSaleInCardStep(ShopSaleHost* host, ShopSaleIdentity identity, ShopSaleRecordInputs inputs,
+QCoro::Task<void> recordShopSaleInCardStep(ShopSaleHost* host, ShopSaleIntent identity, ShopSaleRecordInputs inputs,
                                            std::shared_ptr<ShopSaleOutcome> outcome);
 
 }  // namespace nurv

@@ -29,7 +29,7 @@ std::string failureText(const std::exception_ptr& failure) {
 
 QCoro::Task<std::optional<ShopSaleOutcome>> commitFromDialog(std::shared_ptr<QuickShopSaleState> session,
                                                              std::vector<QuickSaleLine> lines, double bonus,
-                                                             ShopSaleIdentity identity) {
+                                                             ShopSaleIntent identity) {
     ShopSaleCommitOptions options;
     options.bonus = bonus;
     options.client = session->client;
@@ -117,7 +117,7 @@ QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> sessi
         fail("Можно списать не больше " + formatRublesExact(limit) + ".");
         co_return;
     }
-    const ShopSaleIdentity identity = newShopSaleIdentity();
+    const ShopSaleIntent identity = newShopSaleIntent();
     SaleDialogCommit commit = [session, lines, bonus, identity] {
         return commitFromDialog(session, lines, bonus, identity);
     };
@@ -171,7 +171,7 @@ QCoro::Task<void> acknowledgeShopSaleAfterSuccess(ShopSaleHost* host, std::optio
 QCoro::Task<bool> ensurePreviousShopSaleAcknowledged(ShopSaleHost* host, bool showErrors) {
     if (host->backendKind() == BackendKind::legacy) co_return true;
     if (host->intentRecoveryOpen() || !host->viewMounted()) co_return false;
-    std::vector<ShopSaleIntent> intents;
+    std::vector<UnacknowledgedShopSale> intents;
     std::exception_ptr failure;
     try {
         intents = listUnacknowledgedShopSales(*host->operations());
@@ -191,12 +191,13 @@ QCoro::Task<bool> ensurePreviousShopSaleAcknowledged(ShopSaleHost* host, bool sh
     const std::optional<std::string> answer = co_await host->showSavedSaleRecovery(intents);
     if (!answer || !host->viewMounted()) co_return false;
     if (*answer == "history") {
-        co_await host->showShopSaleIntentHistory(intents);
+        co_await host->showSavedShopSaleHistory(intents);
         co_return false;
     }
     if (*answer != "acknowledge") co_return false;
     try {
-        for (const ShopSaleIntent& intent : intents) acknowledgeShopSaleIntent(*host->operations(), intent.operationId);
+        for (const UnacknowledgedShopSale& intent : intents)
+            acknowledgeShopSaleIntent(*host->operations(), intent.operationId);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -196,7 +196,7 @@ void debitClientBonus(BusinessOperationStore& store, SqliteDatabase& tx, const S
 
 }  // namespace
 
-ShopSaleIdentity newShopSaleIdentity() { return ShopSaleIdentity{toLowerText(randomUuidV4Text())}; }
+ShopSaleIntent newShopSaleIntent() { return ShopSaleIntent{toLowerText(randomUuidV4Text())}; }
 
 std::string shopSalePaymentMethodCode(const std::string& paymentLabel) {
     std::string code = normaliseSalePaymentMethod(paymentLabel);
@@ -209,7 +209,7 @@ std::string shopSalePaymentMethodCode(const std::string& paymentLabel) {
 
 std::string shopSaleIntentFingerprint(const Json& payload) { return sha256HexOfText(encodeJsonTextCanonical(payload)); }
 
-QCoro::Task<ShopSaleRecordResult> recordShopSaleOperation(BusinessOperationStore* store, ShopSaleRecordInputs inputs) {
+QCoro::Task<ShopSaleSaveResult> recordShopSaleOperation(BusinessOperationStore* store, ShopSaleRecordInputs inputs) {
     const ShopSaleRecordInputs& in = inputs;
     SaleFrame f;
     f.pointId = trimText(in.point.external_id.value_or(""));
@@ -225,7 +225,7 @@ QCoro::Task<ShopSaleRecordResult> recordShopSaleOperation(BusinessOperationStore
     f.employeeId = in.employee ? textOrNull(in.employee->local_ref) : Json(nullptr);
     f.method = shopSalePaymentMethodCode(in.paymentLabel);
 
-    ShopSaleRecordResult result{f.operationId, false};
+    ShopSaleSaveResult result{f.operationId, false};
     const std::shared_ptr<SqliteDatabase> db = store->openPreparedDatabase();
     db->transaction([&] {
         if (const std::optional<Json> existing = findLiveEntityCacheRow(*db, "business_operations", f.operationId)) {
@@ -306,7 +306,7 @@ QCoro::Task<ShopSaleRecordResult> recordShopSaleOperation(BusinessOperationStore
     co_return result;
 }
 
-QCoro::Task<ShopSaleOutcome> runShopSaleCommit(ShopSaleIdentity identity, ShopSaleRecorder recorder,
+QCoro::Task<ShopSaleOutcome> runShopSaleCommit(ShopSaleIntent identity, ShopSaleRecorder recorder,
                                                ShopSaleReload reload) {
     ShopSaleOutcome outcome;
     outcome.record = co_await recorder(identity.operationId);

@@ -161,7 +161,7 @@ TEST_F(BikeSaleTest, ANewBikeWithoutStockIsRefusedBeforeTheShiftCheck) {
     empty.quantity = 0;
     BikeSale sale;
     sale.point = point;
-    sale.identity = newShopSaleIdentity();
+    sale.identity = newShopSaleIntent();
     try {
         runTask(sellNewShopBike(host.get(), sale, empty));
         ADD_FAILURE() << "no refusal";
@@ -175,7 +175,7 @@ TEST_F(BikeSaleTest, ABonusForAClientWithoutAClubCardIsRefusedByTheRecording) {
     BikeSale sale;
     sale.point = point;
     sale.employee = employee;
-    sale.identity = newShopSaleIdentity();
+    sale.identity = newShopSaleIntent();
     sale.client = client;
     sale.client->has_card = false;
     sale.bonus = 100;

@@ -247,7 +247,7 @@ TEST_F(ShopSaleFlowTest, TheDialogChecksPointAndEmployeeFirst) {
 }
 
 TEST_F(ShopSaleFlowTest, CommitEdgeCases) {
-    const ShopSaleIdentity identity{testing::kSaleId};
+    const ShopSaleIntent identity{testing::kSaleId};
     ShopSaleCommitOptions options;
     options.identity = identity;
     options.shopSale = true;
@@ -274,7 +274,7 @@ TEST_F(ShopSaleFlowTest, CommitEdgeCases) {
 
 TEST_F(ShopSaleFlowTest, WithoutAClubCardTheBonusIsIgnoredAndAFailedReloadSaysTheSaleIsSaved) {
     ShopSaleCommitOptions options;
-    options.identity = ShopSaleIdentity{testing::kSaleId};
+    options.identity = ShopSaleIntent{testing::kSaleId};
     options.shopSale = true;
     options.client = client;
     options.client->has_card = false;

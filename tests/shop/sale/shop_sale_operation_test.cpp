@@ -38,7 +38,7 @@ std::string pythonFingerprint(const std::string& payload) {
 }
 
 TEST_F(ShopSaleOperationTest, ACashSaleOfTwoAccessoriesLeavesStockCashOperationAndIntent) {
-    const ShopSaleRecordResult result = record(cashSale({line(kBottle, "Фляга", 2), line(kBell, "Звонок", 1)}, 1300));
+    const ShopSaleSaveResult result = record(cashSale({line(kBottle, "Фляга", 2), line(kBell, "Звонок", 1)}, 1300));
     EXPECT_EQ(result.operationId, kSaleId);
     EXPECT_FALSE(result.alreadyRecorded);
     EXPECT_EQ(partState(kBottle), "3|3|4");
@@ -198,7 +198,7 @@ TEST_F(ShopSaleOperationTest, TheSameOperationTwiceWritesNothingTheSecondTime) {
     record(cashSale({line(kBottle, "Фляга", 1)}, 500));
     acknowledgeShopSaleIntent(*store, kSaleId);
     const std::string after = fileState();
-    const ShopSaleRecordResult again = record(cashSale({line(kBottle, "Фляга", 1)}, 500));
+    const ShopSaleSaveResult again = record(cashSale({line(kBottle, "Фляга", 1)}, 500));
     EXPECT_TRUE(again.alreadyRecorded);
     EXPECT_EQ(fileState(), after);
 }
@@ -210,7 +210,7 @@ TEST_F(ShopSaleOperationTest, AStoredIntentRefusesTheNextSaleAndChangesNothing) 
     const std::string before = fileState();
     EXPECT_THROW(record(in), PendingShopSaleIntentError);
     EXPECT_EQ(fileState(), before);
-    const std::vector<ShopSaleIntent> listed = listUnacknowledgedShopSales(*store);
+    const std::vector<UnacknowledgedShopSale> listed = listUnacknowledgedShopSales(*store);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].operationId, "older");
     EXPECT_EQ(listed[0].summary, "Предыдущая продажа магазина");
