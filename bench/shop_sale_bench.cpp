@@ -121,7 +121,7 @@ void shopSaleOurs(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         const int n = ++f.next;
-        const nurv::ShopSaleRecordResult result = finished(nurv::recordShopSale(f.store.get(), f.sale(n)));
+        const nurv::ShopSaleSaveResult result = finished(nurv::recordShopSaleOperation(f.store.get(), f.sale(n)));
         state.PauseTiming();
         nurv::acknowledgeShopSaleIntent(*f.store, result.operationId);
         state.ResumeTiming();
@@ -206,7 +206,8 @@ bool writesDiffer(benchmark::State& state) {
             return nurv::bench::rowsWritten(before, nurv::bench::tableRowCounts(db));
         };
         std::string before = nurv::bench::tableRowCounts(db);
-        const nurv::ShopSaleRecordResult result = finished(nurv::recordShopSale(f.store.get(), f.sale(++f.next)));
+        const nurv::ShopSaleSaveResult result =
+            finished(nurv::recordShopSaleOperation(f.store.get(), f.sale(++f.next)));
         const std::string ours = delta(before);
         nurv::acknowledgeShopSaleIntent(*f.store, result.operationId);
         before = nurv::bench::tableRowCounts(db);

@@ -20,7 +20,8 @@ namespace nurv {
 // RemoteSignalKind, RemoteSignalSender and RemoteServerSessionStatus
 // (core/enums) have the wire words as value names; the end reasons are
 // written in snake case on the wire ("user_finished").
-enum class RemoteSignalingRole { device, controller };
+// A signalling client's role is the sender its signals carry.
+using RemoteSignalingRole = RemoteSignalSender;
 
 std::string remoteSignalKindWord(RemoteSignalKind kind);
 std::string remoteEndReasonWord(RemoteSessionEndReason reason);

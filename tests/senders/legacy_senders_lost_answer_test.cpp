@@ -217,7 +217,7 @@ TEST_F(LegacySendersTest, EveryWriterLeavesTheServerWithTheLastChange) {
         {"part known to the server: stock", [&] { setPartStockQuantity(*database, clock, partStock(knownPart, 5)); },
          [&] { setPartStockQuantity(*database, clock, partStock(knownPart, 3)); }, "parts",
          [] { return std::string("9"); }, "quantity", 3},
-        {"part made here: stock", [&] { createLegacyPartRow(*database, clock, partStock(std::nullopt, 4)); },
+        {"part made here: stock", [&] { createPartStockLegacy(*database, clock, partStock(std::nullopt, 4)); },
          [&] { setPartStockQuantity(*database, clock, partStock(localPart(), 2)); }, "parts",
          [&] { return "ref:" + *localPart().local_ref; }, "quantity", 2},
         {"client made here",

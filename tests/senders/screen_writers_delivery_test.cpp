@@ -227,7 +227,7 @@ protected:
         ShopSaleRecordInputs in;
         in.actor = &login;
         in.employee = admin;
-        in.operationId = newShopSaleIdentity().operationId;
+        in.operationId = newShopSaleIntent().operationId;
         in.paymentLabel = "Наличные";
         in.point = point;
         in.shift = usableShift();
@@ -238,7 +238,7 @@ protected:
     // acknowledgement of its intent once it is shown.
     void recordSale(ShopSaleRecordInputs in) {
         const std::string id = in.operationId;
-        testing::runTask(recordShopSale(operations.get(), std::move(in)));
+        testing::runTask(recordShopSaleOperation(operations.get(), std::move(in)));
         acknowledgeShopSaleIntent(*operations, id);
     }
     // The shift's close with the counted cash equal to the till, or its

@@ -12,6 +12,7 @@
 #include "core/async/async_completion.h"
 #include "core/base/clock.h"
 #include "core/base/json.h"
+#include "core/enums/enums_business.h"
 
 #include <QCoroTask>
 
@@ -24,8 +25,6 @@
 #include <vector>
 
 namespace nurv {
-
-enum class PersistentWorkerOutcomeStatus { completed, cancelled, stale };
 
 struct PersistentWorkerOutcome {
     PersistentWorkerOutcomeStatus status = PersistentWorkerOutcomeStatus::completed;

@@ -6,6 +6,7 @@
 
 #include "commands/fields/contract_field_rules.h"
 #include "core/base/json.h"
+#include "core/enums/enums_rentals.h"
 
 #include <cstdint>
 #include <optional>
@@ -31,7 +32,8 @@ struct CashPayoutAdjudicationPayload {
     Json object;
 };
 
-enum class RentalCloseScope { finalReturn, partial };
+// A close payload's scope.
+using RentalCloseScope = NurvV3RentalCloseScope;
 
 RentalCreatePayload parseRentalCreatePayload(const Json& payload);
 RentalClosePayload parseRentalClosePayload(const Json& payload);

@@ -12,6 +12,7 @@
 
 #include "commands/database/client_pilot_database.h"
 #include "core/base/json.h"
+#include "core/enums/enums_sync.h"
 
 #include <QCoroTask>
 
@@ -21,8 +22,6 @@
 #include <string>
 
 namespace nurv {
-
-enum class CommandFactoryMode { createCommand, drainExistingCommand };
 
 inline constexpr const char* kOfflineGrantUnprotectableCode = "offline_grant_unprotectable";
 inline constexpr const char* kOfflineGrantUnavailableCode = "offline_grant_unavailable";

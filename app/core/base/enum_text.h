@@ -87,6 +87,13 @@ constexpr std::optional<E> parseEnumValueName(std::string_view name) {
     return std::nullopt;
 }
 
+// The value of another enumeration with the same value name, or nothing: how
+// a value of one set maps to its namesake in a set kept apart.
+template <NamedEnum To, NamedEnum From>
+constexpr std::optional<To> sameNamedEnumValue(From value) {
+    return parseEnumValueName<To>(enumValueName(value));
+}
+
 // All values in declaration order.
 template <NamedEnum E>
 constexpr auto enumValues() {

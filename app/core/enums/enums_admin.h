@@ -5,11 +5,11 @@
 
 namespace nurv {
 
-// The settings screen's own section ids; they print under the screen's
-// private type name.
-NURV_ENUM_PRINTED(SettingsSectionId, "_SettingsSectionId", activity, businessConstructor, catalogs, clientDocuments,
-                  devices, diagnostics, export_, loyalty, overview, partners, points, rental, shiftSettings, staff,
-                  users);
+// The control centre's pages, in the order it shows them; they print under
+// the settings screen's private type name.
+NURV_ENUM_PRINTED(ControlCentreSection, "_SettingsSectionId", overview, staff, users, points, rental, partners, devices,
+                  activity, shiftSettings, clientDocuments, catalogs, businessConstructor, loyalty, export_,
+                  diagnostics);
 
 NURV_ENUM(RemoteSessionState, active, awaitingConsent, connecting, ended, ending, expired, failed, idle, preparing,
           waitingForPeer);

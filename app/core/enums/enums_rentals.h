@@ -8,10 +8,11 @@ namespace nurv {
 
 NURV_ENUM(NurvRentalTariffAudience, childBike, childSeat, standard, sup);
 NURV_ENUM(NurvRentalTariffBillingMode, fixedPeriod, startedPeriods, untilLocalTime);
-NURV_ENUM(NurvV3SnapshotReadPolicy, cashReviewRecovery, validOnly);
-NURV_ENUM(NurvV3RentalContextPhase, blocked, offline, online);
-NURV_ENUM(NurvV3InventoryPhase, blocked, offline, online);
-NURV_ENUM(NurvV3TariffPhase, blocked, offline, online);
+NURV_ENUM_PRINTED(RentalCacheReadPolicy, "NurvV3SnapshotReadPolicy", validOnly, cashReviewRecovery);
+// What the rental workspace's three contexts let its views use.
+NURV_ENUM_PRINTED(RentalContextStatus, "NurvV3RentalContextPhase", online, offline, blocked);
+NURV_ENUM_PRINTED(InventoryContextStatus, "NurvV3InventoryPhase", online, offline, blocked);
+NURV_ENUM_PRINTED(TariffContextStatus, "NurvV3TariffPhase", online, offline, blocked);
 
 NURV_ENUM(RentalCloseMode, finalReturn, partial);
 NURV_ENUM(NurvV3RentalCloseScope, finalReturn, partial);

@@ -36,16 +36,22 @@ NURV_ENUM(VerifiedRuleStoreViewStatus, degraded, empty, exactFresh, expired, inc
 NURV_ENUM(NurvSettingsProfile, android, common, windows);
 NURV_ENUM(NurvSettingsAvailability, offlineFreshLkg, onlineFresh);
 
-NURV_ENUM(HostPlatform, windows);
-NURV_ENUM(ShadowHostDomain, rental, repair);
-NURV_ENUM(RentalRepairAction, rentalCancel, rentalClose, rentalCreate, rentalDelete, rentalEdit, rentalReopen,
-          rentalView, repairCreate, repairDelete, repairEdit, repairIssue, repairReopen, repairStatusChange,
-          repairView);
-NURV_ENUM(AdapterInputResolution, ambiguous, resolved, unknown);
-NURV_ENUM(ProtectedGuardOperationClassV2, mutation, onlineDelete, read, unsupported);
-NURV_ENUM(LegacyProbeStatus, ambiguous, completed, unavailable);
+// The protected action guard's own sets (rules/guard/protected_action_model.h).
+// A protected action's domain is a RuleDomain.
+NURV_ENUM_PRINTED(GuardPlatform, "HostPlatform", windows);
+// In the order of the guard's action table; adapter inputs sort by it.
+NURV_ENUM_PRINTED(ProtectedAction, "RentalRepairAction", rentalView, rentalCreate, rentalEdit, rentalClose,
+                  rentalCancel, rentalReopen, rentalDelete, repairView, repairCreate, repairEdit, repairStatusChange,
+                  repairIssue, repairReopen, repairDelete);
+NURV_ENUM_PRINTED(GuardResolution, "AdapterInputResolution", resolved, unknown, ambiguous);
+NURV_ENUM_PRINTED(ProtectedActionKind, "ProtectedGuardOperationClassV2", read, mutation, onlineDelete, unsupported);
+NURV_ENUM_PRINTED(TransactionResultState, "LegacyProbeStatus", completed, unavailable, ambiguous);
+// What the application itself decided, and the signed candidate rules' effect
+// as the shadow comparison holds it: a legacy outcome maps to the candidate
+// outcome of the same name.
 NURV_ENUM(LegacyProbeOutcome, allow, deny);
 NURV_ENUM(ShadowCandidateStatus, ambiguous, error, evaluated, unavailable);
+// Its own type beside RuleEffect: the comparison never sets the two equal.
 NURV_ENUM(ShadowCandidateOutcome, allow, deny, requireConfirmation);
 NURV_ENUM(ShadowObservationClassification, legacyOnly, match, mismatch);
 NURV_ENUM(LegacyOnlyReason, ambiguousAdapterInput, candidateAmbiguous, candidateError, candidateUnavailable,

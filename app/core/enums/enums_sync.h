@@ -8,7 +8,8 @@ namespace nurv {
 NURV_ENUM(NextSyncRefreshScope, cashAndReports, catalog, clientPhotos, clients, rentalsAndInventory, repairs,
           staffAndAccess, syncStatus);
 
-NURV_ENUM(NurvV3OfflineGrantPurpose, createCommand, drainExistingCommand);
+// What an offline grant may be used for.
+NURV_ENUM_PRINTED(CommandFactoryMode, "NurvV3OfflineGrantPurpose", createCommand, drainExistingCommand);
 NURV_ENUM(NurvV3ClientPilotDurableOperationStatus, applied, attention, conflict, duplicate, inFlight, pending,
           pendingExternal, rejected, retry);
 NURV_ENUM(NurvV3ClientPilotOperationDeliveryState, awaitingExternalConfirmation, awaitingLocalDependency,

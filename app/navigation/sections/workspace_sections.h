@@ -3,7 +3,7 @@
 // of each layout target, the permission section that guards a menu screen,
 // and the pages of the control centre with their permission sections.
 
-#include "core/base/enum_text.h"
+#include "core/enums/enums_admin.h"
 #include "core/enums/enums_navigation.h"
 #include "session/access/section_permissions.h"
 
@@ -45,9 +45,6 @@ bool isPermissionSectionKey(std::string_view key);
 // The permission section that guards the screen a menu entry opens (20
 // rows); none for home, help, analytics, partners.
 std::optional<std::string_view> screenPermissionKeys(std::string_view screenKey);
-
-NURV_ENUM(ControlCentreSection, overview, staff, users, points, rental, partners, devices, activity, shiftSettings,
-          clientDocuments, catalogs, businessConstructor, loyalty, export_, diagnostics);
 
 // The control centre page of a page key ("shift_settings", "catalogs"...).
 std::optional<ControlCentreSection> controlCentreSectionByCenterKey(std::string_view centerKey);

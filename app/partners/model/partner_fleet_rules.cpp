@@ -83,20 +83,6 @@ std::string partnerFleetStatusLabel(PartnerFleetStatus status) {
     return "статус не указан";
 }
 
-std::string partnerFleetStatusName(PartnerFleetStatus status) {
-    static const char* const names[] = {"rented", "free",       "repair",      "reserved",
-                                        "sold",   "writtenOff", "transferred", "unknown"};
-    return names[static_cast<int>(status)];
-}
-
-const std::vector<PartnerFleetStatus>& partnerFleetStatuses() {
-    static const std::vector<PartnerFleetStatus> all{PartnerFleetStatus::rented,      PartnerFleetStatus::free,
-                                                     PartnerFleetStatus::repair,      PartnerFleetStatus::reserved,
-                                                     PartnerFleetStatus::sold,        PartnerFleetStatus::writtenOff,
-                                                     PartnerFleetStatus::transferred, PartnerFleetStatus::unknown};
-    return all;
-}
-
 std::string partnerValueText(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_number_integer()) return std::to_string(value.get<long long>());

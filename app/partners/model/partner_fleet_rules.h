@@ -5,6 +5,7 @@
 // the labels of payouts, rentals and shares.
 
 #include "core/base/json.h"
+#include "core/enums/enums_business.h"
 
 #include <map>
 #include <optional>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace nurv {
-
-enum class PartnerFleetStatus { rented, free, repair, reserved, sold, writtenOff, transferred, unknown };
 
 // The status words of bike rows (English codes and Russian word stems),
 // the first matching rule winning; a current owner flag of false is always
@@ -23,10 +22,6 @@ PartnerFleetStatus partnerFleetStatusOf(const std::optional<std::string>& status
 // The same for a JSON status and owner flag (absent or not text/bool: none).
 PartnerFleetStatus partnerFleetStatusOf(const Json& status, const Json& currentOwner);
 std::string partnerFleetStatusLabel(PartnerFleetStatus status);
-// The value name of the status ("rented", "writtenOff", …).
-std::string partnerFleetStatusName(PartnerFleetStatus status);
-// All values in their order.
-const std::vector<PartnerFleetStatus>& partnerFleetStatuses();
 
 // The value as money (formatRublesExact), "— ₽" when absent; a text that is
 // no plain decimal as it came, followed by " ₽".

@@ -4,6 +4,7 @@
 
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/enums/enums_business.h"
 
 #include <QCoroTask>
 
@@ -13,8 +14,6 @@
 #include <utility>
 
 namespace nurv {
-
-enum class PartnerStatisticsPeriod { thisMonth, lastMonth, quarter, year, all, custom };
 
 // A custom choice: its first and last local day (only year, month and day
 // are read).

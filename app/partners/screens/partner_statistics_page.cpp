@@ -49,24 +49,6 @@ std::string dashboardMoney(const Json& object, const char* key) {
     return formatMoneyValueExact(object.value(key, Json()));
 }
 
-const char* statsPeriodName(PartnerStatisticsPeriod period) {
-    switch (period) {
-        case PartnerStatisticsPeriod::thisMonth:
-            return "thisMonth";
-        case PartnerStatisticsPeriod::lastMonth:
-            return "lastMonth";
-        case PartnerStatisticsPeriod::quarter:
-            return "quarter";
-        case PartnerStatisticsPeriod::year:
-            return "year";
-        case PartnerStatisticsPeriod::all:
-            return "all";
-        case PartnerStatisticsPeriod::custom:
-            break;
-    }
-    return "custom";
-}
-
 std::string statsDayText(const CalendarFields& day) {
     const auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
     return two(day.day) + "." + two(day.month) + "." + std::to_string(day.year);
@@ -186,10 +168,10 @@ void PartnerStatisticsPage::refresh() {
           PartnerStatisticsPeriod::year, PartnerStatisticsPeriod::all, PartnerStatisticsPeriod::custom}) {
         std::string text = statisticsPeriodChipText(period, s.customRange);
         const bool current = s.period == period;
-        auto* chip =
-            makeAppButton(QString::fromStdString(text),
-                          QStringLiteral("partner-stats-period-") + QString::fromLatin1(statsPeriodName(period)),
-                          current ? AppButtonLook::tonal : AppButtonLook::outlined);
+        auto* chip = makeAppButton(
+            QString::fromStdString(text),
+            QStringLiteral("partner-stats-period-") + QString::fromStdString(std::string(enumValueName(period))),
+            current ? AppButtonLook::tonal : AppButtonLook::outlined);
         if (period == PartnerStatisticsPeriod::custom)
             setAppButtonIcon(chip, appCalendarIcon(), current ? AppButtonLook::tonal : AppButtonLook::outlined);
         chip->setCheckable(true);

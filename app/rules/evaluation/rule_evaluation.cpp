@@ -136,7 +136,8 @@ CandidateRuleOutcome evaluateRuleCandidateOutcome(const LoadedRuleSnapshot& load
             return outcome;
         }
         result.status = ShadowCandidateStatus::evaluated;
-        result.outcome = match.effect;
+        // The candidate outcome of the same name as the rule's effect.
+        if (match.effect) result.outcome = sameNamedEnumValue<ShadowCandidateOutcome>(*match.effect);
         result.ruleset_revision = match.ruleset_revision;
         result.content_sha256 = loaded.content_sha256;
     } catch (...) {

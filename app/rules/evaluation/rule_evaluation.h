@@ -30,8 +30,8 @@ struct RuleContextMatch {
 
 struct CandidateRuleEvaluation {
     ShadowCandidateStatus status = ShadowCandidateStatus::unavailable;
-    // With `evaluated` only.
-    std::optional<RuleEffect> outcome;
+    // With `evaluated` only: the matched rule's effect.
+    std::optional<ShadowCandidateOutcome> outcome;
     std::optional<std::int64_t> ruleset_revision;
     std::optional<std::string> content_sha256;
 };

@@ -161,6 +161,10 @@ ProvenInvariantSet provenInvariantSetFor(bool proven) {
     return buildProvenInvariantSet(passed, passed, passed, std::move(codes));
 }
 
+LegacyProbeOutcome legacyProbeOutcomeOf(const LegacyDecision& decision) {
+    return decision.allowed ? LegacyProbeOutcome::allow : LegacyProbeOutcome::deny;
+}
+
 LegacyProbe legacyProbeForChange(bool applied) {
     return applied ? LegacyProbe{{true, "host_transaction_completed"}, TransactionResultState::completed}
                    : LegacyProbe{{false, "host_transaction_not_completed"}, TransactionResultState::unavailable};

@@ -12,25 +12,10 @@
 
 namespace nurv {
 
-enum class ProtectedAction {
-    rentalView,
-    rentalCreate,
-    rentalEdit,
-    rentalClose,
-    rentalCancel,
-    rentalReopen,
-    rentalDelete,
-    repairView,
-    repairCreate,
-    repairEdit,
-    repairStatusChange,
-    repairIssue,
-    repairReopen,
-    repairDelete,
-};
-inline constexpr int kProtectedActionCount = 14;
-
-enum class ProtectedActionKind { read, mutation, onlineDelete, unsupported };
+// ProtectedAction, ProtectedActionKind, GuardPlatform, GuardResolution and
+// TransactionResultState are declared with their text forms in
+// core/enums/enums_rules.h.
+inline constexpr int kProtectedActionCount = static_cast<int>(enumValues<ProtectedAction>().size());
 
 enum class ProtectedInvariant {
     authorization,
@@ -51,9 +36,6 @@ using GuardAssertionCode = ProtectedInvariant;
 inline constexpr int kGuardAssertionCodeCount = 11;
 
 enum class GuardAssertionResult { passed, failed, unknown };
-enum class GuardPlatform { windows };
-enum class GuardResolution { resolved, unknown, ambiguous };
-enum class TransactionResultState { completed, unavailable, ambiguous };
 
 struct GuardAssertion {
     ProtectedInvariant invariant = ProtectedInvariant::authorization;
@@ -80,6 +62,9 @@ struct LegacyDecision {
     bool allowed = false;
     std::string reasonCode;
 };
+
+// allow when the application allowed, else deny.
+LegacyProbeOutcome legacyProbeOutcomeOf(const LegacyDecision& decision);
 
 struct LegacyProbe {
     LegacyDecision decision;

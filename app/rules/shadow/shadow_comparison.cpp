@@ -13,16 +13,11 @@ namespace nurv {
 
 namespace {
 
-const char* shadowOutcomeName(RuleEffect effect) {
-    switch (effect) {
-        case RuleEffect::allow:
-            return "allow";
-        case RuleEffect::deny:
-            return "deny";
-        case RuleEffect::requireConfirmation:
-            break;
-    }
-    return "requireConfirmation";
+std::string shadowValueName(NamedEnum auto value) { return std::string(enumValueName(value)); }
+
+template <NamedEnum E>
+bool shadowValueOf(const std::string& value) {
+    return parseEnumValueName<E>(value).has_value();
 }
 
 ShadowComparison shadowLegacyOnly(ShadowComparison comparison, LegacyOnlyReason reason) {
@@ -103,9 +98,11 @@ ShadowComparison compareShadowDecision(const GuardAdapterInput& input,
     if (candidate->status == ShadowCandidateStatus::error || !candidate->outcome) {
         return shadowLegacyOnly(comparison, LegacyOnlyReason::candidateError);
     }
-    const RuleEffect legacy = probe.decision.allowed ? RuleEffect::allow : RuleEffect::deny;
-    comparison.classification = legacy == *candidate->outcome ? ShadowObservationClassification::match
-                                                              : ShadowObservationClassification::mismatch;
+    // A legacy outcome maps to the candidate outcome of the same name.
+    const std::optional<ShadowCandidateOutcome> legacy =
+        sameNamedEnumValue<ShadowCandidateOutcome>(legacyProbeOutcomeOf(probe.decision));
+    comparison.classification = legacy == candidate->outcome ? ShadowObservationClassification::match
+                                                             : ShadowObservationClassification::mismatch;
     comparison.candidate = candidate;
     return comparison;
 }
@@ -117,16 +114,15 @@ Json buildShadowObservation(const ShadowComparison& comparison) {
     observation["candidate_content_sha256"] =
         candidate && candidate->content_sha256 ? Json(*candidate->content_sha256) : Json(nullptr);
     observation["candidate_outcome"] =
-        candidate && candidate->outcome ? Json(shadowOutcomeName(*candidate->outcome)) : Json(nullptr);
+        candidate && candidate->outcome ? Json(shadowValueName(*candidate->outcome)) : Json(nullptr);
     observation["candidate_ruleset_revision"] =
         candidate && candidate->ruleset_revision ? Json(*candidate->ruleset_revision) : Json(nullptr);
-    observation["candidate_status"] = candidate ? Json(std::string(enumValueName(candidate->status))) : Json(nullptr);
-    observation["classification"] = std::string(enumValueName(comparison.classification));
+    observation["candidate_status"] = candidate ? Json(shadowValueName(candidate->status)) : Json(nullptr);
+    observation["classification"] = shadowValueName(comparison.classification);
     observation["contract_version"] = kShadowObservationContractVersion;
-    observation["legacy_only_reason"] =
-        comparison.reason ? Json(std::string(enumValueName(*comparison.reason))) : Json(nullptr);
-    observation["legacy_outcome"] = comparison.legacy.allowed ? "allow" : "deny";
-    observation["platform"] = comparison.platform ? "windows" : "unresolved";
+    observation["legacy_only_reason"] = comparison.reason ? Json(shadowValueName(*comparison.reason)) : Json(nullptr);
+    observation["legacy_outcome"] = shadowValueName(legacyProbeOutcomeOf(comparison.legacy));
+    observation["platform"] = comparison.platform ? shadowValueName(*comparison.platform) : std::string("unresolved");
     return observation;
 }
 
@@ -148,13 +144,13 @@ Json redactShadowObservation(const Json& observation) {
 
     if (!version.is_number_integer() || version.get<std::int64_t>() != kShadowObservationContractVersion ||
         !shadowOneOf(platform, {"windows", "android"}) || !protectedActionOfCode(action) ||
-        !shadowOneOf(classification, {"match", "mismatch", "legacyOnly"}) ||
-        !shadowOneOf(legacy, {"allow", "deny", "requireConfirmation"})) {
+        !shadowValueOf<ShadowObservationClassification>(classification) ||
+        !shadowValueOf<ShadowCandidateOutcome>(legacy)) {
         shadowRefuse(invalid);
     }
-    if ((reason && !parseEnumValueName<LegacyOnlyReason>(*reason)) ||
-        (status && !shadowOneOf(*status, {"evaluated", "unavailable", "ambiguous", "error"})) ||
-        (outcome && !shadowOneOf(*outcome, {"allow", "deny", "requireConfirmation"})) ||
+    if ((reason && !shadowValueOf<LegacyOnlyReason>(*reason)) ||
+        (status && !shadowValueOf<ShadowCandidateStatus>(*status)) ||
+        (outcome && !shadowValueOf<ShadowCandidateOutcome>(*outcome)) ||
         (!revision.is_null() && (!revision.is_number_integer() || revision.get<std::int64_t>() < 1 ||
                                  revision.get<std::int64_t>() > 1000000000)) ||
         (digest && !isDigestText(*digest))) {

@@ -38,26 +38,6 @@ private:
 bool isSuperAdminAccount(const std::string& role) { return isOneOf(role, {"super_admin", "superadmin"}); }
 bool isAdministratorAccount(const std::string& role) { return isOneOf(role, {"admin", "administrator"}); }
 
-}  // namespace control_centre_overview_parts
-
-using namespace control_centre_overview_parts;
-
-ControlCentreServerState controlCentreServerState(ApiConnectionStatus status) {
-    switch (status) {
-        case ApiConnectionStatus::online:
-            return ControlCentreServerState::online;
-        case ApiConnectionStatus::offline:
-            return ControlCentreServerState::offline;
-        case ApiConnectionStatus::checking:
-            return ControlCentreServerState::checking;
-        case ApiConnectionStatus::unknown:
-            break;
-    }
-    return ControlCentreServerState::unknown;
-}
-
-namespace control_centre_overview_parts {
-
 bool isFinishedStatus(const std::string& status) {
     return isOneOf(normalizedKey(status),
                    {"canceled", "cancelled", "closed", "completed", "done", "finished", "paid", "returned", "закрыт",
@@ -71,6 +51,8 @@ bool isClosedBookingStatus(const std::string& status) {
 bool hasActualEnd(const RentalRecord& item) { return item.closed_at && !isBlank(*item.closed_at); }
 
 }  // namespace control_centre_overview_parts
+
+using namespace control_centre_overview_parts;
 
 ControlCentreInputs buildControlCentreInputs(const ControlCentreSources& sources) {
     ControlCentreInputs inputs;

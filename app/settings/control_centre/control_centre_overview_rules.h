@@ -18,10 +18,9 @@
 
 namespace nurv {
 
-enum class ControlCentreServerState { online, offline, checking, unknown };
+// The shell's connection to the server, as the control centre reads it.
+using ControlCentreServerState = ApiConnectionStatus;
 enum class ControlCentreTone { good, warning, danger, neutral };
-
-ControlCentreServerState controlCentreServerState(ApiConnectionStatus status);
 
 // The workspace's loaded data the overview counts.
 struct ControlCentreSources {

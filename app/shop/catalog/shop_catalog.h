@@ -84,7 +84,7 @@ int shopCardGridColumns(double width);
 int shopCatalogTableWidth(int available);
 
 struct ShopTableAction {
-    enum class Kind { setPrice, sell };
+    using Kind = ShopTileAction::Kind;
     Kind kind = Kind::sell;
     std::string label;  // "Указать цену", "Оформить" or "В корзину"
     bool enabled = false;

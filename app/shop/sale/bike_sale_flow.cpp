@@ -73,7 +73,7 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
     payment.saleId = sale.identity.operationId;
     payment.parts = withPurchaseDebt({{"bike_sale", bike.price}, {"goods", accessories - bonusApplied}}, sale.client);
     payment.methodText = sale.paymentLabel;
-    const ShopSaleIdentity identity = sale.identity;
+    const ShopSaleIntent identity = sale.identity;
     if (newBike) {
         payment.save = [host, identity, inputs, bikeRecord = *newBike, outcome] {
             return saveNewBikeSale(host, identity, inputs, bikeRecord, outcome);
@@ -84,7 +84,7 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
         };
     }
     co_await host->payShopSaleByCard(std::move(payment), sale.point);
-    reportShopSaleSaved(host, *outcome, soldText(bike, bikeName, accessories));
+    reportShopSaleOutcome(host, *outcome, soldText(bike, bikeName, accessories));
     co_return *outcome;
 }
 
@@ -114,10 +114,10 @@ ShopSaleRecordInputs bikeSaleRecord(const BikeSaleCommitInputs& sale, const Bike
     return in;
 }
 
-QCoro::Task<void> keepCommitOutcome(ShopSaleHost* host, ShopSaleIdentity identity, ShopSaleRecorder recorder,
+QCoro::Task<void> keepCommitOutcome(ShopSaleHost* host, ShopSaleIntent identity, ShopSaleRecorder recorder,
                                     std::shared_ptr<ShopSaleOutcome> outcome) {
     ShopSaleReload reload = [host] { return host->reloadWorkspaceData(); };
-    *outcome = co_await confirmShopSaleRecorded(identity, recorder, reload);
+    *outcome = co_await runShopSaleCommit(identity, recorder, reload);
 }
 
 // The legacy accessories of a bike: checked first, then written inside the
@@ -136,7 +136,7 @@ QCoro::Task<void> finishLegacyBikeSale(ShopSaleHost* host, BikeLine bike, std::s
 
 QCoro::Task<std::optional<ShopSaleOutcome>> sellFromBikeDialog(std::shared_ptr<BikeSaleDialogState> session,
                                                                std::vector<QuickSaleLine> accessories, double bonus,
-                                                               double salePrice, ShopSaleIdentity identity) {
+                                                               double salePrice, ShopSaleIntent identity) {
     BikeSale sale;
     sale.accessories = std::move(accessories);
     sale.client = session->client;
@@ -145,28 +145,28 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellFromBikeDialog(std::shared_ptr<B
     sale.bonus = bonus;
     sale.paymentLabel = session->paymentLabel;
     sale.point = session->point;
-    if (session->kind == "new") co_return co_await sellNewBike(session->host, std::move(sale), *session->newBike);
+    if (session->kind == "new") co_return co_await sellNewShopBike(session->host, std::move(sale), *session->newBike);
     co_return co_await sellUsedBike(session->host, std::move(sale), *session->usedBike, salePrice);
 }
 
 }  // namespace
 
-QCoro::Task<ShopSaleRecordResult> commitNewBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
-                                                    PartStockRecord bike, std::string operationId) {
+QCoro::Task<ShopSaleSaveResult> commitNewBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
+                                                  PartStockRecord bike, std::string operationId) {
     ShopSaleRecordInputs in = bikeSaleRecord(sale, newBikeLine(bike), bike.name, std::move(operationId));
     in.stockLines.insert(in.stockLines.begin(), SaleStockLine{bike, 1, false});
-    co_return co_await recordShopSale(store, std::move(in));
+    co_return co_await recordShopSaleOperation(store, std::move(in));
 }
 
-QCoro::Task<ShopSaleRecordResult> commitUsedBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
-                                                     InventoryItemRecord bike, std::string operationId) {
+QCoro::Task<ShopSaleSaveResult> commitUsedBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
+                                                   InventoryItemRecord bike, std::string operationId) {
     ShopSaleRecordInputs in =
         bikeSaleRecord(sale, usedBikeLine(bike, sale.bikePrice), bike.name, std::move(operationId));
     in.usedBike = bike;
-    co_return co_await recordShopSale(store, std::move(in));
+    co_return co_await recordShopSaleOperation(store, std::move(in));
 }
 
-QCoro::Task<void> saveNewBikeSale(ShopSaleHost* host, ShopSaleIdentity identity, BikeSaleCommitInputs sale,
+QCoro::Task<void> saveNewBikeSale(ShopSaleHost* host, ShopSaleIntent identity, BikeSaleCommitInputs sale,
                                   PartStockRecord bike, std::shared_ptr<ShopSaleOutcome> outcome) {
     BusinessOperationStore* store = host->operations();
     ShopSaleRecorder recorder = [store, sale, bike](std::string operationId) {
@@ -175,7 +175,7 @@ QCoro::Task<void> saveNewBikeSale(ShopSaleHost* host, ShopSaleIdentity identity,
     co_await keepCommitOutcome(host, identity, recorder, outcome);
 }
 
-QCoro::Task<void> saveUsedBikeSale(ShopSaleHost* host, ShopSaleIdentity identity, BikeSaleCommitInputs sale,
+QCoro::Task<void> saveUsedBikeSale(ShopSaleHost* host, ShopSaleIntent identity, BikeSaleCommitInputs sale,
                                    InventoryItemRecord bike, std::shared_ptr<ShopSaleOutcome> outcome) {
     BusinessOperationStore* store = host->operations();
     ShopSaleRecorder recorder = [store, sale, bike](std::string operationId) {
@@ -200,7 +200,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellUsedBike(ShopSaleHost* host, Bik
     db.transaction([&] {
         LegacyFleetWrites writes{host->database(), host->clock(), host->legacyDeviceId()};
         queueLegacyBikeStatus(writes, usedBike, "sold");
-        recordLegacyShopIncome(host, bike.category, bike.comment, salePrice, sale.point, sale.paymentLabel,
+        recordShopIncomeLegacy(host, bike.category, bike.comment, salePrice, sale.point, sale.paymentLabel,
                                sale.employee);
         writeLegacyAccessories(host, sale, name);
     });
@@ -208,7 +208,8 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellUsedBike(ShopSaleHost* host, Bik
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<ShopSaleOutcome>> sellNewBike(ShopSaleHost* host, BikeSale sale, PartStockRecord newBike) {
+QCoro::Task<std::optional<ShopSaleOutcome>> sellNewShopBike(ShopSaleHost* host, BikeSale sale,
+                                                            PartStockRecord newBike) {
     if (newBike.quantity < 1) {
         throw StateError("Продажа невозможна: у товара \"" + newBike.name + "\" нет остатка.");
     }
@@ -234,7 +235,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellNewBike(ShopSaleHost* host, Bike
         change.part = newBike;
         change.sku = newBike.sku;
         setPartStockQuantity(host->database(), host->clock(), change);
-        recordLegacyShopIncome(host, bike.category, bike.comment, bike.price, sale.point, sale.paymentLabel,
+        recordShopIncomeLegacy(host, bike.category, bike.comment, bike.price, sale.point, sale.paymentLabel,
                                sale.employee);
         writeLegacyAccessories(host, sale, name);
     });
@@ -276,7 +277,7 @@ QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> sess
         if (s.redraw) s.redraw();
         co_return;
     }
-    const ShopSaleIdentity identity = newShopSaleIdentity();
+    const ShopSaleIntent identity = newShopSaleIntent();
     SaleDialogCommit commit = [session, accessories, bonus, salePrice, identity] {
         return sellFromBikeDialog(session, accessories, bonus, salePrice, identity);
     };
@@ -288,11 +289,11 @@ QCoro::Task<void> startBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args) {
     if (!available) co_return;
     if (!host->viewMounted() || host->saleFlowRunning()) co_return;
     ScopedSaleFlag flow(host->saleFlowRunning());
-    co_await runBikeSaleFlow(host, std::move(args));
+    co_await openBikeSaleDialog(host, std::move(args));
 }
 
-QCoro::Task<void> runBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args) {
-    const bool mayStart = co_await ensureNoUnacknowledgedShopSale(host, true);
+QCoro::Task<void> openBikeSaleDialog(ShopSaleHost* host, BikeSaleFlowArgs args) {
+    const bool mayStart = co_await ensurePreviousShopSaleAcknowledged(host, true);
     if (!mayStart) co_return;
     std::string kind;
     if (args.kind && (*args.kind == "new" || *args.kind == "old")) {

@@ -57,7 +57,7 @@ struct BikeSaleFlowArgs {
 };
 
 QCoro::Task<void> startBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args);
-QCoro::Task<void> runBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args);
+QCoro::Task<void> openBikeSaleDialog(ShopSaleHost* host, BikeSaleFlowArgs args);
 
 // The confirmation: the accessory lines, their bonus-eligible sum and the
 // sale price.
@@ -68,7 +68,7 @@ struct BikeSale {
     std::vector<QuickSaleLine> accessories;
     std::optional<ClientRecord> client;
     std::optional<EmployeeRecord> employee;
-    ShopSaleIdentity identity;
+    ShopSaleIntent identity;
     double bonus = 0;
     std::string paymentLabel;
     std::optional<RentalPoint> point;
@@ -95,20 +95,20 @@ struct BikeSaleCommitInputs {
 // line (not bonus eligible) with the income "Магазин: новый велосипед"; a
 // used bike is the operation's inventory sale with the income "Магазин:
 // старый велосипед"; the paid part of the extras is "Магазин: аксессуары".
-QCoro::Task<ShopSaleRecordResult> commitNewBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
-                                                    PartStockRecord bike, std::string operationId);
-QCoro::Task<ShopSaleRecordResult> commitUsedBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
-                                                     InventoryItemRecord bike, std::string operationId);
+QCoro::Task<ShopSaleSaveResult> commitNewBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
+                                                  PartStockRecord bike, std::string operationId);
+QCoro::Task<ShopSaleSaveResult> commitUsedBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
+                                                   InventoryItemRecord bike, std::string operationId);
 // The card step's save: the commit under the sale's operation id, its id
 // checked and the workspace reloaded; the outcome kept in `outcome`.
-QCoro::Task<void> saveNewBikeSale(ShopSaleHost* host, ShopSaleIdentity identity, BikeSaleCommitInputs sale,
+QCoro::Task<void> saveNewBikeSale(ShopSaleHost* host, ShopSaleIntent identity, BikeSaleCommitInputs sale,
                                   PartStockRecord bike, std::shared_ptr<ShopSaleOutcome> outcome);
-QCoro::Task<void> saveUsedBikeSale(ShopSaleHost* host, ShopSaleIdentity identity, BikeSaleCommitInputs sale,
+QCoro::Task<void> saveUsedBikeSale(ShopSaleHost* host, ShopSaleIntent identity, BikeSaleCommitInputs sale,
                                    InventoryItemRecord bike, std::shared_ptr<ShopSaleOutcome> outcome);
 
 // The outcome on the next backend, none on the legacy backend.
 QCoro::Task<std::optional<ShopSaleOutcome>> sellUsedBike(ShopSaleHost* host, BikeSale sale,
                                                          InventoryItemRecord usedBike, double salePrice);
-QCoro::Task<std::optional<ShopSaleOutcome>> sellNewBike(ShopSaleHost* host, BikeSale sale, PartStockRecord newBike);
+QCoro::Task<std::optional<ShopSaleOutcome>> sellNewShopBike(ShopSaleHost* host, BikeSale sale, PartStockRecord newBike);
 
 }  // namespace nurv

@@ -18,13 +18,13 @@ namespace {
 
 QCoro::Task<void> saveFromDialog(std::shared_ptr<NewShopBikeDialogState> session, std::string name,
                                  std::int64_t quantity, double purchasePrice, double sellingPrice) {
-    co_await saveNewBikeStock(session->host, session->saveShopPartCard, std::move(name), session->point, quantity,
-                              session->articleText, purchasePrice, sellingPrice);
+    co_await saveNewShopBike(session->host, session->saveShopPartCard, std::move(name), session->point, quantity,
+                             session->articleText, purchasePrice, sellingPrice);
 }
 
 }  // namespace
 
-QCoro::Task<void> startNewBikesStockEntry(
+QCoro::Task<void> openNewShopBikeDialog(
     ShopSaleHost* host, SaveShopPartCard saveShopPartCard,
     std::function<QCoro::Task<void>(std::shared_ptr<NewShopBikeDialogState>)> show) {
     if (!host->viewMounted()) co_return;
@@ -50,7 +50,7 @@ void chooseNewShopBikePoint(NewShopBikeDialogState& state, std::int64_t pointId)
     if (state.redraw) state.redraw();
 }
 
-QCoro::Task<void> submitNewBikeStockEntry(std::shared_ptr<NewShopBikeDialogState> session) {
+QCoro::Task<void> submitNewShopBike(std::shared_ptr<NewShopBikeDialogState> session) {
     NewShopBikeDialogState& s = *session;
     const std::string name = trimText(s.nameText);
     s.error.clear();
@@ -78,9 +78,9 @@ QCoro::Task<void> submitNewBikeStockEntry(std::shared_ptr<NewShopBikeDialogState
     if (host->viewMounted() && s.mounted && s.close) s.close();
 }
 
-QCoro::Task<void> saveNewBikeStock(ShopSaleHost* host, SaveShopPartCard saveShopPartCard, std::string name,
-                                   std::optional<RentalPoint> point, std::int64_t quantity, std::string article,
-                                   double purchasePrice, double sellingPrice) {
+QCoro::Task<void> saveNewShopBike(ShopSaleHost* host, SaveShopPartCard saveShopPartCard, std::string name,
+                                  std::optional<RentalPoint> point, std::int64_t quantity, std::string article,
+                                  double purchasePrice, double sellingPrice) {
     if (host->backendKind() == BackendKind::next) {
         if (quantity > 0 && !point) throw StateError("Для внесения остатка выберите точку хранения.");
         if (!saveShopPartCard) throw StateError("Карточка товара не может быть сохранена.");

@@ -67,16 +67,15 @@ std::optional<std::string> newShopBikeSellingPriceRefusal(const std::string& tex
 void chooseNewShopBikePoint(NewShopBikeDialogState& state, std::int64_t pointId);
 
 // Opens the dialog (through `show`) while the view is mounted.
-QCoro::Task<void> startNewBikesStockEntry(
-    ShopSaleHost* host, SaveShopPartCard saveShopPartCard,
-    std::function<QCoro::Task<void>(std::shared_ptr<NewShopBikeDialogState>)> show);
+QCoro::Task<void> openNewShopBikeDialog(ShopSaleHost* host, SaveShopPartCard saveShopPartCard,
+                                        std::function<QCoro::Task<void>(std::shared_ptr<NewShopBikeDialogState>)> show);
 
 // The dialog's confirm: first failure in the error line, else the save under
 // the busy guard; the dialog closes afterwards whether it succeeded or not.
-QCoro::Task<void> submitNewBikeStockEntry(std::shared_ptr<NewShopBikeDialogState> session);
+QCoro::Task<void> submitNewShopBike(std::shared_ptr<NewShopBikeDialogState> session);
 
-QCoro::Task<void> saveNewBikeStock(ShopSaleHost* host, SaveShopPartCard saveShopPartCard, std::string name,
-                                   std::optional<RentalPoint> point, std::int64_t quantity, std::string article,
-                                   double purchasePrice, double sellingPrice);
+QCoro::Task<void> saveNewShopBike(ShopSaleHost* host, SaveShopPartCard saveShopPartCard, std::string name,
+                                  std::optional<RentalPoint> point, std::int64_t quantity, std::string article,
+                                  double purchasePrice, double sellingPrice);
 
 }  // namespace nurv

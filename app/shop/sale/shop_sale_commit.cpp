@@ -66,7 +66,7 @@ void writeLegacyShopSale(ShopSaleHost* host, const std::vector<QuickSaleLine>& l
             change.sku = line.item.sku;
             setPartStockQuantity(host->database(), host->clock(), change);
         }
-        recordLegacyShopIncome(host, "Магазин: аксессуары", comment, total, point, paymentLabel, employee);
+        recordShopIncomeLegacy(host, "Магазин: аксессуары", comment, total, point, paymentLabel, employee);
     });
 }
 
@@ -101,7 +101,7 @@ double sumQuickSaleLines(const std::vector<QuickSaleLine>& lines) {
     return total;
 }
 
-void recordLegacyShopIncome(ShopSaleHost* host, const std::string& category, const std::string& comment, double amount,
+void recordShopIncomeLegacy(ShopSaleHost* host, const std::string& category, const std::string& comment, double amount,
                             const std::optional<RentalPoint>& point, const std::string& paymentLabel,
                             const std::optional<EmployeeRecord>& employee) {
     LegacyIncomeInput income;
@@ -116,23 +116,23 @@ void recordLegacyShopIncome(ShopSaleHost* host, const std::string& category, con
     recordLegacyIncomeRow(host->database(), host->clock(), income);
 }
 
-QCoro::Task<void> recordShopSaleInCardStep(ShopSaleHost* host, ShopSaleIdentity identity, ShopSaleRecordInputs inputs,
+QCoro::Task<void> recordShopSaleInCardStep(ShopSaleHost* host, ShopSaleIntent identity, ShopSaleRecordInputs inputs,
                                            std::shared_ptr<ShopSaleOutcome> outcome) {
     BusinessOperationStore* store = host->operations();
     ShopSaleRecorder recorder = [store, inputs](std::string operationId) {
         ShopSaleRecordInputs in = inputs;
         in.operationId = std::move(operationId);
-        return recordShopSale(store, std::move(in));
+        return recordShopSaleOperation(store, std::move(in));
     };
     ShopSaleReload reload = [host] { return host->reloadWorkspaceData(); };
-    *outcome = co_await confirmShopSaleRecorded(identity, recorder, reload);
+    *outcome = co_await runShopSaleCommit(identity, recorder, reload);
 }
 
-QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, std::vector<QuickSaleLine> lines,
-                                                           std::string bikeNameOrReason,
-                                                           std::optional<EmployeeRecord> employee,
-                                                           std::string paymentLabel, std::optional<RentalPoint> point,
-                                                           ShopSaleCommitOptions options) {
+QCoro::Task<std::optional<ShopSaleOutcome>> sellShopGoods(ShopSaleHost* host, std::vector<QuickSaleLine> lines,
+                                                          std::string bikeNameOrReason,
+                                                          std::optional<EmployeeRecord> employee,
+                                                          std::string paymentLabel, std::optional<RentalPoint> point,
+                                                          ShopSaleCommitOptions options) {
     if (lines.empty()) co_return std::nullopt;
     requireCartStock(foldCartLines(lines));
     const bool shiftOpen = co_await host->requireOpenShiftForAction(point, "продать товар");
@@ -177,12 +177,12 @@ QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, s
     payment.saleId = options.identity->operationId;
     payment.parts = withPurchaseDebt({{"goods", total - bonusApplied}}, options.client);
     payment.methodText = paymentLabel;
-    const ShopSaleIdentity identity = *options.identity;
+    const ShopSaleIntent identity = *options.identity;
     payment.save = [host, identity, inputs, outcome] {
         return recordShopSaleInCardStep(host, identity, inputs, outcome);
     };
     co_await host->payShopSaleByCard(std::move(payment), point);
-    reportShopSaleSaved(host, *outcome, "Продажа магазина: " + formatRublesExact(total));
+    reportShopSaleOutcome(host, *outcome, "Продажа магазина: " + formatRublesExact(total));
     co_return *outcome;
 }
 
@@ -219,7 +219,7 @@ std::optional<ClientDebtPaymentInputs> purchaseDebtPayment(ShopSaleHost* host,
     return in;
 }
 
-void reportShopSaleSaved(ShopSaleHost* host, const ShopSaleOutcome& outcome, const std::string& successText) {
+void reportShopSaleOutcome(ShopSaleHost* host, const ShopSaleOutcome& outcome, const std::string& successText) {
     if (host->backendKind() == BackendKind::next) host->runOnNextBackend(outcome.record.operationId);
     if (outcome.reloaded) {
         host->setStatus(successText);

@@ -30,18 +30,18 @@ double sumQuickSaleLines(const std::vector<QuickSaleLine>& lines);
 struct ShopSaleCommitOptions {
     double bonus = 0;
     std::optional<ClientRecord> client;
-    std::optional<ShopSaleIdentity> identity;
+    std::optional<ShopSaleIntent> identity;
     bool shopSale = false;  // a plain shop sale, not the accessories of a bike
 };
 
 // The outcome on the next backend; none on the legacy backend or when there
 // is nothing to sell. The texts of its StateErrors are the ones a person
 // reads under "Продажа не выполнена".
-QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, std::vector<QuickSaleLine> lines,
-                                                           std::string bikeNameOrReason,
-                                                           std::optional<EmployeeRecord> employee,
-                                                           std::string paymentLabel, std::optional<RentalPoint> point,
-                                                           ShopSaleCommitOptions options);
+QCoro::Task<std::optional<ShopSaleOutcome>> sellShopGoods(ShopSaleHost* host, std::vector<QuickSaleLine> lines,
+                                                          std::string bikeNameOrReason,
+                                                          std::optional<EmployeeRecord> employee,
+                                                          std::string paymentLabel, std::optional<RentalPoint> point,
+                                                          ShopSaleCommitOptions options);
 
 // Lines of one part added up in order of first appearance, the part record
 // of the last such line kept.
@@ -65,7 +65,7 @@ void writeLegacyShopSale(ShopSaleHost* host, const std::vector<QuickSaleLine>& l
 
 // The legacy income row of a sale (a queued "table.create" of "income" and
 // its pending income_cache row); nests in the caller's transaction.
-void recordLegacyShopIncome(ShopSaleHost* host, const std::string& category, const std::string& comment, double amount,
+void recordShopIncomeLegacy(ShopSaleHost* host, const std::string& category, const std::string& comment, double amount,
                             const std::optional<RentalPoint>& point, const std::string& paymentLabel,
                             const std::optional<EmployeeRecord>& employee);
 
@@ -88,11 +88,11 @@ std::optional<ClientDebtPaymentInputs> purchaseDebtPayment(ShopSaleHost* host,
 
 // The sync run of the operation, then the status: the success text when the
 // reload succeeded, else that the sale is saved and will be sent.
-void reportShopSaleSaved(ShopSaleHost* host, const ShopSaleOutcome& outcome, const std::string& successText);
+void reportShopSaleOutcome(ShopSaleHost* host, const ShopSaleOutcome& outcome, const std::string& successText);
 
-// The recording step handed to the card payment: recordShopSale under
-// confirmShopSaleRecorded, its outcome kept in `outcome`.
-QCoro::Task<void> recordShopSaleInCardStep(ShopSaleHost* host, ShopSaleIdentity identity, ShopSaleRecordInputs inputs,
+// The recording step handed to the card payment: recordShopSaleOperation under
+// runShopSaleCommit, its outcome kept in `outcome`.
+QCoro::Task<void> recordShopSaleInCardStep(ShopSaleHost* host, ShopSaleIntent identity, ShopSaleRecordInputs inputs,
                                            std::shared_ptr<ShopSaleOutcome> outcome);
 
 }  // namespace nurv

@@ -29,14 +29,14 @@ std::string failureText(const std::exception_ptr& failure) {
 
 QCoro::Task<std::optional<ShopSaleOutcome>> commitFromDialog(std::shared_ptr<QuickShopSaleState> session,
                                                              std::vector<QuickSaleLine> lines, double bonus,
-                                                             ShopSaleIdentity identity) {
+                                                             ShopSaleIntent identity) {
     ShopSaleCommitOptions options;
     options.bonus = bonus;
     options.client = session->client;
     options.identity = identity;
     options.shopSale = true;
-    co_return co_await commitShopSale(session->host, std::move(lines), "продажа из магазина", session->employee,
-                                      session->paymentLabel, session->point, std::move(options));
+    co_return co_await sellShopGoods(session->host, std::move(lines), "продажа из магазина", session->employee,
+                                     session->paymentLabel, session->point, std::move(options));
 }
 
 QCoro::Task<void> keepOutcome(SaleDialogCommit commit, std::shared_ptr<std::optional<ShopSaleOutcome>> outcome,
@@ -117,7 +117,7 @@ QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> sessi
         fail("Можно списать не больше " + formatRublesExact(limit) + ".");
         co_return;
     }
-    const ShopSaleIdentity identity = newShopSaleIdentity();
+    const ShopSaleIntent identity = newShopSaleIntent();
     SaleDialogCommit commit = [session, lines, bonus, identity] {
         return commitFromDialog(session, lines, bonus, identity);
     };
@@ -168,13 +168,13 @@ QCoro::Task<void> acknowledgeShopSaleAfterSuccess(ShopSaleHost* host, std::optio
     }
 }
 
-QCoro::Task<bool> ensureNoUnacknowledgedShopSale(ShopSaleHost* host, bool showErrors) {
+QCoro::Task<bool> ensurePreviousShopSaleAcknowledged(ShopSaleHost* host, bool showErrors) {
     if (host->backendKind() == BackendKind::legacy) co_return true;
     if (host->intentRecoveryOpen() || !host->viewMounted()) co_return false;
-    std::vector<ShopSaleIntent> intents;
+    std::vector<UnacknowledgedShopSale> intents;
     std::exception_ptr failure;
     try {
-        intents = listShopSaleIntents(*host->operations());
+        intents = listUnacknowledgedShopSales(*host->operations());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -191,12 +191,13 @@ QCoro::Task<bool> ensureNoUnacknowledgedShopSale(ShopSaleHost* host, bool showEr
     const std::optional<std::string> answer = co_await host->showSavedSaleRecovery(intents);
     if (!answer || !host->viewMounted()) co_return false;
     if (*answer == "history") {
-        co_await host->showShopSaleIntentHistory(intents);
+        co_await host->showSavedShopSaleHistory(intents);
         co_return false;
     }
     if (*answer != "acknowledge") co_return false;
     try {
-        for (const ShopSaleIntent& intent : intents) acknowledgeShopSaleIntent(*host->operations(), intent.operationId);
+        for (const UnacknowledgedShopSale& intent : intents)
+            acknowledgeShopSaleIntent(*host->operations(), intent.operationId);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -216,12 +217,12 @@ QCoro::Task<void> startShopSaleFlow(ShopSaleHost* host, ShopSaleFlowArgs args) {
     if (!available) co_return;
     if (!host->viewMounted() || host->saleFlowRunning()) co_return;
     ScopedSaleFlag flow(host->saleFlowRunning());
-    co_await runShopSaleFlow(host, std::move(args));
+    co_await openQuickShopSale(host, std::move(args));
 }
 
-QCoro::Task<void> runShopSaleFlow(ShopSaleHost* host, ShopSaleFlowArgs args) {
+QCoro::Task<void> openQuickShopSale(ShopSaleHost* host, ShopSaleFlowArgs args) {
     if (!host->viewMounted()) co_return;
-    const bool mayStart = co_await ensureNoUnacknowledgedShopSale(host, true);
+    const bool mayStart = co_await ensurePreviousShopSaleAcknowledged(host, true);
     if (!mayStart) co_return;
     std::optional<PartStockRecord> initialPart = args.part;
     if (!args.cart.empty()) {
@@ -276,7 +277,7 @@ QCoro::Task<void> scheduleIntentChecksAfterSignIn(ShopSaleHost* host, SignInInte
     checks->scheduled = true;
     co_await host->afterNextFrame();
     checks->scheduled = false;
-    co_await ensureNoUnacknowledgedShopSale(host, false);
+    co_await ensurePreviousShopSaleAcknowledged(host, false);
     if (repairIssueCheck) co_await repairIssueCheck();
 }
 

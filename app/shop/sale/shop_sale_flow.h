@@ -118,7 +118,7 @@ QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> sessi
 
 // Whether a new sale may start now; shows the recovery dialog when an
 // intent is stored (and then answers false).
-QCoro::Task<bool> ensureNoUnacknowledgedShopSale(ShopSaleHost* host, bool showErrors = false);
+QCoro::Task<bool> ensurePreviousShopSaleAcknowledged(ShopSaleHost* host, bool showErrors = false);
 
 // Deletes the just-finished sale's intent once the dialog is gone.
 QCoro::Task<void> acknowledgeShopSaleAfterSuccess(ShopSaleHost* host, std::optional<ShopSaleOutcome> outcome);
@@ -130,7 +130,7 @@ struct ShopSaleFlowArgs {
 };
 
 QCoro::Task<void> startShopSaleFlow(ShopSaleHost* host, ShopSaleFlowArgs args);
-QCoro::Task<void> runShopSaleFlow(ShopSaleHost* host, ShopSaleFlowArgs args);
+QCoro::Task<void> openQuickShopSale(ShopSaleHost* host, ShopSaleFlowArgs args);
 
 // True when the sale of the cart was saved.
 QCoro::Task<bool> sellShopCart(ShopSaleHost* host, AccessoryCart cart);

@@ -95,8 +95,9 @@ public:
     virtual QCoro::Task<void> showShopSaleDialog(std::shared_ptr<QuickShopSaleState> session) = 0;
     virtual QCoro::Task<void> showBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> session) = 0;
     // "history", "acknowledge" or none.
-    virtual QCoro::Task<std::optional<std::string>> showSavedSaleRecovery(std::vector<ShopSaleIntent> intents) = 0;
-    virtual QCoro::Task<void> showShopSaleIntentHistory(std::vector<ShopSaleIntent> intents) = 0;
+    virtual QCoro::Task<std::optional<std::string>> showSavedSaleRecovery(
+        std::vector<UnacknowledgedShopSale> intents) = 0;
+    virtual QCoro::Task<void> showSavedShopSaleHistory(std::vector<UnacknowledgedShopSale> intents) = 0;
 };
 
 }  // namespace nurv

@@ -15,8 +15,8 @@ namespace nurv {
 
 namespace {
 
-ShopSaleIntent readIntent(const std::string& key, const Json& value) {
-    ShopSaleIntent intent;
+UnacknowledgedShopSale readIntent(const std::string& key, const Json& value) {
+    UnacknowledgedShopSale intent;
     std::string operationId;
     const Json& stored = payloadMember(value, "operation_id");
     if (stored.is_string()) operationId = stored.get<std::string>();
@@ -32,22 +32,23 @@ ShopSaleIntent readIntent(const std::string& key, const Json& value) {
 
 }  // namespace
 
-std::vector<ShopSaleIntent> listShopSaleIntents(SqliteDatabase& db) {
-    std::vector<ShopSaleIntent> intents;
+std::vector<UnacknowledgedShopSale> listUnacknowledgedShopSales(SqliteDatabase& db) {
+    std::vector<UnacknowledgedShopSale> intents;
     for (const auto& [key, value] : readAppMetaIntentRows(db, kShopSaleIntentPrefix)) {
         intents.push_back(readIntent(key, value));
     }
-    std::stable_sort(intents.begin(), intents.end(), [](const ShopSaleIntent& a, const ShopSaleIntent& b) {
-        const std::int64_t at = a.createdAt ? a.createdAt->microsSinceEpoch() : 0;
-        const std::int64_t bt = b.createdAt ? b.createdAt->microsSinceEpoch() : 0;
-        if (at != bt) return at < bt;
-        return compareUtf16(a.operationId, b.operationId) < 0;
-    });
+    std::stable_sort(intents.begin(), intents.end(),
+                     [](const UnacknowledgedShopSale& a, const UnacknowledgedShopSale& b) {
+                         const std::int64_t at = a.createdAt ? a.createdAt->microsSinceEpoch() : 0;
+                         const std::int64_t bt = b.createdAt ? b.createdAt->microsSinceEpoch() : 0;
+                         if (at != bt) return at < bt;
+                         return compareUtf16(a.operationId, b.operationId) < 0;
+                     });
     return intents;
 }
 
-std::vector<ShopSaleIntent> listShopSaleIntents(BusinessOperationStore& store) {
-    return listShopSaleIntents(*store.openPreparedDatabase());
+std::vector<UnacknowledgedShopSale> listUnacknowledgedShopSales(BusinessOperationStore& store) {
+    return listUnacknowledgedShopSales(*store.openPreparedDatabase());
 }
 
 void acknowledgeShopSaleIntent(BusinessOperationStore& store, const std::string& operationId) {

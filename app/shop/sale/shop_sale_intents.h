@@ -13,7 +13,7 @@
 
 namespace nurv {
 
-struct ShopSaleIntent {
+struct UnacknowledgedShopSale {
     std::string operationId;  // lower-cased
     std::string summary;
     std::string fingerprint;           // empty when absent
@@ -23,8 +23,8 @@ struct ShopSaleIntent {
 // Oldest first (an unknown time counts as the epoch), ties by operation id.
 // Keys that only match the LIKE pattern are skipped; a value that is no JSON
 // object is listed with the id of its key and "Предыдущая продажа магазина".
-std::vector<ShopSaleIntent> listShopSaleIntents(SqliteDatabase& db);
-std::vector<ShopSaleIntent> listShopSaleIntents(BusinessOperationStore& store);
+std::vector<UnacknowledgedShopSale> listUnacknowledgedShopSales(SqliteDatabase& db);
+std::vector<UnacknowledgedShopSale> listUnacknowledgedShopSales(BusinessOperationStore& store);
 
 // Deletes one intent in one transaction; StateError "Shop sale
 // acknowledgement receipt was not found." when there is none.

@@ -196,7 +196,7 @@ void debitClientBonus(BusinessOperationStore& store, SqliteDatabase& tx, const S
 
 }  // namespace
 
-ShopSaleIdentity newShopSaleIdentity() { return ShopSaleIdentity{toLowerText(randomUuidV4Text())}; }
+ShopSaleIntent newShopSaleIntent() { return ShopSaleIntent{toLowerText(randomUuidV4Text())}; }
 
 std::string shopSalePaymentMethodCode(const std::string& paymentLabel) {
     std::string code = normaliseSalePaymentMethod(paymentLabel);
@@ -209,7 +209,7 @@ std::string shopSalePaymentMethodCode(const std::string& paymentLabel) {
 
 std::string shopSaleIntentFingerprint(const Json& payload) { return sha256HexOfText(encodeJsonTextCanonical(payload)); }
 
-QCoro::Task<ShopSaleRecordResult> recordShopSale(BusinessOperationStore* store, ShopSaleRecordInputs inputs) {
+QCoro::Task<ShopSaleSaveResult> recordShopSaleOperation(BusinessOperationStore* store, ShopSaleRecordInputs inputs) {
     const ShopSaleRecordInputs& in = inputs;
     SaleFrame f;
     f.pointId = trimText(in.point.external_id.value_or(""));
@@ -225,7 +225,7 @@ QCoro::Task<ShopSaleRecordResult> recordShopSale(BusinessOperationStore* store, 
     f.employeeId = in.employee ? textOrNull(in.employee->local_ref) : Json(nullptr);
     f.method = shopSalePaymentMethodCode(in.paymentLabel);
 
-    ShopSaleRecordResult result{f.operationId, false};
+    ShopSaleSaveResult result{f.operationId, false};
     const std::shared_ptr<SqliteDatabase> db = store->openPreparedDatabase();
     db->transaction([&] {
         if (const std::optional<Json> existing = findLiveEntityCacheRow(*db, "business_operations", f.operationId)) {
@@ -237,7 +237,7 @@ QCoro::Task<ShopSaleRecordResult> recordShopSale(BusinessOperationStore* store, 
             }
             throw StateError("Shop sale operation id is already used by another command.");
         }
-        if (!listShopSaleIntents(*db).empty()) throw PendingShopSaleIntentError();
+        if (!listUnacknowledgedShopSales(*db).empty()) throw PendingShopSaleIntentError();
 
         double bonus = roundMoney2(std::max(0.0, in.bonusAmount));
         const std::string clientId = in.client ? trimText(in.client->local_client_id.value_or("")) : std::string();
@@ -306,8 +306,8 @@ QCoro::Task<ShopSaleRecordResult> recordShopSale(BusinessOperationStore* store, 
     co_return result;
 }
 
-QCoro::Task<ShopSaleOutcome> confirmShopSaleRecorded(ShopSaleIdentity identity, ShopSaleRecorder recorder,
-                                                     ShopSaleReload reload) {
+QCoro::Task<ShopSaleOutcome> runShopSaleCommit(ShopSaleIntent identity, ShopSaleRecorder recorder,
+                                               ShopSaleReload reload) {
     ShopSaleOutcome outcome;
     outcome.record = co_await recorder(identity.operationId);
     if (outcome.record.operationId != identity.operationId) {

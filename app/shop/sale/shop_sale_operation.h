@@ -33,12 +33,12 @@ inline constexpr const char* kShopSaleIntentPrefix = "shop_sale_intent:";
 // One sale attempt: its operation id is made when the dialog is confirmed,
 // before any payment, and names the operation, its outbox entity, the card
 // payment and the sale intent.
-struct ShopSaleIdentity {
+struct ShopSaleIntent {
     std::string operationId;
 };
 
 // A random version-4 UUID, lower-case and dashed (randomUuidV4Text).
-ShopSaleIdentity newShopSaleIdentity();
+ShopSaleIntent newShopSaleIntent();
 
 // One line of goods of a shop sale handed to the operation.
 struct SaleStockLine {
@@ -49,13 +49,13 @@ struct SaleStockLine {
 // The operation's own name for the same line.
 using ShopSaleStockLine = SaleStockLine;
 
-struct ShopSaleRecordResult {
+struct ShopSaleSaveResult {
     std::string operationId;
     bool alreadyRecorded = false;  // the same shop_sale existed; nothing written
 };
 
 struct ShopSaleOutcome {
-    ShopSaleRecordResult record;
+    ShopSaleSaveResult record;
     bool reloaded = false;
     std::optional<std::string> reloadError;
 };
@@ -95,9 +95,9 @@ std::string shopSalePaymentMethodCode(const std::string& paymentLabel);
 std::string shopSaleIntentFingerprint(const Json& payload);
 
 // Records the sale; the StateErrors carry the texts a person reads.
-QCoro::Task<ShopSaleRecordResult> recordShopSale(BusinessOperationStore* store, ShopSaleRecordInputs inputs);
+QCoro::Task<ShopSaleSaveResult> recordShopSaleOperation(BusinessOperationStore* store, ShopSaleRecordInputs inputs);
 
-using ShopSaleRecorder = std::function<QCoro::Task<ShopSaleRecordResult>(std::string)>;
+using ShopSaleRecorder = std::function<QCoro::Task<ShopSaleSaveResult>(std::string)>;
 // The workspace reload after a recorded sale; a failure is caught.
 using ShopSaleReload = std::function<QCoro::Task<void>()>;
 
@@ -105,7 +105,7 @@ using ShopSaleReload = std::function<QCoro::Task<void>()>;
 // step reverses a card payment), checks the returned id ("Shop sale
 // repository returned another operation id: " + id) and reloads the
 // workspace; the sale stays recorded when the reload fails.
-QCoro::Task<ShopSaleOutcome> confirmShopSaleRecorded(ShopSaleIdentity identity, ShopSaleRecorder recorder,
-                                                     ShopSaleReload reload);
+QCoro::Task<ShopSaleOutcome> runShopSaleCommit(ShopSaleIntent identity, ShopSaleRecorder recorder,
+                                               ShopSaleReload reload);
 
 }  // namespace nurv

@@ -105,7 +105,7 @@ NewShopBikeDialog::NewShopBikeDialog(std::shared_ptr<NewShopBikeDialogState> sta
     std::weak_ptr<NewShopBikeDialogState> weak = state_;
     connect(add_, &QPushButton::clicked, this, [weak] {
         if (std::shared_ptr<NewShopBikeDialogState> held = weak.lock()) {
-            static_cast<void>(submitNewBikeStockEntry(held));
+            static_cast<void>(submitNewShopBike(held));
         }
     });
     actions->addWidget(cancel_);

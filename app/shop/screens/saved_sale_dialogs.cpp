@@ -22,7 +22,7 @@ std::string localTimeText(const Instant& at, bool full) {
 
 }  // namespace
 
-SavedOperationEntry buildSavedSaleHistoryRow(const ShopSaleIntent& intent) {
+SavedOperationEntry buildSavedSaleHistoryRow(const UnacknowledgedShopSale& intent) {
     SavedOperationEntry entry{intent.summary, {}};
     if (intent.createdAt) entry.lines.push_back("Сохранено: " + localTimeText(*intent.createdAt, true));
     entry.lines.push_back("Операция: " + intent.operationId);
@@ -30,8 +30,8 @@ SavedOperationEntry buildSavedSaleHistoryRow(const ShopSaleIntent& intent) {
     return entry;
 }
 
-QCoro::Task<std::optional<std::string>> PreviousSaleAcknowledgementDialog::show(QPointer<QWidget> parent,
-                                                                                std::vector<ShopSaleIntent> intents) {
+QCoro::Task<std::optional<std::string>> PreviousSaleAcknowledgementDialog::show(
+    QPointer<QWidget> parent, std::vector<UnacknowledgedShopSale> intents) {
     SavedOperationRecoveryTexts texts;
     texts.key = "shop-sale-recovery";
     texts.entryKey = "shop-sale-intent";
@@ -41,7 +41,7 @@ QCoro::Task<std::optional<std::string>> PreviousSaleAcknowledgementDialog::show(
         "подтвердил.";
     texts.entryIcon = "•";
     std::vector<SavedOperationEntry> entries;
-    for (const ShopSaleIntent& intent : intents) {
+    for (const UnacknowledgedShopSale& intent : intents) {
         SavedOperationEntry entry{intent.summary, {}};
         if (intent.createdAt) entry.lines.push_back(localTimeText(*intent.createdAt, false));
         entry.lines.push_back("Операция " + intent.operationId);
@@ -54,13 +54,13 @@ QCoro::Task<std::optional<std::string>> PreviousSaleAcknowledgementDialog::show(
     co_return std::nullopt;
 }
 
-QCoro::Task<void> SavedSaleHistoryDialog::show(QPointer<QWidget> parent, std::vector<ShopSaleIntent> intents) {
+QCoro::Task<void> SavedSaleHistoryDialog::show(QPointer<QWidget> parent, std::vector<UnacknowledgedShopSale> intents) {
     SavedOperationHistoryTexts texts;
     texts.key = "shop-sale-history";
     texts.entryKey = "shop-sale-intent";
     texts.title = "История сохранённой продажи";
     std::vector<SavedOperationEntry> entries;
-    for (const ShopSaleIntent& intent : intents) entries.push_back(buildSavedSaleHistoryRow(intent));
+    for (const UnacknowledgedShopSale& intent : intents) entries.push_back(buildSavedSaleHistoryRow(intent));
     co_await showSavedOperationHistoryDialog(parent, std::move(texts), std::move(entries));
 }
 

@@ -20,14 +20,15 @@ namespace nurv {
 // One history row: the summary, "Сохранено: " with the local time to the
 // millisecond (when known), "Операция: " and "Контрольная сумма: " (when
 // the intent has one).
-SavedOperationEntry buildSavedSaleHistoryRow(const ShopSaleIntent& intent);
+SavedOperationEntry buildSavedSaleHistoryRow(const UnacknowledgedShopSale& intent);
 
 struct PreviousSaleAcknowledgementDialog {
-    static QCoro::Task<std::optional<std::string>> show(QPointer<QWidget> parent, std::vector<ShopSaleIntent> intents);
+    static QCoro::Task<std::optional<std::string>> show(QPointer<QWidget> parent,
+                                                        std::vector<UnacknowledgedShopSale> intents);
 };
 
 struct SavedSaleHistoryDialog {
-    static QCoro::Task<void> show(QPointer<QWidget> parent, std::vector<ShopSaleIntent> intents);
+    static QCoro::Task<void> show(QPointer<QWidget> parent, std::vector<UnacknowledgedShopSale> intents);
 };
 
 }  // namespace nurv

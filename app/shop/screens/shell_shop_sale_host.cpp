@@ -184,11 +184,12 @@ QCoro::Task<void> ShellShopSaleHost::showBikeSaleDialog(std::shared_ptr<BikeSale
     co_await nurv::showBikeSaleDialog(context_, std::move(session));
 }
 
-QCoro::Task<std::optional<std::string>> ShellShopSaleHost::showSavedSaleRecovery(std::vector<ShopSaleIntent> intents) {
+QCoro::Task<std::optional<std::string>> ShellShopSaleHost::showSavedSaleRecovery(
+    std::vector<UnacknowledgedShopSale> intents) {
     co_return co_await PreviousSaleAcknowledgementDialog::show(context_, std::move(intents));
 }
 
-QCoro::Task<void> ShellShopSaleHost::showShopSaleIntentHistory(std::vector<ShopSaleIntent> intents) {
+QCoro::Task<void> ShellShopSaleHost::showSavedShopSaleHistory(std::vector<UnacknowledgedShopSale> intents) {
     co_await SavedSaleHistoryDialog::show(context_, std::move(intents));
 }
 

@@ -75,8 +75,8 @@ public:
     QCoro::Task<void> payShopSaleByCard(ShopSalePayment sale, std::optional<RentalPoint> point) override;
     QCoro::Task<void> showShopSaleDialog(std::shared_ptr<QuickShopSaleState> session) override;
     QCoro::Task<void> showBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> session) override;
-    QCoro::Task<std::optional<std::string>> showSavedSaleRecovery(std::vector<ShopSaleIntent> intents) override;
-    QCoro::Task<void> showShopSaleIntentHistory(std::vector<ShopSaleIntent> intents) override;
+    QCoro::Task<std::optional<std::string>> showSavedSaleRecovery(std::vector<UnacknowledgedShopSale> intents) override;
+    QCoro::Task<void> showSavedShopSaleHistory(std::vector<UnacknowledgedShopSale> intents) override;
 
 private:
     std::vector<EmployeeShiftRecord> openShiftsAt(const RentalPoint& point);

@@ -112,7 +112,7 @@ QCoro::Task<void> addNewBikeThroughHost(std::weak_ptr<ShellShopSaleHost> weakHos
     if (!host) co_return;
     std::function<QCoro::Task<void>(std::shared_ptr<NewShopBikeDialogState>)> show =
         [view](std::shared_ptr<NewShopBikeDialogState> state) { return showNewShopBikeDialog(view, std::move(state)); };
-    co_await startNewBikesStockEntry(host.get(), host->saveShopPartCard, std::move(show));
+    co_await openNewShopBikeDialog(host.get(), host->saveShopPartCard, std::move(show));
 }
 
 // The receipt's send under the shell's busy guard; a refusal is shown there.

@@ -44,7 +44,7 @@ void requireStock(const LegacyPartStock& change) {
 
 }  // namespace
 
-void createLegacyPartRow(MainDatabase& database, const Clock& clock, const LegacyPartStock& change) {
+void createPartStockLegacy(MainDatabase& database, const Clock& clock, const LegacyPartStock& change) {
     requireStock(change);
     const std::string now = nowText(clock);
     const Json fields = legacyPartFields(change, makeLocalPendingId("part", clock.now()), now);
@@ -72,7 +72,7 @@ void createLegacyPartRow(MainDatabase& database, const Clock& clock, const Legac
 void setPartStockQuantity(MainDatabase& database, const Clock& clock, const LegacyPartStock& change) {
     requireStock(change);
     if (!change.part) {
-        createLegacyPartRow(database, clock, change);
+        createPartStockLegacy(database, clock, change);
         return;
     }
     const PartStockRecord& part = *change.part;

@@ -32,10 +32,10 @@ struct LegacyPartStock {
 };
 
 // StateError "Остаток запчасти не может быть отрицательным." below 0;
-// without a part a new row (createLegacyPartRow).
+// without a part a new row (createPartStockLegacy).
 void setPartStockQuantity(MainDatabase& database, const Clock& clock, const LegacyPartStock& change);
 // A "table.create" of table "parts" and its "pending_create" cache row under
 // the negative of the current milliseconds.
-void createLegacyPartRow(MainDatabase& database, const Clock& clock, const LegacyPartStock& change);
+void createPartStockLegacy(MainDatabase& database, const Clock& clock, const LegacyPartStock& change);
 
 }  // namespace nurv

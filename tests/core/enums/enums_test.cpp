@@ -35,11 +35,36 @@ TEST(EnumsTest, TextFormIsTypeNameDotValueNameInEveryGroup) {
         {enumText(AppSection::export_), "AppSection.export"},
         {enumText(AppSection::superAdminCenter), "AppSection.superAdminCenter"},
         {enumText(NurvKnowledgeCategory::settingsAndSync), "NurvKnowledgeCategory.settingsAndSync"},
-        {enumText(CashCommandServerAnswer::refused), "CashCommandServerAnswer.refused"},
-        {enumText(PartnerBikeStatus::writtenOff), "PartnerBikeStatus.writtenOff"},
-        {enumText(SettingsSectionId::export_), "_SettingsSectionId.export"},
+        {enumText(CashOperationOutcome::refused), "CashCommandServerAnswer.refused"},
+        {enumText(PartnerFleetStatus::writtenOff), "PartnerBikeStatus.writtenOff"},
+        {enumText(ControlCentreSection::export_), "_SettingsSectionId.export"},
         {enumText(RemoteAppKey::delete_), "RemoteAppKey.delete"},
         {enumText(RemoteSessionState::waitingForPeer), "RemoteSessionState.waitingForPeer"},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(c.actual, c.expected);
+}
+
+// The types the deciding code uses print under the names of the shared list
+// of enumerations, one case for each.
+TEST(EnumsTest, DecidingTypesPrintTheSharedListsTypeName) {
+    const std::vector<TextCase> cases = {
+        {enumText(ControlCentreSection::shiftSettings), "_SettingsSectionId.shiftSettings"},
+        {enumText(CashOperationOutcome::waiting), "CashCommandServerAnswer.waiting"},
+        {enumText(PersistentWorkerOutcomeStatus::stale), "PersistentComputeStatus.stale"},
+        {enumText(PartnerFleetStatus::rented), "PartnerBikeStatus.rented"},
+        {enumText(PartnerStatisticsPeriod::custom), "PartnerStatsPeriod.custom"},
+        {enumText(RentalCacheReadPolicy::cashReviewRecovery), "NurvV3SnapshotReadPolicy.cashReviewRecovery"},
+        {enumText(RentalContextStatus::blocked), "NurvV3RentalContextPhase.blocked"},
+        {enumText(InventoryContextStatus::offline), "NurvV3InventoryPhase.offline"},
+        {enumText(TariffContextStatus::online), "NurvV3TariffPhase.online"},
+        {enumText(GuardPlatform::windows), "HostPlatform.windows"},
+        {enumText(ProtectedAction::repairStatusChange), "RentalRepairAction.repairStatusChange"},
+        {enumText(GuardResolution::ambiguous), "AdapterInputResolution.ambiguous"},
+        {enumText(ProtectedActionKind::onlineDelete), "ProtectedGuardOperationClassV2.onlineDelete"},
+        {enumText(TransactionResultState::unavailable), "LegacyProbeStatus.unavailable"},
+        {enumText(LegacyProbeOutcome::deny), "LegacyProbeOutcome.deny"},
+        {enumText(ShadowCandidateOutcome::requireConfirmation), "ShadowCandidateOutcome.requireConfirmation"},
+        {enumText(CommandFactoryMode::drainExistingCommand), "NurvV3OfflineGrantPurpose.drainExistingCommand"},
     };
     for (const TextCase& c : cases) EXPECT_EQ(c.actual, c.expected);
 }
@@ -69,8 +94,8 @@ TEST(EnumsTest, EveryValueNameParsesBackToItsValue) {
     expectRoundTrip<AppSection>(24);
     expectRoundTrip<RuleDistributionStatus>(21);
     expectRoundTrip<RemoteAppKey>(14);
-    expectRoundTrip<SettingsSectionId>(15);
-    expectRoundTrip<RentalRepairAction>(14);
+    expectRoundTrip<ControlCentreSection>(15);
+    expectRoundTrip<ProtectedAction>(14);
     expectRoundTrip<NurvV3ClientPilotDurableOperationStatus>(9);
     expectRoundTrip<RulePageRejection>(8);
 }
@@ -80,9 +105,26 @@ TEST(EnumsTest, ParsingIsExactAndKeepsDeclarationPositions) {
     EXPECT_EQ(parseEnumValueName<BackendKind>("BackendKind.next"), std::nullopt);
     EXPECT_EQ(parseEnumValueName<AppSection>("export_"), std::nullopt);
     EXPECT_EQ(parseEnumValueName<AppSection>("export"), AppSection::export_);
-    EXPECT_EQ(parseEnumValueName<CashCommandServerAnswer>("waiting"), CashCommandServerAnswer::waiting);
-    EXPECT_EQ(static_cast<int>(CashCommandServerAnswer::applied), 1);
+    EXPECT_EQ(parseEnumValueName<CashOperationOutcome>("waiting"), CashOperationOutcome::waiting);
+    EXPECT_EQ(static_cast<int>(CashOperationOutcome::applied), 1);
     EXPECT_EQ(enumValueName(static_cast<BackendKind>(7)), "");
+}
+
+// Every rule effect and legacy outcome reaches the shadow candidate outcome
+// of its name; a value with no namesake reaches nothing.
+TEST(EnumsTest, ValuesMapToTheirNamesakeInASetKeptApart) {
+    for (RuleEffect effect : enumValues<RuleEffect>()) {
+        const std::optional<ShadowCandidateOutcome> outcome = sameNamedEnumValue<ShadowCandidateOutcome>(effect);
+        ASSERT_TRUE(outcome) << enumText(effect);
+        EXPECT_EQ(enumValueName(*outcome), enumValueName(effect));
+    }
+    for (LegacyProbeOutcome legacy : enumValues<LegacyProbeOutcome>()) {
+        const std::optional<ShadowCandidateOutcome> outcome = sameNamedEnumValue<ShadowCandidateOutcome>(legacy);
+        ASSERT_TRUE(outcome) << enumText(legacy);
+        EXPECT_EQ(enumValueName(*outcome), enumValueName(legacy));
+    }
+    EXPECT_EQ(sameNamedEnumValue<LegacyProbeOutcome>(ShadowCandidateOutcome::requireConfirmation), std::nullopt);
+    EXPECT_EQ(sameNamedEnumValue<BackendKind>(ShadowCandidateOutcome::allow), std::nullopt);
 }
 
 TEST(EnumsTest, EnumerationsSharingValueNamesStayDistinctTypes) {

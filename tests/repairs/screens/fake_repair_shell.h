@@ -94,7 +94,7 @@ public:
     bool admin = true;
     bool shiftOpen = true;
     std::optional<std::string> reasonAnswer;
-    RepairIssueRecoveryAnswer recoveryAnswer = RepairIssueRecoveryAnswer::acknowledge;
+    SavedOperationAnswer recoveryAnswer = SavedOperationAnswer::acknowledge;
     bool debtConfirmed = true;
     std::optional<std::string> debtFailure;
     std::optional<RepairCancelDecision> cancelAnswer;
@@ -227,8 +227,7 @@ public:
         calls.push_back("prompt:" + label);
         co_return reasonAnswer;
     }
-    QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecovery(
-        std::vector<RepairIssueIntentRecord> intents) override {
+    QCoro::Task<SavedOperationAnswer> showRepairIssueRecovery(std::vector<RepairIssueIntentRecord> intents) override {
         calls.push_back("recovery");
         shownIntents = intents;
         co_return recoveryAnswer;

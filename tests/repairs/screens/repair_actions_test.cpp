@@ -181,7 +181,7 @@ TEST_F(RepairIssueActionTest, AnUnacknowledgedIssueShowsTheRecoveryInstead) {
     db().execute(
         "INSERT INTO app_meta (key, value) VALUES ('REPAIR_ISSUE_INTENT:x', '{}'), "
         "('repair-issue-intent:y', '{}')");
-    recoveryAnswer = RepairIssueRecoveryAnswer::history;
+    recoveryAnswer = SavedOperationAnswer::history;
     issue("Наличные");
     EXPECT_EQ(repairStatus(), "ready");
     ASSERT_EQ(shownIntents.size(), 1u);
@@ -189,7 +189,7 @@ TEST_F(RepairIssueActionTest, AnUnacknowledgedIssueShowsTheRecoveryInstead) {
     EXPECT_EQ(calls.back(), "history");
     EXPECT_FALSE(repairIssueRecoveryOpen());
 
-    recoveryAnswer = RepairIssueRecoveryAnswer::acknowledge;
+    recoveryAnswer = SavedOperationAnswer::acknowledge;
     issue("Наличные");
     EXPECT_EQ(repairStatus(), "ready");
     EXPECT_EQ(notices.back(), "Просмотр предыдущей выдачи подтверждён. Для новой выдачи нажмите «Выдать» ещё раз.");

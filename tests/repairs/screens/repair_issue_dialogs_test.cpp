@@ -63,8 +63,7 @@ TEST(RepairIssueDialogs, TheRecoveryAnswersTheOperatorsChoiceAndTheHistoryListsT
     QWidget host;
     host.resize(900, 700);
     host.show();
-    StartedTask<RepairIssueRecoveryAnswer> answer(
-        showRepairIssueRecoveryDialog(QPointer<QWidget>(&host), twoIntents()));
+    StartedTask<SavedOperationAnswer> answer(showRepairIssueRecoveryDialog(QPointer<QWidget>(&host), twoIntents()));
     ASSERT_TRUE(spinUntil([] { return dialogWith("repair-issue-recovery") != nullptr; }));
     QDialog* recovery = dialogWith("repair-issue-recovery");
     const QStringList texts = labelsOf(recovery);
@@ -84,7 +83,7 @@ TEST(RepairIssueDialogs, TheRecoveryAnswersTheOperatorsChoiceAndTheHistoryListsT
     QTest::mouseClick(recovery->findChild<QPushButton*>(QStringLiteral("repair-issue-recovery-acknowledge")),
                       Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return answer.done(); }));
-    EXPECT_EQ(answer.result(), RepairIssueRecoveryAnswer::acknowledge);
+    EXPECT_EQ(answer.result(), SavedOperationAnswer::acknowledge);
 
     StartedTask<void> history(showRepairIssueHistoryDialog(QPointer<QWidget>(&host), twoIntents()));
     ASSERT_TRUE(spinUntil([] { return dialogWith("repair-issue-history") != nullptr; }));

@@ -110,7 +110,7 @@ TEST(ProtectedActionGuardTest, TwelveAssertionsAreTheLimitAndAnInvariantComesOnc
     }
 }
 
-CandidateRuleEvaluation evaluatedAs(RuleEffect outcome) {
+CandidateRuleEvaluation evaluatedAs(ShadowCandidateOutcome outcome) {
     CandidateRuleEvaluation candidate;
     candidate.status = ShadowCandidateStatus::evaluated;
     candidate.outcome = outcome;
@@ -139,7 +139,7 @@ protected:
 
     int evaluations = 0;
     std::vector<Json> sunk;
-    CandidateRuleEvaluation answer = evaluatedAs(RuleEffect::allow);
+    CandidateRuleEvaluation answer = evaluatedAs(ShadowCandidateOutcome::allow);
     ProtectedActionGuard guard{[this](const ProtectedActionRequest&) {
                                    ++evaluations;
                                    return answer;
@@ -155,7 +155,7 @@ TEST_F(AuditedRunTest, AnAppliedChangeIsComparedWithTheRulesAndItsResultReturned
                   R"(","candidate_outcome":"allow","candidate_ruleset_revision":4,"candidate_status":"evaluated",)"
                   R"("classification":"match","contract_version":2,"legacy_only_reason":null,"legacy_outcome":"allow",)"
                   R"("platform":"windows"})");
-    answer = evaluatedAs(RuleEffect::requireConfirmation);
+    answer = evaluatedAs(ShadowCandidateOutcome::requireConfirmation);
     runTask(run(ProtectedAction::rentalClose, true));
     EXPECT_EQ(sunk.back().at("classification"), "mismatch");
     EXPECT_EQ(guard.observations().size(), 2u);

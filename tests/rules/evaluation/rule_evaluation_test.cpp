@@ -48,7 +48,7 @@ TEST(RuleEvaluationTest, TheHighestPriorityMatchingRuleDecides) {
                                                   ruleWith("rental.close.allow", "allow", 20, Json::array())});
     const CandidateRuleEvaluation result = evaluateRuleCandidate(loaded, closeRequest(), kEvaluationNow);
     ASSERT_EQ(result.status, ShadowCandidateStatus::evaluated);
-    EXPECT_EQ(result.outcome, RuleEffect::allow);
+    EXPECT_EQ(result.outcome, ShadowCandidateOutcome::allow);
     EXPECT_EQ(result.ruleset_revision, 3);
     EXPECT_EQ(result.content_sha256, std::string(64, 'e'));
 }

@@ -68,7 +68,7 @@ TEST_F(RuleRuntimeTest, AFreshDeviceReachesTheHeadInThreeStepsAndEvaluatesOfflin
 
     const CandidateRuleEvaluation evaluation = evaluateCandidateRules(*controller, closeRequest());
     EXPECT_EQ(evaluation.status, ShadowCandidateStatus::evaluated);
-    EXPECT_EQ(evaluation.outcome, RuleEffect::deny);
+    EXPECT_EQ(evaluation.outcome, ShadowCandidateOutcome::deny);
     EXPECT_EQ(evaluation.ruleset_revision, 40);
 
     server_.stopListening();

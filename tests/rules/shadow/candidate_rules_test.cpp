@@ -55,7 +55,7 @@ TEST(CandidateRulesTest, TheHeldSnapshotAnswersAtLoadTimePlusTheStopwatch) {
     FakeHeldRules runtime;
     const CandidateRuleEvaluation evaluation = evaluateCandidateRules(runtime, candidateCloseRequest());
     EXPECT_EQ(evaluation.status, ShadowCandidateStatus::evaluated);
-    EXPECT_EQ(evaluation.outcome, RuleEffect::deny);
+    EXPECT_EQ(evaluation.outcome, ShadowCandidateOutcome::deny);
     EXPECT_EQ(evaluation.ruleset_revision, 3);
     EXPECT_EQ(evaluation.content_sha256, std::string(64, 'c'));
     EXPECT_EQ(runtime.invalidations, 0);

@@ -31,7 +31,7 @@ TEST(ShadowComparisonTest, TheSamplingHashIsStableAndRaisingThePercentageOnlyAdd
     EXPECT_EQ(shadowSamplingHash("я"), (17 * 31 + 0x44f) & 0x7FFFFFFF);
 }
 
-CandidateRuleEvaluation candidateOf(ShadowCandidateStatus status, std::optional<RuleEffect> outcome = {}) {
+CandidateRuleEvaluation candidateOf(ShadowCandidateStatus status, std::optional<ShadowCandidateOutcome> outcome = {}) {
     CandidateRuleEvaluation candidate;
     candidate.status = status;
     candidate.outcome = outcome;
@@ -50,7 +50,9 @@ TEST(ShadowComparisonTest, TheFirstApplicableRuleClassifiesTheComparison) {
     const LegacyProbe notDone = legacyProbeForChange(false);
     const LegacyProbe unclear{{true, "x"}, TransactionResultState::ambiguous};
     const ProvenInvariantSet proven = provenInvariantSetFor(true);
-    const auto evaluated = [](RuleEffect effect) { return candidateOf(ShadowCandidateStatus::evaluated, effect); };
+    const auto evaluated = [](ShadowCandidateOutcome effect) {
+        return candidateOf(ShadowCandidateStatus::evaluated, effect);
+    };
     const struct {
         const char* what;
         GuardAdapterInput input;
@@ -60,15 +62,15 @@ TEST(ShadowComparisonTest, TheFirstApplicableRuleClassifiesTheComparison) {
         ShadowObservationClassification classification;
         std::optional<LegacyOnlyReason> reason;
     } cases[] = {
-        {"no input", GuardAdapterInput{}, evaluated(RuleEffect::allow), done, proven,
+        {"no input", GuardAdapterInput{}, evaluated(ShadowCandidateOutcome::allow), done, proven,
          ShadowObservationClassification::legacyOnly, LegacyOnlyReason::unknownAdapterInput},
-        {"two actions", ambiguous, evaluated(RuleEffect::allow), done, proven,
+        {"two actions", ambiguous, evaluated(ShadowCandidateOutcome::allow), done, proven,
          ShadowObservationClassification::legacyOnly, LegacyOnlyReason::ambiguousAdapterInput},
-        {"not proven", resolved, evaluated(RuleEffect::allow), done, provenInvariantSetFor(false),
+        {"not proven", resolved, evaluated(ShadowCandidateOutcome::allow), done, provenInvariantSetFor(false),
          ShadowObservationClassification::legacyOnly, LegacyOnlyReason::protectedGuard},
-        {"not applied", resolved, evaluated(RuleEffect::deny), notDone, proven,
+        {"not applied", resolved, evaluated(ShadowCandidateOutcome::deny), notDone, proven,
          ShadowObservationClassification::legacyOnly, LegacyOnlyReason::legacyProbeUnavailable},
-        {"probe unclear", resolved, evaluated(RuleEffect::allow), unclear, proven,
+        {"probe unclear", resolved, evaluated(ShadowCandidateOutcome::allow), unclear, proven,
          ShadowObservationClassification::legacyOnly, LegacyOnlyReason::legacyProbeAmbiguous},
         {"no candidate", resolved, std::nullopt, done, proven, ShadowObservationClassification::legacyOnly,
          LegacyOnlyReason::candidateUnavailable},
@@ -78,9 +80,9 @@ TEST(ShadowComparisonTest, TheFirstApplicableRuleClassifiesTheComparison) {
          ShadowObservationClassification::legacyOnly, LegacyOnlyReason::candidateError},
         {"evaluated without outcome", resolved, candidateOf(ShadowCandidateStatus::evaluated), done, proven,
          ShadowObservationClassification::legacyOnly, LegacyOnlyReason::candidateError},
-        {"allow and allow", resolved, evaluated(RuleEffect::allow), done, proven,
+        {"allow and allow", resolved, evaluated(ShadowCandidateOutcome::allow), done, proven,
          ShadowObservationClassification::match, std::nullopt},
-        {"allow and confirmation", resolved, evaluated(RuleEffect::requireConfirmation), done, proven,
+        {"allow and confirmation", resolved, evaluated(ShadowCandidateOutcome::requireConfirmation), done, proven,
          ShadowObservationClassification::mismatch, std::nullopt},
     };
     for (const auto& c : cases) {

@@ -80,8 +80,8 @@ TEST(ShopProductModel, TitlesCategoriesAndWhatCanBeSold) {
 
 TEST(ShopSaleIds, IntentsAndLocalPartReferences) {
     const std::regex uuid("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
-    const ShopSaleIdentity first = newShopSaleIdentity();
-    const ShopSaleIdentity second = newShopSaleIdentity();
+    const ShopSaleIntent first = newShopSaleIntent();
+    const ShopSaleIntent second = newShopSaleIntent();
     EXPECT_NE(first.operationId, second.operationId);
     EXPECT_TRUE(std::regex_match(first.operationId, uuid)) << first.operationId;
     EXPECT_TRUE(std::regex_match(randomUuidV4Text(), uuid));

@@ -161,9 +161,9 @@ TEST_F(BikeSaleTest, ANewBikeWithoutStockIsRefusedBeforeTheShiftCheck) {
     empty.quantity = 0;
     BikeSale sale;
     sale.point = point;
-    sale.identity = newShopSaleIdentity();
+    sale.identity = newShopSaleIntent();
     try {
-        runTask(sellNewBike(host.get(), sale, empty));
+        runTask(sellNewShopBike(host.get(), sale, empty));
         ADD_FAILURE() << "no refusal";
     } catch (const StateError& error) {
         EXPECT_EQ(std::string(error.what()), "Продажа невозможна: у товара \"Stern Motion\" нет остатка.");
@@ -175,14 +175,14 @@ TEST_F(BikeSaleTest, ABonusForAClientWithoutAClubCardIsRefusedByTheRecording) {
     BikeSale sale;
     sale.point = point;
     sale.employee = employee;
-    sale.identity = newShopSaleIdentity();
+    sale.identity = newShopSaleIntent();
     sale.client = client;
     sale.client->has_card = false;
     sale.bonus = 100;
     sale.paymentLabel = "Наличные";
     sale.accessories = {{host->partList[0], 1}};
     try {
-        runTask(sellNewBike(host.get(), sale, newBike));
+        runTask(sellNewShopBike(host.get(), sale, newBike));
         ADD_FAILURE() << "no refusal";
     } catch (const StateError& error) {
         EXPECT_EQ(std::string(error.what()), "Оплата бонусами доступна только владельцу клубной карты.");

@@ -138,11 +138,12 @@ public:
         if (bikeDialogScript) co_await bikeDialogScript(session);
         session->mounted = false;
     }
-    QCoro::Task<std::optional<std::string>> showSavedSaleRecovery(std::vector<ShopSaleIntent> intents) override {
+    QCoro::Task<std::optional<std::string>> showSavedSaleRecovery(
+        std::vector<UnacknowledgedShopSale> intents) override {
         recoveries.push_back(intents);
         co_return recoveryAnswer;
     }
-    QCoro::Task<void> showShopSaleIntentHistory(std::vector<ShopSaleIntent> intents) override {
+    QCoro::Task<void> showSavedShopSaleHistory(std::vector<UnacknowledgedShopSale> intents) override {
         histories.push_back(intents);
         co_return;
     }
@@ -180,8 +181,8 @@ public:
     std::vector<std::string> syncRuns;
     std::vector<std::string> register_;
     std::vector<std::vector<std::pair<std::string, double>>> paymentParts;
-    std::vector<std::vector<ShopSaleIntent>> recoveries;
-    std::vector<std::vector<ShopSaleIntent>> histories;
+    std::vector<std::vector<UnacknowledgedShopSale>> recoveries;
+    std::vector<std::vector<UnacknowledgedShopSale>> histories;
     std::shared_ptr<QuickShopSaleState> lastSaleDialog;
     std::shared_ptr<BikeSaleDialogState> lastBikeDialog;
 

@@ -49,7 +49,7 @@ public:
         session->quantityText = quantity;
         session->sellingPriceText = selling;
         session->purchasePriceText = purchase;
-        runTask(submitNewBikeStockEntry(session));
+        runTask(submitNewShopBike(session));
         closed = !session->mounted;
         // The first refusal in the dialog's order: the name or point, then
         // each number's under its field.

@@ -87,7 +87,9 @@ public:
         in.incomeLines = {SaleIncomeLine{"Магазин: аксессуары", amount, "Продажа магазина: тест."}};
         return in;
     }
-    ShopSaleRecordResult record(ShopSaleRecordInputs in) { return runTask(recordShopSale(store.get(), std::move(in))); }
+    ShopSaleSaveResult record(ShopSaleRecordInputs in) {
+        return runTask(recordShopSaleOperation(store.get(), std::move(in)));
+    }
     std::string refusal(ShopSaleRecordInputs in) {
         try {
             record(std::move(in));

@@ -247,26 +247,26 @@ TEST_F(ShopSaleFlowTest, TheDialogChecksPointAndEmployeeFirst) {
 }
 
 TEST_F(ShopSaleFlowTest, CommitEdgeCases) {
-    const ShopSaleIdentity identity{testing::kSaleId};
+    const ShopSaleIntent identity{testing::kSaleId};
     ShopSaleCommitOptions options;
     options.identity = identity;
     options.shopSale = true;
     try {
-        runTask(commitShopSale(host.get(), {{host->partList[0], 0}}, "r", employee, "Наличные", point, options));
+        runTask(sellShopGoods(host.get(), {{host->partList[0], 0}}, "r", employee, "Наличные", point, options));
         ADD_FAILURE() << "no refusal";
     } catch (const StateError& error) {
         EXPECT_EQ(std::string(error.what()), "Продажа невозможна: \"Фляга\" — остаток 5, требуется 0.");
     }
     PartStockRecord free = host->partList[0];
     free.selling_price = 0;
-    EXPECT_FALSE(runTask(commitShopSale(host.get(), {{free, 1}}, "r", employee, "Наличные", point, options)));
+    EXPECT_FALSE(runTask(sellShopGoods(host.get(), {{free, 1}}, "r", employee, "Наличные", point, options)));
 
     // A club-card owner with 300 of bonus, accessories for 500 in a total of
     // 1 400, asking for 400: 300 applied, 1 100 paid.
     options.client = client;
     options.bonus = 400;
-    runTask(commitShopSale(host.get(), {{host->partList[0], 1}, {host->partList[2], 1}}, "r", employee, "Наличные",
-                           point, options));
+    runTask(sellShopGoods(host.get(), {{host->partList[0], 1}, {host->partList[2], 1}}, "r", employee, "Наличные",
+                          point, options));
     ASSERT_EQ(host->paymentParts.size(), 1u);
     EXPECT_EQ(host->paymentParts[0], (std::vector<std::pair<std::string, double>>{{"goods", 1100}}));
     EXPECT_EQ(operation("bonus_amount"), "300.0");
@@ -274,13 +274,13 @@ TEST_F(ShopSaleFlowTest, CommitEdgeCases) {
 
 TEST_F(ShopSaleFlowTest, WithoutAClubCardTheBonusIsIgnoredAndAFailedReloadSaysTheSaleIsSaved) {
     ShopSaleCommitOptions options;
-    options.identity = ShopSaleIdentity{testing::kSaleId};
+    options.identity = ShopSaleIntent{testing::kSaleId};
     options.shopSale = true;
     options.client = client;
     options.client->has_card = false;
     options.bonus = 100;
     host->failReload = true;
-    runTask(commitShopSale(host.get(), {{host->partList[1], 1}}, "r", employee, "Наличные", point, options));
+    runTask(sellShopGoods(host.get(), {{host->partList[1], 1}}, "r", employee, "Наличные", point, options));
     EXPECT_EQ(host->paymentParts.at(0), (std::vector<std::pair<std::string, double>>{{"goods", 300}}));
     EXPECT_EQ(host->status, "Продажа сохранена на компьютере и будет отправлена при синхронизации.");
     EXPECT_EQ(host->logs, (std::vector<std::string>{std::string("shop_sale:queued operation_id=") + testing::kSaleId +
@@ -335,7 +335,7 @@ TEST_F(LegacyShopSaleTest, AnOfflinePartWithoutAPendingCreateChangesOnlyItsCache
     offline.local_ref = "vantle_part_1_aa";
     ShopSaleCommitOptions options;
     options.shopSale = true;
-    EXPECT_FALSE(runTask(commitShopSale(host.get(), {{offline, 1}}, "r", employee, "Наличные", point, options)));
+    EXPECT_FALSE(runTask(sellShopGoods(host.get(), {{offline, 1}}, "r", employee, "Наличные", point, options)));
     EXPECT_EQ(legacyState(), "-5:2:pending_create 11:5: 13:2:|table.create:income|1");
 }
 

@@ -38,7 +38,7 @@ std::string pythonFingerprint(const std::string& payload) {
 }
 
 TEST_F(ShopSaleOperationTest, ACashSaleOfTwoAccessoriesLeavesStockCashOperationAndIntent) {
-    const ShopSaleRecordResult result = record(cashSale({line(kBottle, "Фляга", 2), line(kBell, "Звонок", 1)}, 1300));
+    const ShopSaleSaveResult result = record(cashSale({line(kBottle, "Фляга", 2), line(kBell, "Звонок", 1)}, 1300));
     EXPECT_EQ(result.operationId, kSaleId);
     EXPECT_FALSE(result.alreadyRecorded);
     EXPECT_EQ(partState(kBottle), "3|3|4");
@@ -65,7 +65,7 @@ TEST_F(ShopSaleOperationTest, ACashSaleOfTwoAccessoriesLeavesStockCashOperationA
               "QueuedUnacknowledged|Фляга × 2, Звонок × 1 — 1 300 ₽");
     const std::string payload =
         sqlite3Output(file(), "SELECT payload_json FROM next_outbox_events WHERE entity_type = 'business_operations'");
-    EXPECT_EQ(pythonFingerprint(payload), listShopSaleIntents(*store).at(0).fingerprint);
+    EXPECT_EQ(pythonFingerprint(payload), listUnacknowledgedShopSales(*store).at(0).fingerprint);
 
     acknowledgeShopSaleIntent(*store, kSaleId);
     EXPECT_EQ(intents(), "");
@@ -198,7 +198,7 @@ TEST_F(ShopSaleOperationTest, TheSameOperationTwiceWritesNothingTheSecondTime) {
     record(cashSale({line(kBottle, "Фляга", 1)}, 500));
     acknowledgeShopSaleIntent(*store, kSaleId);
     const std::string after = fileState();
-    const ShopSaleRecordResult again = record(cashSale({line(kBottle, "Фляга", 1)}, 500));
+    const ShopSaleSaveResult again = record(cashSale({line(kBottle, "Фляга", 1)}, 500));
     EXPECT_TRUE(again.alreadyRecorded);
     EXPECT_EQ(fileState(), after);
 }
@@ -210,7 +210,7 @@ TEST_F(ShopSaleOperationTest, AStoredIntentRefusesTheNextSaleAndChangesNothing) 
     const std::string before = fileState();
     EXPECT_THROW(record(in), PendingShopSaleIntentError);
     EXPECT_EQ(fileState(), before);
-    const std::vector<ShopSaleIntent> listed = listShopSaleIntents(*store);
+    const std::vector<UnacknowledgedShopSale> listed = listUnacknowledgedShopSales(*store);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].operationId, "older");
     EXPECT_EQ(listed[0].summary, "Предыдущая продажа магазина");
@@ -251,7 +251,7 @@ TEST_F(ShopSaleOperationTest, AUsedBikeIsMarkedSoldOnce) {
                             "entity_type = 'bikes' AND entity_id = '" +
                                 std::string(testing::kSeedBikeA) + "'"),
               "sold");
-    EXPECT_EQ(listShopSaleIntents(*store).at(0).summary, "Stels Navigator — 15 000 ₽");
+    EXPECT_EQ(listUnacknowledgedShopSales(*store).at(0).summary, "Stels Navigator — 15 000 ₽");
     acknowledgeShopSaleIntent(*store, kSaleId);
     in.operationId = "5e5e5e5e-0000-4000-8000-000000000005";
     EXPECT_EQ(refusal(in), "Велосипед уже продан.");

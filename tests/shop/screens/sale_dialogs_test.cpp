@@ -345,7 +345,7 @@ TEST_F(SaleDialogsTest, TheNewBikeDialogChecksItsFieldsAndClosesAfterAFailedSave
     auto showNew = [this](std::shared_ptr<NewShopBikeDialogState> state) {
         return showNewShopBikeDialog(QPointer<QWidget>(&window), state);
     };
-    StartedTask<void> entry(startNewBikesStockEntry(host.get(), failingCardSave, showNew));
+    StartedTask<void> entry(openNewShopBikeDialog(host.get(), failingCardSave, showNew));
     ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("new-shop-bike-dialog")) != nullptr; }));
     QDialog* dialog = dialogWith(QStringLiteral("new-shop-bike-dialog"));
     typeText(child<QLineEdit>(dialog, QStringLiteral("new-shop-bike-name")), QStringLiteral("  Stern Motion 2.0 "));
@@ -491,7 +491,7 @@ TEST_F(SaleDialogsTest, TheNewBikePricesReadTheTypedAmount) {
         for (const testing::TypedMoneyCase& c : cases) {
             const std::string what = std::string(field) + " " + c.label();
             refusedCard().reset();
-            StartedTask<void> entry(startNewBikesStockEntry(host.get(), failingCardSave, showNew));
+            StartedTask<void> entry(openNewShopBikeDialog(host.get(), failingCardSave, showNew));
             ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("new-shop-bike-dialog")) != nullptr; }));
             QDialog* dialog = dialogWith(QStringLiteral("new-shop-bike-dialog"));
             typeText(child<QLineEdit>(dialog, QStringLiteral("new-shop-bike-name")), QStringLiteral("Stern Motion"));
@@ -607,7 +607,7 @@ TEST_F(SaleDialogsTest, ScreenshotsLightAndDark) {
             state->sellingPriceRefusal = newShopBikeSellingPriceRefusal(state->sellingPriceText);
             return showNewShopBikeDialog(QPointer<QWidget>(&window), state);
         };
-        StartedTask<void> entry(startNewBikesStockEntry(host.get(), failingCardSave, showNew));
+        StartedTask<void> entry(openNewShopBikeDialog(host.get(), failingCardSave, showNew));
         ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("new-shop-bike-dialog")) != nullptr; }));
         dialog = dialogWith(QStringLiteral("new-shop-bike-dialog"));
         screenshot(dialog, QStringLiteral("new_shop_bike_dialog"), dark);

@@ -38,13 +38,13 @@ void screenshot(QDialog* dialog, const QString& name) {
     EXPECT_TRUE(saveScreenshot(*dialog, name));
 }
 
-std::vector<ShopSaleIntent> twoIntents() {
-    ShopSaleIntent first;
+std::vector<UnacknowledgedShopSale> twoIntents() {
+    UnacknowledgedShopSale first;
     first.operationId = "5e5e5e5e-0000-4000-8000-0000000000a1";
     first.summary = "Фляга × 2, Звонок × 1 — 1300.00 ₽";
     first.fingerprint = "9f2c6d1e8a7b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5";
     first.createdAt = Instant::fromLocalFields(CalendarFields{2026, 6, 14, 18, 42, 5, 120000});
-    ShopSaleIntent second;
+    UnacknowledgedShopSale second;
     second.operationId = "5e5e5e5e-0000-4000-8000-0000000000a2";
     second.summary = "Предыдущая продажа магазина";
     return {first, second};

@@ -2,13 +2,13 @@
 // How a staged cash command stands (waiting, applied, refused) and the texts
 // the user reads about a staged command.
 
+#include "core/enums/enums_business.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace nurv {
-
-enum class CashOperationOutcome { waiting, applied, refused };
 
 // The business operation's own status first (applied, rejected), else the
 // status of its outbox event.

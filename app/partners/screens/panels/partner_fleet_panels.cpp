@@ -99,12 +99,12 @@ PartnerFleetOverview::PartnerFleetOverview(std::vector<Json> bikes, QWidget* par
     const std::map<PartnerFleetStatus, int> counts = fleetStatusCounts(bikes);
     chips_ = new QWidget(this);
     auto* wrap = new WrapLayout(chips_, 8);
-    for (PartnerFleetStatus status : partnerFleetStatuses()) {
+    for (PartnerFleetStatus status : enumValues<PartnerFleetStatus>()) {
         const auto found = counts.find(status);
         if (found == counts.end()) continue;
         auto* chip = new FleetStatusBadge(
             status, QString::fromStdString(partnerFleetStatusLabel(status) + " · " + std::to_string(found->second)));
-        chip->setObjectName(QString::fromStdString("partner-fleet-count-" + partnerFleetStatusName(status)));
+        chip->setObjectName(QString::fromStdString("partner-fleet-count-" + std::string(enumValueName(status))));
         wrap->addWidget(chip);
     }
     int n = 0;

@@ -6,7 +6,7 @@
 // (contexts disposed, pending reads awaited, caches closed).
 
 #include "core/async/async_completion.h"
-#include "core/base/enum_text.h"
+#include "core/enums/enums_rentals.h"
 #include "rentals/operations/authority/nurv_v3_rental_authority_bundle.h"
 #include "rentals/operations/authority/nurv_v3_rental_snapshot_cache.h"
 #include "rentals/operations/authority/nurv_v3_rental_tariff_cache.h"
@@ -22,10 +22,6 @@
 #include <vector>
 
 namespace nurv {
-
-NURV_ENUM(TariffContextStatus, online, offline, blocked);
-NURV_ENUM(RentalContextStatus, online, offline, blocked);
-NURV_ENUM(InventoryContextStatus, online, offline, blocked);
 
 // A change notifier: listeners are called when its status changes; after
 // disposal it no longer changes or notifies.

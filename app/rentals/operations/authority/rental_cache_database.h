@@ -7,7 +7,7 @@
 
 #include "commands/binding/nurv_v3_client_pilot_runtime_binding.h"
 #include "commands/host/pilot_status.h"
-#include "core/base/enum_text.h"
+#include "core/enums/enums_rentals.h"
 #include "core/sqlite/sqlite_database.h"
 
 #include <QCoroTask>
@@ -56,8 +56,6 @@ struct RentalCacheBindingRules {
 // runtimeBindingAllowsCashAdjudication), which every caller outside the
 // tests passes.
 RentalCacheBindingRules pipelineHostBindingRules();
-
-NURV_ENUM(RentalCacheReadPolicy, validOnly, cashReviewRecovery);
 
 // A provider that always answers this binding.
 RentalBindingProvider fixedRentalBindingProvider(ClientPilotRuntimeBinding binding);

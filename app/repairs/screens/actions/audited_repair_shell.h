@@ -99,8 +99,7 @@ public:
     QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string text, std::string label) override {
         return base_.promptTextInputFromWorkspace(std::move(text), std::move(label));
     }
-    QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecovery(
-        std::vector<RepairIssueIntentRecord> intents) override {
+    QCoro::Task<SavedOperationAnswer> showRepairIssueRecovery(std::vector<RepairIssueIntentRecord> intents) override {
         return base_.showRepairIssueRecovery(std::move(intents));
     }
     QCoro::Task<void> showRepairIssueHistory(std::vector<RepairIssueIntentRecord> intents) override {

@@ -292,12 +292,12 @@ QCoro::Task<bool> guardRepairReissue(RepairShell* shell, std::string repairId) {
     shell->repairIssueRecoveryOpen() = true;
     std::exception_ptr failure;
     try {
-        const RepairIssueRecoveryAnswer answer = co_await shell->showRepairIssueRecovery(intents);
+        const SavedOperationAnswer answer = co_await shell->showRepairIssueRecovery(intents);
         if (!shell->viewMounted()) {
             // Nothing more to show.
-        } else if (answer == RepairIssueRecoveryAnswer::history) {
+        } else if (answer == SavedOperationAnswer::history) {
             co_await shell->showRepairIssueHistory(intents);
-        } else if (answer == RepairIssueRecoveryAnswer::acknowledge) {
+        } else if (answer == SavedOperationAnswer::acknowledge) {
             co_await shell->waitForNextFrame();
             std::string refusal;
             for (const RepairIssueIntentRecord& intent : intents) {

@@ -19,6 +19,7 @@
 #include "rentals/screens/signing/rental_register_port.h"
 #include "repairs/operations/issue/repair_issue_intents.h"
 #include "session/records/login_record.h"
+#include "ui/dialogs/saved_operation_dialogs.h"
 
 #include <QCoroTask>
 
@@ -28,8 +29,6 @@
 #include <vector>
 
 namespace nurv {
-
-enum class RepairIssueRecoveryAnswer { dismissed, history, acknowledge };
 
 struct RepairCancelDialog {
     bool hasClient = false;
@@ -153,8 +152,7 @@ public:
     // Dialogs; none (or dismissed) when closed otherwise.
     virtual QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string text,
                                                                                  std::string label) = 0;
-    virtual QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecovery(
-        std::vector<RepairIssueIntentRecord> intents) = 0;
+    virtual QCoro::Task<SavedOperationAnswer> showRepairIssueRecovery(std::vector<RepairIssueIntentRecord> intents) = 0;
     virtual QCoro::Task<void> showRepairIssueHistory(std::vector<RepairIssueIntentRecord> intents) = 0;
     virtual QCoro::Task<bool> confirmDebtRepaymentAtIssue(RepairRecord repair, ClientRecord client,
                                                           std::string paymentLabel) = 0;

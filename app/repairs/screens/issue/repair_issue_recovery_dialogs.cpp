@@ -17,8 +17,8 @@ std::vector<std::string> repairIntentLines(const RepairIssueIntentRecord& intent
     return {operation, intent.repairTitle.empty() ? std::string("Ремонт") : intent.repairTitle};
 }
 
-QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecoveryDialog(QPointer<QWidget> parent,
-                                                                     std::vector<RepairIssueIntentRecord> intents) {
+QCoro::Task<SavedOperationAnswer> showRepairIssueRecoveryDialog(QPointer<QWidget> parent,
+                                                                std::vector<RepairIssueIntentRecord> intents) {
     SavedOperationRecoveryTexts texts;
     texts.key = "repair-issue-recovery";
     texts.entryKey = "repair-issue-intent";
@@ -31,11 +31,7 @@ QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecoveryDialog(QPointer<QW
     for (const RepairIssueIntentRecord& intent : intents) {
         entries.push_back(SavedOperationEntry{intent.summary, repairIntentLines(intent)});
     }
-    const SavedOperationAnswer answer =
-        co_await showSavedOperationRecoveryDialog(parent, std::move(texts), std::move(entries));
-    if (answer == SavedOperationAnswer::history) co_return RepairIssueRecoveryAnswer::history;
-    if (answer == SavedOperationAnswer::acknowledge) co_return RepairIssueRecoveryAnswer::acknowledge;
-    co_return RepairIssueRecoveryAnswer::dismissed;
+    co_return co_await showSavedOperationRecoveryDialog(parent, std::move(texts), std::move(entries));
 }
 
 QCoro::Task<void> showRepairIssueHistoryDialog(QPointer<QWidget> parent, std::vector<RepairIssueIntentRecord> intents) {

@@ -25,8 +25,8 @@ std::vector<std::string> repairIntentLines(const RepairIssueIntentRecord& intent
 
 // Both complete when their dialog has closed; the recovery answers
 // `dismissed` when it was closed without a choice.
-QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecoveryDialog(QPointer<QWidget> parent,
-                                                                     std::vector<RepairIssueIntentRecord> intents);
+QCoro::Task<SavedOperationAnswer> showRepairIssueRecoveryDialog(QPointer<QWidget> parent,
+                                                                std::vector<RepairIssueIntentRecord> intents);
 QCoro::Task<void> showRepairIssueHistoryDialog(QPointer<QWidget> parent, std::vector<RepairIssueIntentRecord> intents);
 
 }  // namespace nurv

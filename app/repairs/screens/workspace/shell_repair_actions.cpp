@@ -206,7 +206,7 @@ QCoro::Task<std::optional<std::string>> ShellRepairEditor::promptTextInputFromWo
     co_return co_await promptText(std::move(text), std::move(label));
 }
 
-QCoro::Task<RepairIssueRecoveryAnswer> ShellRepairEditor::showRepairIssueRecovery(
+QCoro::Task<SavedOperationAnswer> ShellRepairEditor::showRepairIssueRecovery(
     std::vector<RepairIssueIntentRecord> intents) {
     co_return co_await showRepairIssueRecoveryDialog(actionContext(), std::move(intents));
 }

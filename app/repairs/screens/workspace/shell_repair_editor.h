@@ -123,8 +123,7 @@ public:
     QCoro::Task<void> printRecordReceipt(std::string recordId, std::string subjectKind) override;
     QCoro::Task<void> waitForNextFrame() override;
     QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string text, std::string label) override;
-    QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecovery(
-        std::vector<RepairIssueIntentRecord> intents) override;
+    QCoro::Task<SavedOperationAnswer> showRepairIssueRecovery(std::vector<RepairIssueIntentRecord> intents) override;
     QCoro::Task<void> showRepairIssueHistory(std::vector<RepairIssueIntentRecord> intents) override;
     QCoro::Task<bool> confirmDebtRepaymentAtIssue(RepairRecord repair, ClientRecord client,
                                                   std::string paymentLabel) override;

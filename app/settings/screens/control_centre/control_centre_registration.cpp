@@ -117,7 +117,7 @@ ControlCentreSources sourcesOf(const AppShellRuntime& runtime) {
     sources.openRepairs = state.lists.workspace.openRepairs.size();
     sources.currentPointParts = &state.lists.workspace.parts;
     sources.pendingChanges = state.lists.journal.pendingCount;
-    sources.serverState = controlCentreServerState(state.apiStatus);
+    sources.serverState = state.apiStatus;
 
     sources.serverAddress = runtime.serverBaseAddress();
     sources.deviceId = state.legacyDeviceId;

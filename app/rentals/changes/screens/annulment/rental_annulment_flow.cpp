@@ -84,7 +84,7 @@ QCoro::Task<Json> executeRentalAnnulment(RentalAnnulmentShell* shell, Json reque
 
 QCoro::Task<void> annulRentalWithPreview(RentalAnnulmentShell* shell, std::string rentalId, std::string label,
                                          ProtectedActionAppliedMarker* applied) {
-    const RentalEditSelection rental = loadCachedRentalAggregate(shell->deletionEntityCache(), rentalId);
+    const RentalEditSelection rental = loadRentalEditSelection(shell->deletionEntityCache(), rentalId);
     const std::string pointId = payloadText(rental.rental, "point_id");
     co_await deliverQueuedBeforeDeletion(shell, pointId);
     const Json preview = co_await previewRentalAnnulment(shell, rentalId, rental.revision);

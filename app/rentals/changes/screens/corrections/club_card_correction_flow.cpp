@@ -48,7 +48,7 @@ std::int64_t clubCardMinutes(const Json& rental, const RentalRecord& first) {
 }
 
 QCoro::Task<void> performRentalClubCardToggle(RentalCorrectionShell* shell, std::shared_ptr<RentalClubCardRun> run) {
-    const RentalEditSelection rental = loadCachedRentalAggregate(shell->operationStore().entityCache(), run->rentalId);
+    const RentalEditSelection rental = loadRentalEditSelection(shell->operationStore().entityCache(), run->rentalId);
     const Json& payload = rental.payload;
     const RentalRecord& first = run->rows.front();
     const bool next = !isTruthyText(payload.value("club_card_applied", Json()));

@@ -271,7 +271,7 @@ QCoro::Task<void> editRentalGroup(RentalCorrectionShell* shell, std::vector<Rent
             ids.insert(toLowerText(id));
         }
         if (ids.size() != 1) throw StateError("Одним сохранением можно скорректировать только один прокат.");
-        selection = loadCachedRentalAggregate(shell->operationStore().entityCache(), *ids.begin());
+        selection = loadRentalEditSelection(shell->operationStore().entityCache(), *ids.begin());
         const auto paidValue = selection->payload.find("paid_amount");
         const double paid = requireCachedNonNegativeNumber(paidValue == selection->payload.end() ? Json() : *paidValue,
                                                            "Оплаченная сумма проката");

@@ -103,7 +103,7 @@ struct PaymentChangeRun {
 QCoro::Task<void> checkRentalHasAcceptedPayment(RentalChangeShell* shell, std::shared_ptr<PaymentChangeRun> run) {
     const std::optional<std::string> rentalId = singleRentalId(run->rows);
     if (!rentalId) throw StateError("Выберите один прокат.");
-    const RentalEditSelection rental = loadCachedRentalAggregate(shell->operationStore().entityCache(), *rentalId);
+    const RentalEditSelection rental = loadRentalEditSelection(shell->operationStore().entityCache(), *rentalId);
     run->accepted = isPositiveMoney(cachedPaid(rental, "Оплачено"));
     run->finished = true;
     co_return;
@@ -120,7 +120,7 @@ QCoro::Task<void> performRentalPaymentMethodChange(RentalChangeShell* shell, std
         const RentalResponsibleResolution scope = co_await resolveRentalActionScope(
             shell, "изменить оплату проката", rowPoint(shell, first), rowEmployee(shell, first));
         const std::string rentalId = toLowerText(trimText(first.group_id.value_or(std::string())));
-        const RentalEditSelection rental = loadCachedRentalAggregate(shell->operationStore().entityCache(), rentalId);
+        const RentalEditSelection rental = loadRentalEditSelection(shell->operationStore().entityCache(), rentalId);
         std::vector<const CachedEntityRecord*> open;
         for (const CachedEntityRecord& item : rental.items) {
             const std::string status = payloadText(item.payload, "status");
@@ -189,7 +189,7 @@ QCoro::Task<void> performRentalPaymentAllocation(RentalChangeShell* shell, std::
         throw StateError("Распределение оплаты доступно администратору.");
     const std::optional<std::string> rentalId = singleRentalId(run->rows);
     if (!rentalId) throw StateError("Выберите один прокат.");
-    const RentalEditSelection rental = loadCachedRentalAggregate(shell->operationStore().entityCache(), *rentalId);
+    const RentalEditSelection rental = loadRentalEditSelection(shell->operationStore().entityCache(), *rentalId);
     const double paid = cachedPaid(rental, "Оплачено");
     if (!isPositiveMoney(paid)) throw StateError("У проката нет принятой оплаты.");
     const std::optional<std::vector<PaymentMethodAmount>> current = loadAcceptedPaymentComposition(

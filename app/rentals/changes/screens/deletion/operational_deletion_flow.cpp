@@ -250,7 +250,7 @@ QCoro::Task<void> deleteRentalWithPreview(OperationalDeletionShell* shell, std::
     std::optional<RentalEditSelection> rental;
     std::exception_ptr loadFailure;
     try {
-        rental = loadCachedRentalAggregate(shell->deletionEntityCache(), rentalId);
+        rental = loadRentalEditSelection(shell->deletionEntityCache(), rentalId);
     } catch (...) {
         loadFailure = std::current_exception();
     }

@@ -61,7 +61,7 @@ QCoro::Task<std::string> performRentalExtension(RentalChangeShell* shell, Rental
         shell, kRentalExtensionAction, point, findLoadedEmployee(*shell, row.employee_id));
     BusinessOperationStore& store = shell->operationStore();
     const std::string rentalId = extensionRentalId(row);
-    const RentalEditSelection rental = loadCachedRentalAggregate(store.entityCache(), rentalId);
+    const RentalEditSelection rental = loadRentalEditSelection(store.entityCache(), rentalId);
     const RentalExtensionQuote fresh = requestRentalExtension(store, choice.quote.periods, rentalId);
     const double due = remainingAmountDue(fresh);
     if (moneyKopecks(due) != moneyKopecks(remainingAmountDue(choice.quote)) ||

@@ -380,7 +380,7 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
             if (!point) throw StateError("Не найдена точка проката для кассовой операции");
             RentalResponsibleResolution scope =
                 co_await resolveRentalCloseScope(shell, point, findLoadedEmployee(*shell, first.employee_id));
-            RentalEditSelection rental = loadCachedRentalAggregate(shell->operationStore().entityCache(), rentalId);
+            RentalEditSelection rental = loadRentalEditSelection(shell->operationStore().entityCache(), rentalId);
             const double planned = std::max(group.plannedTotal, 0.0);
             const double charge = run->charges[g];
             const bool paid = groupHasPaidItem(group.items);
@@ -446,7 +446,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
                     std::make_exception_ptr(StateError("Состав проката не найден в локальном кэше. Нажмите «Синх».")));
                 co_return;
             }
-            RentalEditSelection rental = loadCachedRentalAggregate(shell->operationStore().entityCache(), id);
+            RentalEditSelection rental = loadRentalEditSelection(shell->operationStore().entityCache(), id);
             std::vector<Json> payloads;
             for (const CachedEntityRecord& item : rental.items) payloads.push_back(item.payload);
             const bool perItem = hasPartnerOrAdditionalItems(payloads, rental.payload.value("rental_contract", Json()));

@@ -111,7 +111,7 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
 }
 
 QCoro::Task<void> partialReturnFromList(RentalChangeShell* shell, std::shared_ptr<PartialReturnRun> run) {
-    const RentalEditSelection rental = loadCachedRentalAggregate(shell->operationStore().entityCache(), run->rentalId);
+    const RentalEditSelection rental = loadRentalEditSelection(shell->operationStore().entityCache(), run->rentalId);
     // Item ids are matched whatever their case: a server UUID is the same id
     // in upper case.
     const auto keyOf = [](const std::string& id) { return toLowerText(trimText(id)); };

@@ -30,7 +30,7 @@ std::string rowDigits(const std::string& phone) { return digitsOnly(phone); }
 
 }  // namespace
 
-RentalEditSelection loadCachedRentalAggregate(EntityCacheStore& cache, const std::string& rentalId) {
+RentalEditSelection loadRentalEditSelection(EntityCacheStore& cache, const std::string& rentalId) {
     const std::string id = toLowerText(trimText(rentalId));
     const std::optional<CachedEntityRecord> rental =
         id.empty() ? std::nullopt : cache.findCachedEntityById("rentals", id);

@@ -34,7 +34,7 @@ struct RentalEditSelection {
 
 // StateErrors "Прокат не найден в локальном кэше. Нажмите «Синх»." (missing
 // or deleted) and "У проката нет позиций в локальном кэше. Нажмите «Синх».".
-RentalEditSelection loadCachedRentalAggregate(EntityCacheStore& cache, const std::string& rentalId);
+RentalEditSelection loadRentalEditSelection(EntityCacheStore& cache, const std::string& rentalId);
 
 // The rental's records, running ones first, then by item id; empty for a
 // blank id or a rental that is not cached.

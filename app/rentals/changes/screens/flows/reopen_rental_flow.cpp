@@ -41,7 +41,7 @@ QCoro::Task<void> performRentalReopen(RentalChangeShell* shell, std::shared_ptr<
         }
     } else {
         const RentalEditSelection rental =
-            loadCachedRentalAggregate(shell->operationStore().entityCache(), run->rentalId);
+            loadRentalEditSelection(shell->operationStore().entityCache(), run->rentalId);
         std::vector<CachedEntityRecord> closed;
         for (const CachedEntityRecord& item : rental.items)
             if (isClosedItemStatus(item.payload)) closed.push_back(item);
