@@ -5,6 +5,7 @@
 
 #include "cache/records/rental_record.h"
 #include "rentals/changes/close/rental_close_group.h"
+#include "rentals/operations/rules/rental_deposits.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,8 +14,8 @@
 
 namespace nurv {
 
-// Read by position by the close flow: the order is fixed.
-enum class CloseAmountBasis { actual = 0, planned = 1, custom = 2 };
+// The close dialog's choice of the amount.
+using CloseAmountBasis = ClosePriceBasis;
 
 struct CloseRentalDialogInput {
     std::vector<RentalRecord> items;

@@ -18,7 +18,9 @@ std::optional<RentalRecord> heldDepositLine(const std::vector<RentalRecord>& lin
 // The lines' prices, a negative price counting as 0.
 double rentalLinesTotal(const std::vector<RentalRecord>& lines);
 
-enum class ClosePriceBasis { actual, planned, custom };
+// Which amount a close charges; the close dialog's `CloseAmountBasis` is this
+// type, read by position by the close flow, so the order is fixed.
+enum class ClosePriceBasis { actual = 0, planned = 1, custom = 2 };
 
 struct CloseRentalDialogInitialValues {
     ClosePriceBasis priceBasis = ClosePriceBasis::planned;
