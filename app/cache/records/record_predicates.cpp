@@ -123,7 +123,7 @@ bool isRepairMoneyIncome(const CashIncomeRecord& income) {
 }
 
 bool isRentalIncome(const CashIncomeRecord& income) {
-    return isRentalMoneyEntityType(income.entity_type) && !isBlank(income.entity_id.value_or(""));
+    return isRentalOwnMoneyRow(income.entity_type, income.entity_id);
 }
 
 bool isBookingPrepaymentIncome(const CashIncomeRecord& income) {
