@@ -42,8 +42,12 @@ constexpr const char* kCorrection = "0c0c0c0c-0000-4000-8000-000000000001";
 // The rows' ids are server UUIDs, as the writers require: rental n, its
 // item m and that item's bike.
 std::string rentalId(int n) { return "d1d1d1d1-0000-4000-8000-00000000000" + std::to_string(n); }
-std::string itemId(int n, int m) { return "11111111-0000-4000-8000-0000000000" + std::to_string(n) + std::to_string(m); }
-std::string bikeId(int n, int m) { return "b1b1b1b1-0000-4000-8000-0000000000" + std::to_string(n) + std::to_string(m); }
+std::string itemId(int n, int m) {
+    return "11111111-0000-4000-8000-0000000000" + std::to_string(n) + std::to_string(m);
+}
+std::string bikeId(int n, int m) {
+    return "b1b1b1b1-0000-4000-8000-0000000000" + std::to_string(n) + std::to_string(m);
+}
 
 struct SeedItem {
     std::string id;
@@ -60,8 +64,9 @@ protected:
         // Every write reaches the analytics projection as the desk's do.
         store = std::make_unique<EntityCacheStore>(*database, clock, analyticsProjectionHook(clock));
         store->openPrepared();
-        drawers = std::make_unique<CashDrawerStateReader>(*store, clock, fetcher,
-                                                          [] { return DrawerDeviceScope{"", true}; });
+        drawers = std::make_unique<CashDrawerStateReader>(*store, clock, fetcher, [] {
+            return DrawerDeviceScope{"", true};
+        });
         ReportSnapshotSources& sources = service.reportSources;
         sources.store = store.get();
         sources.clock = &clock;
@@ -121,24 +126,21 @@ protected:
                  {"category", "adult"},
                  {"status", active ? "rented" : "available"},
                  {"revision", 3}});
-            Json row = {{"id", item.id},         {"rental_id", id},
-                        {"bike_id", item.bike},  {"price", item.price},
+            Json row = {{"id", item.id},
+                        {"rental_id", id},
+                        {"bike_id", item.bike},
+                        {"price", item.price},
                         {"status", active ? "active" : "returned"},
                         {"revision", 2}};
             if (!active) row["actual_end_time"] = "2025-03-05T12:00:00Z";
             put("rental_items", item.id, row);
         }
         const std::string payment = "ca5ca5ca-0000-4000-8000-" + id.substr(24);
-        Json income = {{"id", payment},
-                       {"type", "income"},
-                       {"amount", total},
-                       {"payment_method", "cash"},
-                       {"point_id", kPoint},
-                       {"entity_type", "rental"},
-                       {"entity_id", id},
-                       {"category", "Прокат"},
-                       {"date", "2025-03-05"},
-                       {"created_at", "2025-03-05T09:00:00Z"}};
+        Json income = {{"id", payment},        {"type", "income"},
+                       {"amount", total},      {"payment_method", "cash"},
+                       {"point_id", kPoint},   {"entity_type", "rental"},
+                       {"entity_id", id},      {"category", "Прокат"},
+                       {"date", "2025-03-05"}, {"created_at", "2025-03-05T09:00:00Z"}};
         if (shift) income["shift_id"] = shift;
         put("cash_operations", payment, income);
     }
@@ -225,12 +227,11 @@ TEST_F(RentalRevenueDayTest, EveryFigureTakesTheRentalsRevenueLessWhatWasGivenBa
     // The writers' rows: the six payments (5 900), the refund of the pair, and
     // beside the kept payment the correction's split given back, its refund
     // and its transfer taken in again.
-    EXPECT_EQ(rentalCashRows(),
-              (std::multiset<std::string>{"rental|income|110000", "rental|income|100000", "rental|income|90000",
-                                          "rental|income|100000", "rental|income|95000", "rental|income|95000",
-                                          "rental_refund|expense|20050", "rental_financial_split|expense|14950",
-                                          "rental_refund|expense|14950",
-                                          "rental_financial_reclassification|income|14950"}));
+    EXPECT_EQ(rentalCashRows(), (std::multiset<std::string>{
+                                    "rental|income|110000", "rental|income|100000", "rental|income|90000",
+                                    "rental|income|100000", "rental|income|95000", "rental|income|95000",
+                                    "rental_refund|expense|20050", "rental_financial_split|expense|14950",
+                                    "rental_refund|expense|14950", "rental_financial_reclassification|income|14950"}));
 
     const std::int64_t revenue = 555000;
     const ReportSnapshot report = reportOfTheDay();
