@@ -130,10 +130,6 @@ bool isBookingPrepaymentIncome(const CashIncomeRecord& income) {
     return isBookingPrepaymentEntityType(income.entity_type.value_or(""));
 }
 
-bool isIncomeOfListedRental(const CashIncomeRecord& income, const std::set<std::string>& rentalIds) {
-    return rentalIds.contains(trimText(income.entity_id.value_or("")));
-}
-
 bool isLiveRentalItemRow(const AnalyticsSourceRow& row) {
     if (isDeletedSourceRow(row.payload)) return false;
     const Json status = row.payload.is_object() && row.payload.contains("status") ? row.payload["status"] : Json();
@@ -148,15 +144,6 @@ double sumRentalPrice(const std::vector<RentalRecord>& rentals) {
     MoneySum sum;
     for (const RentalRecord& rental : rentals) sum += rental.price;
     return sum.money();
-}
-
-std::int64_t sumPayloadAmountMinor(const std::vector<AnalyticsSourceRow>& rows) {
-    std::int64_t sum = 0;
-    for (const AnalyticsSourceRow& row : rows) {
-        const Json amount = row.payload.is_object() && row.payload.contains("amount") ? row.payload["amount"] : Json();
-        sum += toMinorUnitsLenient(amount);
-    }
-    return sum;
 }
 
 std::optional<Instant> cashRowReportTime(const CashIncomeRecord& income) {
