@@ -485,11 +485,9 @@ QCoro::Task<void> issueBody(ShellBookings* s, IssuePreparation prepared, Booking
                                                                          : "Оплата при выдаче брони"});
         in.total = promo.total;
         in.employee = *employee;
-        // The issue takes the moment of its last confirmation (the readings);
-        // a promo code's reservation holds the moment it was reserved at.
-        in.occurredAt = choice.promoCode.empty() ? state->clock().now() : promo.occurredAt;
+        in.occurredAt = promo.occurredAt;
         if (readings->is_array() && !readings->empty()) in.odometerReadings = *readings;
-        in.plannedEnd = in.occurredAt + std::chrono::minutes(choice.durationMinutes);
+        in.plannedEnd = promo.occurredAt + std::chrono::minutes(choice.durationMinutes);
         in.point = *prepared.point;
         in.promotion = promo.reservation;
         in.selectedBikeIds = bikeIds;
