@@ -8,7 +8,6 @@
 // and none of the rentals' rows is an expense.
 
 #include "analytics/projection/analytics_sql_support.h"
-#include "analytics/projection/incremental_projection.h"
 #include "analytics/section/analytics_fact_totals.h"
 #include "analytics/section/revenue_composition.h"
 #include "analytics/tasks/worker_tasks.h"
@@ -59,22 +58,10 @@ class RentalRevenueDayTest : public ReportSourcesTest {
 protected:
     void SetUp() override {
         ReportSourcesTest::SetUp();
-        clock.setNow(*Instant::parseIso8601("2025-03-05T15:00:00Z"));
-        database = std::make_unique<MainDatabase>(dataLocationIn(tempDir()));
-        // Every write reaches the analytics projection as the desk's do.
-        store = std::make_unique<EntityCacheStore>(*database, clock, analyticsProjectionHook(clock));
-        store->openPrepared();
-        drawers = std::make_unique<CashDrawerStateReader>(*store, clock, fetcher, [] {
-            return DrawerDeviceScope{"", true};
-        });
-        ReportSnapshotSources& sources = service.reportSources;
-        sources.store = store.get();
-        sources.clock = &clock;
-        sources.worker = &worker;
-        sources.cash = [this] { return ScopedCashSources{*store, *drawers, {}}; };
+        openSources("2025-03-05T15:00:00Z");
         operations = std::make_unique<BusinessOperationStore>(
             *database, [] { return std::optional<std::string>("actor-1"); },
-            BusinessOperationStore::PreOperationRefresh{}, clock, analyticsProjectionHook(clock));
+            BusinessOperationStore::PreOperationRefresh{}, clock);
         operations->openPreparedDatabase();
         admin.role = "super_admin";
         admin.login = "anna";
