@@ -53,9 +53,8 @@ struct CashRowReading {
 
 // Nothing for a deleted row, one without a day or without an amount.
 std::optional<CashRowReading> readCashRow(const AnalyticsSourceRow& operation);
-// A paid rental's or repair's linked expenses its paid total holds (a
-// correction's refund and split, the old method's money given back), by the
-// report's rule (`moneyGivenBackWithinRentalPrice`).
+// A paid repair's linked expenses its paid total holds (the old method's
+// money given back), by the report's rule (`moneyGivenBackWithinRentalPrice`).
 std::vector<CashOperationRecord> givenBackWithinPrice(const std::vector<AnalyticsSourceRow>& linked,
                                                       std::int64_t paidTotal);
 

@@ -7,14 +7,25 @@
 
 namespace nurv {
 
+namespace {
+
+std::int64_t signedAmountMinor(const AnalyticsSourceRow& row) {
+    const Json amount = row.payload.is_object() ? row.payload.value("amount", Json()) : Json();
+    const std::int64_t minor = toMinorUnitsLenient(amount);
+    return cashDirectionOfPayload(row.payload) == "expense" ? -minor : minor;
+}
+
+}  // namespace
+
 std::vector<std::map<std::string, std::int64_t>> paymentTypesOfPaidShares(
-    const std::vector<PaidShare>& paid, const std::vector<AnalyticsSourceRow>& ownIncomes) {
+    const std::vector<PaidShare>& paid, const std::vector<AnalyticsSourceRow>& ownRows) {
     std::vector<std::map<std::string, std::int64_t>> byType(paid.size());
     std::int64_t paidTotal = 0;
     for (const PaidShare& share : paid) paidTotal += share.revenueMinor;
-    const std::int64_t incomeTotal = sumPayloadAmountMinor(ownIncomes);
+    std::int64_t incomeTotal = 0;
+    for (const AnalyticsSourceRow& row : ownRows) incomeTotal += signedAmountMinor(row);
     const std::int64_t difference = incomeTotal > paidTotal ? incomeTotal - paidTotal : paidTotal - incomeTotal;
-    if (ownIncomes.empty() || incomeTotal < 1 || difference > 1) {
+    if (ownRows.empty() || incomeTotal < 1 || difference > 1) {
         for (std::size_t i = 0; i < paid.size(); ++i)
             addPaymentTypeIncome(byType[i], paid[i].paymentMethod, paid[i].revenueMinor, false);
         return byType;
@@ -22,9 +33,8 @@ std::vector<std::map<std::string, std::int64_t>> paymentTypesOfPaidShares(
     std::vector<std::int64_t> weights;
     weights.reserve(paid.size());
     for (const PaidShare& share : paid) weights.push_back(share.revenueMinor);
-    for (const AnalyticsSourceRow& income : ownIncomes) {
-        const Json amount = income.payload.is_object() ? income.payload.value("amount", Json()) : Json();
-        const std::vector<std::int64_t> shares = allocateByLargestRemainder(toMinorUnitsLenient(amount), weights);
+    for (const AnalyticsSourceRow& income : ownRows) {
+        const std::vector<std::int64_t> shares = allocateByLargestRemainder(signedAmountMinor(income), weights);
         const std::string label = paymentLabelOfPayload(income.payload);
         for (std::size_t i = 0; i < paid.size() && i < shares.size(); ++i)
             addPaymentTypeIncome(byType[i], label, shares[i], false);

@@ -21,7 +21,9 @@ struct PaidShare {
 };
 
 // For each share its income facts by payment type ("cash_income_minor", ...).
+// `ownRows` are the record's live money rows: an income adds its amount, an
+// expense among them (what a rental gave back) takes it away.
 std::vector<std::map<std::string, std::int64_t>> paymentTypesOfPaidShares(
-    const std::vector<PaidShare>& paid, const std::vector<AnalyticsSourceRow>& ownIncomes);
+    const std::vector<PaidShare>& paid, const std::vector<AnalyticsSourceRow>& ownRows);
 
 }  // namespace nurv

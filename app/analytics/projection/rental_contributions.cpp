@@ -141,9 +141,26 @@ AnalyticsContribution rentalContribution(const std::string& rentalId, std::strin
     return contribution;
 }
 
+// Takes `amount` out of the paid bikes' revenue, shared out by it (at most
+// all of it).
+void takeOutOfPaidRevenue(std::vector<AnalyticsContribution>& contributions, std::vector<PaidRentalItem>& paid,
+                          std::int64_t amount) {
+    std::vector<std::int64_t> weights;
+    std::int64_t earned = 0;
+    for (const PaidRentalItem& item : paid) {
+        weights.push_back(item.revenueMinor);
+        earned += item.revenueMinor;
+    }
+    if (amount < 1 || earned < 1) return;
+    const std::vector<std::int64_t> shares = allocateByLargestRemainder(std::min(amount, earned), weights);
+    for (std::size_t i = 0; i < paid.size() && i < shares.size(); ++i) {
+        paid[i].revenueMinor -= shares[i];
+        contributions[paid[i].contribution].facts["rental_revenue_minor"] -= shares[i];
+    }
+}
+
 // A booking's prepayment is an income of its own row's day (the cash rule):
-// the rental its booking was issued as earns its price less it, shared out
-// over its paid bikes by their revenue.
+// the rental its booking was issued as earns its price less it.
 void takeOutBookingPrepayment(std::vector<AnalyticsContribution>& contributions, std::vector<PaidRentalItem>& paid,
                               const std::vector<AnalyticsSourceRow>& prepayments) {
     std::int64_t prepaid = 0;
@@ -151,18 +168,17 @@ void takeOutBookingPrepayment(std::vector<AnalyticsContribution>& contributions,
         const std::optional<CashRowReading> reading = readCashRow(row);
         if (reading && reading->income) prepaid += reading->amount;
     }
-    std::vector<std::int64_t> weights;
+    takeOutOfPaidRevenue(contributions, paid, prepaid);
+}
+
+// What was given back on the rental outside a correction (its
+// `refunded_amount`) is out of what it earned (rentalEarnedKopecks).
+void takeOutWhatWasGivenBack(std::vector<AnalyticsContribution>& contributions, std::vector<PaidRentalItem>& paid,
+                             const Json& refunded) {
     std::int64_t earned = 0;
-    for (const PaidRentalItem& item : paid) {
-        weights.push_back(item.revenueMinor);
-        earned += item.revenueMinor;
-    }
-    if (prepaid < 1 || earned < 1) return;
-    const std::vector<std::int64_t> shares = allocateByLargestRemainder(std::min(prepaid, earned), weights);
-    for (std::size_t i = 0; i < paid.size() && i < shares.size(); ++i) {
-        paid[i].revenueMinor -= shares[i];
-        contributions[paid[i].contribution].facts["rental_revenue_minor"] -= shares[i];
-    }
+    for (const PaidRentalItem& item : paid) earned += item.revenueMinor;
+    takeOutOfPaidRevenue(contributions, paid,
+                         earned - rentalEarnedKopecks(earned, kopecksToMoney(toMinorUnitsLenient(refunded))));
 }
 
 }  // namespace
@@ -262,6 +278,7 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
         contributions, paid,
         lookups.bookingPrepayments(firstNonEmptyTrimmed(
             {&rentalRuleField(payload, "booking_id"), &rentalRuleField(payload, "source_booking_id")})));
+    takeOutWhatWasGivenBack(contributions, paid, rentalRuleField(payload, "refunded_amount"));
     std::int64_t paidTotal = 0;
     for (const PaidRentalItem& item : paid) paidTotal += item.revenueMinor;
     if (!paid.empty() && paidTotal >= 1) {
@@ -277,38 +294,30 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
                 linked.push_back(std::move(operation));
                 continue;
             }
-            if (!row->income || !isRentalMoneyEntityType(row->income->entity_type)) continue;
+            // A rental's own money, income or expense (isRentalOwnMoneyRow).
+            const bool income = row->income && isRentalMoneyEntityType(row->income->entity_type);
+            if (!income && !(row->expense && isRentalMoneyEntityType(row->expense->entity_type))) continue;
+            const std::int64_t amount = income ? row->amount : -row->amount;
             AnalyticsContribution moved =
                 rentalContribution(rentalId, "moved:" + operation.entityId, row->day, row->point, clientKey);
-            moved.facts["rental_revenue_minor"] = row->amount;
-            addPaymentTypeIncome(moved.facts, row->label, row->amount, false);
+            moved.facts["rental_revenue_minor"] = amount;
+            addPaymentTypeIncome(moved.facts, row->label, amount, false);
             contributions.push_back(std::move(moved));
         }
-        // The rental's own incomes (the entity types the rentals list files
-        // as its money, "rental" as the desk and the server write it) share
-        // out the payment types, as the report reads them.
-        std::vector<AnalyticsSourceRow> incomes;
+        // The rental's own money rows (the entity types the rentals list
+        // files as its money, "rental" as the desk and the server write it;
+        // what it gave back among them) share out the payment types, as the
+        // report reads them.
+        std::vector<AnalyticsSourceRow> ownRows;
         for (const AnalyticsSourceRow& operation : linked) {
-            if (isLiveIncomeRow(operation) &&
-                isRentalMoneyEntityType(rentalRuleTrimmed(operation.payload, "entity_type")))
-                incomes.push_back(operation);
+            if (isDeletedSourceRow(operation.payload) || !cashDirectionOfPayload(operation.payload)) continue;
+            if (isRentalOwnMoneyRow(rentalRuleTrimmed(operation.payload, "entity_type"), rentalId))
+                ownRows.push_back(operation);
         }
         std::vector<PaidShare> paidShares;
         paidShares.reserve(paid.size());
         for (const PaidRentalItem& item : paid) paidShares.push_back({item.revenueMinor, item.paymentMethod});
-        std::vector<std::map<std::string, std::int64_t>> byType = paymentTypesOfPaidShares(paidShares, incomes);
-        // What a correction gave back from the price paid is among the
-        // expenses: the payment it came from is the rental's revenue too.
-        std::vector<std::int64_t> weights;
-        for (const PaidRentalItem& item : paid) weights.push_back(item.revenueMinor);
-        for (const CashOperationRecord& expense : givenBackWithinPrice(linked, paidTotal)) {
-            const std::vector<std::int64_t> shares =
-                allocateByLargestRemainder(moneyToKopecks(expense.amount), weights);
-            for (std::size_t i = 0; i < paid.size() && i < shares.size(); ++i) {
-                contributions[paid[i].contribution].facts["rental_revenue_minor"] += shares[i];
-                addPaymentTypeIncome(byType[i], expense.payment_type, shares[i], false);
-            }
-        }
+        std::vector<std::map<std::string, std::int64_t>> byType = paymentTypesOfPaidShares(paidShares, ownRows);
         for (std::size_t i = 0; i < paid.size(); ++i) {
             if (byType[i].empty()) continue;
             AnalyticsContribution contribution = rentalContribution(rentalId, "payment:" + paid[i].itemKey,

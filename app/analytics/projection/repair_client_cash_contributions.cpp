@@ -774,7 +774,9 @@ std::vector<AnalyticsContribution> cashOperationContributionsWithDirectorySource
         }
     } else if (row->expense) {
         const CashOperationRecord& expense = *row->expense;
-        // A repair's refund counts with its repair (the repair rule).
+        // A repair's refund counts with its repair (the repair rule); a
+        // rental's own money with its rental, as less of its revenue.
+        if (isRentalOwnMoneyRow(expense.entity_type, expense.entity_id)) return {};
         if (isOrdinaryExpense(expense) && !isRepairMoneyOperation(expense)) facts["expense_minor"] = row->amount;
         if (isEncashmentOperation(expense)) facts["encashment_minor"] = row->amount;
         if (isAdvanceExpense(expense)) {

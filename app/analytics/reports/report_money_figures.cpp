@@ -89,25 +89,6 @@ std::vector<CashOperationRecord> givenBackWithinPrices(
 
 }  // namespace
 
-std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(const std::vector<RentalRecord>& paidRentals,
-                                                                  const std::vector<CashIncomeRecord>& incomes,
-                                                                  const std::vector<CashOperationRecord>& expenses,
-                                                                  const std::map<std::string, std::int64_t>& prepaid) {
-    std::map<std::string, MoneySum> sums;
-    for (const RentalRecord& rental : paidRentals) sums[reportRentalGroupKey(rental)] += rental.price;
-    std::map<std::string, std::int64_t> own;
-    for (const auto& [key, sum] : sums) {
-        const auto before = prepaid.find(key);
-        own[key] = sum.kopecks() - (before != prepaid.end() ? before->second : 0);
-    }
-    return givenBackWithinPrices(own, incomes, expenses,
-                                 [&](const std::optional<std::string>& type, const std::optional<std::string>& id) {
-                                     if (!isRentalMoneyEntityType(type)) return std::string();
-                                     const std::string key = trimText(id.value_or(""));
-                                     return own.contains(key) ? key : std::string();
-                                 });
-}
-
 std::vector<CashOperationRecord> moneyGivenBackWithinRepairPrices(const std::vector<RepairRecord>& paidRepairs,
                                                                   const std::vector<CashIncomeRecord>& incomes,
                                                                   const std::vector<CashOperationRecord>& expenses) {
@@ -208,12 +189,21 @@ double forfeitedDepositAmountForType(const DepositTotals& totals, std::string_vi
     return 0;
 }
 
-double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,
-                            const std::vector<CashIncomeRecord>& linkedIncomes,
-                            const std::map<std::string, std::int64_t>& prepaid) {
+namespace {
+
+// One paid rental: its group key, what it earned and its own method.
+struct EarnedRental {
+    std::string key;
+    std::int64_t earned = 0;
+    std::string paymentType;
+};
+
+std::vector<EarnedRental> earnedRentals(const std::vector<RentalRecord>& paidRentals,
+                                        const std::map<std::string, std::int64_t>& prepaid) {
     struct Group {
         std::string key;
         MoneySum total;
+        double refunded = 0;
         std::string paymentType;
     };
     std::vector<Group> groups;
@@ -221,24 +211,68 @@ double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::s
     for (const RentalRecord& rental : paidRentals) {
         const std::string key = reportRentalGroupKey(rental);
         auto [it, added] = groupIndex.emplace(key, groups.size());
-        if (added) groups.push_back({key, MoneySum(), {}});
+        // What was given back is the rental's figure each of its records
+        // carries: taken once.
+        if (added) groups.push_back({key, MoneySum(), rental.refunded_amount, {}});
         Group& group = groups[it->second];
         group.total += rental.price;
         if (!trimText(rental.payment_type).empty()) group.paymentType = rental.payment_type;
     }
-    std::map<std::string, std::vector<const CashIncomeRecord*>> incomesByRental;
-    for (const CashIncomeRecord& income : linkedIncomes)
-        incomesByRental[trimText(income.entity_id.value_or(""))].push_back(&income);
+    std::vector<EarnedRental> earned;
+    earned.reserve(groups.size());
+    for (const Group& group : groups) {
+        const auto before = prepaid.find(group.key);
+        const std::int64_t own = group.total.kopecks() - (before == prepaid.end() ? 0 : before->second);
+        earned.push_back({group.key, rentalEarnedKopecks(own, group.refunded), group.paymentType});
+    }
+    return earned;
+}
+
+}  // namespace
+
+double rentalEarnedTotal(const std::vector<RentalRecord>& paidRentals,
+                         const std::map<std::string, std::int64_t>& prepaid) {
+    std::int64_t sum = 0;
+    for (const EarnedRental& rental : earnedRentals(paidRentals, prepaid)) sum += rental.earned;
+    return kopecksToMoney(sum);
+}
+
+double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,
+                            const std::vector<CashIncomeRecord>& ownRows,
+                            const std::map<std::string, std::int64_t>& prepaid) {
+    std::map<std::string, std::vector<const CashIncomeRecord*>> rowsByRental;
+    for (const CashIncomeRecord& row : ownRows) rowsByRental[trimText(row.entity_id.value_or(""))].push_back(&row);
     static const std::vector<const CashIncomeRecord*> kNoRows;
     std::int64_t sum = 0;
-    for (const Group& group : groups) {
-        const auto linked = incomesByRental.find(group.key);
-        const auto before = prepaid.find(group.key);
-        const std::int64_t earned = group.total.kopecks() - (before == prepaid.end() ? 0 : before->second);
-        sum += paidKopecksOfType(earned, group.paymentType, linked == incomesByRental.end() ? kNoRows : linked->second,
-                                 type);
+    for (const EarnedRental& rental : earnedRentals(paidRentals, prepaid)) {
+        const auto linked = rowsByRental.find(rental.key);
+        sum += paidKopecksOfType(rental.earned, rental.paymentType,
+                                 linked == rowsByRental.end() ? kNoRows : linked->second, type);
     }
     return kopecksToMoney(sum);
+}
+
+std::vector<CashIncomeRecord> rentalOwnMoneyRows(const std::vector<CashIncomeRecord>& incomes,
+                                                 const std::vector<CashOperationRecord>& expenses,
+                                                 const std::set<std::string>& groupKeys) {
+    const auto ofListed = [&](const std::optional<std::string>& entityType, const std::optional<std::string>& id) {
+        return isRentalOwnMoneyRow(entityType, id) && groupKeys.contains(trimText(id.value_or("")));
+    };
+    std::vector<CashIncomeRecord> rows;
+    for (const CashIncomeRecord& income : incomes) {
+        if (ofListed(income.entity_type, income.entity_id)) rows.push_back(income);
+    }
+    for (const CashOperationRecord& expense : expenses) {
+        if (!ofListed(expense.entity_type, expense.entity_id)) continue;
+        CashIncomeRecord row;
+        row.id = expense.id;
+        row.amount = -expense.amount;
+        row.payment_type = expense.payment_type;
+        row.entity_type = expense.entity_type;
+        row.entity_id = expense.entity_id;
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 std::map<std::string, std::int64_t> bookingPrepaymentsOfRentals(const std::vector<RentalRecord>& paidRentals,

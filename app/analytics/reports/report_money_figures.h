@@ -61,23 +61,29 @@ double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::st
                                const std::vector<CashIncomeRecord>& incomes);
 double forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type);
 double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, std::string_view type);
-// The same over paid rentals, the rows linked by their group key; a
-// rental's own rows hold its price less what its booking took beforehand
-// (`prepaid`, in kopecks by group key).
-std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrices(
-    const std::vector<RentalRecord>& paidRentals, const std::vector<CashIncomeRecord>& incomes,
-    const std::vector<CashOperationRecord>& expenses, const std::map<std::string, std::int64_t>& prepaid = {});
 // The same over the paid repairs, the rows linked by the repair's local id
 // or id (its entity types "repair_…"): what a payment method's correction
 // gave back to the old method while the repair's price holds its money.
 std::vector<CashOperationRecord> moneyGivenBackWithinRepairPrices(const std::vector<RepairRecord>& paidRepairs,
                                                                   const std::vector<CashIncomeRecord>& incomes,
                                                                   const std::vector<CashOperationRecord>& expenses);
-// Each rental's price less what its booking took beforehand (`prepaid`, by
-// group key), by its linked incomes.
+// What the paid rentals earned (rentalEarnedKopecks of each rental: its
+// prices less what its booking took beforehand, `prepaid` in kopecks by
+// group key, and less what was given back on it).
+double rentalEarnedTotal(const std::vector<RentalRecord>& paidRentals,
+                         const std::map<std::string, std::int64_t>& prepaid = {});
+// The same in the payment type: each rental's by its own money rows
+// (`ownRows`, its expenses among them negated, linked by group key) when
+// they come to it, else by its own method (paidKopecksOfType).
 double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,
-                            const std::vector<CashIncomeRecord>& linkedIncomes,
+                            const std::vector<CashIncomeRecord>& ownRows,
                             const std::map<std::string, std::int64_t>& prepaid = {});
+// A rental's own money rows (isRentalOwnMoneyRow) of the rentals whose
+// group keys are given: its incomes as they are, its expenses as incomes of
+// the negated amount, as the rental's revenue by type reads them.
+std::vector<CashIncomeRecord> rentalOwnMoneyRows(const std::vector<CashIncomeRecord>& incomes,
+                                                 const std::vector<CashOperationRecord>& expenses,
+                                                 const std::set<std::string>& groupKeys);
 // The prepayments the bookings of paid rentals took, in kopecks by the
 // rental's group key (each booking's live prepayment rows).
 std::map<std::string, std::int64_t> bookingPrepaymentsOfRentals(const std::vector<RentalRecord>& paidRentals,

@@ -82,6 +82,7 @@ RentalRecord decodeRentalRow(const Json& row, const std::string& pointName) {
     rental.inventory_id = optionalIntAt(row, 21);
     rental.inventory_category = textCellAt(row, 22);
     rental.booking_id = optionalTextAt(row, 23);
+    rental.refunded_amount = doubleCellAt(row, 24);
     rental.point_name = pointName;
     return rental;
 }
@@ -456,7 +457,6 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<EmployeeShiftRecord> periodShifts =
         keepRecords(shifts, [&](const EmployeeShiftRecord& shift) { return inPeriod(shiftReportTime(shift)); });
     const RepairRevenueSplit repairSplit = splitPaidRepairRevenue(paidPeriodRepairs, parts);
-    const double rentalPriceTotal = sumRecords(paidPeriodRentals, [](const RentalRecord& r) { return r.price; });
     const double repairPaid = sumRecords(paidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
     CashRowPeriodTest cashRowInPeriod(period);
     const std::vector<CashIncomeRecord> periodIncomes = keepRecords(incomes, std::ref(cashRowInPeriod));
@@ -466,14 +466,9 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<CashIncomeRecord> depositIncomes = keepRecords(periodIncomes, isDepositOperation);
     std::set<std::string> paidGroupKeys;
     for (const RentalRecord& rental : paidPeriodRentals) paidGroupKeys.insert(reportRentalGroupKey(rental));
-    const std::vector<CashIncomeRecord> rentalLinkedIncomes = keepRecords(incomes, [&](const CashIncomeRecord& income) {
-        return isRentalIncome(income) && isIncomeOfListedRental(income, paidGroupKeys);
-    });
     // A booking's prepayment is an income of its own row's day: the rental
     // its booking was issued as earns its price less it.
     const std::map<std::string, std::int64_t> prepaid = bookingPrepaymentsOfRentals(paidPeriodRentals, incomes);
-    std::int64_t prepaidKopecks = 0;
-    for (const auto& [rental, kopecks] : prepaid) prepaidKopecks += kopecks;
     // A paid repair's price holds the money taken on it; the prepayments of a
     // repair not paid, and the refunds linked to one, are cash rows like any
     // other, as the cash section counts them. So is what was moved on a paid
@@ -494,12 +489,27 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
             return isRentalIncome(income) && !isManualIncome(income) &&
                    isMovedAfterItsPriceWasReported(priced, income.entity_type, income.entity_id);
         });
+    // A rental's own money is its revenue, never an expense (its price less
+    // what was given back holds it); what moved on it after the period that
+    // reports its price is its revenue where it moved, income or expense.
     const auto periodExpense = [&](const CashOperationRecord& expense) {
+        if (isRentalOwnMoneyRow(expense.entity_type, expense.entity_id)) return false;
         const bool heldRefund =
             (!trimText(expense.entity_id.value_or("")).empty() && !ofPaidRepair(expense.entity_id)) ||
             isMovedAfterItsPriceWasReported(priced, expense.entity_type, expense.entity_id);
         return (!isRepairMoneyOperation(expense) || heldRefund) && cashRowInPeriod(expense);
     };
+    // The expenses of the scope (a point's own, or all).
+    const std::vector<CashOperationRecord>& scopeExpenses = point ? pointExpenses : allExpenses;
+    const std::vector<CashOperationRecord> movedRentalExpenses =
+        keepRecords(scopeExpenses, [&](const CashOperationRecord& expense) {
+            return isRentalOwnMoneyRow(expense.entity_type, expense.entity_id) &&
+                   isMovedAfterItsPriceWasReported(priced, expense.entity_type, expense.entity_id) &&
+                   cashRowInPeriod(expense);
+        });
+    const std::vector<CashIncomeRecord> movedRentalMoney =
+        rentalOwnMoneyRows(movedRentalIncomes, movedRentalExpenses, priced.rentalsReportedBefore);
+    const std::vector<CashIncomeRecord> paidRentalsMoney = rentalOwnMoneyRows(incomes, scopeExpenses, paidGroupKeys);
     const std::vector<CashOperationRecord> periodPointExpenses = keepRecords(pointExpenses, periodExpense);
     const std::vector<CashOperationRecord> periodAllExpenses = keepRecords(allExpenses, periodExpense);
     co_await checkpoint();
@@ -507,18 +517,13 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<CashOperationRecord> expenseScope =
         expensesInPointScope(periodAllExpenses, employees, point, periodPointExpenses);
     const std::vector<CashOperationRecord> advances = keepRecords(expenseScope, isAdvanceExpense);
-    // What a corrected rental gave back is among the expenses while its price
-    // is what it kept: the payment it came from is its revenue too.
-    const std::vector<CashOperationRecord> givenBackOnRentals = moneyGivenBackWithinRentalPrices(
-        paidPeriodRentals, periodIncomes, keepRecords(expenseScope, isOrdinaryExpense), prepaid);
-    // So with a paid repair whose payment method was corrected after it was
-    // taken: the old method's money given back is an expense.
+    // A paid repair whose payment method was corrected after it was taken:
+    // the old method's money given back is an expense.
     const std::vector<CashOperationRecord> givenBackOnRepairs = moneyGivenBackWithinRepairPrices(
         paidPeriodRepairs, periodIncomes, keepRecords(expenseScope, isOrdinaryExpense));
-    const double rentalPrices = subtractMoney(rentalPriceTotal, kopecksToMoney(prepaidKopecks));
     const double rentalRevenue =
-        sumMoney({rentalPrices, sumRecords(givenBackOnRentals, [](const CashOperationRecord& e) { return e.amount; }),
-                  sumRecords(movedRentalIncomes, [](const CashIncomeRecord& i) { return i.amount; })});
+        sumMoney({rentalEarnedTotal(paidPeriodRentals, prepaid),
+                  sumRecords(movedRentalMoney, [](const CashIncomeRecord& i) { return i.amount; })});
     std::map<std::int64_t, std::string> employeeNames;
     for (const EmployeeRecord& employee : employees) employeeNames[employee.id] = employee.name;
     const StaffPayDirectory staff = buildStaffPayDirectory(employees);
@@ -530,9 +535,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const Instant now = clock->now();
     const auto incomeFor = [&](const char* type) {
         return sumMoney({incomeAmountForType(manualIncomes, type),
-                         rentalRevenueForType(paidPeriodRentals, type, rentalLinkedIncomes, prepaid),
-                         expenseAmountForType(givenBackOnRentals, type), incomeAmountForType(movedRentalIncomes, type),
-                         expenseAmountForType(givenBackOnRepairs, type),
+                         rentalRevenueForType(paidPeriodRentals, type, paidRentalsMoney, prepaid),
+                         incomeAmountForType(movedRentalMoney, type), expenseAmountForType(givenBackOnRepairs, type),
                          paidRepairAmountForType(paidPeriodRepairs, type, incomes),
                          incomeAmountForType(heldRepairIncomes, type), forfeitedDepositAmountForType(deposits, type)});
     };

@@ -85,7 +85,8 @@ Json rentalReportRow(const RentalRecord& rental) {
                         rental.local_state,
                         optionalIntCell(rental.inventory_id),
                         rental.inventory_category,
-                        optionalTextCell(rental.booking_id)});
+                        optionalTextCell(rental.booking_id),
+                        rental.refunded_amount});
 }
 
 Json repairReportRow(const RepairRecord& repair) {

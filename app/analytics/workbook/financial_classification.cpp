@@ -2,6 +2,7 @@
 
 #include "analytics/workbook/local_day_memo.h"
 
+#include "cache/records/cash_row_tests.h"
 #include "cash/shifts/history/cash_history_keyset.h"
 #include "core/base/text.h"
 #include "core/words/cash_category_words.h"
@@ -193,6 +194,9 @@ FinancialOperationRow classifyWorkbookOperation(CashWorkbookSourceRow source, Lo
     FinancialClass financialClass = FinancialClass::unknownNeedsReview;
     if (reallocation) {
         financialClass = FinancialClass::internalTransfer;
+    } else if (isRentalOwnMoneyRow(source.source_type, source.source_id)) {
+        // A rental's own money is its revenue, what it gave back less of it.
+        financialClass = FinancialClass::operatingRevenue;
     } else if (saleCorrection) {
         financialClass = FinancialClass::operatingRevenue;
     } else if (containsAny(text, {"внесение собственных средств", "вклад владельца", "owner contribution",

@@ -187,6 +187,7 @@ CashWorkbookSourceRow readCachedCashColumns(const CachedCashColumns& cached, con
         std::llabs(toMinorUnitsLenient(firstPresent(payload, {"amount", "original_amount", "final_amount"})));
     row.category = trimmedText(member(payload, "category"));
     row.source_type = trimmedText(firstPresent(payload, {"entity_type", "source_type"}));
+    row.source_id = trimmedText(member(payload, "entity_id"));
     row.subcategory = firstNonEmpty({jsonTextForm(member(payload, "subcategory")),
                                      jsonTextForm(member(payload, "category_code")), row.source_type});
     row.point_id = trimmedText(member(payload, "point_id"));

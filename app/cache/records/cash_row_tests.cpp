@@ -4,6 +4,7 @@
 #include "core/text/money_format.h"
 #include "core/words/cash_category_words.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
@@ -91,6 +92,14 @@ bool isManualIncome(const CashIncomeRecord& income) {
 bool isRentalMoneyEntityType(const std::optional<std::string>& type) {
     const std::string kind = toLowerText(trimText(type.value_or("")));
     return kind.rfind("rental", 0) == 0 && kind.find("deposit") == std::string::npos;
+}
+
+bool isRentalOwnMoneyRow(const std::optional<std::string>& entityType, const std::optional<std::string>& entityId) {
+    return isRentalMoneyEntityType(entityType) && !trimText(entityId.value_or("")).empty();
+}
+
+std::int64_t rentalEarnedKopecks(std::int64_t priceKopecks, double refundedAmount) {
+    return std::max<std::int64_t>(0, priceKopecks - std::max<std::int64_t>(0, moneyToKopecks(refundedAmount)));
 }
 
 bool isBookingPrepaymentEntityType(const std::string& type) {

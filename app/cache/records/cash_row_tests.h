@@ -41,6 +41,19 @@ bool isManualIncome(const CashIncomeRecord& income);
 // rows and its corrections' ("rental", "rentals", "rental_refund",
 // "rental_financial_split", ...), a deposit's left out.
 bool isRentalMoneyEntityType(const std::optional<std::string>& type);
+// A rental's own money: a cash row whose entity type is a rental's money and
+// that names its rental. Every revenue figure takes such a row through its
+// rental, never as an expense: an income is what the rental took; an expense
+// (a refund, a correction's refund, the split it gave back, its transfer)
+// is less of the rental's revenue, in its payment type. A correction's
+// internal transfer pair thus nets out inside its rental's money.
+bool isRentalOwnMoneyRow(const std::optional<std::string>& entityType, const std::optional<std::string>& entityId);
+// What one rental earned: what its prices ask (`priceKopecks`, less what its
+// booking took beforehand) less what was given back on it outside a
+// correction (its `refunded_amount`), never below 0. A correction lowers the
+// prices themselves. The rentals list, the reports and analytics take a
+// rental's revenue by it.
+std::int64_t rentalEarnedKopecks(std::int64_t priceKopecks, double refundedAmount);
 // A booking's prepayment ("booking_prepayment"): its entity_id is the booking.
 bool isBookingPrepaymentEntityType(const std::string& type);
 // The money one paid rental gave back that its price already holds: its

@@ -123,15 +123,11 @@ bool isRepairMoneyIncome(const CashIncomeRecord& income) {
 }
 
 bool isRentalIncome(const CashIncomeRecord& income) {
-    return isRentalMoneyEntityType(income.entity_type) && !isBlank(income.entity_id.value_or(""));
+    return isRentalOwnMoneyRow(income.entity_type, income.entity_id);
 }
 
 bool isBookingPrepaymentIncome(const CashIncomeRecord& income) {
     return isBookingPrepaymentEntityType(income.entity_type.value_or(""));
-}
-
-bool isIncomeOfListedRental(const CashIncomeRecord& income, const std::set<std::string>& rentalIds) {
-    return rentalIds.contains(trimText(income.entity_id.value_or("")));
 }
 
 bool isLiveRentalItemRow(const AnalyticsSourceRow& row) {
@@ -148,15 +144,6 @@ double sumRentalPrice(const std::vector<RentalRecord>& rentals) {
     MoneySum sum;
     for (const RentalRecord& rental : rentals) sum += rental.price;
     return sum.money();
-}
-
-std::int64_t sumPayloadAmountMinor(const std::vector<AnalyticsSourceRow>& rows) {
-    std::int64_t sum = 0;
-    for (const AnalyticsSourceRow& row : rows) {
-        const Json amount = row.payload.is_object() && row.payload.contains("amount") ? row.payload["amount"] : Json();
-        sum += toMinorUnitsLenient(amount);
-    }
-    return sum;
 }
 
 std::optional<Instant> cashRowReportTime(const CashIncomeRecord& income) {

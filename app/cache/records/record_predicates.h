@@ -69,16 +69,12 @@ bool isRepairMoneyIncome(const CashIncomeRecord& income);
 bool isRentalIncome(const CashIncomeRecord& income);
 // A booking's prepayment by its entity type (isBookingPrepaymentEntityType).
 bool isBookingPrepaymentIncome(const CashIncomeRecord& income);
-// The trimmed entity_id is one of the listed rental ids (exact, case kept).
-bool isIncomeOfListedRental(const CashIncomeRecord& income, const std::set<std::string>& rentalIds);
 // Not deleted, and its status is no voided-row word.
 bool isLiveRentalItemRow(const AnalyticsSourceRow& row);
 // Not deleted, and an income by its payload's type.
 bool isLiveIncomeRow(const AnalyticsSourceRow& row);
 
 double sumRentalPrice(const std::vector<RentalRecord>& rentals);
-// The payload amounts in kopecks.
-std::int64_t sumPayloadAmountMinor(const std::vector<AnalyticsSourceRow>& rows);
 
 // The local time by which a record falls into a report period; nothing when
 // the text taken does not read as an ISO-8601 date or time.

@@ -34,6 +34,8 @@ struct CashWorkbookSourceRow {
     std::string comment;
     std::string actor;
     std::string source_type;
+    // The record the row's money belongs to (its payload's entity_id).
+    std::string source_id;
     Instant period_at;
     std::string period_basis;  // "Дата операции" or "Структурированный период: " and a payload key
     bool deleted = false;

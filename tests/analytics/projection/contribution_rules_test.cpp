@@ -130,7 +130,10 @@ std::vector<AnalyticsSourceRow> correctedRentalRows(const char* refundMethod) {
             row("c4", "income", "rental_financial_reclassification", 100, "cash")};
 }
 
-TEST(RentalContributionRule, MoneyGivenBackWithinThePricePaidIsAmongTheRevenue) {
+// A correction's rows (its refund, the split it gave back and its transfer)
+// are the rental's own money: its revenue is its price, by the net of those
+// rows in each payment type, and none of them is an expense.
+TEST(RentalContributionRule, MoneyGivenBackIsLessOfTheRentalsRevenueNeverMore) {
     struct Case {
         const char* name;
         double total;
@@ -139,11 +142,11 @@ TEST(RentalContributionRule, MoneyGivenBackWithinThePricePaidIsAmongTheRevenue) 
         Facts payments;
     };
     for (const Case& c : {
-             // Incomes 700 less 200 given back come to the price 500: the
-             // cash section's 700 in, 200 out.
-             Case{"corrected to 500", 500, "cash", 70000, {{"cash_income_minor", 70000}}},
-             Case{"refunded by card", 500, "card", 70000, {{"cash_income_minor", 60000}, {"card_income_minor", 10000}}},
-             // Closed below what it paid: its price alone.
+             // 600 in, 100 split back, 100 refunded, 100 transferred in.
+             Case{"corrected to 500", 500, "cash", 50000, {{"cash_income_minor", 50000}}},
+             Case{
+                 "refunded by card", 500, "card", 50000, {{"cash_income_minor", 60000}, {"card_income_minor", -10000}}},
+             // Closed below what its rows hold: its price by its own method.
              Case{"priced 400", 400, "cash", 40000, {{"cash_income_minor", 40000}}},
          }) {
         RentalContributionContext context = livePoints();
@@ -153,6 +156,26 @@ TEST(RentalContributionRule, MoneyGivenBackWithinThePricePaidIsAmongTheRevenue) 
         EXPECT_EQ(factsOf(contributions, "item:parent").at("rental_revenue_minor"), c.revenue) << c.name;
         EXPECT_EQ(factsOf(contributions, "payment:parent"), c.payments) << c.name;
     }
+}
+
+// A bike given back early with money refunded: the rental's prices stay,
+// what it earned is less the refund.
+TEST(RentalContributionRule, WhatWasGivenBackOnARentalIsOutOfItsRevenue) {
+    RentalContributionContext context = livePoints();
+    const auto row = [](const char* id, const char* type, const char* entity, double amount) {
+        return sourceRow(id, {{"type", type},
+                              {"amount", amount},
+                              {"payment_method", "cash"},
+                              {"entity_type", entity},
+                              {"entity_id", "r1"},
+                              {"date", "2026-03-02"}});
+    };
+    context.cashOperationsByRental["r1"] = {row("c1", "income", "rental", 1100),
+                                            row("c2", "expense", "rental_refund", 200.5)};
+    const auto contributions =
+        rentalOf(paidRental({{"total_amount", 1100}, {"refunded_amount", 200.5}, {"payment_method", "cash"}}), context);
+    EXPECT_EQ(factsOf(contributions, "item:parent").at("rental_revenue_minor"), 89950);
+    EXPECT_EQ(factsOf(contributions, "payment:parent"), (Facts{{"cash_income_minor", 89950}}));
 }
 
 TEST(RentalContributionRule, CancelledItemsAndDepositsAndPoints) {

@@ -261,12 +261,12 @@ TEST(HeldRepairMoneySplit, APrepaymentFollowsItsRepairsShares) {
 }
 
 // A paid rental corrected from 600 to 500 with the 100 given back in cash:
-// the cash section counts the payment and the correction's transfer as
-// income and its split and refund as expenses, and the report the same. A
-// rental closed below what it paid keeps its price, and a rental of another
-// day has no revenue here: their refunds are expenses alone; a deposit
-// given back is no revenue.
-TEST_F(ReportAggregationTest, MoneyGivenBackFromAPaidRentalIsAmongItsRevenueAsTheCashSectionCountsIt) {
+// its rows (the payment, the split and the refund given back, the transfer
+// taken in) are its own money, so its revenue is its price and none of them
+// an expense. A rental closed with 100 given back earns its price less it; a
+// rental whose price an earlier day reports has its refund here as less
+// revenue; a deposit given back is no revenue and no ordinary expense.
+TEST_F(ReportAggregationTest, MoneyGivenBackOnAPaidRentalIsLessOfItsRevenueNeverAnExpense) {
     RentalRecord corrected = rental(1, 500, "g1", "2025-03-05T10:00:00", nullptr);
     corrected.status = "active";
     corrected.payment_status = "paid";
@@ -275,6 +275,7 @@ TEST_F(ReportAggregationTest, MoneyGivenBackFromAPaidRentalIsAmongItsRevenueAsTh
     earlier.payment_status = "paid";
     RentalRecord closedBelow = rental(3, 1000, "g3", "2025-03-05T09:00:00", "2025-03-05T12:00:00");
     closedBelow.payment_status = "paid";
+    closedBelow.refunded_amount = 100;
     lists.rentals = {corrected, earlier, closedBelow};
     const auto linked = [](CashIncomeRecord row, const char* type, const char* rentalId) {
         row.entity_type = type;
@@ -301,12 +302,12 @@ TEST_F(ReportAggregationTest, MoneyGivenBackFromAPaidRentalIsAmongItsRevenueAsTh
                                given(300, "Возврат залога", "rental_deposit", "g1", "Наличные")};
     lists.allCashExpenses = lists.pointCashExpenses;
     const ReportSnapshot snapshot = aggregate();
-    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 700 + 1000);
-    EXPECT_DOUBLE_EQ(snapshot.income_total, 700 + 1000);
-    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 700 + 1000);
-    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 0);
-    EXPECT_DOUBLE_EQ(snapshot.expense_total, 200 + 50 + 100);
-    EXPECT_DOUBLE_EQ(snapshot.cash_expense_total, 200 + 100 + 300);
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 500 + 900 - 50);
+    EXPECT_DOUBLE_EQ(snapshot.income_total, 500 + 900 - 50);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 500 + 900);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total, -50);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total, 0);
+    EXPECT_DOUBLE_EQ(snapshot.cash_expense_total, 300);
 }
 
 // The rentals list counts rentals: two bikes issued in one rental are one

@@ -57,7 +57,7 @@ TEST(ReportSnapshotRequestTest, APointWithoutExternalIdAndTheRowLayouts) {
     EXPECT_EQ(map["has_point"], true);
     EXPECT_EQ(map["point_id"], 5);
     EXPECT_EQ(map["point_external_id"], "");
-    EXPECT_EQ(map["rentals"][0].size(), 24U);
+    EXPECT_EQ(map["rentals"][0].size(), 25U);
     EXPECT_TRUE(map["rentals"][0][1].is_null());
     EXPECT_EQ(map["inventory"][0], Json::parse(R"(["", "Горные", 9])"));
 }

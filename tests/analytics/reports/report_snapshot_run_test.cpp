@@ -310,8 +310,8 @@ TEST_F(ReportSnapshotMoneyRoadsTest, ABookingsPrepaymentCountsOnceOnItsOwnRowAnd
 
 // A rental lowered by a correction that gave the difference back in cash
 // earns what it kept, whether its booking took part of it beforehand or
-// not: the refund is among the day's expenses and the payment it came from
-// among the revenue, so the day's result is what the till kept.
+// not: the refund is its own money, less of its revenue and no expense, so
+// the day's result is what the till kept.
 TEST_F(ReportSnapshotMoneyRoadsTest, ARentalCorrectedWithARefundEarnsWhatItKeptPrepaidOrNot) {
     const auto putRefund = [&](const std::string& id, const std::string& rental) {
         putRow("cash_operations", id,
@@ -346,10 +346,10 @@ TEST_F(ReportSnapshotMoneyRoadsTest, ARentalCorrectedWithARefundEarnsWhatItKeptP
     putPayment("p-booked", "rental", "r-booked", 400, "cash");
     putRefund("e-booked", "r-booked");
     const ReportSnapshot snapshot = pointDay();
-    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 1000);
-    EXPECT_DOUBLE_EQ(snapshot.income_total, 1200);
-    EXPECT_DOUBLE_EQ(snapshot.expense_total, 300);
-    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 1000);
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 450 + 250);
+    EXPECT_DOUBLE_EQ(snapshot.income_total, 700 + 200);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total, 0);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 700);
     EXPECT_DOUBLE_EQ(snapshot.card_income_total, 200);
 }
 
@@ -396,11 +396,13 @@ TEST_F(ReportSnapshotMoneyRoadsTest, MoneyMovedOnARentalOrARepairPricedTheDayBef
     const ReportSnapshot snapshot = pointDay();
     EXPECT_EQ(snapshot.rental_count, 0);
     EXPECT_EQ(snapshot.paid_repair_count, 0);
-    EXPECT_DOUBLE_EQ(snapshot.income_total, 1200);
-    EXPECT_DOUBLE_EQ(snapshot.expense_total, 1200);
+    // The rental's rows are its own money: the move is its revenue by type
+    // (600 more in cash, 600 less by card), none of it an expense.
+    EXPECT_DOUBLE_EQ(snapshot.income_total, 600);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total, 600);
     EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 1200);
-    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 0);
-    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 600);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total, -600);
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 0);
     EXPECT_DOUBLE_EQ(snapshot.repair_service_paid + snapshot.repair_parts_paid, 600);
 }
 

@@ -100,7 +100,7 @@ std::vector<RevenueDay> revenueDays() {
          0,
          {{"Прочие доходы", 30025}}},
         // Paid 600, corrected to 500 with 100 given back in cash: the rows
-        // the desk writes for it.
+        // the desk writes for it, the rental's own money (its price).
         {"a correction with money given back",
          correction,
          {{"rentals", "r3", paidRental(correction, 600, "cash")},
@@ -111,10 +111,10 @@ std::vector<RevenueDay> revenueDays() {
           {"cash_operations", "c-k3", cashRow(correction, "expense", "Прокат", 100, "cash", "rental_refund", "r3")},
           {"cash_operations", "c-k4",
            cashRow(correction, "income", "Прокат", 100, "cash", "rental_financial_reclassification", "r3")}},
-         70000,
-         70000,
+         50000,
+         50000,
          1,
-         {{"Прокат", 70000}}},
+         {{"Прокат", 50000}}},
     };
 }
 

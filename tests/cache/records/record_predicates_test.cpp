@@ -1,9 +1,14 @@
 #include "cache/records/record_predicates.h"
+#include "cache/records/cash_row_tests.h"
 #include "cache/records/inventory_availability.h"
 #include "cache/records/projections/repair_projection.h"
 #include "cache/records/repair_order_open.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <tuple>
+#include <vector>
 
 namespace nurv {
 namespace {
@@ -139,8 +144,6 @@ TEST(RecordPredicates, CashRowsAndSourceRows) {
     EXPECT_FALSE(isRentalIncome(income));
     income.entity_id = " R-1 ";
     EXPECT_TRUE(isRentalIncome(income));
-    EXPECT_TRUE(isIncomeOfListedRental(income, {"R-1"}));
-    EXPECT_FALSE(isIncomeOfListedRental(income, {"r-1"}));
 
     AnalyticsSourceRow row;
     row.payload = {{"status", " Voided "}};
@@ -154,7 +157,6 @@ TEST(RecordPredicates, CashRowsAndSourceRows) {
     AnalyticsSourceRow expense;
     expense.payload = {{"type", "out"}, {"amount", 3}};
     EXPECT_FALSE(isLiveIncomeRow(expense));
-    EXPECT_EQ(sumPayloadAmountMinor({row, expense}), 1550);
 
     RentalRecord priced = rental("active");
     priced.price = 400;
@@ -165,6 +167,28 @@ TEST(RecordPredicates, CashRowsAndSourceRows) {
     RentalRecord twoDimes = rental("active");
     twoDimes.price = 0.2;
     EXPECT_EQ(sumRentalPrice({dime, twoDimes}), 0.3);
+}
+
+// The one rule of a rental's own money: the rows of a rental's money that
+// name it count with it; a deposit's and another kind's do not.
+TEST(RecordPredicates, ARentalsOwnMoneyAndWhatItEarned) {
+    for (const auto& [type, id, own] : std::vector<std::tuple<std::optional<std::string>, std::string, bool>>{
+             {"rental", "r-1", true},
+             {" Rental_Refund ", "r-1", true},
+             {"rental_financial_split", "r-1", true},
+             {"rental_financial_reclassification", "r-1", true},
+             {"rentals", "r-1", true},
+             {"rental_deposit_return", "r-1", false},
+             {"rental", "  ", false},
+             {"repair_refund", "r-1", false},
+             {"shop_sale_correction_refund", "r-1", false},
+             {std::nullopt, "r-1", false},
+             {"made_up_kind", "r-1", false}})
+        EXPECT_EQ(isRentalOwnMoneyRow(type, id), own) << type.value_or("(none)");
+    EXPECT_EQ(rentalEarnedKopecks(110000, 200.5), 89950);
+    EXPECT_EQ(rentalEarnedKopecks(110000, 0), 110000);
+    EXPECT_EQ(rentalEarnedKopecks(10000, 200.5), 0);
+    EXPECT_EQ(rentalEarnedKopecks(10000, -50), 10000);
 }
 
 TEST(RecordPredicates, ReportTimesOfRecords) {

@@ -6,6 +6,7 @@
 #include "inventory/card/bike_card_save.h"
 #include "inventory/card/bike_details_update.h"
 
+#include "cache/lists/entity_cache_list_reader.h"
 #include "cache/store/entity_cache_store.h"
 #include "core/base/errors.h"
 #include "core/database/main_database.h"
@@ -18,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace nurv {
 namespace {
@@ -56,7 +60,8 @@ public:
     BusinessOperationStore& businessOperationStore() override { return *store; }
     BikeCardRepository& bikeEntityWrites() override { return *entityWrites; }
     LegacyFleetWrites& legacyFleetWrites() override { return *legacyWrites; }
-    std::string newOperationId() override { return kCardSaveOperation; }
+    std::string operationId = kCardSaveOperation;
+    std::string newOperationId() override { return operationId; }
     QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action) override {
         ++busyRuns;
         steps.push_back("busy");
@@ -381,6 +386,61 @@ TEST_F(BikeCardSaveTest, EachBackendWritesANewItemOrAnEditWithItsOwnNotice) {
         EXPECT_EQ(sql(c.query), std::vector<std::string>{c.row}) << c.notice;
         EXPECT_TRUE(probe.confirmations.empty()) << "only a bike details operation is confirmed";
     }
+}
+
+// The card's editors' table: each field the card edits, changed alone and
+// saved as the screen saves it, is what the inventory list reads back.
+TEST_F(BikeCardSaveTest, EachEditedFieldIsReadBackByTheInventoryList) {
+    seedBike({{"name", "Stels"},
+              {"category", "adult"},
+              {"size", "M"},
+              {"description", "Городской"},
+              {"has_child_seat", false},
+              {"point_id", kCardSavePoint},
+              {"revision", 3},
+              {"status", "available"}},
+             3);
+    const auto listed = [this] {
+        for (const InventoryItemRecord& item : EntityCacheListReader(store->entityCache()).listCachedBikes())
+            if (item.local_ref == std::optional<std::string>(kCardSaveBike)) return item;
+        ADD_FAILURE() << "the bike is not listed";
+        return InventoryItemRecord();
+    };
+    struct Case {
+        const char* field;
+        std::function<void(InventoryCardForm&)> edit;
+        std::function<std::string(const InventoryItemRecord&)> read;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"name", [](InventoryCardForm& f) { f.name = "Stels Navigator 700"; },
+         [](const InventoryItemRecord& i) { return i.name; }, "Stels Navigator 700"},
+        {"size", [](InventoryCardForm& f) { f.size = "XL"; }, [](const InventoryItemRecord& i) { return i.size; },
+         "XL"},
+        {"description", [](InventoryCardForm& f) { f.description = "Лёгкий и надёжный"; },
+         [](const InventoryItemRecord& i) { return i.description; }, "Лёгкий и надёжный"},
+        {"child seat", [](InventoryCardForm& f) { f.hasChildSeat = true; },
+         [](const InventoryItemRecord& i) { return std::string(i.has_child_seat ? "yes" : "no"); }, "yes"},
+        {"category", [](InventoryCardForm& f) { f.category = "Велосипед детский"; },
+         [](const InventoryItemRecord& i) { return i.category; }, "child"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        CardSaveShell probe = shell;
+        probe.operationId = "5a1e0000-0000-4000-8000-0000000001" + std::to_string(10 + ++n);
+        selectInventoryItemForEdit(probe.form, listed(), QuickRentalPricing{}, center);
+        c.edit(probe.form);
+        ASSERT_EQ(testing::runTask(saveBikeCardEdit(&probe)), BikeCardSaveOutcome::saved);
+        ASSERT_TRUE(probe.busyErrors.empty()) << probe.busyErrors.front();
+        EXPECT_EQ(c.read(listed()), c.expected);
+    }
+    // Each edit kept the others.
+    const InventoryItemRecord last = listed();
+    EXPECT_EQ(last.name, "Stels Navigator 700");
+    EXPECT_EQ(last.size, "XL");
+    EXPECT_EQ(last.description, "Лёгкий и надёжный");
+    EXPECT_TRUE(last.has_child_seat);
 }
 
 }  // namespace

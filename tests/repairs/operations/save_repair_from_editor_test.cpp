@@ -177,6 +177,39 @@ TEST_F(SaveRepairFromEditorTest, ANewRepairWithOnlyABikeIsStoredInProgressWithou
     EXPECT_EQ(shell->resets, 1);
 }
 
+// A new repair is accepted at the press, not when its form opened: the
+// clock moves while the form is filled in; a date the person picked stays.
+TEST_F(SaveRepairFromEditorTest, ANewRepairIsAcceptedAtThePressUnlessADateWasPicked) {
+    const Instant opened = clock.now();
+    const Instant pressed = opened + std::chrono::minutes(7);
+    const Instant picked = opened - std::chrono::minutes(30);
+    for (const bool pick : {false, true}) {
+        SCOPED_TRACE(pick ? "a date picked" : "the moment the form proposed");
+        clock.setNow(opened);
+        shell->resetRepairEditor();
+        const std::optional<std::int64_t> masterId = master.id;
+        shell->state.masterEmployeeId = masterId;
+        ClientRecord client;
+        client.local_client_id = kRepairClient;
+        shell->state.selectedClient = client;
+        shell->state.bikeText = "Stels 900";
+        if (pick) {
+            shell->state.acceptedAt = picked;
+            shell->state.acceptedAtTouched = true;
+            shell->state.acceptedAtProposed = false;
+        }
+        clock.setNow(pressed);
+        ASSERT_TRUE(submit()) << shell->status;
+        const std::string accepted =
+            sqlite3Output(file(),
+                          "SELECT json_extract(payload_json, '$.created_at') FROM next_entity_cache WHERE "
+                          "entity_type = 'repairs' ORDER BY rowid DESC LIMIT 1");
+        const std::optional<Instant> at = Instant::parseIso8601(accepted);
+        ASSERT_TRUE(at.has_value()) << accepted;
+        EXPECT_EQ(at->toUtc().toIso8601(), (pick ? picked : pressed).toUtc().toIso8601());
+    }
+}
+
 // Every refusal before anything is queued (the shift included) writes
 // nothing, starts no confirmation and keeps the editor's input; a retry is
 // the same command.

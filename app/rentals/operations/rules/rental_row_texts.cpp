@@ -1,5 +1,6 @@
 #include "rentals/operations/rules/rental_row_texts.h"
 
+#include "cache/records/cash_row_tests.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 
@@ -34,13 +35,14 @@ std::vector<std::pair<std::string, int>> countDistinct(const std::vector<std::st
 }  // namespace
 
 double rentalGroupKeptAmount(const RentalGroup& group) {
-    MoneySum kept;
+    MoneySum prices;
+    MoneySum refunded;
     std::set<std::string> refundedRentals;
     for (const RentalRecord& record : group.records) {
-        kept.add(record.price);
-        if (record.group_id && refundedRentals.insert(*record.group_id).second) kept.subtract(record.refunded_amount);
+        prices.add(record.price);
+        if (record.group_id && refundedRentals.insert(*record.group_id).second) refunded.add(record.refunded_amount);
     }
-    return std::max(0.0, kept.money());
+    return kopecksToMoney(rentalEarnedKopecks(prices.kopecks(), refunded.money()));
 }
 
 std::string rentalItemDisplayName(const RentalRecord& record) {

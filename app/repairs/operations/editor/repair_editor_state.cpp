@@ -264,6 +264,7 @@ void resetRepairEditorState(RepairEditorModel& model, std::optional<RentalPoint>
     model.state.masterEmployeeId = master;
     model.state.acceptedAt = now;
     model.state.acceptedAtTouched = true;
+    model.state.acceptedAtProposed = true;
     model.selectedRepair.reset();
     model.repairPoint = std::move(point);
 }

@@ -37,6 +37,9 @@ struct RepairEditorState {
     std::string paymentStatus = "unpaid";
     std::optional<Instant> acceptedAt;
     bool acceptedAtTouched = false;
+    // A new repair's acceptance moment as the form proposed it when it
+    // opened: nobody picked a date, so the repair is accepted at the press.
+    bool acceptedAtProposed = false;
     std::optional<Instant> closedAt;
     bool closedAtTouched = false;
     RepairQuantities serviceQuantities;

@@ -17,7 +17,8 @@ LegacyRepairInputs legacyRepairSaveInputs(const RepairEditorModel& model, const 
     inputs.total = amounts.total;
     inputs.employee = employee;
     if (newRepair) {
-        inputs.acceptedAt = s.acceptedAt ? *s.acceptedAt : now;
+        // The moment the form proposed as it opened is the press's.
+        inputs.acceptedAt = s.acceptedAt && !s.acceptedAtProposed ? *s.acceptedAt : now;
     } else {
         if (s.acceptedAtTouched) inputs.acceptedAt = s.acceptedAt;
         inputs.closedAt = s.closedAt;

@@ -162,7 +162,11 @@ SaveRepairLines saveRepairPrepareLines(RepairEditorSaveShell* shell, RepairEdito
 
 Instant saveRepairPendingOccurredAt(RepairEditorModel& model, Clock& clock, bool useAcceptedAt) {
     RepairEditorState& s = model.state;
-    if (!s.pendingOccurredAt) s.pendingOccurredAt = useAcceptedAt && s.acceptedAt ? *s.acceptedAt : clock.now();
+    if (!s.pendingOccurredAt) {
+        // The moment the form proposed as it opened is the press's.
+        if (useAcceptedAt && s.acceptedAtProposed) s.acceptedAt = clock.now();
+        s.pendingOccurredAt = useAcceptedAt && s.acceptedAt ? *s.acceptedAt : clock.now();
+    }
     return *s.pendingOccurredAt;
 }
 

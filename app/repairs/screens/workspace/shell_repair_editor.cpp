@@ -638,6 +638,7 @@ QWidget* ShellRepairEditor::buildEditorView() {
         change([&](RepairEditorModel& m) {
             m.state.acceptedAt = shellRepairInstant(date, m.state.acceptedAt, shell->clock());
             m.state.acceptedAtTouched = true;
+            m.state.acceptedAtProposed = false;
         });
     };
     cb.changeRepairIssueDate = [change, shell](QDate date) {

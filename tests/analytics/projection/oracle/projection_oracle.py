@@ -111,13 +111,10 @@ def is_rental_money(op, rental_id):
             and op.get("date") and kopecks(op.get("amount")))
 
 
-def given_back_within_price(cash, rental_id, paid_total):
-    """The rental's linked expenses when its linked incomes less them come to its price."""
-    linked = [op for _, op in sorted(cash.items()) if is_rental_money(op, rental_id)]
-    expenses = [op for op in linked if op.get("type") == "expense" and op.get("category") != "Инкассация"]
-    net = sum(kopecks(op.get("amount")) for op in linked if op.get("type") == "income")
-    net -= sum(kopecks(op.get("amount")) for op in expenses)
-    return expenses if expenses and abs(net - paid_total) <= 1 else []
+def signed_kopecks(op):
+    """A rental's own row: an income adds, an expense (what it gave back) takes away."""
+    amount = kopecks(op.get("amount"))
+    return -amount if op.get("type") == "expense" else amount
 
 
 def rental_facts(daily, cache):
@@ -171,28 +168,35 @@ def rental_facts(daily, cache):
                 paid.append((date, item_point, revenues[index],
                              item.get("payment_method") or rental.get("payment_method", "")))
             daily.add(date, item_point, facts)
+        # What was given back on the rental is out of what it earned.
+        refunded = min(max(kopecks(rental.get("refunded_amount")), 0), sum(p[2] for p in paid))
+        if refunded > 0 and paid:
+            for i, share in enumerate(allocate(refunded, [p[2] for p in paid])):
+                daily.add(paid[i][0], paid[i][1], {"rental_revenue_minor": -share})
+                paid[i] = (paid[i][0], paid[i][1], paid[i][2] - share, paid[i][3])
         paid_total = sum(p[2] for p in paid)
         if paid and paid_total >= 1:
-            incomes = [op for op in cash.values()
-                       if op.get("entity_type") == "rentals" and op.get("entity_id") == rental_id
-                       and op.get("type") == "income"]
-            income_total = sum(kopecks(op.get("amount")) for op in incomes)
+            # The rental's own money rows, what it gave back among them.
+            own_rows = [op for _, op in sorted(cash.items()) if is_rental_money(op, rental_id)]
+            # What moved on it after the last day its price counts on is its
+            # revenue of the day it moved.
+            last_paid_day = max(p[0] for p in paid)
+            for op in own_rows:
+                if op["date"] > last_paid_day:
+                    facts = {"rental_revenue_minor": signed_kopecks(op)}
+                    add_income(facts, op.get("payment_method", ""), signed_kopecks(op))
+                    daily.add(op["date"], op.get("point_id", ""), facts)
+            own_rows = [op for op in own_rows if op["date"] <= last_paid_day]
+            income_total = sum(signed_kopecks(op) for op in own_rows)
             maps = [{} for _ in paid]
-            if not incomes or income_total < 1 or abs(income_total - paid_total) > 1:
+            if not own_rows or income_total < 1 or abs(income_total - paid_total) > 1:
                 for i, p in enumerate(paid):
                     add_income(maps[i], p[3], p[2])
             else:
-                for op in incomes:
-                    shares = allocate(kopecks(op.get("amount")), [p[2] for p in paid])
+                for op in own_rows:
+                    shares = allocate(signed_kopecks(op), [p[2] for p in paid])
                     for i, share in enumerate(shares):
                         add_income(maps[i], op.get("payment_method", ""), share)
-            # A correction's refund and split given back within the price
-            # paid are the rental's revenue too, by their own methods.
-            for op in given_back_within_price(cash, rental_id, paid_total):
-                shares = allocate(kopecks(op.get("amount")), [p[2] for p in paid])
-                for i, share in enumerate(shares):
-                    daily.add(paid[i][0], paid[i][1], {"rental_revenue_minor": share})
-                    add_income(maps[i], op.get("payment_method", ""), share)
             for i, p in enumerate(paid):
                 if maps[i]:
                     daily.add(p[0], p[1], maps[i])
@@ -341,6 +345,10 @@ def cash_facts(daily, cache):
             facts["manual_income_minor"] = amount
             add_income(facts, op.get("payment_method", ""), amount)
         else:
+            # A rental's own money counts with its rental.
+            if (op.get("entity_type") or "").startswith("rental") and "deposit" not in op.get("entity_type") \
+                    and (op.get("entity_id") or "").strip():
+                continue
             category = op.get("category", "")
             if category == "Инкассация":
                 facts["encashment_minor"] = amount
@@ -488,6 +496,7 @@ def random_steps(cache, rng, count):
         lambda: change("rentals", "r1", payment_method=rng.choice(["card", "cash", "transfer"])),
         lambda: toggle_delete("rentals", "r3"),
         lambda: change("rentals", "r4", total_amount=rng.choice([500, 600, 400])),
+        lambda: change("rentals", "r1", refunded_amount=rng.choice([0, 100, 250.5, 5000])),
         lambda: toggle_delete("cash_operations", "o9"),
         lambda: change("cash_operations", "o8", entity_id=rng.choice(["r4", "r1"])),
     ]

@@ -40,6 +40,7 @@ protected:
     }
     QCoro::Task<std::optional<std::string>> choosePaymentMethod(std::string, std::string title) override {
         methodTitles.push_back(title);
+        if (whileChoosing) whileChoosing();
         co_return std::optional<std::string>(methodAnswer);
     }
     PaymentCompositionEditor paymentCompositionEditor() override { return {}; }
@@ -163,6 +164,8 @@ protected:
     std::function<void(RentalEditDialogState&)> answerAsOpened;
     std::optional<std::string> methodAnswer = std::string("cash");
     std::vector<std::string> methodTitles;
+    // Runs while the payment method is chosen (the person takes their time).
+    std::function<void()> whileChoosing;
     // Runs while the dialog is open, as a sync would.
     std::function<void()> duringDialog;
     int dialogs = 0;
@@ -181,6 +184,25 @@ TEST_F(RentalEditRefusalTest, TheUnrefusedEditStagesOneCorrection) {
     EXPECT_EQ(lastStatus(), "Корректировка проката поставлена в очередь");
     EXPECT_EQ(confirmations.size(), 1u);
     EXPECT_EQ(openEditors, 0);
+}
+
+// A bike taken off the running rental ends at the moment the correction is
+// confirmed: the clock moves on while the refund's method is chosen.
+TEST_F(RentalEditRefusalTest, ABikeTakenOffEndsAtTheMomentTheCorrectionIsConfirmed) {
+    RentalEditDialogResult result = unchangedResult();
+    result.items = {bike(kSeedBikeA)};
+    result.paid = 600;
+    result.composition = {PaymentMethodAmount{"cash", 600}};
+    dialogAnswer = result;
+    const Instant confirmed = *Instant::parseIso8601("2026-01-01T10:41:30Z");
+    whileChoosing = [&] { fakeClock().setNow(confirmed); };
+    EXPECT_EQ(edit(listRows()), "");
+    ASSERT_TRUE(errors.empty()) << errorText();
+    ASSERT_EQ(methodTitles.size(), 1u);
+    EXPECT_EQ(field("rental_items", kSeedItemB, "status"), "cancelled");
+    const std::optional<Instant> ended = Instant::parseIso8601(field("rental_items", kSeedItemB, "actual_end_time"));
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(ended->toUtc().toIso8601(), confirmed.toUtc().toIso8601());
 }
 
 // A correction the client must sign first: left unsigned it is held back as

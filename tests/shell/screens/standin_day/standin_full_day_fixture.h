@@ -52,6 +52,10 @@ struct StandinDayMoney {
     long long heldRepairRefunds = 0;   // refunds linked to a repair not paid (cash: heldRepairCashRefunds)
     long long heldRepairCashRefunds = 0;
     long long saleRefunds = 0;  // a shop sale's correction given back: less revenue in the workbook
+    // A rental's own money given back (its refunds, a correction's split and
+    // transfer): less of its revenue in every revenue figure, an expense of
+    // the cash section alone.
+    long long rentalGivenBack = 0;
 };
 
 // A money figure of the day as one place shows it: the place, the figure's
@@ -95,6 +99,13 @@ protected:
     static bool isRepairMoney(const Json& row) {
         const std::string type = entityTypeOf(row);
         return type == "repair_prepayment" || type == "repair_refund";
+    }
+    // A cash row of a rental's own money: its entity type a rental's (not a
+    // deposit's) and its rental named.
+    static bool isRentalOwnMoney(const Json& row) {
+        const std::string type = entityTypeOf(row);
+        return type.rfind("rental", 0) == 0 && type.find("deposit") == std::string::npos &&
+               !textOf(row, "entity_id").empty();
     }
     static bool isShopBikeSale(const Json& row) {
         const std::string category = row.value("category", "");
@@ -181,6 +192,11 @@ protected:
                 // bike's under its own category.
                 if (entityTypeOf(row) == "business_operations")
                     (isShopBikeSale(row) ? money.shopBikeSales : money.partSales) += amount;
+                continue;
+            }
+            if (isRentalOwnMoney(row)) {
+                money.rentalGivenBack += amount;
+                money.expenses += amount;
                 continue;
             }
             if (cash && !isRepairMoney(row)) money.reportCashExpenses += amount;
@@ -430,6 +446,16 @@ protected:
                 {"Ожидается", kopecksText(standinShiftsExpectedOfTheDay())},
                 {"Открытых смен", std::to_string(standinOpenShiftsOfTheFirstPoint())}};
     }
+    // The same where revenue is counted (the reports, the evening report,
+    // analytics): a rental's own money given back is less revenue, not an
+    // expense.
+    std::map<std::string, std::string> expectedRevenueFigures() const {
+        const StandinDayMoney day = sum(standinCashRowsOfTheDay());
+        std::map<std::string, std::string> figures = expectedDayFigures();
+        figures["Доходы"] = figures["Выручка"] = kopecksText(day.income - day.rentalGivenBack);
+        figures["Расходы"] = kopecksText(day.expenses - day.rentalGivenBack);
+        return figures;
+    }
     // The shifts the stand-in holds open at the first point.
     std::size_t standinOpenShiftsOfTheFirstPoint() const {
         std::size_t open = 0;
@@ -485,7 +511,7 @@ protected:
     }
     // The reports section's tiles and the evening report's text of a report.
     void showReportFigures(const ReportSnapshot& report, const std::string& when = std::string()) {
-        expectedNow = expectedDayFigures();
+        expectedNow = expectedRevenueFigures();
         for (const ReportBlockFigures& block : reportSectionBlocks(report)) {
             if (block.key != QStringLiteral("cash") && block.key != QStringLiteral("shifts")) continue;
             const std::string place = "Отчёты, " + block.title.toStdString() + when;
@@ -510,7 +536,7 @@ protected:
     }
     // Analytics: its figures.
     void showAnalyticsFigures(const ReportSnapshot& shown) {
-        expectedNow = expectedDayFigures();
+        expectedNow = expectedRevenueFigures();
         showDayFigure("Аналитика", "Доходы", moneyText(shown.income_total));
         showDayFigure("Аналитика", "Расходы", moneyText(shown.expense_total));
         showDayFigure("Аналитика", "Инкассация", moneyText(shown.encashment_total));
@@ -519,9 +545,9 @@ protected:
     // a shop sale's refund as less revenue, not as an expense.
     void showWorkbookFigures(const ReportSnapshot& shown) {
         const StandinDayMoney day = sum(standinCashRowsOfTheDay());
-        expectedNow = expectedDayFigures();
-        expectedNow["Выручка"] = kopecksText(day.income - day.saleRefunds);
-        expectedNow["Расходы"] = kopecksText(day.expenses - day.saleRefunds);
+        expectedNow = expectedRevenueFigures();
+        expectedNow["Выручка"] = kopecksText(day.income - day.rentalGivenBack - day.saleRefunds);
+        expectedNow["Расходы"] = kopecksText(day.expenses - day.rentalGivenBack - day.saleRefunds);
         const std::shared_ptr<const FinancialWorkbookData> workbook = view->state().analyticsWorkbook;
         if (workbook) {
             const FinancialOverviewTotals totals = financialOverviewTotals(*workbook);
@@ -672,7 +698,8 @@ protected:
         showDayFigure("Прокаты, строка списка", "Сумма · " + name, shown);
     }
     // The day's incomes of the stand-in by their rows' methods (deposits
-    // left out), by the names the places give them.
+    // left out; a rental's own money given back is less of its method's), by
+    // the names the places give them.
     std::map<std::string, std::string> standinIncomeByMethodOfTheDay() const {
         std::map<std::string, long long> byMethod;
         // A cash correction's row counts on the side of the row it corrects.
@@ -681,7 +708,8 @@ protected:
             if (isDeposit(row)) continue;
             if (row.value("type", "") == "income" && type.rfind("cash_correction_expense_", 0) != 0)
                 byMethod[textOf(row, "payment_method")] += kopecksOf(row, "amount");
-            if (row.value("type", "") == "expense" && type.rfind("cash_correction_income_", 0) == 0)
+            if (row.value("type", "") == "expense" &&
+                (type.rfind("cash_correction_income_", 0) == 0 || isRentalOwnMoney(row)))
                 byMethod[textOf(row, "payment_method")] -= kopecksOf(row, "amount");
         }
         return {{"Наличные", kopecksText(byMethod["cash"])},

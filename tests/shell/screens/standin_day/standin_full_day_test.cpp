@@ -182,14 +182,21 @@ protected:
         for (const Json& row : rows)
             if (row.value("type", "") == "income" && !isDeposit(row) && entityTypeOf(row).rfind("rental", 0) == 0)
                 rentals += kopecksOf(row, "amount");
+        // What a rental gave back is less of its revenue.
+        rentals -= day.rentalGivenBack;
         const DayRepairs repairs = standinRepairsOfTheDay();
         const long long other =
             day.manualIncome - day.partSales - day.shopBikeSales + day.heldRepairIncome - repairs.held;
-        expectedNow = expectedDayFigures();
+        expectedNow = expectedRevenueFigures();
         const std::vector<std::pair<std::string, long long>> expected = {
-            {"Прокат", rentals},        {"Ремонт: услуги", repairs.work},  {"Ремонт: запчасти", repairs.parts},
-            {"Продажи", day.partSales}, {"Велосипеды", day.shopBikeSales}, {"Залоги удержано", 0},
-            {"Прочие доходы", other},   {"сумма строк", day.income}};
+            {"Прокат", rentals},
+            {"Ремонт: услуги", repairs.work},
+            {"Ремонт: запчасти", repairs.parts},
+            {"Продажи", day.partSales},
+            {"Велосипеды", day.shopBikeSales},
+            {"Залоги удержано", 0},
+            {"Прочие доходы", other},
+            {"сумма строк", day.income - day.rentalGivenBack}};
         for (const auto& [name, kopecks] : expected) expectedNow["Состав выручки · " + name] = kopecksText(kopecks);
         std::map<std::string, long long> shown;
         for (const auto& [name, amount] : shownRevenueComposition()) {
@@ -370,15 +377,22 @@ TEST_F(StandinCashierDayTest, TheCashiersDayAgreesInTheStandinTheCashSectionTheS
     // day's rows as they stand; the analytics' income, the rentals'
     // accounted money, counts an annulled rental in no figure.
     showAnalyticsFigures(*annulled);
+    // Its reversals are its own money, as its payments: neither is counted.
     long long annulledIncome = 0;
-    for (const Json& row : standinCashRowsOfTheDay())
-        if (textOf(row, "entity_id") == bookingRental && entityTypeOf(row) != "rental_annulment" && isIncomeRow(row) &&
-            !isDeposit(row))
+    long long annulledReversals = 0;
+    for (const Json& row : standinCashRowsOfTheDay()) {
+        if (textOf(row, "entity_id") != bookingRental || isDeposit(row)) continue;
+        if (entityTypeOf(row) == "rental_annulment")
+            annulledReversals += kopecksOf(row, "amount");
+        else if (isIncomeRow(row))
             annulledIncome += kopecksOf(row, "amount");
+    }
     EXPECT_GT(annulledIncome, 0);
+    const StandinDayMoney day = sum(standinCashRowsOfTheDay());
     for (std::size_t i = shownBefore; i < shownDayFigures.size(); ++i)
         if (shownDayFigures[i].place == "Аналитика" && shownDayFigures[i].figure == "Доходы")
-            shownDayFigures[i].expected = kopecksText(sum(standinCashRowsOfTheDay()).income - annulledIncome);
+            shownDayFigures[i].expected =
+                kopecksText(day.income - (day.rentalGivenBack - annulledReversals) - annulledIncome);
     showWorkbookFigures(*annulled);
     for (std::size_t i = shownBefore; i < shownDayFigures.size(); ++i)
         shownDayFigures[i].place += " (после аннулирования)";

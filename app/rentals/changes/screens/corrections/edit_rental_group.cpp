@@ -71,6 +71,10 @@ struct RentalCorrectionStaging {
     RentalEditSelection selection;
     std::vector<PaymentMethodAmount> confirmed;
     RentalEditDialogResult result;
+    // The plan's inputs: the staging plans again at the press, so that what
+    // the correction ends (an item taken off) ends at the moment it is
+    // confirmed, not when the dialog closed.
+    RentalAdminCorrectionPlanInputs planInputs;
     RentalAdminCorrectionPlan plan;
     std::optional<std::string> method;
     std::string reason;
@@ -82,6 +86,8 @@ struct RentalCorrectionStaging {
 
 QCoro::Task<void> stageRentalAdminCorrection(RentalCorrectionShell* shell,
                                              std::shared_ptr<RentalCorrectionStaging> run) {
+    run->planInputs.now = shell->clock().now().toLocal();
+    run->plan = planRentalAdminCorrection(run->planInputs);
     const RentalCorrectionStaging& s = *run;
     const Json& rental = s.selection.payload;
     const std::int64_t minutes = rentalEditResultMinutes(s.result);
@@ -186,6 +192,7 @@ QCoro::Task<std::optional<std::string>> prepareRentalAdminCorrection(
     inputs.now = shell->clock().now().toLocal();
     auto run = std::make_shared<RentalCorrectionStaging>();
     run->plan = planRentalAdminCorrection(inputs);
+    run->planInputs = std::move(inputs);
     const RentalAdminCorrectionPlan& plan = run->plan;
 
     if (isPositiveMoney(plan.delta)) {
