@@ -1,0 +1,71 @@
+#include "remote_peer_pair.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv::bench {
+
+void turnLoop(int ms, const std::function<bool()>& done) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < ms && !(done && done())) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+void crossCandidates(RemotePeerConnection& from, const std::shared_ptr<RemotePeerConnection>& to,
+                     std::function<void(RemoteTrackEvent)> onTrack) {
+    RemotePeerEvents events;
+    events.onIceCandidate = [peer = std::weak_ptr<RemotePeerConnection>(to)](RemoteIceCandidate candidate) {
+        if (const auto to = peer.lock()) to->addIceCandidate(candidate, [](auto) {});
+    };
+    events.onConnectionState = [](RemotePeerConnectionState) {};
+    events.onTrack = std::move(onTrack);
+    events.onDataChannel = [](std::shared_ptr<RemoteDataChannel>) {};
+    events.onIceGatheringComplete = [] {};
+    from.setEventHandlers(std::move(events));
+}
+
+void crossOfferAndAnswer(const std::shared_ptr<RemotePeerConnection>& host,
+                         const std::shared_ptr<RemotePeerConnection>& controller) {
+    std::weak_ptr<RemotePeerConnection> weakHost = host;
+    std::weak_ptr<RemotePeerConnection> weakController = controller;
+    host->createOffer("{}", [weakHost, weakController](std::optional<std::string> error, std::string offer) {
+        const auto host = weakHost.lock();
+        const auto controller = weakController.lock();
+        if (error || !host || !controller) return;
+        host->setLocalDescription("offer", offer, [](auto) {});
+        controller->setRemoteDescription("offer", offer, [weakHost, weakController](std::optional<std::string> failed) {
+            const auto controller = weakController.lock();
+            if (failed || !controller) return;
+            controller->createAnswer(
+                "{}", [weakHost, weakController](std::optional<std::string> refused, std::string answer) {
+                    const auto host = weakHost.lock();
+                    const auto controller = weakController.lock();
+                    if (refused || !host || !controller) return;
+                    controller->setLocalDescription("answer", answer, [](auto) {});
+                    host->setRemoteDescription("answer", answer, [](auto) {});
+                });
+        });
+    });
+}
+
+RemoteVideoFrame movingFrame(int width, int height, int step) {
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* pixel = pixels->data() + (static_cast<std::size_t>(y) * width + x) * 4;
+            pixel[0] = static_cast<std::uint8_t>((x + step * 7) ^ y);
+            pixel[1] = static_cast<std::uint8_t>((y + step * 3) * 2);
+            pixel[2] = static_cast<std::uint8_t>(x * y + step);
+            pixel[3] = 0xff;
+        }
+    }
+    return RemoteVideoFrame{width, height, width * 4, std::move(pixels)};
+}
+
+}  // namespace nurv::bench
