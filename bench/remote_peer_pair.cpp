@@ -54,6 +54,34 @@ void crossOfferAndAnswer(const std::shared_ptr<RemotePeerConnection>& host,
     });
 }
 
+JoinedPeers joinPeers(host::NativeWebRtcStack& stack) {
+    const std::string configuration = R"({"iceServers":[],"sdpSemantics":"unified-plan"})";
+    JoinedPeers peers{stack.createPeerConnection(configuration), stack.createPeerConnection(configuration),
+                      stack.createRemoteVideoRenderer()};
+    crossCandidates(*peers.host, peers.controller, [](RemoteTrackEvent) {});
+    std::weak_ptr<RemoteStreamRenderer> weakRenderer = peers.renderer;
+    crossCandidates(*peers.controller, peers.host, [weakRenderer](RemoteTrackEvent event) {
+        const auto renderer = weakRenderer.lock();
+        if (renderer && event.trackKind == "video" && !event.streams.empty())
+            renderer->setSource(event.streams.front());
+    });
+    return peers;
+}
+
+std::shared_ptr<RemoteFrameStream> sendWindow(host::NativeWebRtcStack& stack, RemotePeerConnection& host, int width,
+                                              int height, bool* applied) {
+    std::shared_ptr<RemoteFrameStream> frames = stack.openFrameCaptureStream();
+    RemoteCapture capture;
+    capture.videoTracks = 1;
+    capture.clientWidth = width;
+    capture.clientHeight = height;
+    capture.stream = frames;
+    host.addVideoTrack(capture);
+    const bool taken = host.applyVideoQualityParameters();
+    if (applied != nullptr) *applied = taken;
+    return frames;
+}
+
 RemoteVideoFrame movingFrame(int width, int height, int step) {
     auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {

@@ -4,6 +4,7 @@
 // and answer crossed in memory, and a window-like frame that moves.
 
 #include "support/remote_webrtc_interfaces.h"
+#include "webrtc/native_webrtc_stack.h"
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,20 @@ void crossCandidates(RemotePeerConnection& from, const std::shared_ptr<RemotePee
 // `host` offers, `controller` answers; both descriptions are applied.
 void crossOfferAndAnswer(const std::shared_ptr<RemotePeerConnection>& host,
                          const std::shared_ptr<RemotePeerConnection>& controller);
+
+// The point's peer, the controller's and its renderer, candidates crossed;
+// the renderer takes the controller's first video stream.
+struct JoinedPeers {
+    std::shared_ptr<RemotePeerConnection> host;
+    std::shared_ptr<RemotePeerConnection> controller;
+    std::shared_ptr<RemoteStreamRenderer> renderer;
+};
+JoinedPeers joinPeers(host::NativeWebRtcStack& stack);
+
+// The window's frame stream of `width`x`height` added to the point's peer;
+// `applied` tells whether its quality parameters were taken.
+std::shared_ptr<RemoteFrameStream> sendWindow(host::NativeWebRtcStack& stack, RemotePeerConnection& host, int width,
+                                              int height, bool* applied = nullptr);
 
 // A frame of bands that move with `step`, so the encoder has work each frame.
 RemoteVideoFrame movingFrame(int width, int height, int step);

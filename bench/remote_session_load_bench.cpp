@@ -34,8 +34,6 @@ constexpr int kProbeMs = 10;
 constexpr int kMeasureMs = 20000;
 constexpr int kConnectLimitMs = 30000;
 
-using nurv::RemotePeerConnection;
-
 // How late each tick of a 10 ms timer fires over `ms` milliseconds, in ms.
 std::vector<double> probeDelays(int ms) {
     std::vector<double> delays;
@@ -75,25 +73,12 @@ double cpuSeconds() {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     auto stack = std::make_shared<nurv::host::NativeWebRtcStack>(nurv::host::NativeWebRtcOptions{true});
-    const std::string configuration = R"({"iceServers":[],"sdpSemantics":"unified-plan"})";
-    std::shared_ptr<RemotePeerConnection> host = stack->createPeerConnection(configuration);
-    std::shared_ptr<RemotePeerConnection> controller = stack->createPeerConnection(configuration);
-    std::shared_ptr<nurv::RemoteStreamRenderer> renderer = stack->createRemoteVideoRenderer();
-    nurv::bench::crossCandidates(*host, controller, [](nurv::RemoteTrackEvent) {});
-    nurv::bench::crossCandidates(*controller, host, [renderer](nurv::RemoteTrackEvent event) {
-        if (event.trackKind == "video" && !event.streams.empty()) renderer->setSource(event.streams.front());
-    });
+    auto [host, controller, renderer] = nurv::bench::joinPeers(*stack);
 
     printDelays("without a session", probeDelays(kMeasureMs / 4));
 
-    std::shared_ptr<nurv::RemoteFrameStream> frames = stack->openFrameCaptureStream();
-    nurv::RemoteCapture capture;
-    capture.videoTracks = 1;
-    capture.clientWidth = kWidth;
-    capture.clientHeight = kHeight;
-    capture.stream = frames;
-    host->addVideoTrack(capture);
-    const bool applied = host->applyVideoQualityParameters();
+    bool applied = false;
+    std::shared_ptr<nurv::RemoteFrameStream> frames = nurv::bench::sendWindow(*stack, *host, kWidth, kHeight, &applied);
     // The window's pixels change every frame; a frame a tick, on the loop.
     std::vector<nurv::RemoteVideoFrame> pattern;
     for (int step = 0; step < kFramesPerSecond; ++step)

@@ -32,8 +32,6 @@ constexpr int kShownMs = 2000;
 constexpr int kConnectLimitMs = 30000;
 constexpr double kAllowedGrowthMiB = 20.0;
 
-using nurv::RemotePeerConnection;
-
 // A figure of /proc/self/status ("VmRSS:" in kB, "Threads:").
 double statusFigure(const char* name) {
     std::ifstream status("/proc/self/status");
@@ -49,26 +47,8 @@ double residentMiB() { return statusFigure("VmRSS:") / 1024.0; }
 
 // One session; false when no frame reached the controller.
 bool runSession(nurv::host::NativeWebRtcStack& stack, const std::vector<nurv::RemoteVideoFrame>& pattern) {
-    const std::string configuration = R"({"iceServers":[],"sdpSemantics":"unified-plan"})";
-    std::shared_ptr<RemotePeerConnection> host = stack.createPeerConnection(configuration);
-    std::shared_ptr<RemotePeerConnection> controller = stack.createPeerConnection(configuration);
-    std::shared_ptr<nurv::RemoteStreamRenderer> renderer = stack.createRemoteVideoRenderer();
-    std::weak_ptr<nurv::RemoteStreamRenderer> weakRenderer = renderer;
-    nurv::bench::crossCandidates(*host, controller, [](nurv::RemoteTrackEvent) {});
-    nurv::bench::crossCandidates(*controller, host, [weakRenderer](nurv::RemoteTrackEvent event) {
-        const auto renderer = weakRenderer.lock();
-        if (renderer && event.trackKind == "video" && !event.streams.empty())
-            renderer->setSource(event.streams.front());
-    });
-    std::shared_ptr<nurv::RemoteFrameStream> frames = stack.openFrameCaptureStream();
-    nurv::RemoteCapture capture;
-    capture.videoTracks = 1;
-    capture.clientWidth = kWidth;
-    capture.clientHeight = kHeight;
-    capture.stream = frames;
-    host->addVideoTrack(capture);
-    host->applyVideoQualityParameters();
-    capture.stream.reset();
+    auto [host, controller, renderer] = nurv::bench::joinPeers(stack);
+    std::shared_ptr<nurv::RemoteFrameStream> frames = nurv::bench::sendWindow(stack, *host, kWidth, kHeight);
     int pushed = 0;
     QTimer pump;
     pump.setInterval(1000 / kFramesPerSecond);
