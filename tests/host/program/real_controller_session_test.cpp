@@ -547,14 +547,21 @@ TEST_F(RealControllerSessionTest, AfterADialogClosedTheControllersTypingArrivesW
     // «Закрыть без сохранения» (Enter keeps the input wherever the focus
     // is), and both dialogs close.
     const QString question = QStringLiteral("Закрыть оформление проката?");
-    ASSERT_TRUE(xdotool(world.xvfb.display(), {QStringLiteral("key"), QStringLiteral("Escape")}));
+    // Each to its own window, focused first: the display moves the keyboard
+    // to a window only as the program asks it to, a moment after it shows.
+    const auto keysTo = [&](const QString& namePattern, const QStringList& keys) {
+        QStringList arguments{QStringLiteral("search"),      QStringLiteral("--sync"),
+                              QStringLiteral("--all"),       QStringLiteral("--onlyvisible"),
+                              QStringLiteral("--pid"),       QString::number(host->processId()),
+                              QStringLiteral("--name"),      namePattern,
+                              QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                              QStringLiteral("%1"),          QStringLiteral("key")};
+        return xdotool(world.xvfb.display(), arguments + keys);
+    };
+    ASSERT_TRUE(keysTo(QStringLiteral("^Новый прокат$"), {QStringLiteral("Escape")}));
     ASSERT_TRUE(waitWhileBothRun([&] { return hostWindowShown(question); }, *host, controller)) << sideFailure();
-    ASSERT_TRUE(xdotool(world.xvfb.display(),
-                        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
-                         QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(host->processId()),
-                         QStringLiteral("--name"), QStringLiteral("^") + question.chopped(1) + QStringLiteral("\\?$"),
-                         QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("%1"),
-                         QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("space")}));
+    ASSERT_TRUE(keysTo(QStringLiteral("^") + question.chopped(1) + QStringLiteral("\\?$"),
+                       {QStringLiteral("Tab"), QStringLiteral("space")}));
     ASSERT_TRUE(
         waitWhileBothRun([&] { return !hostWindowShown(question) && !hostWindowShown(QStringLiteral("Новый прокат")); },
                          *host, controller))
