@@ -198,6 +198,10 @@ TEST_F(RemoteControllerOpeningTest, AClosedScreenHoldsNothingOfItsSession) {
     StartedTask<void> closing(screen->closeRemoteScreen());
     ASSERT_TRUE(advanceUntil([&] { return opening.done() && closing.done(); }));
     EXPECT_EQ(outcomeText(opening), "succeeded");
+    // While the closed screen itself is still held (its layer goes on the
+    // loop's next turn), the ended session holds no renderer and no frame.
+    EXPECT_EQ(screen->handle()->session()->renderer(), nullptr);
+    EXPECT_EQ(connection.renderer.use_count(), 1);
     screen.reset();
     spinPending();
     EXPECT_TRUE(screenHeld.expired());
