@@ -82,6 +82,16 @@ std::shared_ptr<RemoteFrameStream> sendWindow(host::NativeWebRtcStack& stack, Re
     return frames;
 }
 
+FramePump::FramePump(std::shared_ptr<RemoteFrameStream> frames, const std::vector<RemoteVideoFrame>& pattern,
+                     int perSecond)
+    : frames_(std::move(frames)), pattern_(pattern) {
+    timer_.setInterval(1000 / perSecond);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        if (frames_) frames_->pushFrame(pattern_[static_cast<std::size_t>(pushed_++) % pattern_.size()]);
+    });
+    timer_.start();
+}
+
 RemoteVideoFrame movingFrame(int width, int height, int step) {
     auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {

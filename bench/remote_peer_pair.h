@@ -6,8 +6,11 @@
 #include "support/remote_webrtc_interfaces.h"
 #include "webrtc/native_webrtc_stack.h"
 
+#include <QTimer>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace nurv::bench {
 
@@ -35,6 +38,25 @@ JoinedPeers joinPeers(host::NativeWebRtcStack& stack);
 // `applied` tells whether its quality parameters were taken.
 std::shared_ptr<RemoteFrameStream> sendWindow(host::NativeWebRtcStack& stack, RemotePeerConnection& host, int width,
                                               int height, bool* applied = nullptr);
+
+// Pushes `pattern`'s frames into `frames` one after another, `perSecond` a
+// second on the loop, as the window capture pushes the window's, from its
+// start until it is stopped (which lets go of the stream) or destroyed.
+class FramePump {
+public:
+    FramePump(std::shared_ptr<RemoteFrameStream> frames, const std::vector<RemoteVideoFrame>& pattern, int perSecond);
+    int pushed() const { return pushed_; }
+    void stop() {
+        timer_.stop();
+        frames_.reset();
+    }
+
+private:
+    std::shared_ptr<RemoteFrameStream> frames_;
+    const std::vector<RemoteVideoFrame>& pattern_;
+    int pushed_ = 0;
+    QTimer timer_;
+};
 
 // A frame of bands that move with `step`, so the encoder has work each frame.
 RemoteVideoFrame movingFrame(int width, int height, int step);

@@ -83,11 +83,7 @@ int main(int argc, char** argv) {
     std::vector<nurv::RemoteVideoFrame> pattern;
     for (int step = 0; step < kFramesPerSecond; ++step)
         pattern.push_back(nurv::bench::movingFrame(kWidth, kHeight, step));
-    int pushed = 0;
-    QTimer pump;
-    pump.setInterval(1000 / kFramesPerSecond);
-    QObject::connect(&pump, &QTimer::timeout, [&] { frames->pushFrame(pattern[pushed++ % pattern.size()]); });
-    pump.start();
+    nurv::bench::FramePump pump(frames, pattern, kFramesPerSecond);
 
     // The offer and answer cross in memory; candidates follow as gathered.
     nurv::bench::crossOfferAndAnswer(host, controller);
@@ -101,7 +97,7 @@ int main(int argc, char** argv) {
     const double cpuBefore = cpuSeconds();
     QElapsedTimer measured;
     measured.start();
-    const int pushedBefore = pushed;
+    const int pushedBefore = pump.pushed();
     std::shared_ptr<const std::vector<std::uint8_t>> lastPixels;
     int shown = 0;
     int smallestWidth = kWidth;
@@ -125,7 +121,7 @@ int main(int argc, char** argv) {
     std::printf("quality parameters applied: %s; usable cores: %d\n", applied ? "yes" : "no",
                 nurv::host::usableCores());
     std::printf("frames pushed %.1f/s, shown at the controller %.1f/s, width %d..%d of %d\n",
-                (pushed - pushedBefore) / seconds, shown / seconds, smallestWidth, largestWidth, kWidth);
+                (pump.pushed() - pushedBefore) / seconds, shown / seconds, smallestWidth, largestWidth, kWidth);
     std::printf("process CPU: %.2f cores of the session's %.1f s (both peers, the pattern's push included)\n",
                 cpu / seconds, seconds);
     frames->stopTracks();

@@ -14,7 +14,6 @@
 #include "webrtc/native_webrtc_stack.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <cstdio>
 #include <fstream>
@@ -49,11 +48,7 @@ double residentMiB() { return statusFigure("VmRSS:") / 1024.0; }
 bool runSession(nurv::host::NativeWebRtcStack& stack, const std::vector<nurv::RemoteVideoFrame>& pattern) {
     auto [host, controller, renderer] = nurv::bench::joinPeers(stack);
     std::shared_ptr<nurv::RemoteFrameStream> frames = nurv::bench::sendWindow(stack, *host, kWidth, kHeight);
-    int pushed = 0;
-    QTimer pump;
-    pump.setInterval(1000 / kFramesPerSecond);
-    QObject::connect(&pump, &QTimer::timeout, [&] { frames->pushFrame(pattern[pushed++ % pattern.size()]); });
-    pump.start();
+    nurv::bench::FramePump pump(frames, pattern, kFramesPerSecond);
     nurv::bench::crossOfferAndAnswer(host, controller);
     nurv::bench::turnLoop(kConnectLimitMs, [&] { return renderer->latestFrame().has_value(); });
     const bool shown = renderer->latestFrame().has_value();
@@ -87,6 +82,9 @@ int main(int argc, char** argv) {
     nurv::bench::turnLoop(100);
     std::printf("before the first session: %.1f MiB resident\n", residentMiB());
     double afterFirst = 0.0;
+    // The second session still sets up what every later one reuses (up to
+    // about 17 MiB on this stack); its figure shows the growth per session.
+    double afterSecond = 0.0;
     double afterLast = 0.0;
     for (int session = 1; session <= kSessions; ++session) {
         if (!runSession(*stack, pattern)) {
@@ -97,11 +95,13 @@ int main(int argc, char** argv) {
         std::printf("after session %2d: %.1f MiB resident, %.0f threads\n", session, resident,
                     statusFigure("Threads:"));
         if (session == 1) afterFirst = resident;
+        if (session == 2) afterSecond = resident;
         afterLast = resident;
     }
     const double growth = afterLast - afterFirst;
     std::printf("after %d sessions: %.1f MiB over the first session's %.1f MiB (allowed %.0f)\n", kSessions, growth,
                 afterFirst, kAllowedGrowthMiB);
+    std::printf("from the second session to the tenth: %.1f MiB\n", afterLast - afterSecond);
     if (growth > kAllowedGrowthMiB) {
         std::fprintf(stderr, "remote_session_memory: %.1f MiB held after %d sessions\n", growth, kSessions);
         return 1;
