@@ -9,6 +9,7 @@
 // is no plain side to compare: the figures are the loop's delays with and
 // without a session.
 
+#include "remote_peer_pair.h"
 #include "webrtc/native_media_budget.h"
 #include "webrtc/native_webrtc_stack.h"
 
@@ -20,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,18 +33,6 @@ constexpr int kFramesPerSecond = 15;
 constexpr int kProbeMs = 10;
 constexpr int kMeasureMs = 20000;
 constexpr int kConnectLimitMs = 30000;
-
-using nurv::RemoteIceCandidate;
-using nurv::RemotePeerConnection;
-
-// Turns the loop for `ms` milliseconds, or until `done` holds.
-void turn(int ms, const std::function<bool()>& done = {}) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < ms && !(done && done())) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
 
 // How late each tick of a 10 ms timer fires over `ms` milliseconds, in ms.
 std::vector<double> probeDelays(int ms) {
@@ -61,7 +49,7 @@ std::vector<double> probeDelays(int ms) {
         expected = now / 1'000'000 + kProbeMs;
     });
     probe.start();
-    turn(ms);
+    nurv::bench::turnLoop(ms);
     return delays;
 }
 
@@ -80,81 +68,26 @@ double cpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// A frame of bands that move with `step`, so the encoder has work each frame.
-nurv::RemoteVideoFrame movingFrame(int step) {
-    auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            std::uint8_t* pixel = pixels->data() + (static_cast<std::size_t>(y) * kWidth + x) * 4;
-            pixel[0] = static_cast<std::uint8_t>((x + step * 7) ^ y);
-            pixel[1] = static_cast<std::uint8_t>((y + step * 3) * 2);
-            pixel[2] = static_cast<std::uint8_t>(x * y + step);
-            pixel[3] = 0xff;
-        }
-    }
-    return nurv::RemoteVideoFrame{kWidth, kHeight, kWidth * 4, std::move(pixels)};
-}
-
-void sendCandidates(RemotePeerConnection& from, const std::shared_ptr<RemotePeerConnection>& to,
-                    std::function<void(nurv::RemoteTrackEvent)> onTrack) {
-    nurv::RemotePeerEvents events;
-    events.onIceCandidate = [peer = std::weak_ptr<RemotePeerConnection>(to)](RemoteIceCandidate candidate) {
-        if (const auto to = peer.lock()) to->addIceCandidate(candidate, [](auto) {});
-    };
-    events.onConnectionState = [](nurv::RemotePeerConnectionState) {};
-    events.onTrack = std::move(onTrack);
-    events.onDataChannel = [](std::shared_ptr<nurv::RemoteDataChannel>) {};
-    events.onIceGatheringComplete = [] {};
-    from.setEventHandlers(std::move(events));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     auto stack = std::make_shared<nurv::host::NativeWebRtcStack>(nurv::host::NativeWebRtcOptions{true});
-    const std::string configuration = R"({"iceServers":[],"sdpSemantics":"unified-plan"})";
-    std::shared_ptr<RemotePeerConnection> host = stack->createPeerConnection(configuration);
-    std::shared_ptr<RemotePeerConnection> controller = stack->createPeerConnection(configuration);
-    std::shared_ptr<nurv::RemoteStreamRenderer> renderer = stack->createRemoteVideoRenderer();
-    sendCandidates(*host, controller, [](nurv::RemoteTrackEvent) {});
-    sendCandidates(*controller, host, [renderer](nurv::RemoteTrackEvent event) {
-        if (event.trackKind == "video" && !event.streams.empty()) renderer->setSource(event.streams.front());
-    });
+    auto [host, controller, renderer] = nurv::bench::joinPeers(*stack);
 
     printDelays("without a session", probeDelays(kMeasureMs / 4));
 
-    std::shared_ptr<nurv::RemoteFrameStream> frames = stack->openFrameCaptureStream();
-    nurv::RemoteCapture capture;
-    capture.videoTracks = 1;
-    capture.clientWidth = kWidth;
-    capture.clientHeight = kHeight;
-    capture.stream = frames;
-    host->addVideoTrack(capture);
-    const bool applied = host->applyVideoQualityParameters();
+    bool applied = false;
+    std::shared_ptr<nurv::RemoteFrameStream> frames = nurv::bench::sendWindow(*stack, *host, kWidth, kHeight, &applied);
     // The window's pixels change every frame; a frame a tick, on the loop.
     std::vector<nurv::RemoteVideoFrame> pattern;
-    for (int step = 0; step < kFramesPerSecond; ++step) pattern.push_back(movingFrame(step));
-    int pushed = 0;
-    QTimer pump;
-    pump.setInterval(1000 / kFramesPerSecond);
-    QObject::connect(&pump, &QTimer::timeout, [&] { frames->pushFrame(pattern[pushed++ % pattern.size()]); });
-    pump.start();
+    for (int step = 0; step < kFramesPerSecond; ++step)
+        pattern.push_back(nurv::bench::movingFrame(kWidth, kHeight, step));
+    nurv::bench::FramePump pump(frames, pattern, kFramesPerSecond);
 
     // The offer and answer cross in memory; candidates follow as gathered.
-    host->createOffer("{}", [&](std::optional<std::string> error, std::string offer) {
-        if (error) return;
-        host->setLocalDescription("offer", offer, [](auto) {});
-        controller->setRemoteDescription("offer", offer, [&](std::optional<std::string> failed) {
-            if (failed) return;
-            controller->createAnswer("{}", [&](std::optional<std::string> refused, std::string answer) {
-                if (refused) return;
-                controller->setLocalDescription("answer", answer, [](auto) {});
-                host->setRemoteDescription("answer", answer, [](auto) {});
-            });
-        });
-    });
-    turn(kConnectLimitMs, [&] { return renderer->latestFrame().has_value(); });
+    nurv::bench::crossOfferAndAnswer(host, controller);
+    nurv::bench::turnLoop(kConnectLimitMs, [&] { return renderer->latestFrame().has_value(); });
     if (!renderer->latestFrame()) {
         std::fprintf(stderr, "remote_session_load: no frame reached the controller\n");
         return 1;
@@ -164,7 +97,7 @@ int main(int argc, char** argv) {
     const double cpuBefore = cpuSeconds();
     QElapsedTimer measured;
     measured.start();
-    const int pushedBefore = pushed;
+    const int pushedBefore = pump.pushed();
     std::shared_ptr<const std::vector<std::uint8_t>> lastPixels;
     int shown = 0;
     int smallestWidth = kWidth;
@@ -188,7 +121,7 @@ int main(int argc, char** argv) {
     std::printf("quality parameters applied: %s; usable cores: %d\n", applied ? "yes" : "no",
                 nurv::host::usableCores());
     std::printf("frames pushed %.1f/s, shown at the controller %.1f/s, width %d..%d of %d\n",
-                (pushed - pushedBefore) / seconds, shown / seconds, smallestWidth, largestWidth, kWidth);
+                (pump.pushed() - pushedBefore) / seconds, shown / seconds, smallestWidth, largestWidth, kWidth);
     std::printf("process CPU: %.2f cores of the session's %.1f s (both peers, the pattern's push included)\n",
                 cpu / seconds, seconds);
     frames->stopTracks();
@@ -197,6 +130,6 @@ int main(int argc, char** argv) {
     controller->detachHandlers();
     host->close();
     controller->close();
-    turn(200);
+    nurv::bench::turnLoop(200);
     return 0;
 }

@@ -50,6 +50,11 @@ public:
         return latest_;
     }
 
+    void dropLatest() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        latest_.reset();
+    }
+
     // Event loop only.
     std::map<int, std::function<void()>> listeners;
     int nextListener = 1;
@@ -99,6 +104,9 @@ void NativeVideoRenderer::setSource(std::shared_ptr<RemoteMediaStream> stream) {
 void NativeVideoRenderer::dispose() {
     setSource(nullptr);
     sink_->listeners.clear();
+    // The last frame (about 3.5 MiB at 1280x720) goes too: a renderer still
+    // held after its session holds no picture.
+    sink_->dropLatest();
 }
 
 }  // namespace nurv::host

@@ -306,6 +306,11 @@ QCoro::Task<void> RemoteControllerSession::tearDownControllerPeer() {
         } catch (...) {
         }
     }
+    // The ended session holds no renderer (nor its last frame) for as long
+    // as its screen or a waiting step still holds the session; the screen
+    // lets go of its own hold as it hears of the end.
+    streamRenderer_.reset();
+    renderer_.reset();
     candidates_.clear();
     co_return;
 }

@@ -4,6 +4,7 @@
 #include "ui/theme/app_theme.h"
 #include "ui/theme/dialog_edge.h"
 #include "ui/theme/escape_key_scope.h"
+#include "ui/theme/modal_return.h"
 
 #include <QVBoxLayout>
 
@@ -14,6 +15,7 @@ ApplicationContent::ApplicationContent(QWidget* content, QWidget* parent) : QWid
     setAttribute(Qt::WA_StyledBackground, true);
     escape_ = new EscapeKeyScope(this);
     new DialogEdgeWatch(this);
+    new ModalReturnWatch(this);
     content_ = content ? content : new QWidget();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

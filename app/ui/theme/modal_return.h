@@ -4,8 +4,7 @@
 // without one the desktop gives the keyboard to no window at all, and the
 // program would go on with none of its windows active (a remote session on
 // the point computer takes that for another program's window in front).
-// Not installed in the application content yet: installed there, a section
-// switch that hides an open new-rental form left the form's await unfinished.
+// Installed once in the application content of each side's window.
 
 #include <QObject>
 #include <QPointer>

@@ -536,26 +536,32 @@ TEST_F(RealControllerSessionTest, ADialogOpenedDuringTheSessionTakesTheControlle
 // the controller's click and typing that follow (Cyrillic, Shift+Tab, and
 // Ctrl+A, which stays on the controller's computer) reach it, the search
 // holds the whole text, and the point refused nothing.
-// Disabled: on this display the cashier's Tab and Enter in the question do
-// not close both dialogs yet (the question's keyboard order is to be read).
-TEST_F(RealControllerSessionTest, DISABLED_AfterADialogClosedTheControllersTypingArrivesWhole) {
+TEST_F(RealControllerSessionTest, AfterADialogClosedTheControllersTypingArrivesWhole) {
     if (!startRoad("DISABLED_TheSuperAdministratorsSideAfterADialog")) {
         if (skipped) GTEST_SKIP() << "a network namespace of the test's own needs root";
         return;
     }
     ASSERT_TRUE(openNewRentalForm()) << sideFailure();
     // The cashier's own keys on the point computer: Escape asks whether to
-    // close the form with the keyboard on «Вернуться»; Tab and Enter answer
-    // «Закрыть без сохранения», and both dialogs close.
+    // close the form with the keyboard on «Вернуться»; Tab and Space answer
+    // «Закрыть без сохранения» (Enter keeps the input wherever the focus
+    // is), and both dialogs close.
     const QString question = QStringLiteral("Закрыть оформление проката?");
-    ASSERT_TRUE(xdotool(world.xvfb.display(), {QStringLiteral("key"), QStringLiteral("Escape")}));
+    // Each to its own window, focused first: the display moves the keyboard
+    // to a window only as the program asks it to, a moment after it shows.
+    const auto keysTo = [&](const QString& namePattern, const QStringList& keys) {
+        QStringList arguments{QStringLiteral("search"),      QStringLiteral("--sync"),
+                              QStringLiteral("--all"),       QStringLiteral("--onlyvisible"),
+                              QStringLiteral("--pid"),       QString::number(host->processId()),
+                              QStringLiteral("--name"),      namePattern,
+                              QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                              QStringLiteral("%1"),          QStringLiteral("key")};
+        return xdotool(world.xvfb.display(), arguments + keys);
+    };
+    ASSERT_TRUE(keysTo(QStringLiteral("^Новый прокат$"), {QStringLiteral("Escape")}));
     ASSERT_TRUE(waitWhileBothRun([&] { return hostWindowShown(question); }, *host, controller)) << sideFailure();
-    ASSERT_TRUE(xdotool(world.xvfb.display(),
-                        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
-                         QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(host->processId()),
-                         QStringLiteral("--name"), QStringLiteral("^") + question.chopped(1) + QStringLiteral("\\?$"),
-                         QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("%1"),
-                         QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Return")}));
+    ASSERT_TRUE(keysTo(QStringLiteral("^") + question.chopped(1) + QStringLiteral("\\?$"),
+                       {QStringLiteral("Tab"), QStringLiteral("space")}));
     ASSERT_TRUE(
         waitWhileBothRun([&] { return !hostWindowShown(question) && !hostWindowShown(QStringLiteral("Новый прокат")); },
                          *host, controller))

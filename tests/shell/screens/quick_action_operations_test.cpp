@@ -83,11 +83,19 @@ protected:
             if (widget->objectName() == name && widget->isVisible()) return qobject_cast<QDialog*>(widget);
         return nullptr;
     }
+    // Closes every dialog on screen; a form that asks before it closes
+    // («Закрыть оформление проката?») is answered «Закрыть без сохранения»,
+    // so that no road is left waiting for a form that never finishes.
     static void closeDialogs() {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->isVisible())
                 dialog->reject();
         spinPending();
+        if (QDialog* question = shownDialog(QStringLiteral("confirmDiscardDialog")))
+            if (auto* close = question->findChild<QPushButton*>(QStringLiteral("confirmDiscardClose"))) {
+                close->click();
+                spinPending();
+            }
     }
     std::string status() const { return view->state().statusMessage(); }
 
@@ -138,8 +146,17 @@ TEST_F(QuickActionOperationsTest, EachEntryStartsItsDialogSectionOrNotice) {
     // A section-bound action opens its section.
     choose(QStringLiteral("new_repair"));
     ASSERT_TRUE(runUntil([&] { return view->state().selectedSection == AppSection::repair; }));
+    // «Новый прокат» opens its form over the rental section, once the tasks
+    // dialog closed before it gave the window back; closed, the form asks
+    // first and its road ends.
     choose(QStringLiteral("new_rental"));
     ASSERT_TRUE(runUntil([&] { return view->state().selectedSection == AppSection::rental; }));
+    QDialog* form = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (form = shownDialog(QStringLiteral("new-rental-form"))) != nullptr; }));
+    QPointer<QDialog> rentalForm(form);
+    closeDialogs();
+    ASSERT_TRUE(runUntil([&] { return rentalForm.isNull(); }));
+    EXPECT_TRUE(shownDialogs().empty());
     // "Инкассация" is the cash section's, never a notice of a later version.
     view->state().applyChange([&] { view->state().postStatus("—"); });
     choose(QStringLiteral("encashment"));

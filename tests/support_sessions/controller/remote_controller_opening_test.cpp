@@ -179,6 +179,41 @@ TEST_F(RemoteControllerOpeningTest, PendingThenActiveStartsTheControllerAndClosi
     EXPECT_EQ(ends[1].header("authorization"), "Bearer token-admin");
 }
 
+// Once the screen has closed and its opening ended, nothing of the session
+// is held on this side: not the screen's state, the session, its renderer
+// (and its last frame), its peer connection or its control channel, so that
+// session after session the window's memory stays where it was.
+TEST_F(RemoteControllerOpeningTest, AClosedScreenHoldsNothingOfItsSession) {
+    status = "active";
+    StartedTask<void> opening(openRemoteScreen(shell, readyDevice()));
+    std::shared_ptr<RemoteScreenViewerState> screen = waitForScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return screen->controllerActive(); }, 100ms));
+    connection.renderer->showFrame(1280, 720, 0xFF336699);
+    ASSERT_NE(screen->renderer(), nullptr);
+    const std::weak_ptr<RemoteScreenViewerState> screenHeld = screen;
+    const std::weak_ptr<RemoteControllerSession> sessionHeld = screen->handle()->session();
+    const std::weak_ptr<RemoteControllerHandle> handleHeld = screen->handle();
+
+    StartedTask<void> closing(screen->closeRemoteScreen());
+    ASSERT_TRUE(advanceUntil([&] { return opening.done() && closing.done(); }));
+    EXPECT_EQ(outcomeText(opening), "succeeded");
+    // While the closed screen itself is still held (its layer goes on the
+    // loop's next turn), the ended session holds no renderer and no frame.
+    EXPECT_EQ(screen->handle()->session()->renderer(), nullptr);
+    EXPECT_EQ(connection.renderer.use_count(), 1);
+    screen.reset();
+    spinPending();
+    EXPECT_TRUE(screenHeld.expired());
+    EXPECT_TRUE(handleHeld.expired());
+    EXPECT_TRUE(sessionHeld.expired());
+    // The fake connection's own holds only.
+    EXPECT_EQ(connection.renderer.use_count(), 1);
+    EXPECT_TRUE(connection.renderer->listeners.empty());
+    EXPECT_EQ(connection.peer.use_count(), 1);
+    EXPECT_EQ(connection.channel.use_count(), 1);
+}
+
 TEST_F(RemoteControllerOpeningTest, ASecondOpeningWhileTheScreenIsShownIsRefused) {
     StartedTask<void> first(openRemoteScreen(shell, readyDevice()));
     std::shared_ptr<RemoteScreenViewerState> screen = waitForScreen();

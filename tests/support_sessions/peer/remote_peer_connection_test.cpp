@@ -656,6 +656,10 @@ TEST_F(RemotePeerConnectionTest, TheEndTearsDownEveryWebRtcObjectOfBothSides) {
     EXPECT_EQ(factory->peer->channels.front()->closes, 1);
     EXPECT_EQ(factory->renderer->sources.back(), nullptr);
     EXPECT_EQ(factory->renderer->disposals, 1);
+    // The ended session, still held as its screen holds it, lets go of its
+    // renderer (and the last frame in it): the factory's is the one hold.
+    EXPECT_EQ(controller->renderer(), nullptr);
+    EXPECT_EQ(factory->renderer.use_count(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui_screenshots.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -19,7 +20,7 @@ const char* const kDiscardTitle = "Закрыть оформление прок�
 const char* const kDiscardText = "Прокат не будет создан, введённые данные и выбор велосипедов не сохранятся.";
 
 // Opens the question over the window and answers it with `press`: a button's
-// objectName, or "escape".
+// objectName, "escape", or keys typed into the question ("tab space").
 bool answerDiscard(const QString& press) {
     QWidget window;
     window.show();
@@ -33,6 +34,17 @@ bool answerDiscard(const QString& press) {
               QString::fromUtf8(kDiscardText));
     if (press == QStringLiteral("escape")) {
         QTest::keyClick(dialog, Qt::Key_Escape);
+    } else if (press.contains(QLatin1Char(' '))) {
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        for (const QString& key : press.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const Qt::Key code = key == QStringLiteral("tab")     ? Qt::Key_Tab
+                                 : key == QStringLiteral("space") ? Qt::Key_Space
+                                                                  : Qt::Key_Return;
+            QWidget* focused = QApplication::focusWidget();
+            EXPECT_NE(focused, nullptr) << key.toStdString();
+            if (focused != nullptr) QTest::keyClick(focused, code);
+        }
     } else {
         QTest::mouseClick(dialog->findChild<QPushButton*>(press), Qt::LeftButton);
     }
@@ -45,6 +57,15 @@ TEST(ConfirmDiscardDialog, AnswersByButton) {
     EXPECT_FALSE(answerDiscard(QStringLiteral("confirmDiscardBack")));
     EXPECT_FALSE(answerDiscard(QStringLiteral("escape")));
     EXPECT_FALSE(testing::runTask(confirmDiscardDialog(QPointer<QWidget>(), QString(), QString())));
+}
+
+// The keyboard opens on «Вернуться»; Tab goes to «Закрыть без сохранения»,
+// which Space presses, while Enter keeps the input wherever the focus is.
+TEST(ConfirmDiscardDialog, AnswersByKeyboard) {
+    EXPECT_FALSE(answerDiscard(QStringLiteral("return ")));
+    EXPECT_FALSE(answerDiscard(QStringLiteral("space ")));
+    EXPECT_TRUE(answerDiscard(QStringLiteral("tab space")));
+    EXPECT_FALSE(answerDiscard(QStringLiteral("tab return")));
 }
 
 TEST(ConfirmDiscardDialog, EnterKeepsTheInput) {
