@@ -236,7 +236,9 @@ TEST_F(StandinLateArrivalRowsTest, AShownRentalRowTakesAStatusWordPublishedAfter
         DataListModel* model = list->list()->listModel();
         QStringList rows;
         for (int row = 0; row < model->rowCount(); ++row)
-            rows << model->data(model->index(row), DataListModel::CellTextsRole).toStringList().join(QStringLiteral(" | "));
+            rows << model->data(model->index(row), DataListModel::CellTextsRole)
+                        .toStringList()
+                        .join(QStringLiteral(" | "));
         return rows.join(QStringLiteral("\n"));
     };
     ASSERT_TRUE(runWhileServed([&] { return shownTexts().contains(QStringLiteral("просрочен")); }, 200))
