@@ -156,11 +156,22 @@ QWidget* managerPage(AppShellRuntime* shell, const std::shared_ptr<PartnerSectio
     // The frame names the page; the workspace in it takes the name.
     QObject::connect(page, &QObject::objectNameChanged, workspace,
                      [workspace](const QString& name) { workspace->setObjectName(name); });
-    // Fresh shell lists (bikes, users, points) reach the page in place.
+    // Fresh shell lists (bikes, users, points) reach the page in place. The
+    // page's figures are the server's: lists that came again (a pull brought
+    // rentals closed or money paid at another desk) load the page again, so
+    // its tiles and balances count them. A page still loading reads them
+    // already; the next refresh after its load looks again.
     const QPointer<PartnerWorkspace> shown(workspace);
-    setSectionScreenRefresh(page, [shown, shell] {
+    auto seenLists = std::make_shared<std::int64_t>(shell->state.workspaceListsGeneration);
+    setSectionScreenRefresh(page, [shown, shell, seenLists] {
         if (shown.isNull()) return;
         takeShellLists(*shell, *shown->state());
+        const std::int64_t lists = shell->state.workspaceListsGeneration;
+        if (lists != *seenLists && !shown->state()->busy) {
+            *seenLists = lists;
+            shown->reload();
+            return;
+        }
         shown->refresh();
     });
     return page;

@@ -91,6 +91,10 @@ TEST_F(SettingsControlWindowTest, TheFirstKeysIntoTheEmptyReasonAreKept) {
     reason->setFocus();
     spinPending();
     ASSERT_TRUE(reason->hasFocus());
+    // The first key turns the form into an unsaved one; the panel shows it
+    // once the typing pauses, not between two keys.
+    const QPointer<QWidget> drawn(shown(QStringLiteral("nurv_settings_title")));
+    ASSERT_FALSE(drawn.isNull());
     typeThroughEventQueue(window, QStringLiteral("Поверка"), [this] {
         clock.advance(std::chrono::milliseconds(20));
         QCoreApplication::processEvents();
@@ -98,6 +102,13 @@ TEST_F(SettingsControlWindowTest, TheFirstKeysIntoTheEmptyReasonAreKept) {
     spinPending();
     EXPECT_EQ(reason->text(), QStringLiteral("Поверка"));
     EXPECT_TRUE(reason->isEnabled());
+    EXPECT_FALSE(drawn.isNull()) << "the panel was drawn anew under the typing";
+    EXPECT_EQ(shown(QStringLiteral("reset_nurv_settings_to_server")), nullptr);
+    clock.advance(kReasonRedrawPause);
+    spinPending();
+    EXPECT_NE(shown(QStringLiteral("reset_nurv_settings_to_server")), nullptr) << "the unsaved form once paused";
+    EXPECT_EQ(reason->text(), QStringLiteral("Поверка"));
+    EXPECT_TRUE(reason->hasFocus());
 }
 
 // «Что меняем и зачем» typed as a keyboard does, 20 ms a key: every key is

@@ -160,10 +160,16 @@ protected:
                             {{{"item_id", "7e7e7e7e-0000-4000-8000-0000000000d3"},
                               {"bike_id", seedId(SeedKind::bike, 6)},
                               {"price", 600}}}}};
-        const Json command{{"event_id", "7e7e7e7e-0000-4000-8000-0000000000d4"},
+        ASSERT_NO_FATAL_FAILURE(submitFromAnotherDesk(desk, "7e7e7e7e-0000-4000-8000-0000000000d4", payload));
+    }
+    // One operation of the administrator's desk, submitted as every desk
+    // submits it (its kind the payload's); applied.
+    void submitFromAnotherDesk(const std::map<std::string, std::string>& desk, const std::string& eventId,
+                               const Json& payload) {
+        const Json command{{"event_id", eventId},
                            {"operation_id", payload.at("id")},
-                           {"kind", "rental_create"},
-                           {"operation", "create"},
+                           {"kind", payload.at("kind")},
+                           {"operation", payload.at("kind") == "rental_create" ? "create" : "update"},
                            {"payload", payload},
                            {"payload_hash", canonicalJsonSha256(payload)},
                            {"revision", 1}};

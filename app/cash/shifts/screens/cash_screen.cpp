@@ -543,6 +543,19 @@ CashScreen::CashScreen(UiPreferenceStore* preferences, Clock& clock, CashScreenP
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(8);
+    // Under the section's primary actions everything scrolls, the header,
+    // the toolbar and the totals with the journals: on a low window the
+    // journals get the height the parts above them leave once scrolled past.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("cash_body_scroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    bodySlot_ = new QWidget;
+    auto* bodyColumn = new QVBoxLayout(bodySlot_);
+    // The scroll bar's handle keeps its own margin: 2 px more keep the
+    // toolbar's row whole at 1 600 px.
+    bodyColumn->setContentsMargins(0, 0, 2, 0);
+    bodyColumn->setSpacing(8);
     auto* head = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->addWidget(
@@ -553,24 +566,17 @@ CashScreen::CashScreen(UiPreferenceStore* preferences, Clock& clock, CashScreenP
     drawerAmount_ = textLabel({}, QStringLiteral("cash_screen_drawer"), "text", 22, 800, TextLines::one);
     drawerAmount_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     head->addWidget(drawerAmount_, 0, Qt::AlignRight | Qt::AlignVCenter);
-    column_->addLayout(head);
+    bodyColumn->addLayout(head);
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("cash_search_input"));
     dateFrom_ = new QLineEdit;
     dateFrom_->setObjectName(QStringLiteral("cash_date_from_input"));
     dateTo_ = new QLineEdit;
     dateTo_->setObjectName(QStringLiteral("cash_date_to_input"));
-    toolbarSlot_ = new QWidget(this);
+    toolbarSlot_ = new QWidget;
     auto* toolbarColumn = new QVBoxLayout(toolbarSlot_);
     toolbarColumn->setContentsMargins(0, 0, 0, 0);
-    column_->addWidget(toolbarSlot_);
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("cash_body_scroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    bodySlot_ = new QWidget;
-    auto* bodyColumn = new QVBoxLayout(bodySlot_);
-    bodyColumn->setContentsMargins(0, 0, 8, 0);
+    bodyColumn->addWidget(toolbarSlot_);
     scroll_->setWidget(bodySlot_);
     column_->addWidget(scroll_, 1);
     paging_.attach(scroll_);
@@ -597,6 +603,18 @@ CashScreen::CashScreen(UiPreferenceStore* preferences, Clock& clock, CashScreenP
     if ((filters_.dateFromText != notedFrom || filters_.dateToText != notedTo) &&
         cashDatesAskAnotherPeriod(filters_, props_.periodFrom, props_.periodTo, clock_))
         applyDates();
+}
+
+void CashScreen::setLead(QWidget* lead) {
+    if (lead == lead_.data()) return;
+    auto* column = static_cast<QVBoxLayout*>(bodySlot_->layout());
+    if (!lead_.isNull()) {
+        column->removeWidget(lead_.data());
+        lead_->hide();
+        lead_->deleteLater();
+    }
+    lead_ = lead;
+    if (lead != nullptr) column->insertWidget(0, lead);
 }
 
 CashScreen::~CashScreen() {

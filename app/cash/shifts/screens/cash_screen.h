@@ -9,6 +9,7 @@
 #include "core/base/clock.h"
 #include "ui/kit/paging_scroll_frame.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -77,6 +78,10 @@ public:
     const CashScreenView& view() const { return view_; }
     PagedScrollList& paging() { return paging_; }
     QScrollArea* bodyScroll() const { return scroll_; }
+    // A part of the section placed first in the scrolled body, above the
+    // header (the shift panel); it replaces the one placed before, which
+    // goes. Null takes it away.
+    void setLead(QWidget* lead);
 
     // The local changes of a journal row.
     void showCashRowHistory(const CashJournalRow& row) const;
@@ -127,6 +132,7 @@ private:
     QVBoxLayout* column_ = nullptr;
     QLabel* headerLine_ = nullptr;
     QLabel* drawerAmount_ = nullptr;
+    QPointer<QWidget> lead_;
     QWidget* toolbarSlot_ = nullptr;
     QWidget* toolbar_ = nullptr;
     QScrollArea* scroll_ = nullptr;

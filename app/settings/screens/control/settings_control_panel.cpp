@@ -199,7 +199,9 @@ SettingsControlPanel::SettingsControlPanel(SettingsControlPanelInputs inputs, QW
     reason_->setPlaceholderText(QStringLiteral("Например: включаем справку для сотрудников на Android"));
     // A key only changes what the field shows: the panel is drawn again only
     // when the key turns the state into an unsaved one or back (the text
-    // typed back to the stored one is no unsaved change).
+    // typed back to the stored one is no unsaved change), and then once the
+    // typing pauses: drawn between two keys, the whole panel would hold the
+    // keys that follow the first one. Every key while one waits moves it on.
     connect(reason_, &QLineEdit::textEdited, this, [this](const QString& text) {
         const SettingsControlState& now = model_->state();
         const bool unsavedBefore = now.unsavedChanges;
@@ -209,8 +211,16 @@ SettingsControlPanel::SettingsControlPanel(SettingsControlPanelInputs inputs, QW
             applySettingsControlEdit(state);
         });
         const SettingsControlState& after = model_->state();
-        if (after.unsavedChanges != unsavedBefore || after.localDraftOpen != draftBefore)
+        const bool flipped = after.unsavedChanges != unsavedBefore || after.localDraftOpen != draftBefore;
+        if (!flipped && !reasonRedraw_.active()) return;
+        Clock* clock = inputs_.services.clock;
+        if (clock == nullptr) {
             model_->update([](SettingsControlState&) {});
+            return;
+        }
+        SettingsControlHandle model = model_;
+        reasonRedraw_ =
+            ScheduledCall(*clock, kReasonRedrawPause, [model] { model->update([](SettingsControlState&) {}); });
     });
     render();
 }

@@ -6,6 +6,7 @@
 // and its two dialogs, the confirmation of a step and the question before
 // leaving with unsaved changes.
 
+#include "core/base/clock.h"
 #include "rentals/tariffs/screens/tariff_catalogue_panels.h"
 #include "settings/screens/control/settings_control_flows.h"
 #include "shell/settings/settings_server_status_head.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +68,10 @@ struct SettingsControlPanelInputs {
     bool startOnShow = true;
 };
 
+// How long the reason's typing pauses before the panel shows the unsaved
+// state a key turned on or off.
+inline constexpr Duration kReasonRedrawPause = std::chrono::milliseconds(300);
+
 class SettingsControlPanel : public QWidget {
     Q_OBJECT
 public:
@@ -102,6 +108,8 @@ private:
     QLineEdit* reason_ = nullptr;
     bool started_ = false;
     bool renderScheduled_ = false;
+    // The redraw a key of the reason asked for, once the typing pauses.
+    ScheduledCall reasonRedraw_;
     bool historyOpen_ = false;
     bool diagnosticsOpen_ = false;
 };

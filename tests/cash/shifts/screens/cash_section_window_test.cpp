@@ -2347,6 +2347,61 @@ TEST_F(CashSectionWindowTest, AmountsWithKopecksShowWholeAt1280And1600) {
     spinPending();
 }
 
+// At 1 280 × 800 the journals take the window's height: under the section's
+// primary actions the shift panel, the header, the toolbar and the totals
+// scroll with them, so
+// that once scrolled to, «Доходы» shows all its eight rows of a page at
+// once, its heading and title with them.
+TEST_F(CashSectionWindowTest, TheIncomeJournalShowsItsEightRowsAt1280By800) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    EntityCacheStore& store = view->runtime().services.entityCache.get();
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        for (int n = 0; n < 12; ++n) {
+            const std::string id = "5c5c0000-0000-4000-8000-0000000001" + QString::number(10 + n).toStdString();
+            store.upsertEntityCacheRow(db, std::nullopt, id, "cash_operations",
+                                       {{"id", id},
+                                        {"point_id", kCashPoint},
+                                        {"type", "income"},
+                                        {"category", "Прокат"},
+                                        {"amount", 500 + n},
+                                        {"payment_method", "cash"},
+                                        {"date", "2026-01-01"},
+                                        {"created_at", "2025-12-31T22:20:00.000Z"},
+                                        {"revision", 1}},
+                                       1, "upsert");
+        }
+    });
+    view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    host->resize(1280, 800);
+    DataListView* list = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        list = shown<DataListView>(QStringLiteral("cash_income_table_rows"));
+        return list != nullptr && list->listModel()->rowCount() == 12;
+    }));
+    for (int turn = 0; turn < 3; ++turn) spinPending();
+    list = shown<DataListView>(QStringLiteral("cash_income_table_rows"));
+    auto* card = shown<QWidget>(QStringLiteral("cash_income_table"));
+    auto* scroll = shown<QScrollArea>(QStringLiteral("cash_body_scroll"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(scroll, nullptr);
+    // The shift panel, the header and the toolbar are in the scrolled body.
+    for (const char* part : {"cash_toolbar", "cash_section_screen", "cash_screen_title"}) {
+        auto* widget = shown<QWidget>(QString::fromLatin1(part));
+        ASSERT_NE(widget, nullptr) << part;
+        EXPECT_TRUE(scroll->widget()->isAncestorOf(widget)) << part;
+    }
+    EXPECT_EQ(list->height(), 8 * 58) << "the rows the journal holds at once";
+    scroll->ensureWidgetVisible(card, 0, 0);
+    QApplication::processEvents();
+    const QRect shownCard(card->mapTo(scroll->viewport(), QPoint(0, 0)), card->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shownCard))
+        << "the journal of " << card->height() << " px in a body of " << scroll->viewport()->height() << " px";
+}
+
 // A category of one word reads whole in either table's «Категория» at 1 280
 // and 1 600 px in the window's font, its note under it: the column holds the
 // table's widest category word, not only its heading (the cell's hover hint

@@ -13,6 +13,7 @@
 #include "repairs/screens/list/repairs_list_rules.h"
 #include "shell/state/catalog_delivery_refresh.h"
 #include "sync/refresh/scoped_refresh_plan.h"
+#include "ui/status_labels.h"
 
 #include "standin_row_menu_steps.h"
 #include "standin_status_rename.h"
@@ -218,6 +219,40 @@ TEST_F(StandinLateArrivalRowsTest, AShownRowTakesAStatusWordPublishedAfterTheSig
     for (int turn = 0; turn < 20; ++turn) spinPending();
     EXPECT_EQ(shownRepairs(), screen.data()) << "the screen on display was built anew";
     EXPECT_TRUE(readyRow().contains(QStringLiteral("можно забирать"))) << readyRow().toStdString();
+}
+
+// An overdue rental is shown in the rentals list when another desk renames
+// the overdue status; the next pull of the desk brings the word and the shown
+// row reads it, on the list kept on display.
+TEST_F(StandinLateArrivalRowsTest, AShownRentalRowTakesAStatusWordPublishedAfterTheSignIn) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
+    // The status cells of the shown rows, each row's texts joined.
+    const auto shownTexts = [&]() -> QString {
+        RentalsScreen* list = rentalsScreen();
+        if (list == nullptr) return {};
+        DataListModel* model = list->list()->listModel();
+        QStringList rows;
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows << model->data(model->index(row), DataListModel::CellTextsRole)
+                        .toStringList()
+                        .join(QStringLiteral(" | "));
+        return rows.join(QStringLiteral("\n"));
+    };
+    ASSERT_TRUE(runWhileServed([&] { return shownTexts().contains(QStringLiteral("просрочен")); }, 200))
+        << shownTexts().toStdString();
+    QPointer<QWidget> screen = rentalsScreen();
+
+    const StandinAnswer published = renameStatusFromAnotherDesk(standin.baseUrl(), "st_rental_overdue", "опаздывает");
+    ASSERT_EQ(published.status, 200) << published.body.dump();
+    StartedTask<void> pull(refreshCatalogDeliveries(&view->state()));
+    ASSERT_TRUE(runWhileServed([&] { return pull.done(); }));
+    ASSERT_EQ(statusLabel("rental", "overdue", "просрочен"), "опаздывает");
+    EXPECT_EQ(rentalsScreen(), screen.data()) << "the screen on display was built anew";
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("опаздывает"))) << shownTexts().toStdString();
+    EXPECT_FALSE(shownTexts().contains(QStringLiteral("просрочен"))) << shownTexts().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, StandinLateCatalogueRowsTest,

@@ -716,6 +716,69 @@ TEST_F(StandinPayrollPartnerDayTest, ASalaryPayoutsMethodSetToTheCardAgreesWithT
         checkEveryFigureOfTheDayOverTheClose(shiftId, QStringLiteral("standin_salary_payout_card_cash")));
 }
 
+// The super administrator looks at the partner's page while the
+// administrator's desk issues and closes two rentals on the partner's bikes:
+// once this desk's sync has pulled them, the page's tiles count them, with
+// no «Обновить» pressed.
+TEST_F(StandinPayrollPartnerDayTest, ThePartnersTilesCountRentalsClosedAtAnotherDesk) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::partners));
+    PartnerWorkspace* shown = settledPartnerWorkspace();
+    ASSERT_NE(shown, nullptr) << shownWindows();
+    ASSERT_TRUE(shown->state()->selected.has_value());
+    ASSERT_EQ(shown->state()->selected->id, kSeedPartner);
+    const int rentalsBefore = partnerTile("rentals").toInt();
+    const QString revenueBefore = partnerTile("revenue");
+
+    std::vector<Json> bikes;
+    for (const Json& bike : standinLive("bikes"))
+        if (textOf(bike, "partner_id") == kSeedPartner && textOf(bike, "status") == "available") bikes.push_back(bike);
+    ASSERT_GE(bikes.size(), 2u);
+    std::map<std::string, std::string> desk;
+    ASSERT_NO_FATAL_FAILURE(registerAnotherDesk(desk));
+    for (int n = 0; n < 2; ++n) {
+        const std::string tag = std::to_string(n);
+        const std::string rental = "7e7e7e7e-0000-4000-8000-0000000002" + tag + "0";
+        const std::string start = (clock.now() - std::chrono::hours(2)).toUtc().toIso8601();
+        const std::string now = clock.now().toUtc().toIso8601();
+        const Json issue{{"kind", "rental_create"},
+                         {"id", "7e7e7e7e-0000-4000-8000-0000000002" + tag + "1"},
+                         {"rental_id", rental},
+                         {"point_id", textOf(bikes[static_cast<std::size_t>(n)], "point_id")},
+                         {"client_id", seedId(SeedKind::client, 12)},
+                         {"employee_id", seedId(SeedKind::employee, 1)},
+                         {"start_time", start},
+                         {"planned_end_time", now},
+                         {"total_amount", 700},
+                         {"paid_amount", 700},
+                         {"payment_status", "paid"},
+                         {"payment_method", "cash"},
+                         {"occurred_at", start},
+                         {"items",
+                          {{{"item_id", "7e7e7e7e-0000-4000-8000-0000000002" + tag + "2"},
+                            {"bike_id", textOf(bikes[static_cast<std::size_t>(n)], "id")},
+                            {"price", 700}}}}};
+        ASSERT_NO_FATAL_FAILURE(submitFromAnotherDesk(desk, "7e7e7e7e-0000-4000-8000-0000000002" + tag + "3", issue));
+        const Json close{{"kind", "rental_close"},
+                         {"id", "7e7e7e7e-0000-4000-8000-0000000002" + tag + "4"},
+                         {"rental_id", rental},
+                         {"payment_status", "paid"},
+                         {"occurred_at", now}};
+        ASSERT_NO_FATAL_FAILURE(submitFromAnotherDesk(desk, "7e7e7e7e-0000-4000-8000-0000000002" + tag + "5", close));
+    }
+    // The page shows what it read before.
+    EXPECT_EQ(partnerTile("rentals").toInt(), rentalsBefore);
+
+    // This desk's sync pulls the two rentals; the page shown all along
+    // counts them.
+    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    EXPECT_TRUE(runWhileServed([&] { return partnerTile("rentals").toInt() == rentalsBefore + 2; }, 300))
+        << partnerTile("rentals").toStdString() << " for " << rentalsBefore << " + 2";
+    EXPECT_EQ(shownPartnerWorkspace(), shown) << "the page was built anew";
+    EXPECT_NE(partnerTile("revenue"), revenueBefore) << revenueBefore.toStdString();
+}
+
 TEST_F(StandinPayrollPartnerDayTest, PayrollTheScheduleAndThePartnersMoneyAgreeWithTheStandinsRows) {
     host->resize(1400, 940);
     ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));

@@ -210,29 +210,20 @@ void installCashSectionWorkspace(const std::shared_ptr<CashShiftShellServices>& 
         view->setObjectName(QStringLiteral("cash_section_view"));
         auto* column = new QVBoxLayout(view);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(12);
-        column->addWidget(panel);
         AppShellState& shell = held->runtime.state;
         auto memo = std::make_shared<CashScreenDataMemo>();
         auto* screen = new CashScreen(held->runtime.session.preferences, shell.clock(),
                                       cashScreenPropsOf(held, QPointer<QWidget>(view), memo.get()), view);
+        // The shift panel scrolls with the journals, first in their body.
+        screen->setLead(panel);
         column->addWidget(screen, 1);
         held->incomeEntry().setDialogContext(view);
-        QPointer<QWidget> shownPanel(panel);
         QPointer<CashScreen> shown(screen);
         QPointer<QWidget> context(view);
-        setSectionScreenRefresh(view, [weak, panelOf, shownPanel, shown, context, column, memo]() mutable {
+        setSectionScreenRefresh(view, [weak, panelOf, shown, context, memo] {
             const std::shared_ptr<CashShiftShellServices> now = weak.lock();
             if (!now || shown.isNull() || context.isNull()) return;
-            if (QWidget* fresh = panelOf()) {
-                if (!shownPanel.isNull()) {
-                    delete column->replaceWidget(shownPanel.data(), fresh);
-                    shownPanel->deleteLater();
-                } else {
-                    column->insertWidget(0, fresh);
-                }
-                shownPanel = fresh;
-            }
+            if (QWidget* fresh = panelOf()) shown->setLead(fresh);
             shown->setProps(cashScreenPropsOf(now, context, memo.get()));
         });
         return view;
