@@ -22,10 +22,4 @@ std::optional<double> parseAmountValue(const Json& value) {
     return amount;
 }
 
-std::optional<Money> parseMoneyValue(const Json& value) {
-    const std::optional<double> amount = parseAmountValue(value);
-    if (!amount) return std::nullopt;
-    return exactMoneyOf(*amount);
-}
-
 }  // namespace nurv

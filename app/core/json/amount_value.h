@@ -3,7 +3,6 @@
 // number or as a decimal text in either notation (12.5 or "12,5").
 
 #include "core/base/json.h"
-#include "core/text/money.h"
 
 #include <optional>
 
@@ -14,12 +13,5 @@ namespace nurv {
 // number. Nothing for text that does not read, for an absent (null) value
 // and for values that are not finite.
 std::optional<double> parseAmountValue(const Json& value);
-
-// The one strict reader of money a server or a store sends: parseAmountValue
-// taken exactly to the kopeck by exactMoneyOf (0.30000000000000004 and
-// "0,3" are 30 kopecks, "120.00" and 120 are 12 000). Nothing where
-// parseAmountValue gives nothing (null, NaN, infinities, no number) and for
-// an amount past kMaxMoneyKopecks either way.
-std::optional<Money> parseMoneyValue(const Json& value);
 
 }  // namespace nurv

@@ -26,7 +26,7 @@ public:
     // amounts as doubles: moneyToKopecks (rounded to kopecks on its decimal
     // value, 0 when not finite, held to the bound). The readers of what a
     // server or a store sends use exactMoneyOf instead, which refuses those.
-    static Money fromRoubles(double amount) { return Money(moneyToKopecks(amount)); }
+    static Money fromRoubles(double roubles) { return Money(moneyToKopecks(roubles)); }
 
     constexpr std::int64_t kopecks() const { return kopecks_; }
     // The amount in roubles (kopecks / 100), for a JSON number of a payload

@@ -5,7 +5,7 @@
 #include "core/text/money.h"
 
 #include "core/base/errors.h"
-#include "core/json/amount_value.h"
+#include "core/records/money_value.h"
 #include "core/text/typed_decimal.h"
 
 #include <gtest/gtest.h>
@@ -163,7 +163,7 @@ TEST(MoneyTest, AServersNumberIsTakenExactlyToTheKopeck) {
         {Json(true), std::nullopt},
     };
     for (const auto& c : cases) {
-        const std::optional<Money> read = parseMoneyValue(c.value);
+        const std::optional<Money> read = parseExactMoney(c.value);
         ASSERT_EQ(read.has_value(), c.kopecks.has_value()) << c.value.dump();
         if (read) {
             EXPECT_EQ(read->kopecks(), *c.kopecks) << c.value.dump();

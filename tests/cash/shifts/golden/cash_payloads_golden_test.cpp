@@ -142,7 +142,7 @@ TEST_F(CashPayloadsGoldenTest, TheCashWritersPayloadsAreTheRecordedOnesByteForBy
         CashOperationInput value;
         value.login = &admin;
         value.employee = goldenEmployee(7, "Анна Смирнова");
-        value.amount = amount;
+        value.amount = Money::fromRoubles(amount);
         value.point = kGoldenPoint;
         value.category = "Хоз";
         value.comment = "лампы";
@@ -153,7 +153,7 @@ TEST_F(CashPayloadsGoldenTest, TheCashWritersPayloadsAreTheRecordedOnesByteForBy
 
         LegacyExpenseInput expense;
         expense.login = &admin;
-        expense.amount = amount;
+        expense.amount = Money::fromRoubles(amount);
         expense.category = "Хоз";
         expense.deviceId = "vantle-1-abcdef01";
         expense.employee = goldenEmployee(7, "Анна Смирнова");
@@ -166,7 +166,7 @@ TEST_F(CashPayloadsGoldenTest, TheCashWritersPayloadsAreTheRecordedOnesByteForBy
 
         EncashmentInput encashment;
         encashment.login = &admin;
-        encashment.amount = amount;
+        encashment.amount = Money::fromRoubles(amount);
         encashment.taker = goldenEmployee(9, "Олег");
         encashment.hander = goldenEmployee(7, "Анна Смирнова");
         encashment.point = kGoldenPoint;
