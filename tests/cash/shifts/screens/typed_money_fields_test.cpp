@@ -165,7 +165,7 @@ TEST(TypedMoneyFieldsTest, TheDrawerAdjustment) {
         press(parts.dialog.get(), "cash-adjust-confirm");
         if (c.kopecks) {
             ASSERT_TRUE(parts.answer->has_value()) << c.label();
-            EXPECT_EQ((*parts.answer)->countedAmount, c.roubles()) << c.label();
+            EXPECT_EQ((*parts.answer)->countedAmount, c.money()) << c.label();
             continue;
         }
         EXPECT_FALSE(parts.answer->has_value()) << c.label();
