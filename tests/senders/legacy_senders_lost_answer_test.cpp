@@ -145,7 +145,7 @@ TEST_F(LegacySendersTest, EveryWriterLeavesTheServerWithTheLastChange) {
     };
     const auto expense = [](double amount) {
         LegacyExpenseInput input;
-        input.amount = amount;
+        input.amount = Money::fromRoubles(amount);
         input.category = "Хозяйственные";
         input.date = "2026-01-01";
         input.deviceId = kDevice;

@@ -218,7 +218,7 @@ protected:
         input.login = &login;
         input.category = category;
         input.employee = admin;
-        input.amount = amount;
+        input.amount = Money::fromRoubles(amount);
         input.paymentType = "Наличные";
         input.point = point;
         return input;
@@ -426,11 +426,11 @@ protected:
                 requireOpenShift("провести инкассацию");
                 EncashmentInput in;
                 in.login = &login;
-                in.amount = till().current_amount;  // the whole till
+                in.amount = Money::fromRoubles(till().current_amount);  // the whole till
                 in.taker = admin;
                 in.hander = admin;
                 in.point = point;
-                if (!(in.amount > 0)) throw StateError("касса пуста");
+                if (!in.amount.isPositive()) throw StateError("касса пуста");
                 writeEncashment(EncashmentTarget{operations.get(), nullptr, ""}, clock, in);
                 break;
             }

@@ -4,6 +4,7 @@
 // that it is refused; the typing itself, key by key, into the field; and
 // the amounts as the program's own screens show them, pasted back.
 
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 
 #include <QClipboard>
@@ -27,6 +28,7 @@ struct TypedMoneyCase {
     bool tooLarge = false;                // refused as past the bound of one amount
 
     double roubles() const { return static_cast<double>(*kopecks) / 100.0; }
+    Money money() const { return Money::fromKopecks(*kopecks); }
     bool empty() const { return typed.trimmed().isEmpty(); }
     std::string label() const { return "'" + typed.toStdString() + "'"; }
     // The refusal of a text that is not empty.

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/value_text_form.h"
+#include "core/text/money.h"
 
 #include <algorithm>
 #include <charconv>
@@ -92,9 +93,12 @@ std::string formatRublesWhole(double amount) {
     return groupThousands(wholeRoublesText(amount)) + std::string(kNoBreakSpace) + "₽";
 }
 
-std::string formatRublesExact(double amount) {
-    if (!std::isfinite(amount)) throw ArgumentError("Amount is not a finite number.");
-    std::string text = amount == std::trunc(amount) ? fixedDecimals(amount, 0) : formatMoneyTwoDecimals(amount);
+namespace {
+
+// The money text a person reads from a "." text of the amount (whole, or
+// with two decimals): ".00" dropped, a decimal comma, grouped thousands,
+// U+00A0 and "₽".
+std::string rublesTextOf(std::string text) {
     if (text.ends_with(".00")) text.resize(text.size() - 3);
     if (text == "-0") text = "0";
     const std::size_t point = text.find('.');
@@ -103,13 +107,29 @@ std::string formatRublesExact(double amount) {
     return groupThousands(whole) + fraction + std::string(kNoBreakSpace) + "₽";
 }
 
-std::string formatFieldAmount(double amount) {
-    if (!std::isfinite(amount)) return realNumberText(amount);
-    std::string text = formatRublesExact(amount);
+std::string withoutRoubleSign(std::string text) {
     const std::string sign = std::string(kNoBreakSpace) + "₽";
     if (text.ends_with(sign)) text.resize(text.size() - sign.size());
     return text;
 }
+
+}  // namespace
+
+std::string formatRublesExact(double amount) {
+    if (!std::isfinite(amount)) throw ArgumentError("Amount is not a finite number.");
+    return rublesTextOf(amount == std::trunc(amount) ? fixedDecimals(amount, 0) : formatMoneyTwoDecimals(amount));
+}
+
+std::string formatRublesExact(Money amount) { return rublesTextOf(formatMoneyTwoDecimals(amount)); }
+
+std::string formatFieldAmount(double amount) {
+    if (!std::isfinite(amount)) return realNumberText(amount);
+    return withoutRoubleSign(formatRublesExact(amount));
+}
+
+std::string formatFieldAmount(Money amount) { return withoutRoubleSign(formatRublesExact(amount)); }
+
+std::string formatMoneyTwoDecimals(Money amount) { return formatKopecksTwoDecimals(amount.kopecks()); }
 
 std::string formatMoneyTwoDecimals(double amount) {
     if (!std::isfinite(amount)) return realNumberText(amount);

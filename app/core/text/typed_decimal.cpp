@@ -132,6 +132,12 @@ std::optional<std::int64_t> readTypedKopecks(std::string_view text) {
     return kopecks;
 }
 
+std::optional<Money> readTypedAmount(std::string_view text) {
+    const std::optional<std::int64_t> kopecks = readTypedKopecks(text);
+    if (!kopecks) return std::nullopt;
+    return Money::fromKopecks(*kopecks);
+}
+
 std::optional<double> readTypedMoney(std::string_view text) {
     const std::optional<std::int64_t> kopecks = readTypedKopecks(text);
     if (!kopecks) return std::nullopt;

@@ -3,6 +3,8 @@
 // durations). It never follows the process's locale: "99,90" and "99.90"
 // are the same number on any desktop.
 
+#include "core/text/money.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,6 +76,9 @@ std::optional<std::string> typedQuantityRefusal(std::string_view text);
 // exponents, three fraction digits, letters, an empty text and an amount
 // beyond kMaxTypedKopecks either way are not.
 std::optional<std::int64_t> readTypedKopecks(std::string_view text);
+
+// The same amount as Money: the one reader of a typed amount.
+std::optional<Money> readTypedAmount(std::string_view text);
 
 // The same amount in roubles (its kopecks / 100), for code that carries
 // amounts as doubles.

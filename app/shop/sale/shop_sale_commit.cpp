@@ -106,7 +106,7 @@ void recordShopIncomeLegacy(ShopSaleHost* host, const std::string& category, con
                             const std::optional<EmployeeRecord>& employee) {
     LegacyIncomeInput income;
     income.login = host->login();
-    income.amount = amount;
+    income.amount = Money::fromRoubles(amount);
     income.category = category;
     income.comment = comment;
     income.deviceId = host->legacyDeviceId();

@@ -306,7 +306,7 @@ std::vector<std::string> recordSalaryPayouts(BusinessOperationStore& store, cons
     for (const ValidatedSalaryPayout& payout : payouts)
         for (const Json& split : payout.splits)
             if (split.at("payment_method") == "cash") cash = roundToKopecks(cash + toDoubleLenient(split.at("amount")));
-    requireCashOutWithinTill(store.entityCache(), input.point, cash);
+    requireCashOutWithinTill(store.entityCache(), input.point, Money::fromRoubles(cash));
 
     BusinessOperationStore& operations = store;
     operations.openPreparedDatabase();

@@ -50,4 +50,9 @@ Json moneyJsonNumber(double x) {
     return Json(rounded);
 }
 
+Json moneyJsonNumber(Money amount) {
+    if (amount.kopecks() % 100 == 0) return Json(amount.kopecks() / 100);
+    return Json(amount.roubles());
+}
+
 }  // namespace nurv

@@ -4,6 +4,7 @@
 // as.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <optional>
 #include <string>
@@ -23,5 +24,7 @@ std::string moneyNumberText(double x);
 
 // roundToKopecks of x: a JSON integer when whole, else a decimal.
 Json moneyJsonNumber(double x);
+// The same JSON number from the kopecks: 150000 gives 1500, 150050 1500.5.
+Json moneyJsonNumber(Money amount);
 
 }  // namespace nurv

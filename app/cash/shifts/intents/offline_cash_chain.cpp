@@ -160,14 +160,14 @@ CashDrawerSnapshot readServerDrawerForCommand(EntityCacheStore& store, const Ren
     });
 }
 
-void requireCashOutWithinTill(EntityCacheStore& store, const RentalPoint& point, double amount) {
+void requireCashOutWithinTill(EntityCacheStore& store, const RentalPoint& point, Money amount) {
     CashDrawerSnapshot drawer;
     try {
         drawer = readServerDrawerForCommand(store, point);
     } catch (const std::exception&) {
         return;
     }
-    if (drawer.initialized && cashAmountKopecks(amount) > cashAmountKopecks(drawer.current_amount))
+    if (drawer.initialized && amount.kopecks() > cashAmountKopecks(drawer.current_amount))
         throw StateError(kCashExpenseExceedsDrawerMessage);
 }
 

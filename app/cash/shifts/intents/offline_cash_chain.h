@@ -9,6 +9,7 @@
 #include "cache/store/rental_point.h"
 #include "cash/shifts/drawer/undelivered_cash_events.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,6 @@ inline constexpr const char* kCashExpenseExceedsDrawerMessage =
 // with kCashExpenseExceedsDrawerMessage (StateError) when it is more than
 // the till holds as readServerDrawerForCommand gives it. Without a stored
 // drawer of the point the server holds the bound.
-void requireCashOutWithinTill(EntityCacheStore& store, const RentalPoint& point, double amount);
+void requireCashOutWithinTill(EntityCacheStore& store, const RentalPoint& point, Money amount);
 
 }  // namespace nurv

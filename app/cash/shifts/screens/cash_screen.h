@@ -58,7 +58,7 @@ struct CashScreenProps {
     CashJournalRights rights;
     // The point's drawer (the same figure the section's shift card shows);
     // drawerKnown false: no drawer could be read and a dash stands for it.
-    double drawerCash = 0;
+    Money drawerCash;
     bool drawerKnown = true;
     // The unsent local changes: title, record id ("" for all) and table.
     std::function<void(std::string, std::string, std::string)> showLocalChanges;

@@ -8,6 +8,7 @@
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 #include "core/search/search_query_matcher.h"
+#include "core/text/money.h"
 
 #include <array>
 #include <cstddef>
@@ -105,7 +106,7 @@ struct CashScreenInputs {
     bool shiftsHaveMore = false;
     bool shiftsLoadingMore = false;
     bool busy = false;
-    double drawerCash = 0;
+    Money drawerCash;
 };
 
 // The rows of a bundle prepared once (prepareCashScreenRows), so that a

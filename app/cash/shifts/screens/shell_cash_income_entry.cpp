@@ -261,9 +261,9 @@ QCoro::Task<void> ShellCashIncomeEntry::openCashDepositEntry() {
         submit->setEnabled(!state->busy);
         QObject::connect(submit, &QPushButton::clicked, footer, [inputs, self, close] {
             if (!amountFieldReads(*inputs, kDepositAmountText)) return;
-            const double amount = *readTypedMoney(inputs->amount->text().toStdString());
+            const Money amount = *readTypedAmount(inputs->amount->text().toStdString());
             const std::string comment = inputs->comment ? inputs->comment->toPlainText().toStdString() : "";
-            [](ShellCashIncomeEntry* entry, std::string text, std::optional<RentalPoint> point, double value,
+            [](ShellCashIncomeEntry* entry, std::string text, std::optional<RentalPoint> point, Money value,
                DialogClose done) -> QCoro::Task<void> {
                 if (co_await entry->submitCashDeposit(std::move(text), std::move(point), value)) done();
             }(self, comment, inputs->point, amount, close);
@@ -276,7 +276,7 @@ QCoro::Task<void> ShellCashIncomeEntry::openCashDepositEntry() {
 }
 
 QCoro::Task<bool> ShellCashIncomeEntry::submitCashDeposit(std::string comment, std::optional<RentalPoint> point,
-                                                          double amount) {
+                                                          Money amount) {
     AppShellState& shell = services_.runtime.state;
     const std::optional<LoginRecord> login = shell.loginRecord();
     if (!login || !isAdministratorLogin(&*login)) {
@@ -284,7 +284,7 @@ QCoro::Task<bool> ShellCashIncomeEntry::submitCashDeposit(std::string comment, s
         co_return false;
     }
     if (!co_await flows_.requireOpenShiftForAction(point, "внести наличные")) co_return false;
-    if (!std::isfinite(amount) || !(amount > 0)) {
+    if (!amount.isPositive()) {
         postStatus(kDepositAmountText);
         co_return false;
     }
@@ -428,8 +428,8 @@ QCoro::Task<bool> ShellCashIncomeEntry::submitIncome() {
     std::optional<RentalPoint> point = incomeForm_.point;
     if (!point) point = currentScopedPoint(shell.pointScope());
     if (!co_await flows_.requireOpenShiftForAction(point, "добавить доход")) co_return false;
-    const std::optional<double> amount = readTypedMoney(incomeForm_.amount);
-    if (!amount || !(*amount > 0)) {
+    const std::optional<Money> amount = readTypedAmount(incomeForm_.amount);
+    if (!amount || !amount->isPositive()) {
         postStatus(kIncomeAmountText);
         co_return false;
     }

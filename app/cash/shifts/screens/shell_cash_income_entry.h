@@ -6,6 +6,7 @@
 // operation store, one transaction each; a refusal keeps the dialog open.
 
 #include "cache/store/rental_point.h"
+#include "core/text/money.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -65,7 +66,7 @@ public:
 
     QCoro::Task<void> openCashDepositEntry();
     // True when the deposit was written.
-    QCoro::Task<bool> submitCashDeposit(std::string comment, std::optional<RentalPoint> point, double amount);
+    QCoro::Task<bool> submitCashDeposit(std::string comment, std::optional<RentalPoint> point, Money amount);
     QCoro::Task<void> openIncomeEntry();
     // Writes the income of the form; true when it was written.
     QCoro::Task<bool> submitIncome();

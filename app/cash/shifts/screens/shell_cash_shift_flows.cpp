@@ -1136,20 +1136,20 @@ QCoro::Task<void> ShellCashShiftFlows::openEncashmentDialog() {
             if (choice.takerId && employee.id == *choice.takerId) taker = employee;
         }
         // The dialog submits only an amount it has read.
-        const std::optional<double> amount = encashmentAmount(choice.amountText);
+        const std::optional<Money> amount = encashmentAmount(choice.amountText);
         if (!amount) co_return false;
         co_return co_await self->runEncashmentWithShiftCheck(*choice.point, *amount, conductor, taker, choice.comment);
     };
     co_await showEncashmentDialog(dialogContext(), std::move(inputs), std::move(submit));
 }
 
-std::optional<double> ShellCashShiftFlows::tillOf(const RentalPoint& point) {
+std::optional<Money> ShellCashShiftFlows::tillOf(const RentalPoint& point) {
     if (!services_.runtime.services.entityCache.isSet()) return std::nullopt;
     try {
         const CashDrawerSnapshot drawer =
             readServerDrawerForCommand(services_.runtime.services.entityCache.get(), point);
         if (!drawer.initialized) return std::nullopt;
-        return drawer.current_amount;
+        return Money::fromRoubles(drawer.current_amount);
     } catch (const std::exception& error) {
         // No stored drawer of the point: the server holds the bound.
         services_.runtime.state.appendDebugLog(std::string("encashment till unknown: ") + error.what());
@@ -1157,18 +1157,17 @@ std::optional<double> ShellCashShiftFlows::tillOf(const RentalPoint& point) {
     }
 }
 
-QCoro::Task<bool> ShellCashShiftFlows::runEncashmentWithShiftCheck(RentalPoint point, double amount,
+QCoro::Task<bool> ShellCashShiftFlows::runEncashmentWithShiftCheck(RentalPoint point, Money amount,
                                                                    EmployeeRecord conductor, EmployeeRecord taker,
                                                                    std::string comment) {
-    // A non-finite amount is no amount: the recording needs a finite one.
-    if (!std::isfinite(amount) || !(amount > 0)) {
+    if (!amount.isPositive()) {
         postStatus("Укажите сумму инкассации");
         co_return false;
     }
     std::string words = "провести инкассацию";
     if (!co_await requireOpenShiftForAction(point, std::move(words))) co_return false;
     // No more than the till holds, as the drawer stands now.
-    if (const std::optional<double> till = tillOf(point)) {
+    if (const std::optional<Money> till = tillOf(point)) {
         if (const std::optional<std::string> refusal = encashmentAboveTillRefusal(amount, *till)) {
             postStatus(*refusal);
             reportError("Инкассация не проведена", *refusal);
@@ -1180,7 +1179,7 @@ QCoro::Task<bool> ShellCashShiftFlows::runEncashmentWithShiftCheck(RentalPoint p
 }
 
 QCoro::Task<bool> ShellCashShiftFlows::submitEncashment(EmployeeRecord taker, std::string comment,
-                                                        EmployeeRecord conductor, RentalPoint point, double amount) {
+                                                        EmployeeRecord conductor, RentalPoint point, Money amount) {
     AppShellState& shell = services_.runtime.state;
     const bool next = shell.backend == BackendKind::next;
     if (next && trimText(point.external_id.value_or("")).empty()) {

@@ -21,6 +21,7 @@
 #include "cash/shifts/screens/dialogs/expense_editor_rules.h"
 #include "core/async/async_completion.h"
 #include "core/async/timer_slot.h"
+#include "core/text/money.h"
 #include "navigation/frame/windows_section_frame.h"
 #include "navigation/next_frame/main_window_top_bar.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -151,17 +152,17 @@ public:
     QCoro::Task<void> openEncashmentDialog();
     // The cash the point's till holds as the stored server drawer with the
     // undelivered cash operations gives it; none without a stored drawer.
-    std::optional<double> tillOf(const RentalPoint& point);
+    std::optional<Money> tillOf(const RentalPoint& point);
     // True only when the encashment was recorded; an amount above the till
     // is refused.
-    QCoro::Task<bool> runEncashmentWithShiftCheck(RentalPoint point, double amount, EmployeeRecord conductor,
+    QCoro::Task<bool> runEncashmentWithShiftCheck(RentalPoint point, Money amount, EmployeeRecord conductor,
                                                   EmployeeRecord taker, std::string comment);
     // The recording as the exclusive busy action: a point without a server id
     // on the next backend is refused; then the cash section, and the reload
     // and the status text without waiting for them. True only when it was
     // recorded.
     QCoro::Task<bool> submitEncashment(EmployeeRecord taker, std::string comment, EmployeeRecord conductor,
-                                       RentalPoint point, double amount);
+                                       RentalPoint point, Money amount);
 
     // --- expenses ---
     // The expense editor: a row's edit, else a new expense, encashment or

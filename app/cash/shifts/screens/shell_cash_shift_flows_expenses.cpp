@@ -185,7 +185,7 @@ QCoro::Task<bool> ShellCashShiftFlows::saveExpenseFromEditor(std::optional<CashO
             co_return;
         }
         // expenseStoreRefusal has read the amount.
-        const std::optional<double> amount = expenseAmount(values);
+        const std::optional<Money> amount = expenseAmount(values);
         if (!amount) co_return;
         std::optional<EmployeeRecord> employee = employeeWithId(employees, values.employeeId);
         const bool general = isGeneralExpense(signedIn, values);

@@ -75,7 +75,7 @@ void stageWithDifferenceRows(BusinessOperationStore& cash, const EntityCacheChan
     if (kept != nullptr) changes.push_back(*kept);
     for (const RestatedPaymentLine& line : lines) {
         CashOperationInput input = values;
-        input.amount = std::fabs(line.amount);
+        input.amount = Money::fromRoubles(std::fabs(line.amount));
         input.paymentType = paymentMethodDisplayText(line.method);
         input.category = payloadText(target, "category");
         input.comment = "Исправление операции закрытой смены от " + payloadText(stored, "date");

@@ -11,6 +11,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "session/records/role_words.h"
 
 #include <QDate>
@@ -137,7 +138,7 @@ Json buildCashOperationRow(BusinessOperationStore& cash, const CashOperationInpu
     row["point_id"] = input.general ? Json() : Json(pointId);
     row["type"] = type;
     row["category"] = category.empty() ? (type == "income" ? "Income" : "Expense") : category;
-    row["amount"] = input.amount;
+    row["amount"] = moneyJsonReal(input.amount);
     row["payment_method"] = normalizeSalePaymentMethod(Json(input.paymentType));
     row["payment_type_display"] = shown.empty() ? std::string("Наличные") : shown;
     row["comment"] = cashRowTextOrNull(input.comment);

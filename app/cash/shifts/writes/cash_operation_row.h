@@ -6,6 +6,7 @@
 #include "cache/store/cached_entity_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "session/records/login_record.h"
 
@@ -26,7 +27,7 @@ struct CashOperationInput {
     std::string comment;
     std::string date;  // business date; today when blank
     std::optional<EmployeeRecord> employee;
-    double amount = 0;        // roubles, above 0
+    Money amount;             // above 0
     std::string paymentType;  // as shown; cash when blank
     std::optional<RentalPoint> point;
     // A general row belongs to no point and no shift.

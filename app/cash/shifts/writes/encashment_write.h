@@ -5,6 +5,7 @@
 
 #include "cash/shifts/writes/legacy_expense_record.h"
 #include "cash/shifts/writes/record_cash_operation.h"
+#include "core/text/money.h"
 
 #include <string>
 
@@ -20,7 +21,7 @@ std::string encashmentComment(const std::string& takerName, const std::string& c
 
 struct EncashmentInput {
     const LoginRecord* login = nullptr;
-    double amount = 0;
+    Money amount;
     EmployeeRecord taker;
     std::string comment;
     std::optional<EmployeeRecord> hander;

@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/sqlite/sqlite_database.h"
 #include "sync/legacy/legacy_operation_queue.h"
 
@@ -48,7 +49,7 @@ Json legacyCashRowPayload(const LegacyCashRowInput& input, const Clock& clock, c
     Json payload = Json::object();
     payload["date"] = date.empty() ? todayIsoDate(clock) : date;
     payload["category"] = trimText(input.category);
-    payload["amount"] = input.amount;
+    payload["amount"] = moneyJsonReal(input.amount);
     payload["comment"] = trimText(input.comment);
     payload["payment_type"] = paymentType.empty() ? std::string("Наличные") : paymentType;
     payload["point_name"] = pointName;
@@ -96,7 +97,7 @@ bool isOfClosedLegacyShift(MainDatabase& database, const std::string& pointName,
     return closed;
 }
 
-void fillLegacyCounterRow(LegacyCashRowInput& input, double amount, const std::string& category,
+void fillLegacyCounterRow(LegacyCashRowInput& input, Money amount, const std::string& category,
                           const std::string& paymentType, const std::string& pointName, const std::string& deviceId,
                           const std::string& comment) {
     input.amount = amount;

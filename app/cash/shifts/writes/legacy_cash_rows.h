@@ -9,6 +9,7 @@
 #include "cache/store/rental_point.h"
 #include "core/base/clock.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "session/records/login_record.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ class SqliteDatabase;
 
 struct LegacyCashRowInput {
     const LoginRecord* login = nullptr;
-    double amount = 0;
+    Money amount;
     std::string category;
     std::string comment;
     std::string date;  // today when blank
@@ -65,7 +66,7 @@ bool isOfClosedLegacyShift(MainDatabase& database, const std::string& pointName,
 
 // The counter-row of today that takes back a row of a closed shift: the
 // row's money, category, payment type and point, under `comment`.
-void fillLegacyCounterRow(LegacyCashRowInput& input, double amount, const std::string& category,
+void fillLegacyCounterRow(LegacyCashRowInput& input, Money amount, const std::string& category,
                           const std::string& paymentType, const std::string& pointName, const std::string& deviceId,
                           const std::string& comment);
 

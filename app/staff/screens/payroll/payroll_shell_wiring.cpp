@@ -97,7 +97,7 @@ public:
     void queueLegacyAdvanceExpense(const PayrollAdvanceRequest& request, const std::string& comment) override {
         LegacyExpenseInput input;
         input.login = login();
-        input.amount = request.amount;
+        input.amount = Money::fromRoubles(request.amount);
         input.category = "Аванс";
         input.comment = comment;
         input.date = formatDateYmd(request.date.toLocal());
@@ -170,7 +170,7 @@ public:
                                   const std::string& paymentType, const std::string& date) override {
         LegacyExpenseInput input;
         input.login = login();
-        input.amount = amount;
+        input.amount = Money::fromRoubles(amount);
         input.category = "Аванс";
         input.comment = "Зарплата";
         input.date = date;

@@ -5,6 +5,7 @@
 #include "cash/shifts/checks/cash_drawer_effect.h"
 #include "cash/shifts/checks/cash_money_format.h"
 #include "core/base/errors.h"
+#include "core/records/money_value.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,21 @@ TEST(CashMoneyFormat, Table) {
     EXPECT_EQ(parseLenientDecimal(Json("abc")), std::nullopt);
     EXPECT_EQ(parseLenientDecimal(Json("inf")), std::nullopt);
     EXPECT_EQ(parseLenientDecimal(Json()), std::nullopt);
+}
+
+// The payload writers of Money write the bytes their double forms wrote for
+// the same amount: a payload keeps every byte as its money becomes Money.
+TEST(CashMoneyFormat, TheMoneyWritersWriteTheDoubleFormsBytes) {
+    const std::int64_t cases[] = {0, 1, -1, 5, 30, 99, 100, 1050, 15050, -15050, 25050, 123456789, 99'999'999'999};
+    for (const std::int64_t kopecks : cases) {
+        const Money amount = Money::fromKopecks(kopecks);
+        EXPECT_EQ(moneyJsonNumber(amount).dump(), moneyJsonNumber(amount.roubles()).dump()) << kopecks;
+        EXPECT_EQ(moneyJsonReal(amount).dump(), Json(amount.roubles()).dump()) << kopecks;
+    }
+    EXPECT_EQ(moneyJsonNumber(Money::fromKopecks(150000)).dump(), "1500");
+    EXPECT_EQ(moneyJsonNumber(Money::fromKopecks(-235)).dump(), "-2.35");
+    EXPECT_EQ(moneyJsonReal(Money::fromKopecks(150000)).dump(), "1500.0");
+    EXPECT_EQ(moneyJsonReal(Money::fromKopecks(25050)).dump(), "250.5");
 }
 
 TEST(CashDrawerEffect, Table) {

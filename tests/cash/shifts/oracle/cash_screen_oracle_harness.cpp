@@ -55,7 +55,8 @@ nurv::Json cashScreenAnswer(const nurv::Json& input, const nurv::Clock& clock) {
         inputs.employees.emplace_back(pair.at(0).get<std::int64_t>(), pair.at(1).get<std::string>());
     inputs.operationsHaveMore = input.at("have_more").get<bool>();
     inputs.periodLoading = input.at("period_loading").get<bool>();
-    inputs.drawerCash = input.at("drawer").get<double>();
+    const double drawer = input.at("drawer").get<double>();
+    inputs.drawerCash = nurv::Money::fromRoubles(drawer);
     nurv::CashScreenFilters filters;
     filters.paymentFilter = input.at("payment_filter").get<std::string>();
     filters.employeeFilter = input.at("employee_filter").get<std::string>();
@@ -68,7 +69,7 @@ nurv::Json cashScreenAnswer(const nurv::Json& input, const nurv::Clock& clock) {
             {"net", view.netKopecks},
             {"tile_texts",
              {kopecksText(view.incomeKopecks), kopecksText(view.expenseKopecks), kopecksText(view.encashmentKopecks),
-              kopecksText(view.netKopecks), wholeText(inputs.drawerCash)}},
+              kopecksText(view.netKopecks), wholeText(drawer)}},
             {"captions", nurv::cashTileCaptions(view.partial)},
             {"header", view.headerLine},
             {"incomes_shown", view.incomes.size()},

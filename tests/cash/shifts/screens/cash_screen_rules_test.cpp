@@ -171,7 +171,7 @@ TEST(CashScreenView, TotalsListDepositsWithoutSummingThemAndLeaveDepositReturnsO
     CashScreenFilters filters;
     CashScreenInputs inputs;
     inputs.data = &data;
-    inputs.drawerCash = 4321;
+    inputs.drawerCash = Money::fromKopecks(432100);
     const CashScreenView view = buildCashScreenView(inputs, filters, clock);
     EXPECT_EQ(view.incomes.size(), 4u);  // deposits are listed
     EXPECT_EQ(view.incomeKopecks, 30);   // but not summed: 0.1 + 0.2

@@ -65,7 +65,7 @@ CashScreenProps propsOf(std::shared_ptr<const CashListBundle> data) {
     props.openIncome = [](const CashIncomeRecord&) {};
     props.deleteIncome = [](const CashIncomeRecord&) {};
     props.rights.canDeleteIncome = true;
-    props.drawerCash = 1000;
+    props.drawerCash = Money::fromKopecks(100000);
     return props;
 }
 

@@ -1306,8 +1306,9 @@ TEST_F(CashSectionWindowTest, AnEncashmentAtAPointWithoutServerIdRecordsNothing)
     vera.name = "Соколова Вера";
     EmployeeRecord igor = vera;
     igor.name = "Лебедев Игорь";
-    EXPECT_FALSE(settleOnClock(
-        clock, cash->flows().runEncashmentWithShiftCheck(RentalPoint{9, "Склад", std::nullopt}, 500, vera, igor, "")));
+    EXPECT_FALSE(
+        settleOnClock(clock, cash->flows().runEncashmentWithShiftCheck(RentalPoint{9, "Склад", std::nullopt},
+                                                                       Money::fromKopecks(50000), vera, igor, "")));
     EXPECT_EQ(view->state().statusMessage(), "У выбранной точки нет серверного идентификатора");
     EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'"), "0");
     EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events"), "0");
@@ -1322,8 +1323,9 @@ TEST_F(CashSectionWindowTest, TheEncashmentRecordingRefusesAPointWithoutServerId
     vera.name = "Соколова Вера";
     EmployeeRecord igor = vera;
     igor.name = "Лебедев Игорь";
-    EXPECT_FALSE(settleOnClock(
-        clock, cash->flows().submitEncashment(igor, "", vera, RentalPoint{9, "Склад", std::nullopt}, 500)));
+    EXPECT_FALSE(
+        settleOnClock(clock, cash->flows().submitEncashment(igor, "", vera, RentalPoint{9, "Склад", std::nullopt},
+                                                            Money::fromKopecks(50000))));
     EXPECT_EQ(view->state().statusMessage(), "У выбранной точки нет серверного идентификатора");
     EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'"), "0");
 }

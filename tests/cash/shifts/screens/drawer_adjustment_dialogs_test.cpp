@@ -99,7 +99,7 @@ TEST(DrawerAdjustmentDialogsTest, TheCountedCashAndItsReason) {
         EXPECT_EQ(parts.answer->has_value(), c.answered) << c.counted.toStdString();
         EXPECT_EQ(parts.dialog->isVisible(), !c.answered) << c.counted.toStdString();
         if (c.answered) {
-            EXPECT_DOUBLE_EQ((*parts.answer)->countedAmount, c.amount);
+            EXPECT_DOUBLE_EQ((*parts.answer)->countedAmount.roubles(), c.amount);
             EXPECT_EQ((*parts.answer)->reason, c.reason.trimmed().toStdString());
         }
     }
@@ -149,7 +149,8 @@ TEST(DrawerAdjustmentDialogsTest, TheChangeOfAHugeCountStaysWithinKopecks) {
         {-1e300, 1e300, -2 * kMaxMoneyKopecks},
         {999999999.99, 0, 99'999'999'999},
     };
-    for (const auto& c : cases) EXPECT_EQ(drawerAdjustmentKopecks(c.counted, c.current), c.change) << c.counted;
+    for (const auto& c : cases)
+        EXPECT_EQ(drawerAdjustmentKopecks(Money::fromRoubles(c.counted), c.current), c.change) << c.counted;
 }
 
 TEST(DrawerAdjustmentDialogsTest, ScreenshotsLightAndDark) {

@@ -211,7 +211,7 @@ TEST(ExpenseEditorRulesTest, TheStoreChecksInTheirOrder) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(expenseStoreRefusal(c.login, c.values, c.editing, c.backend, staff), c.refusal) << c.name;
-    EXPECT_EQ(expenseAmount(form(kCentre, " 350,50 ")), 350.5);
+    EXPECT_EQ(expenseAmount(form(kCentre, " 350,50 ")), Money::fromKopecks(35050));
     EXPECT_EQ(expenseAmount(form(kCentre, "350,505")), std::nullopt);
     EXPECT_EQ(expenseCategory(form(kCentre, "1", "  ")), "Расходы");
 }

@@ -353,7 +353,7 @@ TEST(ShiftDialogsTest, TheEncashmentRefusals) {
             EXPECT_EQ(refusal->field, field) << "amount '" << c.amount << "'";
         }
     }
-    EXPECT_EQ(encashmentAmount(" 1500,50 "), 1500.5);
+    EXPECT_EQ(encashmentAmount(" 1500,50 "), Money::fromKopecks(150050));
     EXPECT_EQ(encashmentAmount("inf"), std::nullopt);
     EXPECT_EQ(encashmentEmployeeLabel(vera), "Соколова Вера");
     EXPECT_EQ(encashmentEmployeeLabel(igor), "Сотрудник #7");

@@ -165,7 +165,7 @@ TEST(TypedMoneyFieldsTest, TheDrawerAdjustment) {
         press(parts.dialog.get(), "cash-adjust-confirm");
         if (c.kopecks) {
             ASSERT_TRUE(parts.answer->has_value()) << c.label();
-            EXPECT_EQ((*parts.answer)->countedAmount, c.roubles()) << c.label();
+            EXPECT_EQ((*parts.answer)->countedAmount, c.money()) << c.label();
             continue;
         }
         EXPECT_FALSE(parts.answer->has_value()) << c.label();
@@ -197,7 +197,7 @@ TEST(TypedMoneyFieldsTest, TheEncashment) {
         const std::optional<std::string> refusal = positiveRefusal(c, "Укажите сумму инкассации");
         if (!refusal) {
             ASSERT_EQ(submitted.size(), 1U) << c.label();
-            EXPECT_EQ(encashmentAmount(submitted.front().amountText), c.roubles()) << c.label();
+            EXPECT_EQ(encashmentAmount(submitted.front().amountText), c.money()) << c.label();
             continue;
         }
         EXPECT_TRUE(submitted.empty()) << c.label();
@@ -262,7 +262,7 @@ TEST(TypedMoneyFieldsTest, TheExpense) {
         const std::optional<std::string> refusal = positiveRefusal(c, "Укажите сумму расхода");
         if (!refusal) {
             ASSERT_EQ(submitted.size(), 1U) << c.label();
-            EXPECT_EQ(expenseAmount(submitted.front()), c.roubles()) << c.label();
+            EXPECT_EQ(expenseAmount(submitted.front()), c.money()) << c.label();
             continue;
         }
         EXPECT_TRUE(submitted.empty()) << c.label();

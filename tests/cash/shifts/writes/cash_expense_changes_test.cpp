@@ -60,7 +60,7 @@ protected:
         input.entityId = kChangedExpense;
         input.values.login = login;
         input.values.category = "  Ремонт ";
-        input.values.amount = amount;
+        input.values.amount = Money::fromRoubles(amount);
         input.values.paymentType = "Карта";
         input.values.comment = " ";
         input.values.point = kChangesPoint;

@@ -63,7 +63,7 @@ protected:
         CashOperationInput value;
         value.login = login;
         value.employee = cashWritesEmployee();
-        value.amount = amount;
+        value.amount = Money::fromRoubles(amount);
         value.point = kCashWritesPoint;
         return value;
     }
@@ -270,7 +270,7 @@ protected:
     LegacyExpenseInput legacyInput() {
         LegacyExpenseInput value;
         value.login = &login;
-        value.amount = 1200;
+        value.amount = Money::fromRoubles(1200);
         value.category = " Хоз ";
         value.comment = " лампы ";
         value.deviceId = "vantle-1-abcdef01";
@@ -313,7 +313,7 @@ TEST_F(LegacyExpenseWritesTest, EncashmentOnBothBackends) {
     EXPECT_EQ(encashmentComment("Олег", "в банк", "Анна"), "Проводит: Анна · Забирает: Олег · Комментарий: в банк");
     EncashmentInput encashment;
     encashment.login = &login;
-    encashment.amount = 15000;
+    encashment.amount = Money::fromRoubles(15000);
     encashment.taker = cashWritesEmployee(9, "Олег");
     encashment.hander = cashWritesEmployee();
     encashment.point = kCashWritesPoint;
@@ -372,7 +372,7 @@ TEST_F(LegacyExpenseChangesTest, AnUndeliveredRowTakesTheEditInItsQueuedCreateAn
     queueExpenseRecord(*database, clock, legacyInput());
     const CashOperationRecord row = cachedRow();
     LegacyExpenseInput edit = legacyInput();
-    edit.amount = 750;
+    edit.amount = Money::fromRoubles(750);
     edit.comment = "лампы и провод";
     updateLegacyExpenseRecord(*database, clock, row, edit);
     EXPECT_EQ(outbox(), (std::vector<std::string>{"table.create||750.0|"}));
@@ -390,7 +390,7 @@ TEST_F(LegacyExpenseChangesTest, AnUndeliveredRowTakesTheEditInItsQueuedCreateAn
 TEST_F(LegacyExpenseChangesTest, ADeliveredRowGetsAPatchAndOneQueuedDeletion) {
     putDeliveredRow(41);
     LegacyExpenseInput edit = legacyInput();
-    edit.amount = 1000;
+    edit.amount = Money::fromRoubles(1000);
     updateLegacyExpenseRecord(*database, clock, cachedRow(), edit);
     EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT id || '|' || amount || '|' || local_state FROM expense_cache"),
               (std::vector<std::string>{"41|1000.0|pending_patch"}));
@@ -469,7 +469,7 @@ protected:
     LegacyIncomeInput incomeInput() {
         LegacyIncomeInput value;
         value.login = &login;
-        value.amount = 700.5;
+        value.amount = Money::fromRoubles(700.5);
         value.category = " Доход ";
         value.comment = " аренда стойки ";
         value.deviceId = "vantle-1-abcdef01";

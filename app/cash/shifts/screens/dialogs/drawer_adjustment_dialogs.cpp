@@ -167,7 +167,7 @@ DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& p
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, raw, [raw, answer, counted, reason, error] {
         const std::string typed = counted->text().toStdString();
-        const std::optional<double> amount = readTypedMoney(typed);
+        const std::optional<Money> amount = readTypedAmount(typed);
         if (!showFieldRefusal(error, countedAmountRefusal(typed))) return;
         const std::string why = trimText(reason->toPlainText().toStdString());
         if (utf16Length(why) < 3) return;
@@ -178,8 +178,8 @@ DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& p
     return parts;
 }
 
-std::int64_t drawerAdjustmentKopecks(double countedAmount, double currentAmount) {
-    return moneyToKopecks(countedAmount) - moneyToKopecks(currentAmount);
+std::int64_t drawerAdjustmentKopecks(Money countedAmount, double currentAmount) {
+    return countedAmount.kopecks() - moneyToKopecks(currentAmount);
 }
 
 QCoro::Task<std::optional<DrawerAdjustmentAnswer>> cashDrawerAdjustmentDialog(QPointer<QWidget> context,

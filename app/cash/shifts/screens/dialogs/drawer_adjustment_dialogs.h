@@ -6,6 +6,7 @@
 
 #include "cache/records/employee_record.h"
 #include "cache/store/rental_point.h"
+#include "core/text/money.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -43,12 +44,12 @@ QCoro::Task<std::optional<EmployeeRecord>> responsibleEmployeePicker(QPointer<QW
                                                                      RentalPoint point);
 
 struct DrawerAdjustmentAnswer {
-    double countedAmount = 0;  // read to whole kopecks
+    Money countedAmount;
     std::string reason;
 };
 // What the count changes in the drawer, in whole kopecks: 0 when the counted
 // amount is the drawer's own to the kopeck («Наличность не изменилась»).
-std::int64_t drawerAdjustmentKopecks(double countedAmount, double currentAmount);
+std::int64_t drawerAdjustmentKopecks(Money countedAmount, double currentAmount);
 struct DrawerAdjustmentDialogParts {
     std::unique_ptr<QDialog> dialog;
     std::shared_ptr<std::optional<DrawerAdjustmentAnswer>> answer;

@@ -70,21 +70,21 @@ std::optional<std::int64_t> chosenId(const SelectField* field) {
 
 }  // namespace
 
-std::optional<double> encashmentAmount(const std::string& text) { return readTypedMoney(text); }
+std::optional<Money> encashmentAmount(const std::string& text) { return readTypedAmount(text); }
 
 std::string encashmentEmployeeLabel(const EmployeeRecord& employee) {
     const std::string name = trimText(employee.name);
     return name.empty() ? "Сотрудник #" + std::to_string(employee.id) : name;
 }
 
-std::optional<std::string> encashmentAboveTillRefusal(double amount, double till) {
-    if (moneyToKopecks(amount) <= moneyToKopecks(till)) return std::nullopt;
+std::optional<std::string> encashmentAboveTillRefusal(Money amount, Money till) {
+    if (amount <= till) return std::nullopt;
     return "Инкассация больше, чем наличных в кассе: в кассе " + formatRublesExact(till) + ".";
 }
 
 std::optional<EncashmentRefusal> encashmentFieldRefusal(const EncashmentChoice& choice,
                                                         const std::vector<EmployeeRecord>& employees,
-                                                        std::optional<double> till) {
+                                                        std::optional<Money> till) {
     if (!choice.point) return EncashmentRefusal{EncashmentField::point, "Выберите точку инкассации"};
     if (employeeById(employees, choice.conductorId) == nullptr)
         return EncashmentRefusal{EncashmentField::conductor, "Выберите сотрудника, который проводит инкассацию"};
@@ -95,7 +95,7 @@ std::optional<EncashmentRefusal> encashmentFieldRefusal(const EncashmentChoice& 
     return std::nullopt;
 }
 
-std::optional<std::string> encashmentAmountRefusal(const std::string& text, std::optional<double> till) {
+std::optional<std::string> encashmentAmountRefusal(const std::string& text, std::optional<Money> till) {
     if (std::optional<std::string> refusal = typedPositiveMoneyRefusal(text, "Укажите сумму инкассации"))
         return refusal;
     if (till) return encashmentAboveTillRefusal(*encashmentAmount(text), *till);
@@ -197,7 +197,7 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
             conductor->setValue(own);
             showNotice();
         });
-    const auto tillOfChosen = [shared, pointOf]() -> std::optional<double> {
+    const auto tillOfChosen = [shared, pointOf]() -> std::optional<Money> {
         const std::optional<RentalPoint> chosen = pointOf();
         return chosen && shared->tillOf ? shared->tillOf(*chosen) : std::nullopt;
     };

@@ -6,6 +6,7 @@
 
 #include "cache/records/employee_record.h"
 #include "cache/store/rental_point.h"
+#include "core/text/money.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -38,7 +39,7 @@ struct EncashmentDialogInputs {
     // The open-shift notice of a point.
     std::function<std::string(const RentalPoint&)> shiftNotice;
     // The cash the point's till holds, none when it is not known here.
-    std::function<std::optional<double>(const RentalPoint&)> tillOf;
+    std::function<std::optional<Money>(const RentalPoint&)> tillOf;
 };
 
 // The field a refusal stands under.
@@ -54,15 +55,15 @@ struct EncashmentRefusal {
 // employees, then the amount (encashmentAmountRefusal).
 std::optional<EncashmentRefusal> encashmentFieldRefusal(const EncashmentChoice& choice,
                                                         const std::vector<EmployeeRecord>& employees,
-                                                        std::optional<double> till = std::nullopt);
+                                                        std::optional<Money> till = std::nullopt);
 // The refusal under the amount field: typedPositiveMoneyRefusal with
 // "Укажите сумму инкассации", then an amount above the known `till`.
-std::optional<std::string> encashmentAmountRefusal(const std::string& text, std::optional<double> till);
+std::optional<std::string> encashmentAmountRefusal(const std::string& text, std::optional<Money> till);
 // An encashment takes no more than the till holds: the refusal of `amount`
-// above `till` (compared in kopecks), none otherwise.
-std::optional<std::string> encashmentAboveTillRefusal(double amount, double till);
-// The amount of the field (readTypedMoney); none for a text that is no amount.
-std::optional<double> encashmentAmount(const std::string& text);
+// above `till`, none otherwise.
+std::optional<std::string> encashmentAboveTillRefusal(Money amount, Money till);
+// The amount of the field (readTypedAmount); none for a text that is no amount.
+std::optional<Money> encashmentAmount(const std::string& text);
 // An employee's label: the trimmed name, else "Сотрудник #" + id.
 std::string encashmentEmployeeLabel(const EmployeeRecord& employee);
 

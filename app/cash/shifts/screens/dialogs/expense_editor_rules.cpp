@@ -95,7 +95,7 @@ std::optional<RentalPoint> expensePoint(const LoginRecord* login, const ExpenseF
     return values.point;
 }
 
-std::optional<double> expenseAmount(const ExpenseFormValues& values) { return readTypedMoney(values.amountText); }
+std::optional<Money> expenseAmount(const ExpenseFormValues& values) { return readTypedAmount(values.amountText); }
 
 std::optional<std::string> expenseAmountRefusal(const ExpenseFormValues& values) {
     return typedPositiveMoneyRefusal(values.amountText, "Укажите сумму расхода");

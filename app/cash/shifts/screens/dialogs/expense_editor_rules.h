@@ -8,6 +8,7 @@
 #include "cache/records/income_record.h"
 #include "cache/store/rental_point.h"
 #include "core/enums/enums_core.h"
+#include "core/text/money.h"
 #include "core/words/cash_category_words.h"
 #include "session/records/login_record.h"
 
@@ -63,7 +64,7 @@ bool isGeneralExpense(const LoginRecord* login, const ExpenseFormValues& values)
 // None for a general expense, else the chosen point.
 std::optional<RentalPoint> expensePoint(const LoginRecord* login, const ExpenseFormValues& values);
 // The amount of the field (readTypedMoney); none for a text that is no amount.
-std::optional<double> expenseAmount(const ExpenseFormValues& values);
+std::optional<Money> expenseAmount(const ExpenseFormValues& values);
 // typedPositiveMoneyRefusal with "Укажите сумму расхода" (an empty amount
 // or 0), else none.
 std::optional<std::string> expenseAmountRefusal(const ExpenseFormValues& values);

@@ -1,0 +1,82 @@
+#pragma once
+// Money as one value: a whole count of kopecks, signed. It converts from and
+// to a double only through the named functions below, so that a rounding or
+// a comparison of money is never written on a double again; a double stays
+// only where a number is no money (a percent, a rate, hours).
+
+#include "core/text/money_format.h"
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+class Money {
+public:
+    // Zero.
+    constexpr Money() = default;
+
+    static constexpr Money fromKopecks(std::int64_t kopecks) { return Money(kopecks); }
+    // The largest amount the readers take either way (kMaxMoneyKopecks).
+    static constexpr Money bound() { return Money(kMaxMoneyKopecks); }
+
+    // The amount a double in roubles stands for, for code that still carries
+    // amounts as doubles: moneyToKopecks (rounded to kopecks on its decimal
+    // value, 0 when not finite, held to the bound). The readers of what a
+    // server or a store sends use exactMoneyOf instead, which refuses those.
+    static Money fromRoubles(double roubles) { return Money(moneyToKopecks(roubles)); }
+
+    constexpr std::int64_t kopecks() const { return kopecks_; }
+    // The amount in roubles (kopecks / 100), for a JSON number of a payload
+    // and for code that still carries amounts as doubles.
+    double roubles() const { return kopecksToMoney(kopecks_); }
+
+    constexpr bool isZero() const { return kopecks_ == 0; }
+    constexpr bool isPositive() const { return kopecks_ > 0; }
+    constexpr bool isNegative() const { return kopecks_ < 0; }
+    // -1, 0 or 1.
+    constexpr int sign() const { return (kopecks_ > 0) - (kopecks_ < 0); }
+    // Within kMaxMoneyKopecks either way.
+    constexpr bool isWithinBound() const { return kopecks_ >= -kMaxMoneyKopecks && kopecks_ <= kMaxMoneyKopecks; }
+
+    friend constexpr bool operator==(Money, Money) = default;
+    friend constexpr std::strong_ordering operator<=>(Money, Money) = default;
+
+    // Sums, differences and products leave no overflow behind: a result past
+    // the range of int64 is refused with an ArgumentError, never wrapped or
+    // held at the edge.
+    Money operator-() const;
+    Money& operator+=(Money other);
+    Money& operator-=(Money other);
+    friend Money operator+(Money a, Money b) { return a += b; }
+    friend Money operator-(Money a, Money b) { return a -= b; }
+    // The amount times a whole count: a line's money from its unit price.
+    Money times(std::int64_t count) const;
+    // `percent` % of the amount, rounded once to kopecks, halves away from
+    // zero: 10 % of 0,05 ₽ is 0,01 ₽, 10 % of -0,05 ₽ is -0,01 ₽. A percent
+    // that is not finite is refused with an ArgumentError.
+    Money percentShare(double percent) const;
+
+private:
+    explicit constexpr Money(std::int64_t kopecks) : kopecks_(kopecks) {}
+    std::int64_t kopecks_ = 0;
+};
+
+// The one strict reader of an amount a server or a store states as a
+// number in roubles: exactly the kopecks it states, its decimal value (the
+// double's shortest text) rounded to kopecks once, so 0.1 + 0.2 is 30
+// kopecks and 120.5 is 12 050 (moneyToKopecks). Nothing for NaN, an
+// infinity and an amount past kMaxMoneyKopecks either way.
+std::optional<Money> exactMoneyOf(double roubles);
+
+// The money texts of money_format.h (defined there), from the kopecks, exact
+// at any size:
+// formatRublesExact ("1 000,50 ₽"), formatFieldAmount ("1 000,50") and
+// formatMoneyTwoDecimals ("1000.50").
+std::string formatRublesExact(Money amount);
+std::string formatFieldAmount(Money amount);
+std::string formatMoneyTwoDecimals(Money amount);
+
+}  // namespace nurv
