@@ -177,8 +177,7 @@ void takeOutWhatWasGivenBack(std::vector<AnalyticsContribution>& contributions, 
                              const Json& refunded) {
     std::int64_t earned = 0;
     for (const PaidRentalItem& item : paid) earned += item.revenueMinor;
-    takeOutOfPaidRevenue(contributions, paid,
-                         earned - rentalEarnedKopecks(earned, kopecksToMoney(toMinorUnitsLenient(refunded))));
+    takeOutOfPaidRevenue(contributions, paid, earned - rentalEarnedKopecks(earned, toMinorUnitsLenient(refunded)));
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ std::vector<EarnedRental> earnedRentals(const std::vector<RentalRecord>& paidRen
     struct Group {
         std::string key;
         MoneySum total;
-        double refunded = 0;
+        std::int64_t refundedKopecks = 0;
         std::string paymentType;
     };
     std::vector<Group> groups;
@@ -213,7 +213,7 @@ std::vector<EarnedRental> earnedRentals(const std::vector<RentalRecord>& paidRen
         auto [it, added] = groupIndex.emplace(key, groups.size());
         // What was given back is the rental's figure each of its records
         // carries: taken once.
-        if (added) groups.push_back({key, MoneySum(), rental.refunded_amount, {}});
+        if (added) groups.push_back({key, MoneySum(), moneyToKopecks(rental.refunded_amount), {}});
         Group& group = groups[it->second];
         group.total += rental.price;
         if (!trimText(rental.payment_type).empty()) group.paymentType = rental.payment_type;
@@ -223,18 +223,18 @@ std::vector<EarnedRental> earnedRentals(const std::vector<RentalRecord>& paidRen
     for (const Group& group : groups) {
         const auto before = prepaid.find(group.key);
         const std::int64_t own = group.total.kopecks() - (before == prepaid.end() ? 0 : before->second);
-        earned.push_back({group.key, rentalEarnedKopecks(own, group.refunded), group.paymentType});
+        earned.push_back({group.key, rentalEarnedKopecks(own, group.refundedKopecks), group.paymentType});
     }
     return earned;
 }
 
 }  // namespace
 
-double rentalEarnedTotal(const std::vector<RentalRecord>& paidRentals,
-                         const std::map<std::string, std::int64_t>& prepaid) {
-    std::int64_t sum = 0;
-    for (const EarnedRental& rental : earnedRentals(paidRentals, prepaid)) sum += rental.earned;
-    return kopecksToMoney(sum);
+Money rentalEarnedTotal(const std::vector<RentalRecord>& paidRentals,
+                        const std::map<std::string, std::int64_t>& prepaid) {
+    Money sum;
+    for (const EarnedRental& rental : earnedRentals(paidRentals, prepaid)) sum += Money::fromKopecks(rental.earned);
+    return sum;
 }
 
 double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,

@@ -17,6 +17,7 @@
 #include "cache/records/repair_record.h"
 #include "cache/records/shift_record.h"
 #include "cache/store/rental_point.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <map>
@@ -70,8 +71,8 @@ std::vector<CashOperationRecord> moneyGivenBackWithinRepairPrices(const std::vec
 // What the paid rentals earned (rentalEarnedKopecks of each rental: its
 // prices less what its booking took beforehand, `prepaid` in kopecks by
 // group key, and less what was given back on it).
-double rentalEarnedTotal(const std::vector<RentalRecord>& paidRentals,
-                         const std::map<std::string, std::int64_t>& prepaid = {});
+Money rentalEarnedTotal(const std::vector<RentalRecord>& paidRentals,
+                        const std::map<std::string, std::int64_t>& prepaid = {});
 // The same in the payment type: each rental's by its own money rows
 // (`ownRows`, its expenses among them negated, linked by group key) when
 // they come to it, else by its own method (paidKopecksOfType).

@@ -522,7 +522,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<CashOperationRecord> givenBackOnRepairs = moneyGivenBackWithinRepairPrices(
         paidPeriodRepairs, periodIncomes, keepRecords(expenseScope, isOrdinaryExpense));
     const double rentalRevenue =
-        sumMoney({rentalEarnedTotal(paidPeriodRentals, prepaid),
+        sumMoney({rentalEarnedTotal(paidPeriodRentals, prepaid).roubles(),
                   sumRecords(movedRentalMoney, [](const CashIncomeRecord& i) { return i.amount; })});
     std::map<std::int64_t, std::string> employeeNames;
     for (const EmployeeRecord& employee : employees) employeeNames[employee.id] = employee.name;

@@ -98,8 +98,8 @@ bool isRentalOwnMoneyRow(const std::optional<std::string>& entityType, const std
     return isRentalMoneyEntityType(entityType) && !trimText(entityId.value_or("")).empty();
 }
 
-std::int64_t rentalEarnedKopecks(std::int64_t priceKopecks, double refundedAmount) {
-    return std::max<std::int64_t>(0, priceKopecks - std::max<std::int64_t>(0, moneyToKopecks(refundedAmount)));
+std::int64_t rentalEarnedKopecks(std::int64_t priceKopecks, std::int64_t refundedKopecks) {
+    return std::max<std::int64_t>(0, priceKopecks - std::max<std::int64_t>(0, refundedKopecks));
 }
 
 bool isBookingPrepaymentEntityType(const std::string& type) {

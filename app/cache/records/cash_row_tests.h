@@ -53,7 +53,7 @@ bool isRentalOwnMoneyRow(const std::optional<std::string>& entityType, const std
 // correction (its `refunded_amount`), never below 0. A correction lowers the
 // prices themselves. The rentals list, the reports and analytics take a
 // rental's revenue by it.
-std::int64_t rentalEarnedKopecks(std::int64_t priceKopecks, double refundedAmount);
+std::int64_t rentalEarnedKopecks(std::int64_t priceKopecks, std::int64_t refundedKopecks);
 // A booking's prepayment ("booking_prepayment"): its entity_id is the booking.
 bool isBookingPrepaymentEntityType(const std::string& type);
 // The money one paid rental gave back that its price already holds: its

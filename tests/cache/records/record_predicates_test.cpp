@@ -185,10 +185,10 @@ TEST(RecordPredicates, ARentalsOwnMoneyAndWhatItEarned) {
              {std::nullopt, "r-1", false},
              {"made_up_kind", "r-1", false}})
         EXPECT_EQ(isRentalOwnMoneyRow(type, id), own) << type.value_or("(none)");
-    EXPECT_EQ(rentalEarnedKopecks(110000, 200.5), 89950);
+    EXPECT_EQ(rentalEarnedKopecks(110000, 20050), 89950);
     EXPECT_EQ(rentalEarnedKopecks(110000, 0), 110000);
-    EXPECT_EQ(rentalEarnedKopecks(10000, 200.5), 0);
-    EXPECT_EQ(rentalEarnedKopecks(10000, -50), 10000);
+    EXPECT_EQ(rentalEarnedKopecks(10000, 20050), 0);
+    EXPECT_EQ(rentalEarnedKopecks(10000, -5000), 10000);
 }
 
 TEST(RecordPredicates, ReportTimesOfRecords) {

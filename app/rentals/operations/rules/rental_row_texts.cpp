@@ -42,7 +42,7 @@ double rentalGroupKeptAmount(const RentalGroup& group) {
         prices.add(record.price);
         if (record.group_id && refundedRentals.insert(*record.group_id).second) refunded.add(record.refunded_amount);
     }
-    return kopecksToMoney(rentalEarnedKopecks(prices.kopecks(), refunded.money()));
+    return kopecksToMoney(rentalEarnedKopecks(prices.kopecks(), refunded.kopecks()));
 }
 
 std::string rentalItemDisplayName(const RentalRecord& record) {
