@@ -6,16 +6,15 @@
 //     beside plain sqlite3 calls reading every client row and decoding its
 //     payload ("raw");
 // (c) the season's full rebuild on the projection worker ("ours") beside
-//     plain sqlite3 calls reading the rows of the 15 source types, decoding
-//     their payloads and writing the projection's rows (held as the rules
-//     computed them) in place of the old ones in one transaction ("raw").
-// Both sides start from the same season. Before the timing: (a) one page of
-// each side is checked to write the same cache rows (ours' projection rows
-// are the work measured); (c) the plain side holds the rows of a rebuild of
-// ours and its write is checked to leave the projection's two tables as
-// that rebuild left them. (b) is
-// not compared: ours moves one client's figures in the projection, the
-// plain side is the full read a projection without increments would need.
+//     one plain SQL aggregate of every figure the projection holds over the
+//     cache's payloads ("raw": no rules engine, no projection rows).
+// The season (plain_daily_aggregate.h) carries money on its rentals, cash
+// rows, deposits and repairs. Before the timing: (a) one page of each side
+// is checked to write the same cache rows (ours' projection rows are the
+// work measured); (c) the plain aggregate is checked to give the daily rows
+// a rebuild of ours left, every figure to the kopeck. (b) is not compared:
+// ours moves one client's figures in the projection, the plain side is the
+// full read a projection without increments would need.
 // The bench fails when a check does. Each rebuild side prints the peak of
 // the resident set its rounds reached above the set before them (MB) and
 // that peak per source row (KB), so that a rebuild whose memory follows the
@@ -28,7 +27,7 @@
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
 
-#include "plain_season_reads.h"
+#include "plain_daily_aggregate.h"
 #include "ratio_reporter.h"
 #include "raw_statement.h"
 #include "resident_memory.h"
@@ -91,7 +90,7 @@ struct SeasonProjection {
         store =
             std::make_unique<nurv::EntityCacheStore>(*database, nurv::Clock::system(), nurv::analyticsProjectionHook());
         nurv::EntityCacheStore seeding(*database);
-        nurv::bench::seedSeasonCache(seeding);
+        nurv::bench::seedMoneySeason(seeding);
         copySeasonVolume(*database->open());
         support = std::make_unique<nurv::AnalyticsSqlSupport>(*database, nurv::analyticsProjectionWorker());
         path = database->filePath()->string();
@@ -218,27 +217,6 @@ void clientChangeRaw(benchmark::State& state) {
     sqlite3_close(db);
 }
 
-// Every row of a table as text, in order: "count: row | row | ...".
-std::string tableText(sqlite3* db, const char* table) {
-    nurv::bench::RawStatement columns(db, std::string("SELECT * FROM ") + table);
-    const int count = sqlite3_column_count(columns.stmt);
-    std::string order;
-    for (int c = 1; c <= count; ++c) order += (c > 1 ? ", " : "") + std::to_string(c);
-    nurv::bench::RawStatement rows(db, std::string("SELECT * FROM ") + table + " ORDER BY " + order);
-    std::string text;
-    std::size_t read = 0;
-    while (sqlite3_step(rows.stmt) == SQLITE_ROW) {
-        ++read;
-        for (int c = 0; c < count; ++c) text += rows.column(c) + ",";
-        text += "|";
-    }
-    return std::to_string(read) + ": " + std::to_string(std::hash<std::string>{}(text));
-}
-
-std::string projectionText(sqlite3* db) {
-    return tableText(db, "next_analytics_contributions") + " / " + tableText(db, "next_analytics_daily");
-}
-
 // The source rows a rebuild reads: those of the 15 types it projects.
 double sourceRowCount(sqlite3* db) {
     nurv::bench::RawStatement count(db,
@@ -285,29 +263,20 @@ void fullRebuildOurs(benchmark::State& state) {
     peak.report(state, sourceRows);
 }
 
+// The plain side: one SQL aggregate of every figure over the cache's
+// payloads, checked first to give the daily rows the rebuild of ours left.
 void fullRebuildRaw(benchmark::State& state) {
     SeasonProjection& s = season();
-    // The rows held are those of a rebuild of ours from the same season.
-    s.database->open()->execute("UPDATE next_analytics_projection_state SET dirty = 1");
-    s.ensure();
+    if (!s.current()) s.ensure();
     sqlite3* db = nullptr;
-    sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    {
-        const std::string ours = projectionText(db);
-        const nurv::bench::PlainTableRows contributions(db, "next_analytics_contributions");
-        const nurv::bench::PlainTableRows daily(db, "next_analytics_daily");
-        nurv::bench::writePlainProjection(db, contributions, daily);
-        if (!nurv::bench::sidesDiffer(state, "the projection's rows", ours, projectionText(db))) {
-            // The rows held count in the start: they stand for the rules' result.
-            const RebuildPeak peak;
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(nurv::bench::readPlainSourceRows(db));
-                benchmark::DoNotOptimize(nurv::bench::writePlainProjection(db, contributions, daily));
-            }
-            state.counters["rows_written"] = static_cast<double>(contributions.rowCount() + daily.rowCount());
-            peak.report(state, sourceRowCount(db));
-        }
+    sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const nurv::bench::DailyFigures plain = nurv::bench::plainDailyAggregate(db);
+    const std::string difference = nurv::bench::dailyFiguresDifference(nurv::bench::projectedDailyFigures(db), plain);
+    if (!nurv::bench::sidesDiffer(state, "the daily figures", difference, "")) {
+        const RebuildPeak peak;
+        for (auto _ : state) benchmark::DoNotOptimize(nurv::bench::plainDailyAggregate(db));
+        state.counters["daily_rows"] = static_cast<double>(plain.size());
+        peak.report(state, sourceRowCount(db));
     }
     sqlite3_close(db);
 }
