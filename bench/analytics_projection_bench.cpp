@@ -50,8 +50,8 @@ namespace {
 // NURV_BENCH_SEASON_COPIES=k (default 1) multiplies the season's rentals,
 // their items, the cash operations, clients and repairs with their lines k
 // times (ids and parents with a suffix of their own; the fleet, points,
-// staff and catalogues stay), so that the rebuild's figures show how they
-// follow the season's size.
+// staff and catalogues stay; a copy's links name the copies), so that the
+// rebuild's figures show how they follow the season's size.
 void copySeasonVolume(nurv::SqliteDatabase& db) {
     const QByteArray copiesText = qgetenv("NURV_BENCH_SEASON_COPIES");
     const int copies = copiesText.isEmpty() ? 1 : std::max(1, copiesText.toInt());
@@ -61,9 +61,22 @@ void copySeasonVolume(nurv::SqliteDatabase& db) {
         "timeline_projection_version, lifecycle_projection_version, rental_point_id";
     for (int copy = 2; copy <= copies; ++copy) {
         const std::string suffix = "'~" + std::to_string(copy) + "'";
+        // A copy's payload names the copies of its rental, repair or linked
+        // entity, as its parent column does.
+        const auto linked = [&](const char* path) {
+            return "json_set(payload_json, '" + std::string(path) + "', json_extract(payload_json, '" + path +
+                   "') || " + suffix + ")";
+        };
+        const std::string linksCopied =
+            "CASE entity_type WHEN 'rental_items' THEN " + linked("$.rental_id") + " WHEN 'repair_services' THEN " +
+            linked("$.repair_id") + " WHEN 'repair_parts' THEN " + linked("$.repair_id") +
+            " WHEN 'cash_operations' THEN CASE WHEN json_extract(payload_json, '$.entity_id') IS NULL THEN "
+            "payload_json ELSE " +
+            linked("$.entity_id") + " END ELSE payload_json END";
         db.transaction([&] {
             db.execute("INSERT INTO next_entity_cache (" + columns + ") SELECT entity_type, entity_id || " + suffix +
-                       ", payload_json, operation, revision, point_id, changed_at, cached_at, business_date, "
+                       ", " + linksCopied +
+                       ", operation, revision, point_id, changed_at, cached_at, business_date, "
                        "cash_shift_id, cache_projection_version, timeline_at, status_key, lifecycle_key, CASE WHEN "
                        "parent_id IS NULL OR parent_id = '' THEN parent_id ELSE parent_id || " +
                        suffix +

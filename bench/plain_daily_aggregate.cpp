@@ -220,8 +220,7 @@ repairs AS (
     CAST(round((julianday(json_extract(payload_json, '$.issued_at')) - julianday(json_extract(payload_json, '$.created_at'))) * 1440)
          AS INTEGER) AS minutes
   FROM next_entity_cache WHERE entity_type = 'repairs' AND operation <> 'delete'
-    AND json_extract(payload_json, '$.status') NOT IN ('cancelled', 'canceled')
-  GROUP BY payload_json),
+    AND json_extract(payload_json, '$.status') NOT IN ('cancelled', 'canceled')),
 clients AS (
   SELECT date(json_extract(payload_json, '$.created_at'), '+3 hours') AS day, json_extract(payload_json, '$.registration_point_id') AS point,
     json_extract(payload_json, '$.club_card') AS club

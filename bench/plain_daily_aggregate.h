@@ -4,7 +4,7 @@
 // payloads: no rules engine, no projection rows. The aggregate knows only
 // the forms this season holds (one item per rental, rental incomes linked
 // by entity type and id, repairs with service lines and without parts or
-// repair money rows, clients with distinct names and phones); it is the
+// repair money rows, clients counted once per phone as written); it is the
 // bench's plain side of the projection rebuild, and a test compares it with
 // the rebuild's daily rows on a small season.
 
