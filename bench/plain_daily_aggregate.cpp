@@ -1,11 +1,11 @@
 #include "plain_daily_aggregate.h"
 
+#include "season_cache.h"
+
 #include "cache/store/entity_cache_store.h"
 #include "core/base/json.h"
 #include "core/database/analytics_fact_keys.h"
 
-#include <chrono>
-#include <cstdio>
 #include <string>
 
 namespace nurv::bench {
@@ -16,14 +16,7 @@ constexpr int kPoints = 4;
 const char* const kMethods[] = {"cash", "card", "transfer"};
 
 // The day the given number of days after 15 April 2026, at the hour (UTC).
-std::string moneyTime(int day, int hour) {
-    using namespace std::chrono;
-    const year_month_day date{sys_days{2026y / April / 15} + days{day}};
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:00:00Z", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), hour);
-    return text;
-}
+std::string moneyTime(int day, int hour) { return seasonTime(day + 14, hour); }
 
 std::string point(int i) { return "p" + std::to_string(i % kPoints); }
 
@@ -274,31 +267,11 @@ SELECT day || '|' || point, SUM(clients_added), SUM(club_cards_issued), SUM(rent
 FROM facts GROUP BY day, point
 )sql";
 
-// The figures of the aggregate's columns after the key, in order.
-const char* const kPlainFigures[] = {"clients_added",
-                                     "club_cards_issued",
-                                     "rental_count",
-                                     "loyalty_rental_count",
-                                     "night_rental_count",
-                                     "daily_rental_count",
-                                     "repair_count",
-                                     "paid_repair_count",
-                                     "repair_duration_count",
-                                     "rental_revenue_minor",
-                                     "repair_paid_minor",
-                                     "repair_unpaid_minor",
-                                     "repair_service_paid_minor",
-                                     "manual_income_minor",
-                                     "expense_minor",
-                                     "encashment_minor",
-                                     "cash_income_minor",
-                                     "cash_expense_minor",
-                                     "card_income_minor",
-                                     "transfer_income_minor",
-                                     "deposit_received_minor",
-                                     "deposit_returned_minor",
-                                     "deposit_forfeited_minor",
-                                     "repair_duration_minutes"};
+// The figure a column of the aggregate sums: "SUM(name)" gives "name".
+std::string figureOfColumn(sqlite3_stmt* stmt, int column) {
+    const std::string name = sqlite3_column_name(stmt, column);
+    return name.substr(4, name.size() - 5);
+}
 
 std::string figuresText(const std::string& key, const std::map<std::string, std::int64_t>* figures) {
     std::string text = key + ":";
@@ -330,11 +303,20 @@ DailyFigures plainDailyAggregate(sqlite3* db) {
         auto& row = figures[reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))];
         for (int c = 1; c < sqlite3_column_count(stmt); ++c) {
             const std::int64_t value = sqlite3_column_int64(stmt, c);
-            if (value != 0) row[kPlainFigures[c - 1]] = value;
+            if (value != 0) row[figureOfColumn(stmt, c)] = value;
         }
     }
     sqlite3_finalize(stmt);
     return figures;
+}
+
+std::vector<std::string> plainDailyFigureNames(sqlite3* db) {
+    std::vector<std::string> names;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, kPlainDailySql, -1, &stmt, nullptr);
+    for (int c = 1; c < sqlite3_column_count(stmt); ++c) names.push_back(figureOfColumn(stmt, c));
+    sqlite3_finalize(stmt);
+    return names;
 }
 
 DailyFigures projectedDailyFigures(sqlite3* db) {

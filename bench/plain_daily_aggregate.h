@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace nurv {
 class EntityCacheStore;
@@ -42,6 +43,8 @@ using DailyFigures = std::map<std::string, std::map<std::string, std::int64_t>>;
 
 // The daily figures by the plain aggregate, read from the database.
 DailyFigures plainDailyAggregate(sqlite3* db);
+// The figures the aggregate sums, in its columns' order.
+std::vector<std::string> plainDailyFigureNames(sqlite3* db);
 // The daily figures the projection holds.
 DailyFigures projectedDailyFigures(sqlite3* db);
 // "" when equal, else the first few differing rows of both.

@@ -34,14 +34,20 @@ protected:
         ProjectionDatabaseTest::TearDown();
     }
 
-    // Both sides' figures, read on a connection of their own.
-    std::pair<bench::DailyFigures, bench::DailyFigures> sides() {
+    // Both sides' figures and the plain side's names, read on a connection
+    // of their own.
+    struct Sides {
+        bench::DailyFigures ours;
+        bench::DailyFigures plain;
+        std::vector<std::string> figures;
+    };
+    Sides sides() {
         sqlite3* raw = nullptr;
         sqlite3_open_v2(db().path().string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-        std::pair<bench::DailyFigures, bench::DailyFigures> figures{bench::projectedDailyFigures(raw),
-                                                                    bench::plainDailyAggregate(raw)};
+        Sides read{bench::projectedDailyFigures(raw), bench::plainDailyAggregate(raw),
+                   bench::plainDailyFigureNames(raw)};
         sqlite3_close(raw);
-        return figures;
+        return read;
     }
 
     static std::int64_t total(const bench::DailyFigures& figures, const std::string& name) {
@@ -57,35 +63,12 @@ protected:
 };
 
 TEST_F(PlainDailyAggregateTest, RebuildEqualsThePlainAggregate) {
-    const auto [ours, plain] = sides();
-    EXPECT_EQ(bench::dailyFiguresDifference(ours, plain), "");
-    // The season's money reaches every kind of figure the aggregate sums.
-    for (const char* figure : {"clients_added",
-                               "club_cards_issued",
-                               "rental_count",
-                               "loyalty_rental_count",
-                               "night_rental_count",
-                               "daily_rental_count",
-                               "repair_count",
-                               "paid_repair_count",
-                               "repair_duration_count",
-                               "rental_revenue_minor",
-                               "repair_paid_minor",
-                               "repair_unpaid_minor",
-                               "repair_service_paid_minor",
-                               "manual_income_minor",
-                               "expense_minor",
-                               "encashment_minor",
-                               "cash_income_minor",
-                               "cash_expense_minor",
-                               "card_income_minor",
-                               "transfer_income_minor",
-                               "deposit_received_minor",
-                               "deposit_returned_minor",
-                               "deposit_forfeited_minor",
-                               "repair_duration_minutes"})
-        EXPECT_GT(total(plain, figure), 0) << figure;
-    EXPECT_EQ(total(plain, "rental_count"), 800);
+    const Sides read = sides();
+    EXPECT_EQ(bench::dailyFiguresDifference(read.ours, read.plain), "");
+    // The season's money reaches every figure the aggregate sums.
+    EXPECT_EQ(read.figures.size(), 24u);
+    for (const std::string& figure : read.figures) EXPECT_GT(total(read.plain, figure), 0) << figure;
+    EXPECT_EQ(total(read.plain, "rental_count"), 800);
 }
 
 // A page of rental and cash changes through the store's projection hook: a
@@ -111,8 +94,8 @@ TEST_F(PlainDailyAggregateTest, IncrementalChangesEqualThePlainAggregate) {
     write("cash_operations", "co-5", card);
     write("cash_operations", "co-7", encashment);
     ASSERT_EQ(state()["dirty"], 0) << state().dump();
-    const auto [ours, plain] = sides();
-    EXPECT_EQ(bench::dailyFiguresDifference(ours, plain), "");
+    const Sides read = sides();
+    EXPECT_EQ(bench::dailyFiguresDifference(read.ours, read.plain), "");
 }
 
 }  // namespace
