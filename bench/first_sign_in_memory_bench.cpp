@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <unistd.h>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -67,7 +68,8 @@ std::size_t readWorkspaceLists(nurv::EntityCacheStore& store) {
            reader.listCachedBikes(std::nullopt, &memo).size();
 }
 
-// "import": prints "<rows> <RSS> <anonymous> <RSS given back> <anonymous given back>" in MB.
+// "import": prints "<rows> <RSS> <anonymous> <RSS given back> <anonymous given back>" in MB and
+// the give-back's milliseconds.
 // "restart": prints "<rows> <RSS> <anonymous>".
 int runChild(const std::string& mode, const std::string& folder, const std::string& documentFile) {
     nurv::MainDatabase database(locationIn(folder));
@@ -82,9 +84,12 @@ int runChild(const std::string& mode, const std::string& folder, const std::stri
         const std::size_t rows = readWorkspaceLists(store);
         const double rss = nurv::bench::statusMegabytes("VmRSS:");
         const double anonymous = nurv::bench::statusMegabytes("RssAnon:");
+        const auto began = std::chrono::steady_clock::now();
         nurv::returnFreedHeapMemory();
-        std::printf("%zu %.0f %.0f %.0f %.0f\n", rows, rss, anonymous, nurv::bench::statusMegabytes("VmRSS:"),
-                    nurv::bench::statusMegabytes("RssAnon:"));
+        const double givenMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+        std::printf("%zu %.0f %.0f %.0f %.0f %.1f\n", rows, rss, anonymous, nurv::bench::statusMegabytes("VmRSS:"),
+                    nurv::bench::statusMegabytes("RssAnon:"), givenMs);
         return 0;
     }
     const std::size_t rows = readWorkspaceLists(store);
@@ -122,10 +127,11 @@ int measure() {
     double anonymous = 0;
     double givenRss = 0;
     double givenAnonymous = 0;
+    double givenMs = 0;
     double restartRss = 0;
     double restartAnonymous = 0;
-    if (std::sscanf(runChildProcess("import " + folder).c_str(), "%zu %lf %lf %lf %lf", &importRows, &rss, &anonymous,
-                    &givenRss, &givenAnonymous) != 5 ||
+    if (std::sscanf(runChildProcess("import " + folder).c_str(), "%zu %lf %lf %lf %lf %lf", &importRows, &rss,
+                    &anonymous, &givenRss, &givenAnonymous, &givenMs) != 6 ||
         std::sscanf(runChildProcess("restart " + folder).c_str(), "%zu %lf %lf", &restartRows, &restartRss,
                     &restartAnonymous) != 3)
         throw std::runtime_error("first_sign_in_memory: a child's figures are missing");
@@ -134,8 +140,9 @@ int measure() {
                                  " rows after the import, " + std::to_string(restartRows) + " after a restart");
     std::printf(
         "First sign-in's import, workspace shown: resident %.0f MB (anonymous %.0f); after the give-back %.0f MB "
-        "(anonymous %.0f); a restart on the same folder %.0f MB (anonymous %.0f): %+.0f MB above the restart\n",
-        rss, anonymous, givenRss, givenAnonymous, restartRss, restartAnonymous, givenRss - restartRss);
+        "(anonymous %.0f), given back in %.1f ms; a restart on the same folder %.0f MB (anonymous %.0f): %+.0f MB "
+        "above the restart\n",
+        rss, anonymous, givenRss, givenAnonymous, givenMs, restartRss, restartAnonymous, givenRss - restartRss);
     return 0;
 }
 
