@@ -6,16 +6,15 @@
 //     beside plain sqlite3 calls reading every client row and decoding its
 //     payload ("raw");
 // (c) the season's full rebuild on the projection worker ("ours") beside
-//     plain sqlite3 calls reading the rows of the 15 source types, decoding
-//     their payloads and writing the projection's rows (held as the rules
-//     computed them) in place of the old ones in one transaction ("raw").
-// Both sides start from the same season. Before the timing: (a) one page of
-// each side is checked to write the same cache rows (ours' projection rows
-// are the work measured); (c) the plain side holds the rows of a rebuild of
-// ours and its write is checked to leave the projection's two tables as
-// that rebuild left them. (b) is
-// not compared: ours moves one client's figures in the projection, the
-// plain side is the full read a projection without increments would need.
+//     one plain SQL aggregate of every figure the projection holds over the
+//     cache's payloads ("raw": no rules engine, no projection rows).
+// The season (plain_daily_aggregate.h) carries money on its rentals, cash
+// rows, deposits and repairs. Before the timing: (a) one page of each side
+// is checked to write the same cache rows (ours' projection rows are the
+// work measured); (c) the plain aggregate is checked to give the daily rows
+// a rebuild of ours left, every figure to the kopeck. (b) is not compared:
+// ours moves one client's figures in the projection, the plain side is the
+// full read a projection without increments would need.
 // The bench fails when a check does. Each rebuild side prints the peak of
 // the resident set its rounds reached above the set before them (MB) and
 // that peak per source row (KB), so that a rebuild whose memory follows the
@@ -28,7 +27,7 @@
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
 
-#include "plain_season_reads.h"
+#include "plain_daily_aggregate.h"
 #include "ratio_reporter.h"
 #include "raw_statement.h"
 #include "resident_memory.h"
@@ -51,8 +50,8 @@ namespace {
 // NURV_BENCH_SEASON_COPIES=k (default 1) multiplies the season's rentals,
 // their items, the cash operations, clients and repairs with their lines k
 // times (ids and parents with a suffix of their own; the fleet, points,
-// staff and catalogues stay), so that the rebuild's figures show how they
-// follow the season's size.
+// staff and catalogues stay; a copy's links name the copies), so that the
+// rebuild's figures show how they follow the season's size.
 void copySeasonVolume(nurv::SqliteDatabase& db) {
     const QByteArray copiesText = qgetenv("NURV_BENCH_SEASON_COPIES");
     const int copies = copiesText.isEmpty() ? 1 : std::max(1, copiesText.toInt());
@@ -62,9 +61,22 @@ void copySeasonVolume(nurv::SqliteDatabase& db) {
         "timeline_projection_version, lifecycle_projection_version, rental_point_id";
     for (int copy = 2; copy <= copies; ++copy) {
         const std::string suffix = "'~" + std::to_string(copy) + "'";
+        // A copy's payload names the copies of its rental, repair or linked
+        // entity, as its parent column does.
+        const auto linked = [&](const char* path) {
+            return "json_set(payload_json, '" + std::string(path) + "', json_extract(payload_json, '" + path +
+                   "') || " + suffix + ")";
+        };
+        const std::string linksCopied =
+            "CASE entity_type WHEN 'rental_items' THEN " + linked("$.rental_id") + " WHEN 'repair_services' THEN " +
+            linked("$.repair_id") + " WHEN 'repair_parts' THEN " + linked("$.repair_id") +
+            " WHEN 'cash_operations' THEN CASE WHEN json_extract(payload_json, '$.entity_id') IS NULL THEN "
+            "payload_json ELSE " +
+            linked("$.entity_id") + " END ELSE payload_json END";
         db.transaction([&] {
             db.execute("INSERT INTO next_entity_cache (" + columns + ") SELECT entity_type, entity_id || " + suffix +
-                       ", payload_json, operation, revision, point_id, changed_at, cached_at, business_date, "
+                       ", " + linksCopied +
+                       ", operation, revision, point_id, changed_at, cached_at, business_date, "
                        "cash_shift_id, cache_projection_version, timeline_at, status_key, lifecycle_key, CASE WHEN "
                        "parent_id IS NULL OR parent_id = '' THEN parent_id ELSE parent_id || " +
                        suffix +
@@ -91,7 +103,7 @@ struct SeasonProjection {
         store =
             std::make_unique<nurv::EntityCacheStore>(*database, nurv::Clock::system(), nurv::analyticsProjectionHook());
         nurv::EntityCacheStore seeding(*database);
-        nurv::bench::seedSeasonCache(seeding);
+        nurv::bench::seedMoneySeason(seeding);
         copySeasonVolume(*database->open());
         support = std::make_unique<nurv::AnalyticsSqlSupport>(*database, nurv::analyticsProjectionWorker());
         path = database->filePath()->string();
@@ -218,27 +230,6 @@ void clientChangeRaw(benchmark::State& state) {
     sqlite3_close(db);
 }
 
-// Every row of a table as text, in order: "count: row | row | ...".
-std::string tableText(sqlite3* db, const char* table) {
-    nurv::bench::RawStatement columns(db, std::string("SELECT * FROM ") + table);
-    const int count = sqlite3_column_count(columns.stmt);
-    std::string order;
-    for (int c = 1; c <= count; ++c) order += (c > 1 ? ", " : "") + std::to_string(c);
-    nurv::bench::RawStatement rows(db, std::string("SELECT * FROM ") + table + " ORDER BY " + order);
-    std::string text;
-    std::size_t read = 0;
-    while (sqlite3_step(rows.stmt) == SQLITE_ROW) {
-        ++read;
-        for (int c = 0; c < count; ++c) text += rows.column(c) + ",";
-        text += "|";
-    }
-    return std::to_string(read) + ": " + std::to_string(std::hash<std::string>{}(text));
-}
-
-std::string projectionText(sqlite3* db) {
-    return tableText(db, "next_analytics_contributions") + " / " + tableText(db, "next_analytics_daily");
-}
-
 // The source rows a rebuild reads: those of the 15 types it projects.
 double sourceRowCount(sqlite3* db) {
     nurv::bench::RawStatement count(db,
@@ -285,29 +276,20 @@ void fullRebuildOurs(benchmark::State& state) {
     peak.report(state, sourceRows);
 }
 
+// The plain side: one SQL aggregate of every figure over the cache's
+// payloads, checked first to give the daily rows the rebuild of ours left.
 void fullRebuildRaw(benchmark::State& state) {
     SeasonProjection& s = season();
-    // The rows held are those of a rebuild of ours from the same season.
-    s.database->open()->execute("UPDATE next_analytics_projection_state SET dirty = 1");
-    s.ensure();
+    if (!s.current()) s.ensure();
     sqlite3* db = nullptr;
-    sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    {
-        const std::string ours = projectionText(db);
-        const nurv::bench::PlainTableRows contributions(db, "next_analytics_contributions");
-        const nurv::bench::PlainTableRows daily(db, "next_analytics_daily");
-        nurv::bench::writePlainProjection(db, contributions, daily);
-        if (!nurv::bench::sidesDiffer(state, "the projection's rows", ours, projectionText(db))) {
-            // The rows held count in the start: they stand for the rules' result.
-            const RebuildPeak peak;
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(nurv::bench::readPlainSourceRows(db));
-                benchmark::DoNotOptimize(nurv::bench::writePlainProjection(db, contributions, daily));
-            }
-            state.counters["rows_written"] = static_cast<double>(contributions.rowCount() + daily.rowCount());
-            peak.report(state, sourceRowCount(db));
-        }
+    sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const nurv::bench::DailyFigures plain = nurv::bench::plainDailyAggregate(db);
+    const std::string difference = nurv::bench::dailyFiguresDifference(nurv::bench::projectedDailyFigures(db), plain);
+    if (!nurv::bench::sidesDiffer(state, "the daily figures", difference, "")) {
+        const RebuildPeak peak;
+        for (auto _ : state) benchmark::DoNotOptimize(nurv::bench::plainDailyAggregate(db));
+        state.counters["daily_rows"] = static_cast<double>(plain.size());
+        peak.report(state, sourceRowCount(db));
     }
     sqlite3_close(db);
 }

@@ -3,6 +3,7 @@
 // rows read and written with plain sqlite3 calls on the same database file.
 
 #include "cache/store/entity_cache_store.h"
+#include "cache/store/entity_row_projection.h"
 #include "cache/store/outbox_event_record.h"
 #include "core/database/main_database.h"
 #include "sync/pull/change_pull.h"
@@ -57,8 +58,9 @@ struct Fixture {
     std::int64_t revision = 1;
     std::int64_t cursor = 0;
     int nextPageStart = 0;
+    int pendingEvents;
 
-    Fixture() {
+    explicit Fixture(int pending) : pendingEvents(pending) {
         nurv::AppDataLocation location;
         location.appDataEnv = dir.path().toStdString();
         location.platformSupportDir = dir.path().toStdString() + "/platform";
@@ -77,7 +79,7 @@ struct Fixture {
         auto db = database->open();
         nurv::ensureOutboxSchema(*db);
         db->transaction([&] {
-            for (int n = 0; n < kPendingEvents; ++n) {
+            for (int n = 0; n < pendingEvents; ++n) {
                 const int i = kCachedRows - 1 - n;  // the last rows; pages never reach them
                 db->execute(
                     "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, payload_json, payload_hash, "
@@ -108,13 +110,18 @@ struct Fixture {
     }
 };
 
-Fixture& fixture() {
-    static Fixture instance;
-    return instance;
+// The database with 5000 pending events, or with one.
+Fixture& fixture(int pending) {
+    if (pending == 1) {
+        static Fixture onePending(1);
+        return onePending;
+    }
+    static Fixture manyPending(kPendingEvents);
+    return manyPending;
 }
 
 void applyPageOurs(benchmark::State& state) {
-    Fixture& f = fixture();
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
     nurv::applyPulledPage(*f.store, f.nextPage(), "p1");  // warm-up, untimed
     for (auto _ : state) {
         state.PauseTiming();
@@ -159,8 +166,10 @@ bool applyRaw(sqlite3* db, const nurv::Json& page) {
                         "UPDATE next_entity_cache SET payload_json = ?, operation = 'upsert', revision = ?, "
                         "point_id = ?, changed_at = ?, cached_at = ?, business_date = NULL, cash_shift_id = NULL, "
                         "cache_projection_version = 0, timeline_at = ?, status_key = ?, lifecycle_key = '', "
-                        "parent_id = NULL, timeline_projection_version = 1, lifecycle_projection_version = 2, "
-                        "rental_point_id = NULL WHERE entity_type = 'clients' AND entity_id = ?");
+                        "parent_id = NULL, timeline_projection_version = " +
+                            std::to_string(nurv::kTimelineProjectionVersion) +
+                            ", lifecycle_projection_version = " + std::to_string(nurv::kLifecycleProjectionVersion) +
+                            ", rental_point_id = NULL WHERE entity_type = 'clients' AND entity_id = ?");
     for (const nurv::Json& change : page["changes"]) {
         const std::string id = change["entity_id"].get<std::string>();
         if (pending.count(id) > 0) continue;
@@ -209,7 +218,7 @@ std::string storedRowText(sqlite3* db, const std::string& id) {
 }
 
 void applyPageRaw(benchmark::State& state) {
-    Fixture& f = fixture();
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
     sqlite3* db = nullptr;
     sqlite3_open(f.path.c_str(), &db);
     sqlite3_busy_timeout(db, 5000);
@@ -220,7 +229,7 @@ void applyPageRaw(benchmark::State& state) {
     const std::string ourRow = storedRowText(db, clientId(warmStart));
     f.nextPageStart = warmStart;
     applyRaw(db, f.nextPage());
-    if (storedRowText(db, clientId(warmStart)) != ourRow) state.SkipWithError("the plain writer stores other rows");
+    if (nurv::bench::sidesDiffer(state, "the stored row", ourRow, storedRowText(db, clientId(warmStart)))) return;
     for (auto _ : state) {
         state.PauseTiming();
         const nurv::Json page = f.nextPage();
@@ -233,8 +242,10 @@ void applyPageRaw(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(applyPageOurs)->Name("PulledPage/ours")->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(applyPageRaw)->Name("PulledPage/raw")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(applyPageOurs)->Name("PulledPage/ours")->Arg(kPendingEvents)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(applyPageRaw)->Name("PulledPage/raw")->Arg(kPendingEvents)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(applyPageOurs)->Name("PulledPageOnePending/ours")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(applyPageRaw)->Name("PulledPageOnePending/raw")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

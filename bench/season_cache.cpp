@@ -8,17 +8,6 @@ namespace nurv::bench {
 
 namespace {
 
-// The season's day the given number of days after its first, 1 April, at
-// the hour (UTC), as the server writes its times.
-std::string seasonTime(int day, int hour) {
-    using namespace std::chrono;
-    const year_month_day date{sys_days{2026y / April / 1} + days{day}};
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:00:00Z", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), hour);
-    return text;
-}
-
 const char* const kServiceWorks[] = {
     "Настройка тормозов",  "Замена камеры",        "Замена покрышки",    "Настройка переключателей",
     "Замена цепи",         "Чистка и смазка цепи", "Правка колеса",      "Замена троса",
@@ -99,6 +88,15 @@ void seedSeasonRepairs(EntityCacheStore& store, SqliteDatabase& db) {
 }
 
 }  // namespace
+
+std::string seasonTime(int day, int hour) {
+    using namespace std::chrono;
+    const year_month_day date{sys_days{2026y / April / 1} + days{day}};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:00:00Z", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), hour);
+    return text;
+}
 
 void seedSeasonCache(EntityCacheStore& store) {
     store.runEntityCacheTransaction([&](SqliteDatabase& db) {

@@ -31,6 +31,10 @@ inline constexpr int kSeasonRepairLines = 2 * kSeasonRepairs;
 // name the services "sv-0".."sv-149".
 void seedSeasonCache(EntityCacheStore& store);
 
+// The season's day the given number of days after its first, 1 April 2026,
+// at the hour (UTC), as the server writes its times.
+std::string seasonTime(int day, int hour);
+
 // The points the user may work at, as the server sends them: the
 // sign-in's workspace load reads the lists of the chosen point with them
 // (without them it reads every point's, and the sections read the point's

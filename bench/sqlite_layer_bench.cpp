@@ -176,8 +176,71 @@ void forEachRaw(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// 10 000 rows through query(), beside the cheapest plain loop that hands back
+// the same result: each row's object built with its members reserved and
+// appended in column order, with the names read once per run.
+constexpr int kQueryRows = 10000;
+const char* kQuerySelect =
+    "SELECT id, entity_type, entity_id, revision, payload_json FROM payloads WHERE id < 10000 ORDER BY id";
+
+void query10kOurs(benchmark::State& state) {
+    auto db = nurv::SqliteDatabase::open(filledDatabase());
+    for (auto _ : state) {
+        std::vector<nurv::Json> rows = db->query(kQuerySelect);
+        benchmark::DoNotOptimize(rows.data());
+        if (rows.size() != static_cast<std::size_t>(kQueryRows)) state.SkipWithError("row count");
+    }
+    state.SetItemsProcessed(state.iterations() * kQueryRows);
+}
+
+std::vector<nurv::Json> plainQuery(sqlite3_stmt* stmt) {
+    const int columns = sqlite3_column_count(stmt);
+    std::vector<std::string> names;
+    for (int i = 0; i < columns; ++i) names.emplace_back(sqlite3_column_name(stmt, i));
+    std::vector<nurv::Json> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        nurv::Json row = nurv::Json::object();
+        auto& members = row.get_ref<nurv::Json::object_t&>();
+        members.reserve(static_cast<std::size_t>(columns));
+        members.emplace_back(names[0], static_cast<std::int64_t>(sqlite3_column_int64(stmt, 0)));
+        for (int i : {1, 2}) {
+            members.emplace_back(names[static_cast<std::size_t>(i)],
+                                 std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                             static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+        }
+        members.emplace_back(names[3], static_cast<std::int64_t>(sqlite3_column_int64(stmt, 3)));
+        members.emplace_back(names[4], std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4)),
+                                                   static_cast<std::size_t>(sqlite3_column_bytes(stmt, 4))));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void query10kRaw(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open(filledDatabase().c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v3(db, kQuerySelect, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    {
+        const std::vector<nurv::Json> plain = plainQuery(stmt);
+        sqlite3_reset(stmt);
+        auto ours = nurv::SqliteDatabase::open(filledDatabase())->query(kQuerySelect);
+        if (plain != ours) state.SkipWithError("the plain loop reads other rows");
+    }
+    for (auto _ : state) {
+        std::vector<nurv::Json> rows = plainQuery(stmt);
+        sqlite3_reset(stmt);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kQueryRows);
+}
+
 }  // namespace
 
+BENCHMARK(query10kOurs)->Name("SqliteQuery10k/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(query10kRaw)->Name("SqliteQuery10k/raw")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(insertOurs)->Name("SqliteInsert100k/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(insertRaw)->Name("SqliteInsert100k/raw")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(readOurs)->Name("SqliteRead100k/ours")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,6 +4,7 @@
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/errors/error_category_code.h"
+#include "core/platform/freed_memory.h"
 #include "session/records/login_record.h"
 
 #include <chrono>
@@ -317,6 +318,10 @@ QCoro::Task<void> refreshAfterLogin(SignInShell* shell, std::int64_t generation)
         if (!failure) failure = std::current_exception();
         log(shell, "next:refresh_after_login error=" + exceptionText(std::current_exception()));
     }
+    // The import and the pulls freed what they parsed (a first sign-in's
+    // season: hundreds of megabytes); the C library keeps freed heap for the
+    // process unless told, so the workspace now shown would hold it.
+    returnFreedHeapMemory();
     state.pullAfterLoginRunning = false;
     if (!loginStillCurrent(shell->session(), generation)) co_return;
 

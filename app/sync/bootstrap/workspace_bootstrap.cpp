@@ -1,5 +1,6 @@
 #include "sync/bootstrap/workspace_bootstrap.h"
 
+#include "core/platform/freed_memory.h"
 #include "core/text/redaction.h"
 #include "sync/pull/failure_text.h"
 #include "sync/status/sync_status_texts.h"
@@ -22,6 +23,9 @@ QCoro::Task<void> bootstrapServerData(WorkspaceBootstrapServices* services) {
         services->appendDebugLog(redactSecretText("next:pull_after_bootstrap error=" + failureText(pullFailure)));
     }
     co_await services->reloadWorkspaceData();
+    // The import freed the document it parsed; handed back, the workspace
+    // now shown holds only what it reads.
+    returnFreedHeapMemory();
     const std::int64_t points = services->workspacePointCount();
     const std::int64_t clients = services->workspaceClientCount();
     services->appendDebugLog("next:bootstrap rows=" + std::to_string(count) + " points=" + std::to_string(points) +
