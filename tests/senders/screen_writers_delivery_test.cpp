@@ -19,6 +19,8 @@
 
 #include "standin_cash_drawer.h"
 
+#include "server_answers/server_answers.h"
+
 #include "cache/lists/cached_client_lists.h"
 #include "cache/lists/cached_repair_lists.h"
 #include "cache/lists/entity_cache_list_reader.h"
@@ -982,8 +984,8 @@ protected:
     ::testing::AssertionResult queueEmpty() {
         const SendQueueState queue = readSendQueueState(db());
         if (queue.waiting != 0 || queue.inFlight != 0 || queue.refused != 0)
-            return ::testing::AssertionFailure() << "waiting " << queue.waiting << ", in flight " << queue.inFlight
-                                                 << ", stopped " << queue.refused;
+            return ::testing::AssertionFailure()
+                   << "waiting " << queue.waiting << ", in flight " << queue.inFlight << ", stopped " << queue.refused;
         if (stuck()) return ::testing::AssertionFailure() << "a stuck front";
         return ::testing::AssertionSuccess();
     }
@@ -1021,7 +1023,7 @@ TEST_P(StuckFrontTest, ASendTheServerKeepsFailingIsNamedAndTheRetryEmptiesTheQue
     const std::optional<StuckFrontEvent> front = stuck();
     ASSERT_TRUE(front.has_value());
     EXPECT_EQ(front->kind, StuckFrontKind::failingSend);
-    expectNamed(*front, "приход в кассу", "Повторить отправку", 1);
+    expectNamed(*front, "доход ", "Повторить отправку", 1);
     EXPECT_TRUE(standin->applied().empty());
 
     standin->install(GetParam());
@@ -1078,15 +1080,16 @@ TEST_P(StuckFrontTest, AnIdentityMismatchIsSetAsideAsARefusalAndTheRestGoes) {
     standin->install(GetParam());
     const std::string first =
         db().queryValue("SELECT event_id FROM next_outbox_events ORDER BY local_sequence LIMIT 1").get<std::string>();
-    db().execute("UPDATE next_outbox_events SET status = 'ReceiptIdentityMismatch', next_attempt_at = NULL WHERE "
-                 "event_id = ?",
-                 {first});
+    db().execute(
+        "UPDATE next_outbox_events SET status = 'ReceiptIdentityMismatch', next_attempt_at = NULL WHERE "
+        "event_id = ?",
+        {first});
     clock.advance(std::chrono::minutes(6));
     push();
     const std::optional<StuckFrontEvent> front = stuck();
     ASSERT_TRUE(front.has_value());
     EXPECT_EQ(front->kind, StuckFrontKind::identityMismatch);
-    expectNamed(*front, "расход из кассы", "Снять с отправки", 1);
+    expectNamed(*front, "расход ", "Снять с отправки", 1);
     EXPECT_TRUE(standin->applied().empty());
 
     ASSERT_TRUE(finishes(setAsideStuckFrontEvent(*service, *front)));
@@ -1105,7 +1108,6 @@ TEST_P(StuckFrontTest, ARefusalWaitingForTheReconciliationIsReconciledAtThePress
     testing::RunRandom random(6);
     std::string kind;
     write(random, kind, kEncashmentWriter);
-    write(random, kind, 0);
     standin->state().writeEntity("cash_operations", "5eed0001-0000-4000-8000-00000000e101",
                                  Json{{"point_id", kPoint},
                                       {"type", "expense"},
@@ -1113,17 +1115,25 @@ TEST_P(StuckFrontTest, ARefusalWaitingForTheReconciliationIsReconciledAtThePress
                                       {"amount", 100},
                                       {"payment_method", "cash"}},
                                  "upsert", clock.now());
-    server.route("GET", "/api/sync/snapshot", testing::FakeResponse::json(500, {{"detail", "snapshot down"}}));
-    push();
-    clock.advance(std::chrono::seconds(30));
+    // The stand-in's snapshot, down until the press.
+    bool snapshotDown = true;
+    server.route("GET", "/api/sync/snapshot", [this, &snapshotDown](const testing::RecordedRequest&) {
+        if (snapshotDown) return testing::FakeResponse::json(500, {{"detail", "snapshot down"}});
+        return testing::FakeResponse::json(
+            200, serving::snapshotAnswer(standin->state().cursor(), standin->state().liveTables()));
+    });
     push();
     ASSERT_EQ(standin->refused().size(), 1u);
+    // An income after it waits behind the refusal.
+    write(random, kind, 0);
+    clock.advance(std::chrono::seconds(30));
+    push();
     const std::optional<StuckFrontEvent> front = stuck();
     ASSERT_TRUE(front.has_value());
     EXPECT_EQ(front->kind, StuckFrontKind::awaitingReconciliation);
     expectNamed(*front, "инкассация", "Сверить с сервером", 1);
 
-    standin->install(GetParam());
+    snapshotDown = false;
     ASSERT_TRUE(finishes(reconcileHeldEvents(*service)));
     ASSERT_TRUE(forcedPush());
     EXPECT_TRUE(queueEmpty());

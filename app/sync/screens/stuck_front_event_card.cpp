@@ -19,8 +19,8 @@ QLabel* cardLabel(const std::string& text, const QString& name, const QColor& in
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;%2").arg(ink.name(), bold ? QStringLiteral(" font-weight: 600;")
-                                                                             : QString()));
+    label->setStyleSheet(
+        QStringLiteral("color: %1;%2").arg(ink.name(), bold ? QStringLiteral(" font-weight: 600;") : QString()));
     return label;
 }
 

@@ -108,8 +108,7 @@ StuckFrontNotice describeStuckFrontEvent(const StuckFrontEvent& stuck) {
             notice.action = "Проверить на сервере";
             break;
         case StuckFrontKind::awaitingReconciliation:
-            notice.reason =
-                server.empty() ? "Сервер отклонил операцию." : "Сервер отклонил операцию: " + server;
+            notice.reason = server.empty() ? "Сервер отклонил операцию." : "Сервер отклонил операцию: " + server;
             notice.advice =
                 "Нажмите «Сверить с сервером»: касса и списки возьмут данные сервера, отклонённая операция будет "
                 "показана в отчёте, остальные уйдут на сервер.";

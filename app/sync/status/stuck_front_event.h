@@ -18,11 +18,11 @@ namespace nurv {
 class SqliteDatabase;
 
 enum class StuckFrontKind {
-    failingSend,          // waiting for its retry after a failed send
-    deliveryInDoubt,      // its answer was lost: the receipt probe asks the server
+    failingSend,             // waiting for its retry after a failed send
+    deliveryInDoubt,         // its answer was lost: the receipt probe asks the server
     awaitingReconciliation,  // refused: the server's state is restored, then it is told
-    identityMismatch,     // the server's receipt or the stored payload is not this event's
-    odometerRefused,      // the server does not confirm it takes odometer readings
+    identityMismatch,        // the server's receipt or the stored payload is not this event's
+    odometerRefused,         // the server does not confirm it takes odometer readings
 };
 
 // What the person can press: a forced send (with the receipt probes), the
@@ -61,8 +61,7 @@ StuckFrontNotice describeStuckFrontEvent(const StuckFrontEvent& stuck);
 // tells it.
 inline constexpr const char* kSetAsideMismatchText =
     "Снято с отправки: сервер хранит эту операцию не так, как она записана на этом компьютере.";
-inline constexpr const char* kSetAsideOdometerText =
-    "Снято с отправки: сервер не принимает показания пробега.";
+inline constexpr const char* kSetAsideOdometerText = "Снято с отправки: сервер не принимает показания пробега.";
 std::string setAsideReasonOf(StuckFrontKind kind);
 
 }  // namespace nurv

@@ -22,7 +22,6 @@ QCoro::Task<void> reconcileHeldEvents(SyncTransportService& service);
 // longer the event read, or its kind has another way out; nothing changes.
 QCoro::Task<void> setAsideStuckFrontEvent(SyncTransportService& service, StuckFrontEvent stuck);
 
-inline constexpr const char* kStuckEventChangedText =
-    "Операция уже изменилась: закройте журнал и откройте его снова.";
+inline constexpr const char* kStuckEventChangedText = "Операция уже изменилась: закройте журнал и откройте его снова.";
 
 }  // namespace nurv

@@ -9,8 +9,7 @@ namespace {
 
 constexpr double kWideBar = 1400;
 
-constexpr const char* kHeldQueueHint =
-    "Какая операция держит отправку и что сделать, сказано в «Журнале действий».";
+constexpr const char* kHeldQueueHint = "Какая операция держит отправку и что сделать, сказано в «Журнале действий».";
 
 long long pendingOf(const std::optional<ShellQueueCounts>& counts) { return counts ? counts->undelivered() : 0; }
 

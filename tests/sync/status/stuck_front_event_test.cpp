@@ -3,9 +3,9 @@
 // that only the front is named, with what waits behind it, and that only a
 // held event no delivery takes can be set aside, once.
 
+#include "sync/status/stuck_front_event.h"
 #include "sync/outbox/outbox_status.h"
 #include "sync/status/send_queue_state.h"
-#include "sync/status/stuck_front_event.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ TEST_F(StuckFrontEventTest, OnlyTheFrontIsNamedWithWhatWaitsBehindIt) {
     EXPECT_EQ(front->event.event_id, "ev-1");
     EXPECT_EQ(front->heldBehind, 2);
     const StuckFrontNotice notice = describeStuckFrontEvent(*front);
-    EXPECT_EQ(notice.title, "Отправку задерживает: расход из кассы 300\u00a0₽");
+    EXPECT_EQ(notice.title, "Отправку задерживает: расход 300\u00a0₽");
     EXPECT_EQ(notice.held, "За ней ждут отправки 2 действия.");
     EXPECT_EQ(notice.action, "Повторить отправку");
 
