@@ -7,6 +7,8 @@
 #include "sync/status/send_queue_state.h"
 #include "sync/status/stuck_front_event.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 
 #include "standin_full_day_fixture.h"
@@ -62,6 +64,54 @@ TEST_F(StandinStuckQueueWindowTest, TheJournalNamesTheHeldExpenseAndItsRetryEmpt
         << ::testing::PrintToString(rows("SELECT entity_type || ' ' || status FROM next_outbox_events WHERE status <> "
                                          "'Applied'"));
     EXPECT_EQ(shownWidget<QWidget>(QStringLiteral("operations_journal_dialog")), nullptr) << shownWindows();
+}
+
+// An expense whose receipt is of another identity (the mark a receipt
+// probe leaves) holds the queue with no delivery that takes it: the journal
+// offers «Снять с отправки»; pressed, the reconciliation restores the
+// server's state, the refusal is told in its dialog and the queue is empty.
+TEST_F(StandinStuckQueueWindowTest, AnExpenseNoDeliveryTakesIsSetAsideFromTheJournalAndToldAsRefused) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
+    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
+    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }, 100));
+    ASSERT_NO_FATAL_FAILURE(failDeliveries(true));
+    ASSERT_NO_FATAL_FAILURE(addExpense(QStringLiteral("170"), QStringLiteral("Смазка для цепей")));
+    ASSERT_TRUE(runWhileServed([this] { return stuck().has_value(); }, 600));
+    ASSERT_NO_FATAL_FAILURE(failDeliveries(false));
+    database->open()->execute(
+        "UPDATE next_outbox_events SET status = 'ReceiptIdentityMismatch', next_attempt_at = NULL, failure_class = "
+        "NULL WHERE status = 'Pending' AND entity_type = 'cash_operations'");
+    ASSERT_EQ(stuck().value_or(StuckFrontEvent{}).kind, StuckFrontKind::identityMismatch);
+
+    quickActionMenuHandlers(&view->runtime(), QPointer<QWidget>(view.get()), view->quickActionViews).openJournal();
+    ASSERT_NE(waitShown(QStringLiteral("operations_journal_stuck")), nullptr) << shownWindows();
+    EXPECT_EQ(shownText(QStringLiteral("operations_journal_stuck_title")),
+              QStringLiteral("Отправку задерживает: расход 170\u00a0₽"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("operations_journal_stuck_action")));
+
+    // The refusal's dialog names the expense with what was done.
+    QString told;
+    ASSERT_TRUE(runWhileServed(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* message =
+                    top->isVisible() ? top->findChild<QLabel*>(QStringLiteral("operationErrorMessage")) : nullptr;
+                if (message == nullptr || !message->isVisible()) continue;
+                told = message->text();
+                if (auto* dialog = qobject_cast<QDialog*>(message->window())) dialog->reject();
+            }
+            return !told.isEmpty() && queueEmpty() && readSendQueueState(*database->open()).unseenRefusals == 0;
+        },
+        600))
+        << told.toStdString() << " | "
+        << ::testing::PrintToString(rows("SELECT entity_type || ' ' || status FROM next_outbox_events WHERE status <> "
+                                         "'Applied'"));
+    EXPECT_TRUE(told.contains(QStringLiteral("расход 170"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QString::fromUtf8(kSetAsideMismatchText))) << told.toStdString();
+    EXPECT_TRUE(standinRows("cash_operations", "amount", 170).empty()) << "the set-aside expense reached the server";
 }
 
 }  // namespace
