@@ -19,6 +19,8 @@
 
 #include "standin_cash_drawer.h"
 
+#include "server_answers/server_answers.h"
+
 #include "cache/lists/cached_client_lists.h"
 #include "cache/lists/cached_repair_lists.h"
 #include "cache/lists/entity_cache_list_reader.h"
@@ -54,6 +56,8 @@
 #include "stock/transfer/stock_transfers.h"
 #include "sync/outbox/queued_before_direct.h"
 #include "sync/status/send_queue_state.h"
+#include "sync/status/stuck_front_event.h"
+#include "sync/transport/stuck_front_ways.h"
 #include "ui/status/connection_status.h"
 
 #include <gtest/gtest.h>
@@ -276,7 +280,7 @@ protected:
 
     // An active rental of the point closed an hour late: each running item
     // 100 ₽ dearer, the difference taken in cash.
-    void closeRental(testing::RunRandom& random) {
+    void closeRental(testing::RunRandom& random, bool withOdometer = false) {
         const std::vector<Json> active = db().query(
             "SELECT entity_id, revision FROM next_entity_cache WHERE entity_type = 'rentals' AND operation <> 'delete' "
             "AND json_extract(payload_json, '$.status') = 'active' AND json_extract(payload_json, '$.point_id') = ? "
@@ -308,6 +312,10 @@ protected:
             extra += 100;
         }
         in.cashEntries = {CashEntryDraft{std::nullopt, extra, "cash", "Прокат", ""}};
+        // The reading at the issue of the first bike, as the close dialog
+        // takes it.
+        if (withOdometer && !in.items.empty())
+            in.odometerReadings = Json::array({{{"item_id", in.items.front().item_id}, {"start_km", "1200.00"}}});
         in.occurredAt = clock.now();
         in.priceAdjustmentReason = "Просрочка";
         testing::runTask(buildRentalCloseOperation(operations.get(), std::move(in)));
@@ -957,6 +965,187 @@ TEST_P(ScreenWritersDeliveryTest, AnEncashmentRefusedAfterARestartIsToldUntilSom
     EXPECT_TRUE(listUnseenRefusals(*database).empty());
     EXPECT_EQ(chip(), "Всё отправлено");
 }
+
+// A stuck front event of the queue, as the operations journal names it, and
+// its way out as the journal's press runs it (a retry is the manual sync's
+// forced push), driven to an empty queue.
+class StuckFrontTest : public ScreenWritersDeliveryTest {
+protected:
+    std::optional<StuckFrontEvent> stuck() { return readStuckFrontEvent(db()); }
+    // The manual sync's push: forced, past every retry time.
+    bool forcedPush() {
+        OutboxPushParameters parameters;
+        parameters.refreshDrawer = false;
+        parameters.force = true;
+        parameters.budget = oneAttempt();
+        return finishes(pusher->pushOutboxEvents(parameters));
+    }
+    // Nothing waiting, out or stopped, and no front that holds.
+    ::testing::AssertionResult queueEmpty() {
+        const SendQueueState queue = readSendQueueState(db());
+        if (queue.waiting != 0 || queue.inFlight != 0 || queue.refused != 0)
+            return ::testing::AssertionFailure()
+                   << "waiting " << queue.waiting << ", in flight " << queue.inFlight << ", stopped " << queue.refused;
+        if (stuck()) return ::testing::AssertionFailure() << "a stuck front";
+        return ::testing::AssertionSuccess();
+    }
+    // The notice names the operation in words and offers the kind's press.
+    void expectNamed(const StuckFrontEvent& front, const std::string& label, const std::string& action,
+                     std::int64_t behind) {
+        const StuckFrontNotice notice = describeStuckFrontEvent(front);
+        EXPECT_EQ(notice.title.rfind("Отправку задерживает: " + label, 0), 0u) << notice.title;
+        EXPECT_EQ(notice.action, action);
+        EXPECT_EQ(front.heldBehind, behind);
+        EXPECT_FALSE(notice.reason.empty());
+        for (const std::string& text : {notice.title, notice.reason, notice.advice})
+            EXPECT_EQ(text.find("_"), std::string::npos) << "a code in «" << text << "»";
+    }
+    std::string appliedIncome() {
+        for (const Json& row : db().query("SELECT event_id FROM next_outbox_events WHERE entity_type = "
+                                          "'cash_operations' AND status = 'Applied'"))
+            return row["event_id"].get<std::string>();
+        return "";
+    }
+};
+
+TEST_P(StuckFrontTest, ASendTheServerKeepsFailingIsNamedAndTheRetryEmptiesTheQueue) {
+    startRun(tempDir() / "failing");
+    if (HasFatalFailure()) return;
+    testing::RunRandom random(3);
+    std::string kind;
+    write(random, kind, 0);
+    write(random, kind, 2);
+    standin->install(GetParam(), testing::RandomFailures{1, 100, 0});
+    for (int round = 0; round < 3; ++round) {
+        clock.advance(std::chrono::minutes(6));
+        push();
+    }
+    const std::optional<StuckFrontEvent> front = stuck();
+    ASSERT_TRUE(front.has_value());
+    EXPECT_EQ(front->kind, StuckFrontKind::failingSend);
+    expectNamed(*front, "доход ", "Повторить отправку", 1);
+    EXPECT_TRUE(standin->applied().empty());
+
+    standin->install(GetParam());
+    // Pressed before the retry time the queue chose.
+    ASSERT_TRUE(forcedPush());
+    EXPECT_TRUE(queueEmpty());
+    EXPECT_EQ(standin->applied().size(), 2u);
+}
+
+TEST_P(StuckFrontTest, AnOdometerCloseTheServerDoesNotTakeIsSetAsideAsARefusalAndTheRestGoes) {
+    startRun(tempDir() / "odometer");
+    if (HasFatalFailure()) return;
+    server.route("GET", "/api/sync/business-features", testing::FakeResponse::json(200, {{"odometer_version", 2}}));
+    testing::RunRandom random(4);
+    closeRental(random, true);
+    std::string kind;
+    write(random, kind, 0);
+    for (int round = 0; round < 3; ++round) {
+        clock.advance(std::chrono::minutes(6));
+        push();
+    }
+    const std::optional<StuckFrontEvent> front = stuck();
+    ASSERT_TRUE(front.has_value());
+    EXPECT_EQ(front->kind, StuckFrontKind::odometerRefused);
+    expectNamed(*front, "закрытие проката", "Снять с отправки", 1);
+    EXPECT_TRUE(standin->applied().empty()) << "the income went before the close";
+
+    ASSERT_TRUE(finishes(setAsideStuckFrontEvent(*service, *front)));
+    ASSERT_TRUE(forcedPush());
+    EXPECT_TRUE(queueEmpty());
+    EXPECT_EQ(standin->applied().size(), 1u);
+    // The close is told as a refusal with what was done.
+    const std::vector<OutboxEventRecord> unseen = listUnseenRefusals(*database);
+    ASSERT_EQ(unseen.size(), 1u);
+    EXPECT_EQ(unseen.front().event_id, front->event.event_id);
+    EXPECT_NE(describeUnseenRefusals(unseen, 1).find(kSetAsideOdometerText), std::string::npos)
+        << describeUnseenRefusals(unseen, 1);
+    // Pressed again on the journal it read before: nothing changes.
+    EXPECT_FALSE(finishes(setAsideStuckFrontEvent(*service, *front)));
+}
+
+// A receipt of another identity leaves the event ReceiptIdentityMismatch
+// (the stand-in keeps no receipts of its own to answer so): set aside, it is
+// refused and the rest goes.
+TEST_P(StuckFrontTest, AnIdentityMismatchIsSetAsideAsARefusalAndTheRestGoes) {
+    startRun(tempDir() / "mismatch");
+    if (HasFatalFailure()) return;
+    testing::RunRandom random(5);
+    std::string kind;
+    write(random, kind, 2);
+    write(random, kind, 0);
+    standin->install(GetParam(), testing::RandomFailures{1, 100, 0});
+    push();
+    standin->install(GetParam());
+    const std::string first =
+        db().queryValue("SELECT event_id FROM next_outbox_events ORDER BY local_sequence LIMIT 1").get<std::string>();
+    db().execute(
+        "UPDATE next_outbox_events SET status = 'ReceiptIdentityMismatch', next_attempt_at = NULL WHERE "
+        "event_id = ?",
+        {first});
+    clock.advance(std::chrono::minutes(6));
+    push();
+    const std::optional<StuckFrontEvent> front = stuck();
+    ASSERT_TRUE(front.has_value());
+    EXPECT_EQ(front->kind, StuckFrontKind::identityMismatch);
+    expectNamed(*front, "расход ", "Снять с отправки", 1);
+    EXPECT_TRUE(standin->applied().empty());
+
+    ASSERT_TRUE(finishes(setAsideStuckFrontEvent(*service, *front)));
+    ASSERT_TRUE(forcedPush());
+    EXPECT_TRUE(queueEmpty());
+    EXPECT_EQ(standin->applied().size(), 1u);
+    ASSERT_EQ(listUnseenRefusals(*database).size(), 1u);
+}
+
+// An encashment the server refuses while its snapshot fails: the refusal
+// waits for the reconciliation, which waits for its retry; the press
+// reconciles at once, the refusal is told and the rest goes.
+TEST_P(StuckFrontTest, ARefusalWaitingForTheReconciliationIsReconciledAtThePressAndTheRestGoes) {
+    startRun(tempDir() / "reconcile");
+    if (HasFatalFailure()) return;
+    testing::RunRandom random(6);
+    std::string kind;
+    write(random, kind, kEncashmentWriter);
+    standin->state().writeEntity("cash_operations", "5eed0001-0000-4000-8000-00000000e101",
+                                 Json{{"point_id", kPoint},
+                                      {"type", "expense"},
+                                      {"category", "Хозяйственные"},
+                                      {"amount", 100},
+                                      {"payment_method", "cash"}},
+                                 "upsert", clock.now());
+    // The stand-in's snapshot, down until the press.
+    bool snapshotDown = true;
+    server.route("GET", "/api/sync/snapshot", [this, &snapshotDown](const testing::RecordedRequest&) {
+        if (snapshotDown) return testing::FakeResponse::json(500, {{"detail", "snapshot down"}});
+        return testing::FakeResponse::json(
+            200, serving::snapshotAnswer(standin->state().cursor(), standin->state().liveTables()));
+    });
+    push();
+    ASSERT_EQ(standin->refused().size(), 1u);
+    // An income after it waits behind the refusal.
+    write(random, kind, 0);
+    clock.advance(std::chrono::seconds(30));
+    push();
+    const std::optional<StuckFrontEvent> front = stuck();
+    ASSERT_TRUE(front.has_value());
+    EXPECT_EQ(front->kind, StuckFrontKind::awaitingReconciliation);
+    expectNamed(*front, "инкассация", "Сверить с сервером", 1);
+
+    snapshotDown = false;
+    ASSERT_TRUE(finishes(reconcileHeldEvents(*service)));
+    ASSERT_TRUE(forcedPush());
+    EXPECT_TRUE(queueEmpty());
+    EXPECT_EQ(standin->applied().size(), 1u);
+    ASSERT_EQ(listUnseenRefusals(*database).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, StuckFrontTest, ::testing::Values("operations_v1", "legacy_sync"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param == "operations_v1" ? std::string("OperationsV1")
+                                                                  : std::string("LegacyPush");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Transports, ScreenWritersDeliveryTest, ::testing::Values("operations_v1", "legacy_sync"),
                          [](const ::testing::TestParamInfo<std::string>& info) {

@@ -203,6 +203,16 @@ public:
         }
         if (request.method == "POST" && request.path == kStandinClockPath && movableClock_ != nullptr)
             return moveClock(request);
+        if (request.method == "POST" && request.path == kStandinFailDeliveriesPath) {
+            const Json body = requestBody(request);
+            const Json* failing = findMember(body, "failing");
+            failingDeliveries_ = failing != nullptr && failing->is_boolean() && failing->get<bool>();
+            return ServerResponse::json(200, Json{{"failing", failingDeliveries_}});
+        }
+        if (failingDeliveries_ && request.method == "POST" &&
+            (request.path == "/api/sync/push" || request.path == "/api/operations/v1/commands/submit")) {
+            return problem(500, "Internal Server Error", "Сервер временно не принимает операции.");
+        }
         // Offline the server is as good as unplugged: the connection drops.
         if (offline_) return ServerResponse::reset();
         ServerResponse response = dispatch(request);
@@ -486,6 +496,7 @@ private:
     StandinRouteContext context_;
     StandinRouteTable table_;
     bool offline_ = false;
+    bool failingDeliveries_ = false;
 };
 
 }  // namespace

@@ -22,6 +22,10 @@ class StandinSigningKey;
 
 inline constexpr const char* kStandinOfflinePath = "/standin/control/offline";
 inline constexpr const char* kStandinOnlinePath = "/standin/control/online";
+// POST {"failing": true|false}: while failing, every delivery of the send
+// queue (the legacy push and the operations' submit) is answered 500, as a
+// server that takes the connection and cannot apply anything.
+inline constexpr const char* kStandinFailDeliveriesPath = "/standin/control/fail-deliveries";
 // {"now": UTC text}: the stand-in's clock moves forward to that instant.
 inline constexpr const char* kStandinClockPath = "/standin/control/clock";
 

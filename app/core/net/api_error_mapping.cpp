@@ -145,6 +145,17 @@ bool isTimeoutError(const std::exception_ptr& error) {
     }
 }
 
+bool isLostAnswer(const std::exception_ptr& error) {
+    if (isTimeoutError(error)) return true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpNoAnswerError&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 bool isTransientNetworkError(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);

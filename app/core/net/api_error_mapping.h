@@ -66,4 +66,9 @@ bool isOfflineClassError(const std::exception_ptr& error);
 // True for HttpTimeoutError and other deadline failures.
 bool isTimeoutError(const std::exception_ptr& error);
 
+// The request went out and no answer came (a time-out, or the connection
+// ended before the answer): the server may have carried it out, so the
+// outcome is unknown until the server is asked.
+bool isLostAnswer(const std::exception_ptr& error);
+
 }  // namespace nurv

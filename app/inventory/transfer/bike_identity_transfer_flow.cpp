@@ -4,6 +4,7 @@
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/net/api_error_mapping.h"
 #include "core/text/diagnostic_redaction.h"
 #include "core/text/inventory_number.h"
 #include "inventory/transfer/bike_identity_transfer_rules.h"
@@ -31,6 +32,35 @@ std::string identityTargetName(const InventoryItemRecord& target, const NumberTr
 
 // The coded refusal, shown with its Russian text only.
 CodedProblem identityTransferProblem(const char* code, const char* text) { return CodedProblem(code, text, text); }
+
+// The server refused the preview as the cards changed since they were read.
+bool cardsChanged(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiHttpError& error) {
+        return error.status() == 409;
+    } catch (...) {
+    }
+    return false;
+}
+
+// After the pull: the new card holds the number the old one had, so the
+// server carried the transfer out. A failed pull or read is not known.
+QCoro::Task<bool> numberAlreadyMoved(BikeIdentityTransferShell* shell, InventoryItemRecord source,
+                                     InventoryItemRecord target) {
+    if (!source.inventory_number) co_return false;
+    try {
+        co_await shell->pullChangesAndReload();
+        for (const InventoryItemRecord& bike : shell->cachedBikes()) {
+            if (trimText(bike.local_ref.value_or("")) == trimText(target.local_ref.value_or("")))
+                co_return bike.inventory_number == source.inventory_number;
+        }
+    } catch (...) {
+        shell->debugLog("bike_inventory_transfer:check_failed error=" +
+                        redactDiagnosticError(exceptionText(std::current_exception())));
+    }
+    co_return false;
+}
 
 QCoro::Task<void> reportIdentityTransferFailure(BikeIdentityTransferShell* shell, std::exception_ptr error) {
     co_await shell->showOperationError(kIdentityTransferFailedTitle, std::move(error));
@@ -76,8 +106,25 @@ QCoro::Task<void> executeBikeNumberTransfer(BikeIdentityTransferShell* shell, In
                                             InventoryItemRecord target) {
     const std::string sourceId = identityServerId(source);
     const std::string targetId = identityServerId(target);
-    const NumberTransferPreview preview =
-        co_await requestBikeIdentityTransferPreview(shell, sourceId, targetId, source.revision, target.revision);
+    NumberTransferPreview preview;
+    std::exception_ptr previewFailure;
+    try {
+        preview =
+            co_await requestBikeIdentityTransferPreview(shell, sourceId, targetId, source.revision, target.revision);
+    } catch (...) {
+        previewFailure = std::current_exception();
+    }
+    if (previewFailure) {
+        // A repeat of a transfer the server carried out: told as done.
+        bool moved = false;
+        if (cardsChanged(previewFailure)) moved = co_await numberAlreadyMoved(shell, source, target);
+        if (moved) {
+            shell->postStatus("Номер " + formatInventoryNumber(source.inventory_number.value_or(0)) +
+                              " и QR уже перенесены на «" + trimText(target.name) + "».");
+            co_return;
+        }
+        std::rethrow_exception(previewFailure);
+    }
     if (preview.source.id != sourceId || preview.target.id != targetId || preview.source.revision != source.revision ||
         preview.target.revision != target.revision) {
         throw identityTransferProblem(kIdentityTransferPreviewStaleCode, kIdentityTransferPreviewStaleText);
@@ -92,7 +139,35 @@ QCoro::Task<void> executeBikeNumberTransfer(BikeIdentityTransferShell* shell, In
     execution.operationId = generateUuidV4();
     execution.previewToken = preview.previewToken;
     execution.reason = trimText(confirmation->reason);
-    co_await executeBikeIdentityTransfer(shell, std::move(execution));
+    std::exception_ptr sent;
+    try {
+        co_await executeBikeIdentityTransfer(shell, std::move(execution));
+    } catch (...) {
+        sent = std::current_exception();
+    }
+    if (sent) {
+        if (!isLostAnswer(sent)) std::rethrow_exception(sent);
+        // The answer was lost: the same preview asks whether the cards are
+        // as they were before anything is told or offered again.
+        shell->debugLog("bike_inventory_transfer:answer_lost target=" + targetId);
+        std::optional<NumberTransferPreview> again;
+        std::exception_ptr asked;
+        try {
+            again = co_await requestBikeIdentityTransferPreview(shell, sourceId, targetId, source.revision,
+                                                                target.revision);
+        } catch (...) {
+            asked = std::current_exception();
+        }
+        if (again && again->source.revision == source.revision && again->target.revision == target.revision)
+            throw StateError(kIdentityTransferNotReceivedText);
+        bool moved = false;
+        if (!asked || !isLostAnswer(asked)) moved = co_await numberAlreadyMoved(shell, source, target);
+        if (!moved) {
+            co_await shell->showOperationError(kIdentityTransferUnconfirmedTitle,
+                                               std::make_exception_ptr(StateError(kIdentityTransferUnconfirmedText)));
+            co_return;
+        }
+    }
 
     const std::string number = formatInventoryNumber(preview.inventoryNumber);
     try {

@@ -37,6 +37,13 @@ inline constexpr const char* kIdentityTransferNoServerIdText = "У велоси�
 inline constexpr const char* kIdentityTransferPreviewStaleText =
     "Карточка велосипеда уже изменилась. Нажмите «Синх», снова выберите оба велосипеда и повторите перенос.";
 inline constexpr const char* kIdentityTransferNotConfirmedText = "Сервер не подтвердил перенос номера и QR";
+// After a lost answer the server is asked before anything is told.
+inline constexpr const char* kIdentityTransferUnconfirmedTitle = "Перенос номера и QR не подтверждён";
+inline constexpr const char* kIdentityTransferUnconfirmedText =
+    "Перенос отправлен, но сервер не подтвердил его, и проверить карточки сейчас не удалось. Нажмите «Синх» и "
+    "посмотрите номер на новой карточке: если его там нет, повторите перенос.";
+inline constexpr const char* kIdentityTransferNotReceivedText =
+    "Сервер не получил перенос: номер и QR на прежней карточке. Повторите перенос.";
 
 // What the user confirmed: the trimmed reason.
 struct NumberTransferConfirmation {
@@ -90,7 +97,13 @@ QCoro::Task<void> executeBikeIdentityTransfer(BikeIdentityTransferShell* shell,
                                               BikeIdentityTransferExecution execution);
 
 // Preview, checks against the two cards, confirmation, execution, then the
-// pull and reload with the status line.
+// pull and reload with the status line. An execution whose answer was lost
+// is asked of the server with the same preview: still offered, it was not
+// received (refused so, to be repeated); the cards changed and the new card
+// holds the old card's number after the pull, it was carried out (told as
+// done); else it is told as unconfirmed, never as not done. A repeat whose
+// preview finds the cards changed and the number already on the new card is
+// told as done too.
 QCoro::Task<void> executeBikeNumberTransfer(BikeIdentityTransferShell* shell, InventoryItemRecord source,
                                             InventoryItemRecord target);
 

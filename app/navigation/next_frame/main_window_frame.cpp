@@ -543,11 +543,16 @@ QWidget* MainWindowFrame::buildTopBar() {
     std::optional<ShellQueueCounts> counts;
     if (model_.queueCounters)
         counts = ShellQueueCounts{model_.queueCounters->unsentChanges, model_.queueCounters->rejectedChanges,
-                                  model_.queueCounters->sendingChanges, model_.queueCounters->unseenRefusals};
+                                  model_.queueCounters->sendingChanges, model_.queueCounters->unseenRefusals,
+                                  model_.queueCounters->stuckFront};
     auto* connection = new ConnectionStatusChip(model_.connection, counts, region_);
-    // While the server refuses the session the chip leads to the sign-in.
+    // While the server refuses the session the chip leads to the sign-in;
+    // online over a stopped or held queue, to the journal that says why.
     if (model_.connection == Nurv3ShellConnection::signInRequired && model_.signOut)
         connection->setAction([this] { callCurrent(model_.signOut, false); });
+    else if (model_.connection == Nurv3ShellConnection::online && model_.openJournal && counts &&
+             (counts->deadLetters > 0 || counts->stuckFront))
+        connection->setAction([this] { callCurrent(model_.openJournal); });
     connection_ = connection;
     regionRow->addWidget(connection_);
     row->addWidget(region_, 1);

@@ -48,6 +48,7 @@ struct SendQueueCounters {
     long long rejectedChanges = 0;
     long long sendingChanges = 0;
     long long unseenRefusals = 0;
+    bool stuckFront = false;  // the first event holds the rest
 
     bool operator==(const SendQueueCounters&) const = default;
 };
@@ -135,6 +136,9 @@ struct MainWindowTopBar {
 
     // None hides the sync button unless a sync runs.
     std::function<void()> runManualSync;
+    // The operations journal, where a stopped or held queue is explained:
+    // the connection chip leads there then.
+    std::function<void()> openJournal;
     bool syncRunning = false;
 
     std::vector<PointMenuEntry> pointMenuEntries;

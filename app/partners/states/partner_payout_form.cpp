@@ -9,6 +9,7 @@
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "partners/client/partner_rentals_api_client.h"
+#include "sync/outbox/queued_before_direct.h"
 
 #include <utility>
 
@@ -100,6 +101,11 @@ QCoro::Task<void> submitPayoutForm(std::shared_ptr<PartnerPayoutFormState> form)
         form->error = personRefusalShown(notStored, {}, nullptr);
     } catch (const PartnerPayoutReceiptNotStored& accepted) {
         form->error = personRefusalShown(accepted, {}, nullptr);
+    } catch (const QueuedOperationsUndelivered& waiting) {
+        // Refused in place before anything was stored or sent: the fields
+        // stay open and the next press is a new payout.
+        form->retryBody.reset();
+        form->error = personRefusalShown(waiting, {}, nullptr);
     } catch (const PartnerPayoutRejection& rejection) {
         form->retryBody.reset();
         form->rejected = true;

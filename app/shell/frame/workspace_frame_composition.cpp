@@ -260,6 +260,7 @@ MainWindowTopBar buildMainWindowTopBar(AppShellState& shell, WorkspaceFrameMemor
         model.content = {content, std::nullopt, selectedKey, {}};
     }
     model.runManualSync = sources.runManualSync;
+    model.openJournal = sources.openJournal;
     model.syncRunning = shell.syncRunning;
 
     model.pointMenuEntries = framePointMenuEntries(shell);

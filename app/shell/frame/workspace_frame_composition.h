@@ -49,6 +49,7 @@ struct WorkspaceFrameSources {
     std::function<void(bool force)> signOut;
     std::function<void()> runProtectedShellTask;  // the password change
     std::function<void()> runManualSync;
+    std::function<void()> openJournal;  // the operations journal
     std::optional<ShellShiftState> shift;
     std::function<QWidget*()> quickActionsMenu;
     std::string quickActionsShown;  // what the menu shows

@@ -44,6 +44,7 @@
 #include "shell/tours/guided_tour_overlay.h"
 #include "sync/screens/refresh_shortcut_handler.h"
 #include "sync/status/send_queue_state.h"
+#include "sync/status/stuck_front_event.h"
 #include "ui/dialogs/mandatory_update_screen.h"
 #include "ui/dialogs/screen_dialog.h"
 #include "ui/dialogs/update_offer_dialog.h"
@@ -149,6 +150,7 @@ SendQueueCounters queueCountersOf(AppShellRuntime& runtime) {
         counters.sendingChanges = queue.inFlight;
         counters.rejectedChanges = queue.refused;
         counters.unseenRefusals = queue.unseenRefusals;
+        counters.stuckFront = readStuckFrontEvent(*db).has_value();
     } catch (const std::exception& error) {
         // The counters are a hint: a failed read shows the kept count.
         runtime.state.appendDebugLog(std::string("shell:queue_counters_error ") + error.what());
@@ -372,6 +374,9 @@ WorkspaceFrameSources AppShell::workspaceFrameSources() {
         static_cast<void>(signOutAfterQueueQuestion(runtime, window, force));
     };
     sources.runManualSync = [runtime] { runtime->startManualSync(); };
+    sources.openJournal = [self = QPointer<AppShell>(this), runtime] {
+        if (self) quickActionMenuHandlers(runtime, QPointer<QWidget>(self), self->quickActionViews).openJournal();
+    };
     ShellSignIn* session = &runtime->session;
     if (session->preferences != nullptr && session->themeChoice != nullptr) {
         sources.toggleTheme = [session] { toggleThemeFromHome(*session->themeChoice, *session->preferences); };

@@ -31,6 +31,13 @@ std::unique_ptr<QDialog> buildOperationsJournalDialog(const OperationsJournalDia
     QObject::connect(close, &QPushButton::clicked, dialog.get(), &QDialog::reject);
     head->addWidget(close);
     column->addLayout(head);
+    if (parts.queueNotice) {
+        QPointer<QDialog> shown(dialog.get());
+        std::function<void()> close = [shown] {
+            if (shown) QMetaObject::invokeMethod(shown, &QDialog::reject, Qt::QueuedConnection);
+        };
+        if (QWidget* notice = parts.queueNotice(dialog.get(), std::move(close))) column->addWidget(notice);
+    }
     QWidget* panel = parts.panel(OperationsJournalPanelInputs{
         activityJournalPageLoader(parts.backend, parts.serverLoader), 0, parts.openRecord});
     panel->setObjectName(QStringLiteral("operations_journal_panel"));

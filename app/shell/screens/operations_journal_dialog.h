@@ -52,6 +52,10 @@ struct OperationsJournalDialogParts {
     ActivityJournalPageLoader serverLoader;
     std::function<void(RecordReference)> openRecord;
     OperationsJournalPanelFactory panel;
+    // The card over the panel that names the event holding the send queue,
+    // or none (a null widget: nothing holds it). `close` closes the dialog
+    // on the next turn of the loop.
+    std::function<QWidget*(QWidget* parent, std::function<void()> close)> queueNotice;
 };
 
 // At least 760 by 520, at most 1180 by 760, 24 px from the window's edges.

@@ -6,7 +6,9 @@
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/server_health_requests.h"
+#include "shell/state/stuck_front_way_out.h"
 #include "shell/state/workspace_reload.h"
+#include "sync/screens/stuck_front_event_card.h"
 #include "ui/kit/empty_state_placeholder.h"
 
 #include <QIcon>
@@ -144,12 +146,25 @@ QuickActionsMenuHandlers quickActionMenuHandlers(AppShellRuntime* runtime, QPoin
     handlers.openTasks = [runtime, context] {
         static_cast<void>(openTasksDialog(context, runtime->state.clock(), shellTasksDialogOperations(runtime)));
     };
-    handlers.openJournal = [state, context, views] {
+    handlers.openJournal = [runtime, state, context, views] {
         OperationsJournalDialogParts parts;
         parts.backend = state->backend;
         parts.serverLoader = views->journalPages;
         parts.openRecord = views->openRecord;
         parts.panel = views->journalPanel;
+        parts.queueNotice = [runtime](QWidget* parent, std::function<void()> close) -> QWidget* {
+            const std::optional<StuckFrontEvent> stuck = readShellStuckFrontEvent(*runtime);
+            if (!stuck) return nullptr;
+            // The journal closes first: the sync's notices and the refusal
+            // report come over the workspace.
+            return new StuckFrontEventCard(
+                describeStuckFrontEvent(*stuck),
+                [runtime, stuck = *stuck, close = std::move(close)] {
+                    close();
+                    static_cast<void>(runStuckFrontWayOut(runtime, stuck));
+                },
+                parent);
+        };
         static_cast<void>(openOperationsJournalDialog(context, std::move(parts)));
     };
     handlers.openKnowledgeBase = [context, views] {

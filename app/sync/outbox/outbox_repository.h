@@ -156,6 +156,14 @@ public:
     // The same for an event claimed by a receipt probe.
     bool markProbeEventPendingReconcile(const OutboxEventRecord& record, const std::string& reason,
                                         const std::optional<std::string>& serverResponse);
+    // A held event that no delivery will take (the server's receipt or its
+    // stored payload is not its own, or the server refuses its odometer
+    // readings), set aside by a person: RejectedPendingReconcile with its
+    // reconciliation task, as a refusal is, so that the reconciliation
+    // restores the server's state and the refusal is told. Only a
+    // ReceiptIdentityMismatch, Pending or ReceiptVerifiedAbsent event; false
+    // (nothing changed) for any other or when the event changed meanwhile.
+    bool setAsideHeldEvent(const OutboxEventRecord& record, const std::string& reason);
 
     // Repairs run at the start of every push cycle: events an older server
     // rejected wrongly are copied once as new Pending events. Each returns

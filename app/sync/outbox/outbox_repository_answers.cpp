@@ -1,5 +1,6 @@
 // Reconciliation marks of rejected and conflicting events.
 
+#include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
 #include "sync/outbox/outbox_identity.h"
@@ -18,12 +19,22 @@ bool OutboxRepository::markProbeEventPendingReconcile(const OutboxEventRecord& r
     return markPendingReconcile(record, reason, serverResponse, outbox::kReceiptProbeInFlight);
 }
 
+bool OutboxRepository::setAsideHeldEvent(const OutboxEventRecord& record, const std::string& reason) {
+    const std::string status = trimText(record.status);
+    if (status != outbox::kReceiptIdentityMismatch && status != outbox::kPending &&
+        status != outbox::kReceiptVerifiedAbsent) {
+        return false;
+    }
+    return markPendingReconcile(record, reason, std::nullopt, record.status);
+}
+
 bool OutboxRepository::markPendingReconcile(const OutboxEventRecord& record, const std::string& reason,
                                             const std::optional<std::string>& serverResponse,
                                             std::string_view expectedStatus) {
     const std::string now = nowText();
     const std::string storedReason = *storedFailureText(reason);
-    const bool probe = expectedStatus == outbox::kReceiptProbeInFlight;
+    // Off a send the due time and failure class are cleared already.
+    const bool probe = expectedStatus != outbox::kSending;
     const std::shared_ptr<SqliteDatabase> db = openWithSchema();
     return db->transaction([&] {
         std::string sql =

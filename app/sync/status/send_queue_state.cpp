@@ -40,6 +40,12 @@ SendQueueBucket sendQueueBucketOf(std::string_view status) {
     return SendQueueBucket::waiting;
 }
 
+std::vector<std::string_view> sendQueueStatuses() {
+    std::vector<std::string_view> statuses;
+    for (const auto& [name, bucket] : kBuckets) statuses.push_back(name);
+    return statuses;
+}
+
 SendQueueState sendQueueStateFrom(const SyncStatusCounts& counts, std::int64_t pendingPhotos) {
     SendQueueState state;
     state.waiting = pendingPhotos;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace nurv {
 
@@ -25,6 +26,8 @@ struct SendQueueState {
 // The bucket of an outbox status; an unknown status waits (it is not yet
 // known delivered).
 SendQueueBucket sendQueueBucketOf(std::string_view status);
+// Every status the queue buckets, in the bucket table's order.
+std::vector<std::string_view> sendQueueStatuses();
 // The outbox's counts by status, and the client photos waiting.
 SendQueueState sendQueueStateFrom(const SyncStatusCounts& counts, std::int64_t pendingPhotos);
 // One read of next_outbox_events, next_refusal_notices and

@@ -9,6 +9,8 @@ namespace {
 
 constexpr double kWideBar = 1400;
 
+constexpr const char* kHeldQueueHint = "Какая операция держит отправку и что сделать, сказано в «Журнале действий».";
+
 long long pendingOf(const std::optional<ShellQueueCounts>& counts) { return counts ? counts->undelivered() : 0; }
 
 // Online with nothing undelivered but deliveries that stopped.
@@ -66,12 +68,15 @@ std::string describeConnectionTooltip(Nurv3ShellConnection connection, const std
     if (connection == Nurv3ShellConnection::online && refusedUnseen(counts))
         return "Сервер не принял эти действия, они НЕ сохранены на сервере. Что отклонено и что сделать, покажет "
                "сообщение после ближайшей синхронизации.";
+    if (connection == Nurv3ShellConnection::online && counts && counts->stuckFront)
+        return describeConnectionStatus(connection, counts) + ". " + kHeldQueueHint;
     return describeConnectionStatus(connection, counts);
 }
 
 std::string describeAttentionTooltip(long long deadLetters) {
     return describeAttentionCount(deadLetters) +
-           ". Отправка остановлена, действия сохранены на компьютере — нужна проверка администратором.";
+           ". Отправка остановлена, действия сохранены на компьютере — нужна проверка администратором. " +
+           kHeldQueueHint;
 }
 
 std::string attentionChipText(long long deadLetters, double barWidth) {

@@ -19,6 +19,7 @@ struct ShellQueueCounts {
     long long deadLetters = 0;     // delivery stopped; needs an administrator
     long long inFlight = 0;        // out to the server, its answer not yet read
     long long unseenRefusals = 0;  // refused by the server, nobody has seen it yet
+    bool stuckFront = false;       // the queue's first event holds the rest (the journal says which)
 
     // Waiting or out to the server: not yet delivered.
     long long undelivered() const { return pending + inFlight; }
@@ -29,7 +30,8 @@ std::string formatActionCount(long long n);
 // "Требует внимания: 1", "Требуют внимания: 3".
 std::string describeAttentionCount(long long n);
 std::string describeConnectionStatus(Nurv3ShellConnection connection, const std::optional<ShellQueueCounts>& counts);
-// The chip's tooltip: the phrase, or for a refused session what to do.
+// The chip's tooltip: the phrase, or for a refused session what to do; a
+// stopped or held queue points to the operations journal.
 std::string describeConnectionTooltip(Nurv3ShellConnection connection, const std::optional<ShellQueueCounts>& counts);
 // The attention chip's tooltip.
 std::string describeAttentionTooltip(long long deadLetters);

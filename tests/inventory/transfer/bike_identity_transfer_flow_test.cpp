@@ -9,6 +9,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
+#include "core/errors/errors_http.h"
 #include "support/async_test.h"
 
 #include <gtest/gtest.h>
@@ -97,8 +98,11 @@ public:
     QCoro::Task<void> pullChangesAndReload() override {
         ++pulls;
         if (pullFails) throw StateError("Сеть недоступна");
+        if (afterPull) afterPull();
         co_return;
     }
+    // What the pull brings into the cached bikes.
+    std::function<void()> afterPull;
     void postStatus(const std::string& text) override { statuses.push_back(text); }
     void debugLog(const std::string& line) override { logLines.push_back(line); }
 };
@@ -288,6 +292,99 @@ TEST_F(BikeIdentityTransferFlow, AFailedPullAfterTheSwapIsOnlyLogged) {
         (std::vector<std::string>{"Номер 042 и QR уже перенесены сервером. Экран обновится после синхронизации."}));
     ASSERT_EQ(shell.logLines.size(), 1u);
     EXPECT_EQ(shell.logLines[0], "bike_inventory_transfer:post_commit_refresh target=bike-1 error=Сеть недоступна");
+}
+
+// An execution whose answer was lost is asked of the server with the same
+// preview before anything is told: as it was, not received; the cards
+// changed and the new card holds the old number after the pull, done; the
+// question lost too, unconfirmed, never "не перенесены". A repeat that finds
+// the number already moved is told as done.
+TEST_F(BikeIdentityTransferFlow, ALostAnswerIsAskedOfTheServerAndAMovedNumberIsNeverToldNotMoved) {
+    const auto conflict = [] {
+        return ApiHttpError(409, Json{{"code", "bike_inventory_transfer_revision_conflict"}}.dump());
+    };
+    const auto lost = [] { return HttpNoAnswerError("connection closed before the answer"); };
+    // The new card as the pull brings it once the server moved the number.
+    const auto movedAfterPull = [](ScriptedTransferShell& s) {
+        s.afterPull = [&s] {
+            for (InventoryItemRecord& bike : s.bikes)
+                if (bike.local_ref == std::optional<std::string>("bike-1")) bike.inventory_number = 42;
+        };
+    };
+    struct Row {
+        const char* what;
+        std::function<void(ScriptedTransferShell&)> change;
+        std::pair<std::string, std::string> error;  // empty title: none
+        std::vector<std::string> statuses;
+    };
+    const std::vector<Row> rows{
+        {"lost, then offered as it was",
+         [&](ScriptedTransferShell& s) {
+             s.server = [&](const FlowPost& post) -> Json {
+                 if (post.path == kIdentityTransferExecutePath) throw lost();
+                 return flowServer(post);
+             };
+         },
+         {kIdentityTransferFailedTitle, kIdentityTransferNotReceivedText},
+         {}},
+        {"lost, then the cards changed and the number moved",
+         [&](ScriptedTransferShell& s) {
+             s.server = [&, previews = 0](const FlowPost& post) mutable -> Json {
+                 if (post.path == kIdentityTransferExecutePath) throw lost();
+                 if (++previews > 1) throw conflict();
+                 return flowServer(post);
+             };
+             movedAfterPull(s);
+         },
+         {},
+         {"Номер 042 и QR перенесены на «Forward 2026»."}},
+        {"lost, then the question lost too",
+         [&](ScriptedTransferShell& s) {
+             s.server = [&, previews = 0](const FlowPost& post) mutable -> Json {
+                 if (post.path == kIdentityTransferExecutePath || ++previews > 1) throw lost();
+                 return flowServer(post);
+             };
+         },
+         {kIdentityTransferUnconfirmedTitle, kIdentityTransferUnconfirmedText},
+         {}},
+        {"lost, the cards changed but not by the transfer",
+         [&](ScriptedTransferShell& s) {
+             s.server = [&, previews = 0](const FlowPost& post) mutable -> Json {
+                 if (post.path == kIdentityTransferExecutePath) throw lost();
+                 if (++previews > 1) throw conflict();
+                 return flowServer(post);
+             };
+         },
+         {kIdentityTransferUnconfirmedTitle, kIdentityTransferUnconfirmedText},
+         {}},
+        {"a repeat after the number moved",
+         [&](ScriptedTransferShell& s) {
+             s.server = [&](const FlowPost&) -> Json { throw conflict(); };
+             movedAfterPull(s);
+         },
+         {},
+         {"Номер 042 и QR уже перенесены на «Forward 2026»."}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptedTransferShell fresh;
+        fresh.bikes = shell.bikes;
+        fresh.chosenNumber = 42;
+        row.change(fresh);
+        testing::runTask(startBikeIdentityTransfer(&fresh, target));
+        if (row.error.first.empty()) {
+            EXPECT_TRUE(fresh.errors.empty()) << (fresh.errors.empty() ? "" : fresh.errors[0].second);
+        } else {
+            ASSERT_EQ(fresh.errors.size(), 1u);
+            EXPECT_EQ(fresh.errors[0], row.error);
+        }
+        EXPECT_EQ(fresh.statuses, row.statuses);
+        for (const auto& [title, text] : fresh.errors) {
+            if (title != kIdentityTransferFailedTitle) {
+                EXPECT_EQ(text.find("не перенес"), std::string::npos) << text;
+            }
+        }
+    }
 }
 
 // The point move's checks and its run through the mover.

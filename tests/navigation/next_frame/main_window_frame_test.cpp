@@ -195,6 +195,31 @@ TEST(MainWindowFrame, TheSignInRequiredChipLeadsToTheSignIn) {
     }
 }
 
+// Online over a stopped queue, or one whose first event holds the rest,
+// the chip leads to the operations journal, which names that event.
+TEST(MainWindowFrame, AStoppedOrHeldQueueChipLeadsToTheJournal) {
+    struct Case {
+        Nurv3ShellConnection connection;
+        SendQueueCounters counters;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c :
+         std::vector<Case>{{Nurv3ShellConnection::online, SendQueueCounters{0, 1}, {"journal"}},
+                           {Nurv3ShellConnection::online, SendQueueCounters{2, 0, 0, 0, true}, {"journal"}},
+                           {Nurv3ShellConnection::online, SendQueueCounters{2, 0}, {}},
+                           {Nurv3ShellConnection::offline, SendQueueCounters{0, 1}, {}}}) {
+        MainWindowFrameFrameFixture f;
+        f.model.connection = c.connection;
+        f.model.queueCounters = c.counters;
+        f.model.openJournal = [&f] { f.calls.push_back("journal"); };
+        auto frame = f.shown(1400);
+        QWidget* chip = mainWindowFrameChild(*frame, "nurv3-connection");
+        ASSERT_NE(chip, nullptr);
+        QTest::mouseClick(chip, Qt::LeftButton, Qt::NoModifier, chip->rect().center());
+        EXPECT_EQ(f.calls, c.expected) << c.counters.unsentChanges << " " << c.counters.rejectedChanges;
+    }
+}
+
 TEST(MainWindowFrame, EditRows) {
     MainWindowFrameFrameFixture f;
     f.model.navigationEditMode = true;

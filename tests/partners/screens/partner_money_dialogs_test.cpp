@@ -12,6 +12,8 @@
 #include "partners/screens/partner_withdrawal_requests_view.h"
 #include "partners/states/partner_agreement_editor.h"
 #include "partners/stores/partner_payout_intents.h"
+#include "sync/outbox/outbox_repository.h"
+#include "sync/outbox/queued_before_direct.h"
 
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
@@ -255,6 +257,29 @@ TEST_F(PartnerMoneyDialogsTest, APayoutWithALostAnswerIsResentUnchanged) {
     EXPECT_TRUE(sent.at("shift_id").is_null());
     EXPECT_EQ(rows("select count(*) from next_partner_payout_intents where receipt_json is not null"),
               (std::vector<std::string>{"1"}));
+}
+
+// A cash operation of the point still queued: the payout is refused in
+// place with what to do, nothing is stored or sent, and the fields stay open.
+TEST_F(PartnerMoneyDialogsTest, APayoutBehindTheDesksQueuedCashIsRefusedInPlaceAndNothingIsSent) {
+    routePartnerPayouts(server, kPartnerId, /*lostAnswers=*/0);
+    OutboxRepository outbox(
+        *database, [] { return std::optional<std::string>("u-admin"); }, clock);
+    const std::shared_ptr<SqliteDatabase> db = database->open();
+    db->transaction([&] {
+        return outbox.enqueueOutboxEvent(
+            *db, "close-1", "cash_operations", "ev-close",
+            Json{{"type", "expense"}, {"category", "Хозяйственные"}, {"amount", 100}, {"point_id", kPointId}}, 1, {});
+    });
+    auto form = payoutForm({{kPointId, "Набережная"}});
+    form->amount = "300";
+    form->comment = "Выплата за сезон";
+    runTask(submitPayoutForm(form));
+    ASSERT_TRUE(form->error.has_value());
+    EXPECT_EQ(*form->error, kQueuedCashBeforeDirectText);
+    EXPECT_FALSE(form->retryBody.has_value()) << "locked for a resend of what never went out";
+    EXPECT_EQ(requestsTo("POST", payoutPath), 0u);
+    EXPECT_EQ(rows("select count(*) from next_partner_payout_intents"), (std::vector<std::string>{"0"}));
 }
 
 TEST_F(PartnerMoneyDialogsTest, ARefusalUnlocksTheFieldsAndASavedPayoutStartsPending) {

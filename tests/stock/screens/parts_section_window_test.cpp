@@ -271,6 +271,75 @@ TEST_F(PartsSectionWindowTest, TheHistoryWithoutAServerOrASavedCopyIsToldOnTheNo
     })) << ::testing::PrintToString(log);
 }
 
+// An apply whose answer is lost is told as unconfirmed, never «не проведён»;
+// the same document sent again is told as loaded before, the stock not
+// added to twice.
+TEST_F(PartsSectionWindowTest, ASupplierDocumentWhoseAnswerIsLostIsToldUnconfirmedAndItsRepeatAsLoadedBefore) {
+    QTemporaryDir folder;
+    const std::string path = folder.filePath(QStringLiteral("nakladnaya.csv")).toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "код;наименование;категория;количество;цена\nX11-118;Цепь KMC X11;Трансмиссия;2;1500\n";
+    }
+    partsHooks.import->chooseDocument = [path](QPointer<QWidget>) {
+        return presetDocument(ChosenGaleonDocument{"Накладная 18.csv", path});
+    };
+    partsHooks.import->stagePlace.temporaryFolder = folder.filePath(QStringLiteral("tmp")).toStdString();
+    partsHooks.import->stagePlace.clock = &clock;
+    const Json preview = {{"preview_hash", "ph-2"},
+                          {"document", {{"filename", "Накладная 18.csv"}, {"number", "18"}, {"date", "28.12.2026"}}},
+                          {"point_name", "Центр"},
+                          {"price_column", "Цена со скидкой"},
+                          {"lines",
+                           {{{"line_id", std::string(64, 'c')},
+                             {"product_code", "X11-118"},
+                             {"name", "Цепь KMC X11"},
+                             {"category", "Трансмиссия"},
+                             {"quantity", 2},
+                             {"discounted_unit_price", 1500},
+                             {"action", "increment"},
+                             {"quantity_before", 5}}}}};
+    server.route("POST", "/api/stock/galeon-imports/preview", FakeResponse::json(200, preview));
+    server.route("POST", "/api/stock/galeon-imports/apply", FakeResponse::reset());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openPartsSection());
+
+    const auto importOnce = [this]() -> std::pair<std::string, std::string> {
+        const auto done = [this] { return shown(QStringLiteral("galeon-import-notice")) != nullptr; };
+        clickShown(QStringLiteral("parts_import"));
+        clickShown(QStringLiteral("galeon-point-choose"));
+        EXPECT_TRUE(runUntil([] { return shown(QStringLiteral("stock-import-preview")) != nullptr; }));
+        auto* dialog = shown<StockImportPreviewDialog>(QStringLiteral("stock-import-preview"));
+        if (dialog == nullptr) return {};
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("stock-import-apply")), Qt::LeftButton);
+        EXPECT_TRUE(runUntil(done)) << view->state().statusMessage();
+        auto* notice = shown<QDialog>(QStringLiteral("galeon-import-notice"));
+        if (notice == nullptr) return {};
+        const std::pair<std::string, std::string> told{
+            notice->windowTitle().toStdString(),
+            notice->findChild<QLabel*>(QStringLiteral("galeon-import-notice-body"))->text().toStdString()};
+        notice->findChild<QPushButton*>(QStringLiteral("galeon-import-notice-close"))->click();
+        EXPECT_TRUE(runUntil([] { return shown(QStringLiteral("galeon-import-notice")) == nullptr; }));
+        return told;
+    };
+    const auto [lostTitle, lostBody] = importOnce();
+    EXPECT_EQ(lostTitle, "Проведение документа не подтверждено");
+    EXPECT_EQ(lostBody.find("не проведён"), std::string::npos) << lostBody;
+    EXPECT_NE(lostBody.find("Загрузите этот же документ ещё раз"), std::string::npos) << lostBody;
+
+    server.route("POST", "/api/stock/galeon-imports/apply",
+                 FakeResponse::json(200, Json{{"status", "duplicate"},
+                                              {"summary",
+                                               {{"positions", 1},
+                                                {"total_quantity", 2},
+                                                {"total_discounted_cost", 3000},
+                                                {"create_count", 0},
+                                                {"update_count", 1}}}}));
+    const auto [repeatTitle, repeatBody] = importOnce();
+    EXPECT_EQ(repeatTitle, "Документ уже был загружен");
+    EXPECT_EQ(requestsTo("/api/stock/galeon-imports/apply").size(), 2u);
+}
+
 TEST_F(PartsSectionWindowTest, ASupplierDocumentIsPreviewedCorrectedAndAppliedWithItsOwnBytes) {
     QTemporaryDir folder;
     const std::string path = folder.filePath(QStringLiteral("nakladnaya.csv")).toStdString();

@@ -16,6 +16,7 @@
 
 #include "sync/outbox/outbox_repository.h"
 #include "sync/outbox/queued_before_direct.h"
+#include "sync/status/stuck_front_event.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +286,35 @@ TEST_F(OutboxWritersOrderTest, EveryKindTheWritersQueueWaitsBehindAndHoldsEveryO
     std::printf("[writers' order] %zu writers queue %zu names; each checked both ways as a kind and an entity\n",
                 writers.files.size(), writers.names.size());
     EXPECT_EQ(checked, static_cast<int>(names.size()));
+}
+
+// Every kind the writers queue, holding the queue as its front (as a
+// business operation's kind and as an entity), is named in words in the
+// operations journal: never its code.
+TEST_F(OutboxWritersOrderTest, EveryKindTheWritersQueueIsNamedInWordsWhenItHoldsTheQueue) {
+    const Writers writers = enumerateWriters();
+    ASSERT_GT(writers.names.size(), 20u);
+    std::set<std::string> names = writers.names;
+    names.insert("a_kind_no_writer_names_yet");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        for (const bool asKind : {true, false}) {
+            StuckFrontEvent front;
+            front.event.entity_type = asKind ? "business_operations" : name;
+            front.event.entity_id = "e1";
+            front.event.payload = asKind ? Json{{"kind", name}, {"id", "e1"}} : Json{{"id", "e1"}};
+            front.event.failure_class = "server_retryable";
+            front.event.last_error = "HTTP 500";
+            for (const StuckFrontKind kind : {StuckFrontKind::failingSend, StuckFrontKind::identityMismatch}) {
+                front.kind = kind;
+                const StuckFrontNotice notice = describeStuckFrontEvent(front);
+                for (const std::string& text : {notice.title, notice.reason, notice.advice, notice.action}) {
+                    EXPECT_EQ(text.find(name), std::string::npos) << text;
+                    EXPECT_EQ(text.find('_'), std::string::npos) << text;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(OutboxWritersOrderTest, EveryDirectSenderHasAnOrderAndAWaitingOneWaitsForEveryKindTheWritersQueue) {

@@ -23,7 +23,7 @@ TEST(DescribeAttentionCount, OneAgainstFewAndMany) {
     EXPECT_EQ(describeAttentionCount(21), "Требует внимания: 21");
     EXPECT_EQ(describeAttentionTooltip(1),
               "Требует внимания: 1. Отправка остановлена, действия сохранены на компьютере — нужна проверка "
-              "администратором.");
+              "администратором. Какая операция держит отправку и что сделать, сказано в «Журнале действий».");
     EXPECT_EQ(attentionChipText(1, 1200), "1");
     EXPECT_EQ(attentionChipText(3, 1400), "Требуют внимания: 3");
 }

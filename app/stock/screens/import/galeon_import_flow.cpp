@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/errors/errors_operations.h"
 #include "core/errors/person_error_text.h"
+#include "core/net/api_error_mapping.h"
 #include "core/text/money_format.h"
 #include "navigation/workspace/section_rights.h"
 #include "rentals/screens/list/rental_list_icons.h"
@@ -89,7 +90,16 @@ QCoro::Task<void> previewGaleonDocument(AppShellRuntime* runtime, GaleonImportSt
 struct GaleonApplyOutcome {
     GaleonImportApplyResult result;
     std::string suffix;
+    // The apply went out and its answer was lost: the server may have
+    // carried it out, and the same document sent again is told as loaded
+    // before (the server knows it), never added twice.
+    bool unconfirmed = false;
 };
+
+constexpr const char* kApplyUnconfirmedTitle = "Проведение документа не подтверждено";
+constexpr const char* kApplyUnconfirmedText =
+    "Документ отправлен, но сервер не подтвердил, что провёл его. Загрузите этот же документ ещё раз: если сервер "
+    "его уже провёл, он так и скажет и не пополнит остатки второй раз.";
 
 // The local refresh after the apply; the failure's text, empty when it
 // went through.
@@ -132,9 +142,23 @@ QCoro::Task<void> applyGaleonDocument(AppShellRuntime* runtime, std::vector<Stoc
     std::string token = co_await currentApiAccessToken(runtime);
     std::string key = newGaleonIdempotencyKey();
     GaleonApplyOutcome done;
-    done.result =
-        co_await requestGaleonImportApply(&runtime->services.mainApi.get(), std::move(token), std::move(decisions),
-                                          std::move(stage), std::move(key), std::move(pointId), std::move(previewHash));
+    std::exception_ptr sent;
+    try {
+        done.result = co_await requestGaleonImportApply(&runtime->services.mainApi.get(), std::move(token),
+                                                        std::move(decisions), std::move(stage), std::move(key),
+                                                        std::move(pointId), std::move(previewHash));
+    } catch (...) {
+        sent = std::current_exception();
+    }
+    if (sent) {
+        if (!isLostAnswer(sent)) std::rethrow_exception(sent);
+        runtime->state.appendDebugLog("galeon_import:answer_lost");
+        done.unconfirmed = true;
+        AppShellState* state = &runtime->state;
+        state->applyChange([state] { state->postStatus(kApplyUnconfirmedTitle); });
+        *outcome = std::move(done);
+        co_return;
+    }
     // A refresh that fails never turns the posted receipt into a failure.
     const std::string pull = co_await refreshAfterApply(runtime);
     if (!pull.empty()) {
@@ -196,6 +220,10 @@ QCoro::Task<void> runStagedImport(AppShellRuntime* runtime, QPointer<QWidget> co
     if (!shown()) co_return;
     if (!*outcome) {
         co_await showGaleonImportNotice(context, "Документ не проведён", runtime->state.statusMessage());
+        co_return;
+    }
+    if ((*outcome)->unconfirmed) {
+        co_await showGaleonImportNotice(context, kApplyUnconfirmedTitle, kApplyUnconfirmedText);
         co_return;
     }
     const std::string title = (*outcome)->result.duplicate ? "Документ уже был загружен" : "Остатки пополнены";

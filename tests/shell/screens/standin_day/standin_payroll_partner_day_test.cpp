@@ -21,6 +21,7 @@
 #include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "staff/screens/schedule_month_grid.h"
 #include "staff/screens/schedule_section.h"
+#include "sync/outbox/queued_before_direct.h"
 #include "ui/kit/metric_tile_group.h"
 
 #include "standin_admin_steps.h"
@@ -827,6 +828,93 @@ TEST_F(StandinPayrollPartnerDayTest, PayrollTheScheduleAndThePartnersMoneyAgreeW
     ASSERT_NO_FATAL_FAILURE(showPartnerTiles("Кабинет партнёра"));
     ASSERT_NO_FATAL_FAILURE(showPartnerJournal("Кабинет партнёра · Журнал расчётов"));
     checkEveryShownFigureOfTheDay();
+}
+
+// The desk's shift close queued while the stand-in fails every delivery:
+// the super administrator's payout from the point's cash at that desk is
+// refused in place with what to do and never reaches the stand-in; once the
+// close is delivered and a new shift opened, the payout lands in the new
+// shift and the till agrees on both sides.
+TEST_F(StandinPayrollPartnerDayTest, APayoutWaitsForTheQueuedShiftCloseAndLandsInTheNewShift) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("admin"), QStringLiteral("velo-admin"), std::nullopt));
+    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
+    const std::string closed = openShiftId();
+    ASSERT_FALSE(closed.empty());
+    ASSERT_TRUE(superAdministratorOnTheFirstPoint().has_value());
+
+    const auto failDeliveries = [this](bool failing) {
+        const StandinAnswer answer =
+            callStandin(standin.baseUrl(), "POST", "/standin/control/fail-deliveries", Json{{"failing", failing}});
+        ASSERT_EQ(answer.status, 200) << answer.text;
+    };
+    ASSERT_NO_FATAL_FAILURE(failDeliveries(true));
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }, 300));
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-matches")));
+    ASSERT_TRUE(runWhileServed(
+        [this] {
+            return !cash->flows().cashShiftTransitionInProgress() && !view->state().busy &&
+                   one("SELECT COUNT(*) FROM next_outbox_events WHERE status <> 'Applied'") != "0";
+        },
+        600))
+        << shownWindows();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) dialog->reject();
+    EXPECT_EQ(standinShift(closed).value("status", ""), "open") << "the close reached the stand-in";
+
+    // The payout from the point's cash: refused in place, nothing sent.
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::partners));
+    PartnerWorkspace* shown = settledPartnerWorkspace();
+    ASSERT_NE(shown, nullptr) << shownWindows();
+    if (!shown->state()->selected) {
+        QWidget* row = nullptr;
+        ASSERT_TRUE(runWhileServed([&] {
+            for (QWidget* found : shown->findChildren<QWidget*>(QStringLiteral("partner-list-row-0")))
+                if (found->isVisible()) row = found;
+            return row != nullptr;
+        }));
+        click(row);
+        shown = settledPartnerWorkspace();
+        ASSERT_NE(shown, nullptr);
+    }
+    QPushButton* payout = nullptr;
+    for (QPushButton* button : shown->findChildren<QPushButton*>(QStringLiteral("partner-action-payout")))
+        if (button->isVisible()) payout = button;
+    ASSERT_NE(payout, nullptr) << shownWindows();
+    click(payout);
+    auto* point = shownAs<QComboBox>(QStringLiteral("payout-point"));
+    ASSERT_NE(point, nullptr) << shownWindows();
+    point->setCurrentIndex(point->findText(QStringLiteral("Заречье")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(shownAs<QLineEdit>(QStringLiteral("payout-amount")), QStringLiteral("300")));
+    ASSERT_NO_FATAL_FAILURE(
+        typeInto(shownAs<QPlainTextEdit>(QStringLiteral("payout-comment")), QStringLiteral("Выплата за сезон")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("payout-confirm")));
+    ASSERT_TRUE(runWhileServed([this] {
+        auto* message = shownWidget<QLabel>(QStringLiteral("payout-message"));
+        return message != nullptr && !message->text().isEmpty();
+    })) << shownWindows();
+    EXPECT_EQ(shownWidget<QLabel>(QStringLiteral("payout-message"))->text().toStdString(), kQueuedCashBeforeDirectText);
+    EXPECT_TRUE(standinState().value("partner_payouts", Json::object()).empty()) << "the payout went out";
+    if (auto* dialog = shownWidget<QDialog>(QStringLiteral("partner-payout-dialog"))) dialog->reject();
+    spinPending();
+
+    // The close delivered and a new shift opened: the payout lands there.
+    ASSERT_NO_FATAL_FAILURE(failDeliveries(false));
+    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    EXPECT_EQ(standinShift(closed).value("status", ""), "closed");
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }, 300));
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
+    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    const std::string opened = openShiftId();
+    ASSERT_FALSE(opened.empty());
+    ASSERT_NE(opened, closed);
+    const long long tillBefore = standinDrawerKopecks();
+    ASSERT_NO_FATAL_FAILURE(payThePartner(QStringLiteral("300")));
+    ASSERT_NO_FATAL_FAILURE(checkThePayoutLeftTheTill(opened, 30000));
+    EXPECT_EQ(standinDrawerKopecks(), tillBefore - 30000) << "the till after the payout";
 }
 
 }  // namespace

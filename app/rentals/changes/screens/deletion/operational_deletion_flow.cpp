@@ -43,18 +43,6 @@ bool isRecordGone(const std::exception_ptr& failure) {
     return false;
 }
 
-// The request went out and no answer came: the server may have applied it.
-bool isLostAnswer(const std::exception_ptr& failure) {
-    if (isTimeoutError(failure)) return true;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const HttpNoAnswerError&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
 struct DeletionRun {
     OperationalDeletionTarget target;
     ProtectedActionAppliedMarker* applied = nullptr;
