@@ -337,11 +337,10 @@ RemoteHostSession::RemoteHostSession(std::string sessionId, std::shared_ptr<Remo
                                      std::shared_ptr<RemoteInputInjector> injector, RemoteCaptureOperation capture,
                                      std::shared_ptr<RemotePeerConnectionFactory> peerFactory,
                                      RemoteIceServerProvider iceServers)
-    : RemoteSessionNotifier(std::move(sessionId), std::move(operations), serverExpiry, clock),
+    : RemotePeerSession(std::move(sessionId), std::move(operations), serverExpiry, clock, std::move(peerFactory),
+                        std::move(iceServers)),
       injector_(std::move(injector)),
       capture_(std::move(capture)),
-      peerFactory_(peerFactory ? std::move(peerFactory) : installedRemoteWebRtcStack()),
-      iceServers_(std::move(iceServers)),
       replacement_(clock) {
     setRemoteSessionPhase(RemoteSessionPhase::awaitingConsent, "Ожидание подтверждения сотрудника");
 }
@@ -469,9 +468,8 @@ RemoteControllerSession::RemoteControllerSession(std::string sessionId,
                                                  const Instant& serverExpiry, Clock& clock,
                                                  RemoteIceServerProvider iceServers,
                                                  std::shared_ptr<RemotePeerConnectionFactory> peerFactory)
-    : RemoteSessionNotifier(sessionId, std::move(operations), serverExpiry, clock),
-      iceServers_(std::move(iceServers)),
-      peerFactory_(peerFactory ? std::move(peerFactory) : installedRemoteWebRtcStack()),
+    : RemotePeerSession(sessionId, std::move(operations), serverExpiry, clock, std::move(peerFactory),
+                        std::move(iceServers)),
       decoder_(sessionId, clock) {}
 
 QCoro::Task<void> RemoteControllerSession::sendControlCommand(RemoteInputCommand command) {

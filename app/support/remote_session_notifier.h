@@ -168,8 +168,54 @@ struct RemotePeerCandidates {
 inline constexpr std::size_t kMaxHeldIceCandidates = 256;
 inline constexpr Duration kPeerRecoveryLimit = std::chrono::seconds(120);
 
+// What both sides of a session share about their peer connection: the
+// WebRTC stack and ICE servers it is made with, the connection, the control
+// channel, the held candidates and the recovery limit; the events every peer
+// takes the same way (candidates, connection state, gathering), the
+// candidates and hangup among the received signals, the first connection's
+// limit, and the teardown of channel and connection.
+class RemotePeerSession : public RemoteSessionNotifier {
+public:
+    const RemotePeerCandidates& candidates() const { return candidates_; }
+    bool recoveryRunning() const { return recoveryTimer_.active(); }
+
+protected:
+    // Without a factory the installed WebRTC stack is used.
+    RemotePeerSession(std::string sessionId, std::shared_ptr<RemoteSessionOperations> operations,
+                      const Instant& serverExpiry, Clock& clock,
+                      std::shared_ptr<RemotePeerConnectionFactory> peerFactory, RemoteIceServerProvider iceServers);
+
+    QCoro::Task<void> createRemotePeerConnection();
+    // The handlers both sides bind alike; each side adds its track and data
+    // channel handlers before setting them on the connection.
+    RemotePeerEvents sharedPeerEvents();
+    // A received candidate or hangup; false for the other kinds, which each
+    // side takes itself.
+    QCoro::Task<bool> takeCandidateOrHangup(ReceivedRemoteSignal signal);
+    // A connection that never forms from now ends the session.
+    void armFirstConnectionLimit();
+    // The recovery a lost connection or a closed channel starts.
+    virtual void startRecovery() = 0;
+    // The connection is up again (or for the first time).
+    virtual void onPeerConnected() = 0;
+    // A closed control channel that is still the session's is let go.
+    void dropClosedChannel(const std::weak_ptr<RemoteDataChannel>& channel);
+    // Closes the control channel and the connection, and cancels the limit.
+    void closeChannelAndPeer();
+
+    std::shared_ptr<RemotePeerConnectionFactory> peerFactory_;
+    RemoteIceServerProvider iceServers_;
+    std::shared_ptr<RemotePeerConnection> peer_;
+    std::shared_ptr<RemoteDataChannel> channel_;
+    RemotePeerCandidates candidates_;
+    TimerSlot recoveryTimer_;
+
+private:
+    void onConnectionState(RemotePeerConnectionState state);
+};
+
 // The point computer's side.
-class RemoteHostSession final : public RemoteSessionNotifier {
+class RemoteHostSession final : public RemotePeerSession {
 public:
     // Without a factory the installed WebRTC stack is used.
     RemoteHostSession(std::string sessionId, std::shared_ptr<RemoteSessionOperations> operations,
@@ -192,9 +238,7 @@ public:
     void setControlDataChannel(std::shared_ptr<RemoteDataChannel> channel) { channel_ = std::move(channel); }
     const std::shared_ptr<RemoteDataChannel>& controlDataChannel() const { return channel_; }
     const std::shared_ptr<RemotePeerConnection>& peerConnection() const { return peer_; }
-    const RemotePeerCandidates& candidates() const { return candidates_; }
     bool replacementExpected() const { return replacement_.inProgress(); }
-    bool recoveryRunning() const { return recoveryTimer_.active(); }
     // Why the injector refused the command that ended the session, if one did.
     const std::optional<std::string>& refusedInputReason() const { return refusedInputReason_; }
 
@@ -207,15 +251,12 @@ protected:
 
 private:
     QCoro::Task<void> startSharing();
-    QCoro::Task<void> createRemotePeerConnection();
     void bindHostPeerEvents();
     QCoro::Task<void> answerOffer(std::string sdp);
-    void onConnectionState(RemotePeerConnectionState state);
     void onDataChannel(std::shared_ptr<RemoteDataChannel> channel);
     void onChannelState(std::weak_ptr<RemoteDataChannel> channel, RemoteDataChannelState state);
-    void startRecovery();
-    // A connection that never forms after the answer ends the session.
-    void armFirstConnectionLimit();
+    void startRecovery() override;
+    void onPeerConnected() override;
     // Held keys and buttons are released once, by the first of the end
     // procedure and the teardown.
     void releaseInputOnce();
@@ -225,24 +266,18 @@ private:
 
     std::shared_ptr<RemoteInputInjector> injector_;
     RemoteCaptureOperation capture_;
-    std::shared_ptr<RemotePeerConnectionFactory> peerFactory_;
-    RemoteIceServerProvider iceServers_;
     bool started_ = false;
     std::optional<RemoteCapture> captured_;
-    std::shared_ptr<RemotePeerConnection> peer_;
-    std::shared_ptr<RemoteDataChannel> channel_;
     std::optional<ControlChannelDecoder> decoder_;
     KeyedSerializer messageChain_;
-    RemotePeerCandidates candidates_;
     bool offerApplied_ = false;
     IceRestartWindow replacement_;
-    TimerSlot recoveryTimer_;
     bool inputReleased_ = false;
     std::optional<std::string> refusedInputReason_;
 };
 
 // The super-administrator's side.
-class RemoteControllerSession final : public RemoteSessionNotifier {
+class RemoteControllerSession final : public RemotePeerSession {
 public:
     // Without a factory the installed WebRTC stack is used.
     RemoteControllerSession(std::string sessionId, std::shared_ptr<RemoteSessionOperations> operations,
@@ -270,9 +305,7 @@ public:
     void setRenderer(std::shared_ptr<RemoteVideoRenderer> renderer) { renderer_ = std::move(renderer); }
     std::shared_ptr<RemoteVideoRenderer> renderer() const { return renderer_; }
     std::int64_t lastSentSequence() const { return sendCounter_; }
-    const RemotePeerCandidates& candidates() const { return candidates_; }
     bool awaitingAnswer() const { return awaitingAnswer_; }
-    bool recoveryRunning() const { return recoveryTimer_.active(); }
 
 protected:
     QCoro::Task<void> handleSignal(ReceivedRemoteSignal signal) override {
@@ -286,23 +319,18 @@ protected:
 private:
     QCoro::Task<void> sendNow(RemoteInputCommand command);
     QCoro::Task<void> prepareConnection();
-    QCoro::Task<void> createRemotePeerConnection();
     void bindControllerPeerEvents();
     void openControlChannel();
     QCoro::Task<void> takeAnswer(std::string sdp);
-    void onConnectionState(RemotePeerConnectionState state);
     void onTrack(RemoteTrackEvent event);
     void onChannelState(std::weak_ptr<RemoteDataChannel> channel, RemoteDataChannelState state);
-    void startRecovery();
+    void startRecovery() override;
+    void onPeerConnected() override;
     bool mayRestart(bool channelRecreation) const;
     QCoro::Task<void> recreateControlChannel();
     QCoro::Task<void> sendRecoveryOffer(const char* emptyOfferText);
 
-    RemoteIceServerProvider iceServers_;
-    std::shared_ptr<RemotePeerConnectionFactory> peerFactory_;
     bool started_ = false;
-    std::shared_ptr<RemotePeerConnection> peer_;
-    std::shared_ptr<RemoteDataChannel> channel_;
     std::shared_ptr<RemoteVideoRenderer> renderer_;
     std::shared_ptr<RemoteStreamRenderer> streamRenderer_;
     std::shared_ptr<RemoteMediaStream> remoteStream_;
@@ -310,11 +338,9 @@ private:
     std::int64_t sendCounter_ = 0;
     ControlChannelDecoder decoder_;
     KeyedSerializer sendCommandChain_;
-    RemotePeerCandidates candidates_;
     bool answerApplied_ = false;
     bool restartInProgress_ = false;
     bool awaitingAnswer_ = false;
-    TimerSlot recoveryTimer_;
     TimerSlot iceRestartTimer_;
 };
 

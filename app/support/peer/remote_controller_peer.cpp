@@ -6,7 +6,6 @@
 
 #include "core/base/errors.h"
 #include "support/peer/remote_peer_candidates.h"
-#include "support/peer/remote_peer_creation.h"
 #include "support/peer/remote_peer_options.h"
 #include "support/peer/remote_peer_states.h"
 #include "support/peer/remote_stack_calls.h"
@@ -73,20 +72,9 @@ QCoro::Task<void> RemoteControllerSession::prepareConnection() {
     startSignalPolling();
 }
 
-QCoro::Task<void> RemoteControllerSession::createRemotePeerConnection() {
-    std::shared_ptr<RemoteSessionNotifier> self = shared_from_this();
-    peer_ = co_await nurv::createRemotePeerConnection(peerFactory_, iceServers_);
-}
-
 void RemoteControllerSession::bindControllerPeerEvents() {
     std::weak_ptr<RemoteControllerSession> weak = std::static_pointer_cast<RemoteControllerSession>(shared_from_this());
-    RemotePeerEvents events;
-    events.onIceCandidate = [weak](RemoteIceCandidate candidate) {
-        if (auto self = weak.lock()) takeLocalCandidate(self, self->candidates_, std::move(candidate));
-    };
-    events.onConnectionState = [weak](RemotePeerConnectionState state) {
-        if (auto self = weak.lock()) self->onConnectionState(state);
-    };
+    RemotePeerEvents events = sharedPeerEvents();
     events.onTrack = [weak](RemoteTrackEvent event) {
         if (auto self = weak.lock()) self->onTrack(std::move(event));
     };
@@ -95,9 +83,6 @@ void RemoteControllerSession::bindControllerPeerEvents() {
         if (!self || self->isOver() || self->isEnding()) return;
         closeChannelQuietly(channel);
         runDetached(self->failRemoteSession("Удалённая сторона создала лишний канал управления"));
-    };
-    events.onIceGatheringComplete = [weak] {
-        if (auto self = weak.lock()) noteGatheringComplete(*self, self->candidates_);
     };
     peer_->setEventHandlers(std::move(events));
 }
@@ -130,19 +115,12 @@ QCoro::Task<void> RemoteControllerSession::handleControllerSignal(ReceivedRemote
     if (signal.sender != RemoteSignalSender::device)
         throw RemoteProtocolError("controller received a non-device signal");
     if (!peer_) throw RemoteProtocolError("peer connection is not initialized");
-    switch (signal.kind) {
-        case RemoteSignalKind::offer:
-            throw RemoteProtocolError("controller received an unexpected offer");
-        case RemoteSignalKind::answer:
-            co_await takeAnswer(signal.payload.at("sdp").get<std::string>());
-            break;
-        case RemoteSignalKind::ice:
-            co_await takeRemoteCandidate(peer_, candidates_, signal.payload);
-            break;
-        case RemoteSignalKind::hangup:
-            endOnHangup(*this, signal.payload);
-            break;
+    if (signal.kind == RemoteSignalKind::offer) throw RemoteProtocolError("controller received an unexpected offer");
+    if (signal.kind == RemoteSignalKind::answer) {
+        co_await takeAnswer(signal.payload.at("sdp").get<std::string>());
+        co_return;
     }
+    co_await takeCandidateOrHangup(std::move(signal));
 }
 
 QCoro::Task<void> RemoteControllerSession::takeAnswer(std::string sdp) {
@@ -160,30 +138,14 @@ QCoro::Task<void> RemoteControllerSession::takeAnswer(std::string sdp) {
     if (!isOver() && !isEnding()) {
         setRemoteSessionPhase(RemoteSessionPhase::connecting, "Установка прямого соединения…");
         // A recovery's answer finds its own limit running.
-        std::weak_ptr<RemoteControllerSession> weak =
-            std::static_pointer_cast<RemoteControllerSession>(shared_from_this());
-        armConnectionLimit(*this, clock(), recoveryTimer_, peer_, kConnectionNeverFormed, [weak] {
-            auto alive = weak.lock();
-            return alive ? connectionNeverFormedReason(alive->candidates_) : std::string();
-        });
+        armFirstConnectionLimit();
     }
 }
 
-void RemoteControllerSession::onConnectionState(RemotePeerConnectionState state) {
-    if (isOver()) return;
-    switch (applyPeerState(*this, state)) {
-        case PeerStateStep::handled:
-            break;
-        case PeerStateStep::recover:
-            startRecovery();
-            break;
-        case PeerStateStep::connected:
-            recoveryTimer_.cancel();
-            iceRestartTimer_.cancel();
-            awaitingAnswer_ = false;
-            markControllerActiveIfReady();
-            break;
-    }
+void RemoteControllerSession::onPeerConnected() {
+    iceRestartTimer_.cancel();
+    awaitingAnswer_ = false;
+    markControllerActiveIfReady();
 }
 
 void RemoteControllerSession::onTrack(RemoteTrackEvent event) {
@@ -209,7 +171,7 @@ void RemoteControllerSession::onChannelState(std::weak_ptr<RemoteDataChannel> ch
         markControllerActiveIfReady();
         return;
     }
-    if (channel_ && channel_ == channel.lock()) channel_.reset();
+    dropClosedChannel(channel);
     startRecovery();
     runDetached(recreateControlChannel());
 }
@@ -288,15 +250,9 @@ QCoro::Task<void> RemoteControllerSession::sendRecoveryOffer(const char* emptyOf
 
 QCoro::Task<void> RemoteControllerSession::tearDownControllerPeer() {
     std::shared_ptr<RemoteSessionNotifier> self = shared_from_this();
-    recoveryTimer_.cancel();
     iceRestartTimer_.cancel();
     awaitingAnswer_ = false;
-    std::shared_ptr<RemoteDataChannel> channel = std::move(channel_);
-    channel_.reset();
-    closeChannelQuietly(channel);
-    std::shared_ptr<RemotePeerConnection> peer = std::move(peer_);
-    peer_.reset();
-    closePeerQuietly(std::move(peer));
+    closeChannelAndPeer();
     remoteStream_.reset();
     if (renderer_) logSessionStep("frames received: " + std::to_string(renderer_->framesReceived()));
     if (streamRenderer_) {

@@ -6,7 +6,6 @@
 #include "core/base/errors.h"
 #include "support/capture/capture_streams.h"
 #include "support/peer/remote_peer_candidates.h"
-#include "support/peer/remote_peer_creation.h"
 #include "support/peer/remote_peer_options.h"
 #include "support/peer/remote_peer_states.h"
 #include "support/peer/remote_stack_calls.h"
@@ -14,20 +13,9 @@
 
 namespace nurv {
 
-QCoro::Task<void> RemoteHostSession::createRemotePeerConnection() {
-    std::shared_ptr<RemoteSessionNotifier> self = shared_from_this();
-    peer_ = co_await nurv::createRemotePeerConnection(peerFactory_, iceServers_);
-}
-
 void RemoteHostSession::bindHostPeerEvents() {
     std::weak_ptr<RemoteHostSession> weak = std::static_pointer_cast<RemoteHostSession>(shared_from_this());
-    RemotePeerEvents events;
-    events.onIceCandidate = [weak](RemoteIceCandidate candidate) {
-        if (auto self = weak.lock()) takeLocalCandidate(self, self->candidates_, std::move(candidate));
-    };
-    events.onConnectionState = [weak](RemotePeerConnectionState state) {
-        if (auto self = weak.lock()) self->onConnectionState(state);
-    };
+    RemotePeerEvents events = sharedPeerEvents();
     events.onTrack = [weak](RemoteTrackEvent) {
         auto self = weak.lock();
         if (!self || self->isOver() || self->isEnding()) return;
@@ -35,9 +23,6 @@ void RemoteHostSession::bindHostPeerEvents() {
     };
     events.onDataChannel = [weak](std::shared_ptr<RemoteDataChannel> channel) {
         if (auto self = weak.lock()) self->onDataChannel(std::move(channel));
-    };
-    events.onIceGatheringComplete = [weak] {
-        if (auto self = weak.lock()) noteGatheringComplete(*self, self->candidates_);
     };
     peer_->setEventHandlers(std::move(events));
 }
@@ -48,19 +33,12 @@ QCoro::Task<void> RemoteHostSession::handleHostSignal(ReceivedRemoteSignal signa
         throw RemoteProtocolError("target received a non-controller signal");
     }
     if (!peer_) throw RemoteProtocolError("peer connection is not initialized");
-    switch (signal.kind) {
-        case RemoteSignalKind::offer:
-            co_await answerOffer(signal.payload.at("sdp").get<std::string>());
-            break;
-        case RemoteSignalKind::answer:
-            throw RemoteProtocolError("target received an unexpected answer");
-        case RemoteSignalKind::ice:
-            co_await takeRemoteCandidate(peer_, candidates_, signal.payload);
-            break;
-        case RemoteSignalKind::hangup:
-            endOnHangup(*this, signal.payload);
-            break;
+    if (signal.kind == RemoteSignalKind::answer) throw RemoteProtocolError("target received an unexpected answer");
+    if (signal.kind == RemoteSignalKind::offer) {
+        co_await answerOffer(signal.payload.at("sdp").get<std::string>());
+        co_return;
     }
+    co_await takeCandidateOrHangup(std::move(signal));
 }
 
 QCoro::Task<void> RemoteHostSession::answerOffer(std::string sdp) {
@@ -91,28 +69,7 @@ QCoro::Task<void> RemoteHostSession::answerOffer(std::string sdp) {
     }
 }
 
-void RemoteHostSession::armFirstConnectionLimit() {
-    std::weak_ptr<RemoteHostSession> weak = std::static_pointer_cast<RemoteHostSession>(shared_from_this());
-    armConnectionLimit(*this, clock(), recoveryTimer_, peer_, kConnectionNeverFormed, [weak] {
-        auto self = weak.lock();
-        return self ? connectionNeverFormedReason(self->candidates_) : std::string();
-    });
-}
-
-void RemoteHostSession::onConnectionState(RemotePeerConnectionState state) {
-    if (isOver()) return;
-    switch (applyPeerState(*this, state)) {
-        case PeerStateStep::handled:
-            break;
-        case PeerStateStep::recover:
-            startRecovery();
-            break;
-        case PeerStateStep::connected:
-            recoveryTimer_.cancel();
-            markHostActiveIfReady();
-            break;
-    }
-}
+void RemoteHostSession::onPeerConnected() { markHostActiveIfReady(); }
 
 void RemoteHostSession::startRecovery() {
     if (isOver() || isEnding()) return;
@@ -159,20 +116,14 @@ void RemoteHostSession::onChannelState(std::weak_ptr<RemoteDataChannel> channel,
         markHostActiveIfReady();
         return;
     }
-    if (channel_ && channel_ == channel.lock()) channel_.reset();
+    dropClosedChannel(channel);
     startRecovery();
 }
 
 QCoro::Task<void> RemoteHostSession::tearDownHostPeer() {
     std::shared_ptr<RemoteSessionNotifier> self = shared_from_this();
-    recoveryTimer_.cancel();
     replacement_.clear();
-    std::shared_ptr<RemoteDataChannel> channel = std::move(channel_);
-    channel_.reset();
-    closeChannelQuietly(channel);
-    std::shared_ptr<RemotePeerConnection> peer = std::move(peer_);
-    peer_.reset();
-    closePeerQuietly(std::move(peer));
+    closeChannelAndPeer();
     if (captured_ && captured_->stream) {
         logSessionStep("frames sent: " + std::to_string(captured_->stream->framesTaken()));
         stopCaptureStream(std::move(captured_->stream));
