@@ -242,11 +242,14 @@ TEST_F(SettingsControlPanelTest, EnablingWhileBusyUnloadedAndInConflict) {
     EXPECT_TRUE(enabled(QStringLiteral("nurv_setting_knowledge_center_enabled_help")));
     panel->model()->update([](SettingsControlState& s) { s.busy = false; });
     panelSettle();
-    // One letter of the reason offers the return; the status stays.
+    // One letter of the reason offers the return once the typing pauses; the
+    // status stays.
     const std::string status = panel->model()->state().status;
     auto* reason = find<QLineEdit>(QStringLiteral("nurv_settings_reason"));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("д"));
     QApplication::sendEvent(reason, &press);
+    panelSettle();
+    clock.advance(kReasonRedrawPause);
     panelSettle();
     EXPECT_NE(find(QStringLiteral("reset_nurv_settings_to_server")), nullptr);
     EXPECT_EQ(panel->model()->state().status, status);
