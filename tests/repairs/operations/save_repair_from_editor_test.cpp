@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -578,8 +579,18 @@ TEST_F(SaveRepairFromEditorTest, EachEditedFieldIsReadBackByTheRepairsList) {
              for (const ServiceRecord& service : s.services)
                  if (service.name == "Смазка") changeRepairServiceQuantity(model, service.id, 2);
          },
-         [](const RepairRecord& r) { return r.service_names; },
-         "Настройка - 300\u00a0₽, Смазка x 2 - 150\u00a0₽"},
+         // The lines in any order (a new line takes a fresh id).
+         [](const RepairRecord& r) {
+             std::vector<std::string> labels;
+             std::string_view rest = r.service_names;
+             for (std::size_t at = rest.find(", "); !rest.empty(); at = rest.find(", ")) {
+                 labels.emplace_back(rest.substr(0, at));
+                 rest = at == std::string_view::npos ? std::string_view() : rest.substr(at + 2);
+             }
+             std::sort(labels.begin(), labels.end());
+             return joinTexts(labels, " + ");
+         },
+         "Настройка - 300\u00a0₽ + Смазка x 2 - 150\u00a0₽"},
         {"payment method", [](FakeEditorSaveShell& s) { s.state.paymentMethodLabel = "Карта"; },
          [](const RepairRecord& r) { return normalizePaymentMethodLabel(r.payment_type); }, "Карта"},
     };
