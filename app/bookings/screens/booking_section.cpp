@@ -352,9 +352,10 @@ QCoro::Task<void> releaseIssuePromotion(ShellBookings* s, BookingRecord booking,
     clearRememberedPromoPlan(s->road().mainDatabase(), booking);
 }
 
-// Without a code a new operation at `now`. With one, the remembered plan
-// (unless its reservation was cancelled) gives the operation and its time,
-// so that a retry reserves the same rental; changed terms are refused.
+// Without a code a new operation at `now` (the caller stamps the issue at its
+// confirmation). With one, the remembered plan (unless its reservation was
+// cancelled) gives the operation and its time, so that a retry reserves the
+// same rental; changed terms are refused.
 QCoro::Task<PromoIssue> reserveIssuePromotion(ShellBookings* s, IssuePreparation prepared, BookingIssueChoice choice,
                                               std::vector<std::string> bikeIds, Instant now) {
     ShellNewRental& road = s->road();
@@ -485,9 +486,12 @@ QCoro::Task<void> issueBody(ShellBookings* s, IssuePreparation prepared, Booking
                                                                          : "Оплата при выдаче брони"});
         in.total = promo.total;
         in.employee = *employee;
-        in.occurredAt = promo.occurredAt;
+        // The rental starts when the cashier confirms its last step; with a
+        // promo code the reservation's moment stays, so that a retry reserves
+        // the same rental.
+        in.occurredAt = choice.promoCode.empty() ? state->clock().now() : promo.occurredAt;
         if (readings->is_array() && !readings->empty()) in.odometerReadings = *readings;
-        in.plannedEnd = promo.occurredAt + std::chrono::minutes(choice.durationMinutes);
+        in.plannedEnd = in.occurredAt + std::chrono::minutes(choice.durationMinutes);
         in.point = *prepared.point;
         in.promotion = promo.reservation;
         in.selectedBikeIds = bikeIds;

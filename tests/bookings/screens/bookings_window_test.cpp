@@ -10,7 +10,9 @@
 #include "bookings/screens/new_booking_dialog.h"
 #include "clients/creation/create_client_on_current_backend.h"
 #include "clients/identity/client_identity_service.h"
+#include "core/database/main_database.h"
 #include "core/text/russian_phone.h"
+#include "rentals/operations/inputs/collect_odometer_readings.h"
 #include "rentals/screens/list/rental_schedule_board.h"
 #include "shell/state/booking_form_defaults.h"
 #include "shell/state/workspace_reload.h"
@@ -468,6 +470,71 @@ TEST_F(BookingsWindowTest, TheCashierBooksTwoBikesWithAPrepaymentSyncsAndIssuesO
                    "'client_resolve_or_create'"),
               std::vector<std::string>{"booking_activate"});
     ASSERT_TRUE(runUntil([this] { return rentalsScreen() != nullptr && rentalsScreen()->shownGroups().size() == 1; }));
+}
+
+// A partner bike's booking asks for its odometer reading at the issue: the
+// rental starts when the cashier confirms the reading, however long the
+// dialog stayed open, and its planned end follows that start.
+TEST_F(BookingsWindowTest, ABookingIssueStartsAtTheConfirmationOfItsOdometerReading) {
+    signIn();
+    writeAppMetaValue(*database, odometerCapabilityKey(server.baseUrl()), "1");
+    const std::string booking = "5a1d0000-0000-4000-8000-000000000040";
+    const std::string bike = "5a1d0000-0000-4000-8000-000000000041";
+    // A booking of a partner's bike for a day (a partner's bike goes out for
+    // whole days), everything under server ids.
+    EntityCacheStore& cache = view->runtime().services.entityCache.get();
+    cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        const auto put = [&](const char* type, const std::string& id, Json payload) {
+            payload["id"] = id;
+            cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1, "upsert");
+        };
+        put("bookings", booking,
+            {{"point_id", kWindowPoint},
+             {"client_id", kWindowClient},
+             {"status", "reserved"},
+             {"start_time", (clock.now() + std::chrono::hours(1)).toUtc().toIso8601()},
+             {"end_time", (clock.now() + std::chrono::hours(25)).toUtc().toIso8601()},
+             {"total_amount", 500},
+             {"created_at", clock.now().toUtc().toIso8601()}});
+        put("booking_items", "5a1d0000-0000-4000-8000-000000000043", {{"booking_id", booking}, {"bike_id", bike}});
+        put("bikes", bike,
+            {{"name", "Велосипед партнёра"},
+             {"category", bikeCategory},
+             {"status", "reserved"},
+             {"point_id", kWindowPoint},
+             {"partner_id", "5a1d0000-0000-4000-8000-000000000042"},
+             {"inventory_number", 41}});
+    });
+    reload();
+    ASSERT_NE(openAllBookings(), nullptr);
+    ASSERT_TRUE(runUntil([&] { return shownBooking(booking).has_value() && !view->state().busy; }));
+    bookingsScreen()->runRowAction(*shownBooking(booking), "activate");
+    ASSERT_TRUE(runUntil([this] { return issueDialog() != nullptr; })) << view->state().statusMessage();
+    const std::int64_t minutes = issueDialog()->state().choice.durationMinutes;
+    click(issueDialog()->findChild<QWidget*>(QStringLiteral("booking-issue-confirm")));
+    ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("odometer-readings-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    QDialog* odometer = shown<QDialog>(QStringLiteral("odometer-readings-dialog"));
+    QLineEdit* start = nullptr;
+    for (QLineEdit* field : odometer->findChildren<QLineEdit*>())
+        if (field->objectName().startsWith(QStringLiteral("odometer-start-"))) start = field;
+    ASSERT_NE(start, nullptr);
+    QTest::keyClicks(start, QStringLiteral("120"));
+    // The cashier reads the odometer for a while before confirming it.
+    clock.advance(std::chrono::minutes(7));
+    const Instant pressed = clock.now();
+    click(odometer->findChild<QWidget*>(QStringLiteral("odometer-continue")));
+    // The confirmation's own turns run without the clock moving.
+    ASSERT_TRUE(turnUntilQuiet());
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Бронь выдана в прокат и поставлена в очередь";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.occurred_at') || '|' || "
+                   "json_extract(payload_json,'$.start_time') || '|' || "
+                   "json_extract(payload_json,'$.planned_end_time') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations' AND json_extract(payload_json,'$.kind') = 'booking_activate'"),
+              std::vector<std::string>{pressed.toUtc().toIso8601() + "|" + pressed.toUtc().toIso8601() + "|" +
+                                       (pressed + std::chrono::minutes(minutes)).toUtc().toIso8601()});
 }
 
 // The booking's second bike went to repair after it was booked: ending the

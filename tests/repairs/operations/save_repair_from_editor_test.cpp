@@ -1,12 +1,16 @@
 #include "repairs/operations/submit/save_repair_from_editor.h"
+#include "cache/lists/entity_cache_list_reader.h"
+#include "cache/lists/repair_timelines.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "repair_fixture.h"
 #include "repairs/operations/submit/legacy_repair_save_inputs.h"
+#include "repairs/operations/vocabulary/payment_words.h"
 #include "support/async_test.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -518,5 +522,103 @@ TEST_F(SaveRepairFromEditorTest, TheLegacyModeStoresOnePendingRepairAndItsCreate
     EXPECT_EQ(shell->resets, 1);
 }
 
+constexpr const char* kOtherMaster = "0b000000-0000-4000-8000-000000000012";
+
+// The repair editor's table: each field the editor edits on an open unpaid
+// repair, changed alone and saved as the screen saves it, is what the
+// repairs list reads back; the other fields stay as they were. (The client
+// of a stored repair is not offered for a change.)
+TEST_F(SaveRepairFromEditorTest, EachEditedFieldIsReadBackByTheRepairsList) {
+    LoginRecord administrator;
+    administrator.role = "admin";
+    administrator.login = "anna";
+    administrator.permissions = cashier.permissions;
+    const auto seed = [&] {
+        db().execute("DELETE FROM next_entity_cache");
+        db().execute("DELETE FROM next_outbox_events");
+        seedRow("rental_points", kRepairPoint, {{"id", kRepairPoint}, {"name", "Центр"}});
+        seedRow("employees", kRepairMaster, {{"id", kRepairMaster}, {"name", "Мастер"}, {"point_id", kRepairPoint}});
+        seedRow("employees", kOtherMaster, {{"id", kOtherMaster}, {"name", "Второй"}, {"point_id", kRepairPoint}});
+        seedRow("clients", kRepairClient, {{"id", kRepairClient}, {"last_name", "Кузнецов"}, {"first_name", "Иван"}});
+        seedRow("services", kServiceA, {{"id", kServiceA}, {"name", "Настройка"}, {"price", 300}});
+        seedRow("services", kServiceB, {{"id", kServiceB}, {"name", "Смазка"}, {"price", 150}});
+        RepairAggregateSaveInputs inputs = newRepairInputs();
+        inputs.services = {RepairServiceLine{kLineA, kServiceA, "Настройка", 1, 300}};
+        inputs.parts = {};
+        inputs.workText = "Настройка";
+        buildRepairAggregateSaveCommand(*store, inputs);
+    };
+    const auto listed = [this] {
+        for (const RepairRecord& repair : loadAllOpenRepairs(EntityCacheListReader(store->entityCache()), nullptr))
+            if (repair.local_repair_id == std::optional<std::string>(kRepairId)) return repair;
+        ADD_FAILURE() << "the repair is not listed";
+        return RepairRecord();
+    };
+    struct Case {
+        const char* field;
+        std::function<void(FakeEditorSaveShell&)> edit;
+        std::function<std::string(const RepairRecord&)> read;
+        std::string expected;
+        // The master of a stored repair is the administrator's correction.
+        bool administrator = false;
+    };
+    const std::vector<Case> cases{
+        {"bike", [](FakeEditorSaveShell& s) { s.state.bikeText = "Forward 24"; },
+         [](const RepairRecord& r) { return r.bike_name; }, "Forward 24"},
+        {"problem", [](FakeEditorSaveShell& s) { s.state.descriptionText = "Скрипит цепь"; },
+         [](const RepairRecord& r) { return r.description; }, "Скрипит цепь"},
+        {"master",
+         [](FakeEditorSaveShell& s) {
+             for (const EmployeeRecord& e : s.employees)
+                 if (e.local_ref == std::optional<std::string>(kOtherMaster)) s.state.masterEmployeeId = e.id;
+         },
+         [](const RepairRecord& r) { return r.admin_name; }, "Второй", true},
+        {"services",
+         [](FakeEditorSaveShell& s) {
+             RepairEditorModel model = s.editorModel();
+             for (const ServiceRecord& service : s.services)
+                 if (service.name == "Смазка") changeRepairServiceQuantity(model, service.id, 2);
+         },
+         // The lines in any order (a new line takes a fresh id).
+         [](const RepairRecord& r) {
+             std::vector<std::string> labels;
+             std::string_view rest = r.service_names;
+             for (std::size_t at = rest.find(", "); !rest.empty(); at = rest.find(", ")) {
+                 labels.emplace_back(rest.substr(0, at));
+                 rest = at == std::string_view::npos ? std::string_view() : rest.substr(at + 2);
+             }
+             std::sort(labels.begin(), labels.end());
+             return joinTexts(labels, " + ");
+         },
+         "Настройка - 300\u00a0₽ + Смазка x 2 - 150\u00a0₽"},
+        {"payment method", [](FakeEditorSaveShell& s) { s.state.paymentMethodLabel = "Карта"; },
+         [](const RepairRecord& r) { return normalizePaymentMethodLabel(r.payment_type); }, "Карта"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        seed();
+        freshShell();
+        if (c.administrator) {
+            shell->login = &administrator;
+            shell->administrator = true;
+        }
+        const EntityCacheListReader reader(store->entityCache());
+        EntityQueryMemo memo = reader.newMemo();
+        shell->employees = reader.listCachedEmployees(memo);
+        shell->services = reader.listCachedServices();
+        const RepairRecord before = listed();
+        RepairEditorModel model = shell->editorModel();
+        const Json stored = payloadOf("repairs", kRepairId);
+        selectRepairIntoEditor(model, before, point, false, &stored);
+        c.edit(*shell);
+        ASSERT_TRUE(submit()) << shell->status;
+        const RepairRecord after = listed();
+        EXPECT_EQ(c.read(after), c.expected);
+        for (const Case& other : cases) {
+            if (std::string(other.field) == c.field) continue;
+            EXPECT_EQ(other.read(after), other.read(before)) << other.field;
+        }
+    }
+}
 }  // namespace
 }  // namespace nurv::testing

@@ -4,10 +4,15 @@
 
 #include "staff/employees/employee_save.h"
 
+#include "cache/lists/entity_cache_list_reader.h"
 #include "cache/store/entity_cache_store.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
 
 #include "support/sqlite3_cli.h"
 #include "sync/sync_fixture.h"
@@ -207,5 +212,89 @@ TEST_F(EmployeeSaveTest, LegacyEditOfARowMadeHereFoldsIntoItsCreateOrQueuesNothi
               std::vector<std::string>{"Анна Лис|pending_create"});
 }
 
+// The employee editor's table: each field the staff editor edits, changed
+// alone on the employee as the list reads it and saved as the screen saves
+// it, is what the employees list reads back; the others stay as they were.
+TEST_F(EmployeeSaveTest, EachEditedFieldIsReadBackByTheEmployeesList) {
+    const RentalPoint centre{1, "Центр", std::string("p-1")};
+    const RentalPoint park{2, "Парк", std::string("p-2")};
+    StaffPointScope scope;
+    scope.login = LoginRecord();
+    scope.login->role = "super_admin";
+    scope.points = {centre, park};
+    const auto listed = [this] {
+        const EntityCacheListReader reader(*cache);
+        EntityQueryMemo memo = reader.newMemo();
+        for (const EmployeeRecord& employee : reader.listCachedEmployees(memo))
+            if (employee.local_ref == std::optional<std::string>("e-1")) return employee;
+        ADD_FAILURE() << "the employee is not listed";
+        return EmployeeRecord();
+    };
+    struct Case {
+        const char* field;
+        std::function<void(StaffEditorForm&)> edit;
+        std::function<std::string(const EmployeeRecord&)> read;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"name", [](StaffEditorForm& f) { f.employeeName = "Анна Сидорова"; },
+         [](const EmployeeRecord& e) { return e.name; }, "Анна Сидорова"},
+        {"phone", [](StaffEditorForm& f) { f.employeePhone = "+79000000002"; },
+         [](const EmployeeRecord& e) { return e.phone; }, "+79000000002"},
+        {"passport", [](StaffEditorForm& f) { f.employeePassport = "4510 654321"; },
+         [](const EmployeeRecord& e) { return e.passport; }, "4510 654321"},
+        {"address", [](StaffEditorForm& f) { f.employeeAddress = "ул. Новая, 2"; },
+         [](const EmployeeRecord& e) { return e.address; }, "ул. Новая, 2"},
+        {"pay per shift", [](StaffEditorForm& f) { f.salaryPerShiftText = "2750,5"; },
+         [](const EmployeeRecord& e) { return std::to_string(moneyToKopecks(e.salary_per_shift)); }, "275050"},
+        {"repair percent", [](StaffEditorForm& f) { f.repairPercentText = "45,5"; },
+         [](const EmployeeRecord& e) { return std::to_string(std::lround(e.repair_percent * 100)); }, "4550"},
+        {"parts percent", [](StaffEditorForm& f) { f.partsPercentText = "12"; },
+         [](const EmployeeRecord& e) { return std::to_string(std::lround(e.parts_percent * 100)); }, "1200"},
+        {"points",
+         [park](StaffEditorForm& f) {
+             f.selectedPoints.push_back(park);
+             f.primaryPoint = park;
+         },
+         [](const EmployeeRecord& e) {
+             std::string ids;
+             for (const std::string& id : e.point_external_ids) ids += id + ",";
+             return e.point_name + ":" + ids;
+         },
+         "Парк:p-1,p-2,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        cache->runEntityCacheTransaction([&](SqliteDatabase& tx) {
+            for (const RentalPoint& point : scope.points)
+                cache->upsertEntityCacheRow(tx, std::string("2026-01-01T00:00:00Z"), *point.external_id,
+                                            "rental_points", Json{{"id", *point.external_id}, {"name", point.name}}, 1);
+            cache->upsertEntityCacheRow(tx, std::string("2026-01-01T00:00:00Z"), "e-1", "employees",
+                                        Json{{"id", "e-1"},
+                                             {"name", "Анна Петрова"},
+                                             {"phone", "+79000000001"},
+                                             {"notes", "4510 123456"},
+                                             {"address", "ул. Старая, 1"},
+                                             {"salary_per_shift", 2500},
+                                             {"repair_percent", 40},
+                                             {"parts_percent", 7.5},
+                                             {"point_id", "p-1"},
+                                             {"point_ids", Json::array({"p-1"})}},
+                                        3);
+        });
+        const EmployeeRecord before = listed();
+        StaffEditorForm form;
+        selectEmployeeIntoForm(form, before, scope);
+        c.edit(form);
+        ASSERT_EQ(employeeFormRefusal(form, false), std::nullopt);
+        staff->saveEmployeeNext(form);
+        const EmployeeRecord after = listed();
+        EXPECT_EQ(c.read(after), c.expected);
+        for (const Case& other : cases) {
+            if (std::string(other.field) == c.field) continue;
+            EXPECT_EQ(other.read(after), other.read(before)) << other.field;
+        }
+    }
+}
 }  // namespace
 }  // namespace nurv

@@ -50,6 +50,21 @@ bool isClosedPlanItemStatus(const std::string& status) {
 
 std::string planRubles(double amount) { return formatRublesExact(amount); }
 
+// The dialog's deposit is the stored one: status, amount, methods, and each
+// moment the stored deposit names (one it lacks is the dialog's proposal).
+bool isStoredDeposit(const Json& rental, const RentalDepositState& edited) {
+    const RentalDepositState stored = depositStateFromPayload(rental);
+    const auto method = [](const std::optional<std::string>& code) { return planLowered(code.value_or("")); };
+    const auto sameMoment = [](const std::optional<Instant>& kept, const std::optional<Instant>& shown) {
+        return !kept || kept == shown;
+    };
+    return planLowered(stored.status) == planLowered(edited.status) &&
+           moneyToKopecks(stored.amount) == moneyToKopecks(edited.amount) &&
+           method(stored.receive_payment_method) == method(edited.receive_payment_method) &&
+           method(stored.settlement_payment_method) == method(edited.settlement_payment_method) &&
+           sameMoment(stored.received_at, edited.received_at) && sameMoment(stored.resolved_at, edited.resolved_at);
+}
+
 std::string planMethodWord(const std::string& code) {
     if (code == "cash") return "наличные";
     if (code == "card") return "карта";
@@ -255,7 +270,8 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
         (!end || *end == plannedEnd) &&
         normalizeTariffKind(planMember(rental, "tariff_type")) == normalizeTariffKind(result.tariffKind) &&
         storedClub == result.clubCard && planMember(rental, "comment") == trimText(result.comment) && sameItems &&
-        in.administrator && isPositiveMoney(plan.storedPaid);
+        (!result.deposit || isStoredDeposit(rental, *result.deposit)) && in.administrator &&
+        isPositiveMoney(plan.storedPaid);
     return plan;
 }
 

@@ -10,6 +10,7 @@
 #include "cash/shifts/intents/offline_cash_chain.h"
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
+#include "cash/shifts/screens/dialogs/expense_editor_rules.h"
 #include "cash/shifts/screens/shell_cash_income_entry.h"
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
 #include "cash/shifts/screens/workspace/cash_section_workspace.h"
@@ -1484,6 +1485,85 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorMovesACardAdvanceToCash) {
     for (std::size_t i = before; i < server.requests().size(); ++i)
         drawerRead = drawerRead || server.requests()[i].path == std::string("/api/cash/drawer/") + kCashPoint;
     EXPECT_TRUE(drawerRead);
+}
+
+// The expense editor's table: each field the editor edits on a stored
+// expense, changed alone from the values the editor opens with and saved as
+// its «Сохранить» saves it, is what the cash journal's data reads back; the
+// others stay as they were.
+TEST_F(CashSectionWindowTest, EachEditedExpenseFieldIsReadBackByTheCashJournal) {
+    constexpr const char* kExpense = "5c5c0000-0000-4000-8000-0000000000e2";
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(cashAdministrator())));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const RentalPoint point{0, "Набережная", kCashPoint};
+    view->state().selectedPoint = point;
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    EntityCacheStore& store = view->runtime().services.entityCache.get();
+    const auto listed = [&]() -> std::optional<CashOperationRecord> {
+        if (!runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }))
+            return std::nullopt;
+        const std::optional<PointCashView>& shown = cash->flows().pointCash();
+        if (!shown) return std::nullopt;
+        for (const CashOperationRecord& row : shown->cash.expenses)
+            if (row.local_expense_id == std::optional<std::string>(kExpense) ||
+                row.entity_id == std::optional<std::string>(kExpense))
+                return row;
+        return std::nullopt;
+    };
+    struct Case {
+        const char* field;
+        std::function<void(ExpenseFormValues&)> edit;
+        std::function<std::string(const CashOperationRecord&)> read;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"amount", [](ExpenseFormValues& v) { v.amountText = "320,5"; },
+         [](const CashOperationRecord& r) { return std::to_string(moneyToKopecks(r.amount)); }, "32050"},
+        {"comment", [](ExpenseFormValues& v) { v.comment = "Лампы в мастерскую"; },
+         [](const CashOperationRecord& r) { return r.comment; }, "Лампы в мастерскую"},
+        {"category", [](ExpenseFormValues& v) { v.category = "Транспорт"; },
+         [](const CashOperationRecord& r) { return r.category; }, "Транспорт"},
+        {"payment type", [](ExpenseFormValues& v) { v.paymentType = "Карта"; },
+         [](const CashOperationRecord& r) { return r.payment_type; }, "Карта"},
+    };
+    int revision = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            store.upsertEntityCacheRow(db, std::nullopt, kExpense, "cash_operations",
+                                       {{"id", kExpense},
+                                        {"point_id", kCashPoint},
+                                        {"type", "expense"},
+                                        {"category", "Хоз"},
+                                        {"amount", 300},
+                                        {"comment", "Лампы"},
+                                        {"payment_method", "cash"},
+                                        {"payment_type_display", "Наличные"},
+                                        {"date", "2026-01-01"},
+                                        {"created_at", "2025-12-31T22:30:00.000Z"},
+                                        {"revision", revision + 1}},
+                                       revision + 1, "upsert");
+        });
+        settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
+        settleOnClock(clock, cash->flows().reloadPointCash());
+        const std::optional<CashOperationRecord> before = listed();
+        ASSERT_TRUE(before.has_value());
+        ExpenseFormValues values =
+            initExpenseForm(before, ExpenseEditorMode::plain, ExpenseFormValues{}, {point}, point, QDate(2026, 1, 1));
+        c.edit(values);
+        ASSERT_TRUE(settleOnClock(clock, cash->flows().saveExpenseFromEditor(before, values)))
+            << view->state().statusMessage();
+        revision = static_cast<int>(std::stoll(
+            one(std::string("SELECT revision FROM next_entity_cache WHERE entity_id = '") + kExpense + "'")));
+        settleOnClock(clock, cash->flows().reloadPointCash());
+        const std::optional<CashOperationRecord> after = listed();
+        ASSERT_TRUE(after.has_value());
+        EXPECT_EQ(c.read(*after), c.expected);
+        for (const Case& other : cases) {
+            if (std::string(other.field) == c.field) continue;
+            EXPECT_EQ(other.read(*after), other.read(*before)) << other.field;
+        }
+    }
 }
 
 TEST_F(CashSectionWindowTest, TheSuperAdministratorCorrectsAndCancelsAnExpense) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ protected:
     QCoro::Task<std::optional<RentalEditDialogResult>> openRentalEditDialog(RentalEditDialogOpening opening) override {
         ++dialogs;
         editingOpenings.push_back(opening.editing);
+        lastOpening = opening;
         if (duringDialog) duringDialog();
         if (answerAsOpened) co_return savedAsOpened(opening);
         co_return std::optional<RentalEditDialogResult>(dialogAnswer);
@@ -169,6 +171,7 @@ protected:
     // Runs while the dialog is open, as a sync would.
     std::function<void()> duringDialog;
     int dialogs = 0;
+    std::optional<RentalEditDialogOpening> lastOpening;
     // Per opened dialog: edit mode (true) or the read-only closed card.
     std::vector<bool> editingOpenings;
     int openEditors = 0;
@@ -273,6 +276,62 @@ TEST_F(RentalEditRefusalTest, AnUntouchedCommentAndTheMoneyKeepTheirStoredForm) 
         EXPECT_EQ(edit(listRows()), "");
         EXPECT_TRUE(errors.empty()) << errorText();
         EXPECT_EQ(storedRental(), c.after);
+    }
+}
+
+// The rental edit's table: each field the dialog edits, changed alone
+// through the dialog's own step and saved, is what the rentals list (and,
+// for the comment, the next opening of the dialog) reads back; the others
+// stay as they were.
+TEST_F(RentalEditRefusalTest, EachEditedFieldIsReadBackByTheRentalsList) {
+    struct Case {
+        const char* field;
+        std::function<void(RentalEditDialogState&)> edit;
+        std::function<std::string()> read;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"start",
+         [](RentalEditDialogState& s) { changeEditedRentalStart(s, *Instant::parseIso8601("2026-01-01T10:10:00Z")); },
+         [this] { return listRows().at(0).start_time.value_or(""); }, "2026-01-01T10:10:00.000Z"},
+        {"comment", [](RentalEditDialogState& s) { s.commentText = "Шлем вернули"; },
+         [this] {
+             // The dialog opened again on the saved rental, and left.
+             dialogAnswer.reset();
+             answerAsOpened = nullptr;
+             edit(listRows());
+             return lastOpening ? lastOpening->storedComment.value_or("") : std::string("no dialog");
+         },
+         "Шлем вернули"},
+        {"deposit returned",
+         [this](RentalEditDialogState& s) {
+             setEditedRentalDepositStatus(s, "returned", fakeClock().now());
+             s.depositSettlementMethod = "cash";
+         },
+         [this] { return listRows().at(0).deposit_status; }, "returned"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        // A fresh file each: an edit of the same stored rental would be the
+        // same correction.
+        TearDown();
+        SetUp();
+        reseedRental({{"comment", "Шлем и замок"},
+                      {"deposit_status", "held"},
+                      {"deposit_amount", 1500.5},
+                      {"deposit_method", "cash"}});
+        std::map<std::string, std::string> before;
+        for (const Case& other : cases) {
+            if (std::string(other.field) != c.field) before[other.field] = other.read();
+        }
+        answerAsOpened = c.edit;
+        EXPECT_EQ(edit(listRows()), "");
+        EXPECT_TRUE(errors.empty()) << errorText();
+        EXPECT_EQ(c.read(), c.expected);
+        for (const Case& other : cases) {
+            if (!before.contains(other.field)) continue;
+            EXPECT_EQ(other.read(), before[other.field]) << other.field;
+        }
     }
 }
 
