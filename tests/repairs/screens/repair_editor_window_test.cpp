@@ -32,6 +32,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -246,6 +247,28 @@ protected:
         repair.status = "issued";
         repair.created_at = "2026-01-01T10:00:00";
         repair.closed_at = "2026-01-01T18:00:00";
+        return repair;
+    }
+
+    // A stored repair keeps its master for anyone but an administrator: the
+    // cashier is not offered a chooser whose choice the save would not keep,
+    // while the administrator's chooser stays offered.
+    bool masterChooserOfferedFor(const RepairRecord& stored) {
+        if (!view->runtime().repairEditorRoad(stored)) return false;
+        EXPECT_TRUE(runUntil([] { return editor() != nullptr; })) << view->state().statusMessage();
+        auto* master = in<QComboBox>(editor(), QStringLiteral("repair-editor-employee"));
+        EXPECT_NE(master, nullptr);
+        const bool offered = master != nullptr && master->isEnabled();
+        click(in<QPushButton>(editor(), QStringLiteral("repair-editor-close")));
+        EXPECT_TRUE(runUntil([] { return editor() == nullptr; }));
+        return offered;
+    }
+
+    static RepairRecord openRepairOf(RepairRecord repair) {
+        repair.status = "in_progress";
+        repair.payment_status = "unpaid";
+        repair.paid_amount = 0;
+        repair.closed_at.reset();
         return repair;
     }
 
@@ -569,6 +592,21 @@ class RepairEditorSuperAdminWindowTest : public RepairEditorWindowTest {
 protected:
     RepairEditorSuperAdminWindowTest() { role = "super_admin"; }
 };
+
+class RepairEditorAdminWindowTest : public RepairEditorWindowTest {
+protected:
+    RepairEditorAdminWindowTest() { role = "admin"; }
+};
+
+TEST_F(RepairEditorWindowTest, TheCashierIsNotOfferedTheMasterOfAStoredRepair) {
+    signIn();
+    EXPECT_FALSE(masterChooserOfferedFor(openRepairOf(closedRepair())));
+}
+
+TEST_F(RepairEditorAdminWindowTest, TheAdministratorChoosesTheMasterOfAStoredRepair) {
+    signIn();
+    EXPECT_TRUE(masterChooserOfferedFor(openRepairOf(closedRepair())));
+}
 
 // The super-administrator corrects the closed repair without reopening it:
 // the composition is shown and may be changed.

@@ -489,7 +489,7 @@ void RepairEditorView::apply() {
         const int at = in.selectedEmployee ? employee_->findData(QString::number(*in.selectedEmployee)) : 0;
         employee_->setCurrentIndex(at < 0 ? 0 : at);
     }
-    employee_->setEnabled(!locked && in.mayCreateOrEdit);
+    employee_->setEnabled(!locked && in.mayCreateOrEdit && in.masterChoosable);
     repairEditorSetText(bike_, in.bike);
     bike_->setEnabled(!locked);
     if (comment_->toPlainText().toStdString() != in.comment) {

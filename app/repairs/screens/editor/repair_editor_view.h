@@ -44,6 +44,9 @@ struct RepairEditorViewInputs {
     bool moneyLocked = false;
     bool superAdministrator = false;
     bool mayCreateOrEdit = false;
+    // The master may be chosen: a stored repair keeps its master for anyone
+    // but an administrator, so the chooser is not offered to them.
+    bool masterChoosable = true;
     std::optional<ClientRecord> selectedClient;
     std::shared_ptr<const std::vector<ClientRecord>> clients;
     std::vector<RentalPoint> points;

@@ -520,6 +520,7 @@ void ShellRepairEditor::refreshEditor() {
         in.superAdministrator = editing && isSuperAdminLogin(login);
         in.mayCreateOrEdit =
             !readOnly && (editing ? canEditInSection(login, "repair") : canCreateInSection(login, "repair"));
+        in.masterChoosable = !editing || isAdministratorLogin(login);
         in.selectedClient = state_.selectedClient;
         in.clients = clients_;
         in.points = shell.points;
