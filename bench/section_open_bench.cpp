@@ -101,6 +101,7 @@
 #include "stock/screens/list/parts_section_screen.h"
 #include "support/screens/diagnostics_section.h"
 #include "sync/refresh/scoped_refresh_plan.h"
+#include "ui/kit/data_list_model.h"
 
 #include "bench_shell.h"
 #include "ratio_reporter.h"
@@ -115,6 +116,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QListView>
+#include <QSet>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -717,18 +719,84 @@ int shownRows(QWidget& screen) {
     return rows;
 }
 
-// The rows the work desk shows: overdue and soon due rentals, repairs in
-// work and awaiting payment, shift tasks, open shifts and parts running low.
-int deskRows(const nurv::WorkDeskModel& desk) {
-    return static_cast<int>(desk.overdueGroups.size() + desk.dueWithinHour.size() + desk.openRepairs.size() +
-                            desk.awaitingPayment.size() + desk.shiftTasks.size() + desk.openShifts.size() +
-                            desk.lowStock.size());
+// The rows the work desk shows, one line each, sorted: the overdue rentals
+// (at most five) and those due within the hour (their client), the repairs
+// in work (client and status) and awaiting payment (client and what is
+// left to pay), the shift tasks, open shifts and parts running low.
+QStringList deskRowLines(const nurv::WorkDeskModel& desk) {
+    QStringList lines;
+    const auto add = [&lines](const std::string& line) { lines << QString::fromStdString(line); };
+    for (std::size_t i = 0; i < desk.overdueGroups.size() && i < 5; ++i)
+        add("rental  " + desk.overdueGroups[i].items.front().client_name);
+    for (const nurv::RentalReturnGroup& group : desk.dueWithinHour) add("rental  " + group.items.front().client_name);
+    for (const nurv::RepairRecord& repair : desk.openRepairs)
+        add("repair  " + repair.client_name + "  " + repair.status);
+    for (const nurv::RepairRecord& repair : desk.awaitingPayment)
+        add("unpaid  " + repair.client_name + "  " + std::to_string(repair.price - repair.paid_amount));
+    for (const nurv::DashboardTask& task : desk.shiftTasks) add("task  " + task.title);
+    for (const nurv::EmployeeShiftRecord& shift : desk.openShifts) add("shift  " + shift.employee_name);
+    for (const nurv::PartStockRecord& part : desk.lowStock) add("stock  " + part.name);
+    lines.sort();
+    return lines;
 }
 
 // Empty when the plain peer lays out as many rows as ours; else the two.
 std::string rowsDifference(int ours, const QStringList& raw) {
     if (ours == raw.size()) return std::string();
     return "ours shows " + std::to_string(ours) + " rows, the plain peer " + std::to_string(raw.size());
+}
+
+// The texts of the cells of every row a built screen lays out (as
+// shownRows counts them), a board's bikes by name.
+std::vector<QStringList> shownRowCells(QWidget& screen) {
+    std::vector<QStringList> rows;
+    for (const QAbstractItemView* view : screen.findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || view->model() == nullptr) continue;
+        const QAbstractItemModel& model = *view->model();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row, 0);
+            QStringList cells = model.data(index, nurv::DataListModel::CellTextsRole).toStringList();
+            if (cells.isEmpty()) cells << model.data(index, Qt::DisplayRole).toString();
+            rows.push_back(cells);
+        }
+    }
+    for (const nurv::RentalScheduleBoard* board : screen.findChildren<nurv::RentalScheduleBoard*>())
+        if (board->isVisible())
+            for (const nurv::InventoryItemRecord& bike : board->bikes())
+                rows.push_back(QStringList{QString::fromStdString(bike.name)});
+    return rows;
+}
+
+// Empty when the plain peer lays out as many rows as ours and each of its
+// lines names (by its first field) a row of ours that shows that text in a
+// cell, each row once; else what differs.
+std::string shownValuesDifference(QWidget& screen, const QStringList& raw) {
+    const std::vector<QStringList> ours = shownRowCells(screen);
+    if (const std::string count = rowsDifference(static_cast<int>(ours.size()), raw); !count.empty()) return count;
+    std::map<QString, int> cells;
+    for (const QStringList& row : ours)
+        for (const QString& cell : QSet<QString>(row.begin(), row.end())) ++cells[cell];
+    std::map<QString, int> wanted;
+    for (const QString& line : raw) ++wanted[line.section(QStringLiteral("  "), 0, 0)];
+    for (const auto& [key, count] : wanted)
+        if (cells[key] < count)
+            return "the plain peer names \"" + key.toStdString() + "\" " + std::to_string(count) +
+                   " times, ours' rows show it " + std::to_string(cells[key]) + " times";
+    return std::string();
+}
+
+// Empty when the plain peer gives the same lines as ours, in order; else
+// the first that differ.
+std::string linesDifference(const QStringList& ours, const QStringList& raw) {
+    if (ours == raw) return std::string();
+    for (qsizetype i = 0; i < std::max(ours.size(), raw.size()); ++i) {
+        const QString own = i < ours.size() ? ours[i] : QStringLiteral("(none)");
+        const QString peer = i < raw.size() ? raw[i] : QStringLiteral("(none)");
+        if (own != peer)
+            return "line " + std::to_string(i) + ": ours \"" + own.toStdString() + "\", the plain peer \"" +
+                   peer.toStdString() + "\"";
+    }
+    return std::string();
 }
 
 // A plain read of one statement's first column, the bound texts in order.
@@ -853,12 +921,15 @@ bool isOneOf(const std::string& word, std::initializer_list<const char*> words) 
 }
 
 // The work desk at "p0": the running rentals read from the file (on the
-// cache's open-rental column), with their items, clients and bikes read by
-// id, the overdue and soon due ones as rows; the point's repairs in work and
-// awaiting payment from the repairs the workspace load read.
+// cache's open-rental column), with their items and clients read by id, a
+// rental due back when its first item is, the overdue ones (the five due
+// longest ago) and those due within the hour as rows; of the repairs the
+// workspace load read at the point, the eight oldest in work and the first
+// five awaiting payment. The lines as deskRowLines gives ours', sorted.
 QStringList plainDeskLines(SeasonShell& season) {
     const PlainDatabase plain(season.databaseFile());
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::vector<std::pair<QDateTime, std::string>> overdue;
     QStringList lines;
     for (const nurv::Json& rental : plainPayloads(plain.db,
                                                   "SELECT payload_json, entity_id FROM next_entity_cache WHERE "
@@ -866,38 +937,50 @@ QStringList plainDeskLines(SeasonShell& season) {
                                                   "lifecycle_key = 'open' AND point_id = ?",
                                                   {kPoint})) {
         const std::string id = rental.value("entity_id", std::string());
+        QDateTime due;
+        for (const nurv::Json& item : plainPayloads(plain.db,
+                                                    "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
+                                                    "'rental_items' AND parent_id = ? AND operation <> 'delete'",
+                                                    {id})) {
+            const QDateTime end =
+                QDateTime::fromString(QString::fromStdString(item.value("end_time", std::string())), Qt::ISODate);
+            if (end.isValid() && (!due.isValid() || end < due)) due = end;
+        }
+        if (!due.isValid() || due > now.addSecs(3600)) continue;
         const std::vector<nurv::Json> clients = plainPayloads(
             plain.db,
             "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'clients' AND entity_id = ? AND "
             "operation <> 'delete'",
             {rental.value("client_id", std::string())});
         const std::string client = clients.empty() ? std::string() : clients.front().value("full_name", std::string());
-        for (const nurv::Json& item : plainPayloads(plain.db,
-                                                    "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
-                                                    "'rental_items' AND parent_id = ? AND operation <> 'delete'",
-                                                    {id})) {
-            const std::vector<nurv::Json> bikes = plainPayloads(
-                plain.db,
-                "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'bikes' AND entity_id = ? AND "
-                "operation <> 'delete'",
-                {item.value("bike_id", std::string())});
-            const QDateTime due =
-                QDateTime::fromString(QString::fromStdString(item.value("end_time", std::string())), Qt::ISODate);
-            if (!due.isValid() || due > now.addSecs(3600)) continue;
-            lines << QString::fromStdString(
-                client + "  " + (bikes.empty() ? std::string() : bikes.front().value("name", std::string())) + "  " +
-                item.value("end_time", std::string()));
-        }
+        if (due < now)
+            overdue.emplace_back(due, client);
+        else
+            lines << QString::fromStdString("rental  " + client);
     }
+    std::stable_sort(overdue.begin(), overdue.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < overdue.size() && i < 5; ++i)
+        lines << QString::fromStdString("rental  " + overdue[i].second);
     const nurv::AppShellState& state = season.shell->runtime().state;
     const std::string pointName = state.selectedPoint ? state.selectedPoint->name : std::string();
+    std::vector<const nurv::RepairRecord*> open;
+    int unpaid = 0;
     for (const nurv::RepairRecord& repair : state.repairs) {
         if (repair.point_name != pointName) continue;
-        const bool issued = isOneOf(repair.status, {"issued", "closed", "cancelled", "canceled", "done"});
-        if (!issued) lines << QString::fromStdString(repair.client_name + "  " + repair.status);
-        if (repair.status == "ready" && repair.payment_status != "paid" && repair.price > repair.paid_amount)
-            lines << QString::fromStdString(repair.client_name + "  " + std::to_string(repair.price));
+        if (!isOneOf(repair.status, {"issued", "closed", "cancelled", "canceled", "done"})) open.push_back(&repair);
+        if (unpaid < 5 && isOneOf(repair.status, {"ready", "issued"}) && repair.payment_status != "paid" &&
+            repair.price > repair.paid_amount) {
+            ++unpaid;
+            lines << QString::fromStdString("unpaid  " + repair.client_name + "  " +
+                                            std::to_string(repair.price - repair.paid_amount));
+        }
     }
+    std::stable_sort(open.begin(), open.end(), [](const nurv::RepairRecord* a, const nurv::RepairRecord* b) {
+        return a->created_at.value_or(std::string()) < b->created_at.value_or(std::string());
+    });
+    for (std::size_t i = 0; i < open.size() && i < 8; ++i)
+        lines << QString::fromStdString("repair  " + open[i]->client_name + "  " + open[i]->status);
+    lines.sort();
     return lines;
 }
 
@@ -1159,21 +1242,44 @@ void homeWorkDeskFirstOpenOurs(benchmark::State& state, int runningRentals) {
         runningRentals);
 }
 
+// Ours' desk built on the shell and its rows beside the plain peer's: empty
+// when they are the same lines, else the first difference.
+std::string deskDifference(SeasonShell& season) {
+    std::unique_ptr<nurv::WorkDeskPanel> desk(season.shell->buildWorkDesk());
+    paintFirstFrame(*desk);
+    return linesDifference(deskRowLines(desk->model()), plainDeskLines(season));
+}
+
 // From the same loaded workspace as ours: the plain desk, checked first to
-// lay out as many rows as ours.
+// give the same rows as ours.
 void homeWorkDeskRaw(benchmark::State& state, int runningRentals) {
     SeasonShell* season = loadedDeskShell(state, runningRentals);
     if (season == nullptr) return;
-    {
-        std::unique_ptr<nurv::WorkDeskPanel> desk(season->shell->buildWorkDesk());
-        paintFirstFrame(*desk);
-        if (const std::string difference = rowsDifference(deskRows(desk->model()), plainDeskLines(*season));
-            !difference.empty()) {
-            state.SkipWithError(difference.c_str());
-            return;
-        }
+    if (const std::string difference = deskDifference(*season); !difference.empty()) {
+        state.SkipWithError(difference.c_str());
+        return;
     }
+    state.counters["rows"] = static_cast<double>(plainDeskLines(*season).size());
     for (auto _ : state) paintPlainList(plainDeskLines(*season));
+}
+
+// The peer of the desk's first open: on a fresh shell of its own (its
+// workspace loaded, nothing else read), as ours' first open, checked first
+// to give the same rows as ours there.
+void homeWorkDeskFirstOpenRaw(benchmark::State& state, int runningRentals) {
+    auto fresh = std::make_unique<SeasonShell>(runningRentals);
+    if (const std::string& error = fresh->loadWorkspaceOnce(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (const std::string difference = deskDifference(*fresh); !difference.empty()) {
+        state.SkipWithError(difference.c_str());
+        return;
+    }
+    state.counters["rows"] = static_cast<double>(plainDeskLines(*fresh).size());
+    for (auto _ : state) paintPlainList(plainDeskLines(*fresh));
+    fresh.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Every point with what its row counts, and the card of the chosen point.
@@ -1458,7 +1564,7 @@ void sectionOpenRaw(benchmark::State& state, const SectionOpen& open) {
             return;
         }
         paintShownFrame(*screen);
-        if (const std::string difference = rowsDifference(shownRows(*screen), open.peer(season)); !difference.empty()) {
+        if (const std::string difference = shownValuesDifference(*screen, open.peer(season)); !difference.empty()) {
             state.SkipWithError(difference.c_str());
             return;
         }
@@ -1487,7 +1593,7 @@ void sectionFirstOpenRaw(benchmark::State& state, const SectionOpen& open) {
             return;
         }
         paintShownFrame(*screen);
-        if (const std::string difference = rowsDifference(shownRows(*screen), open.peer(*fresh)); !difference.empty()) {
+        if (const std::string difference = shownValuesDifference(*screen, open.peer(*fresh)); !difference.empty()) {
             state.SkipWithError(difference.c_str());
             return;
         }
@@ -1527,7 +1633,7 @@ void registerSectionOpens() {
         benchmark::RegisterBenchmark((std::string(work) + "/ours").c_str(), homeWorkDeskFirstOpenOurs, running)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(kFirstOpenRounds);
-        benchmark::RegisterBenchmark((std::string(work) + "/raw").c_str(), homeWorkDeskRaw, running)
+        benchmark::RegisterBenchmark((std::string(work) + "/raw").c_str(), homeWorkDeskFirstOpenRaw, running)
             ->Unit(benchmark::kMillisecond);
     }
     for (const SectionOpen* open : mounted) {
