@@ -19,6 +19,8 @@
 #include "support/fake_clock.h"
 #include "support/sqlite3_cli.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -395,6 +397,22 @@ TEST_F(RepairsListRulesTest, TheWarrantyTestOverTheListsOpenClaimsIsTheSame) {
         if (overTheList) eligible.push_back(repair.id);
     }
     EXPECT_EQ(eligible, (std::vector<std::int64_t>{3, 4, 6}));
+}
+
+// The columns are measured once for every list build, and again when what
+// they are measured by changes: the window's own font in place of the
+// platform's gives the client column another least width, and the
+// platform's gives the first one back.
+TEST_F(RepairsListRulesTest, TheColumnsFollowTheApplicationFont) {
+    const int platform = repairTableColumns().front().minimumWidth;
+    EXPECT_EQ(repairTableColumns().front().minimumWidth, platform);
+    int own = 0;
+    {
+        const testing::ApplicationFontScope font;
+        own = repairTableColumns().front().minimumWidth;
+    }
+    EXPECT_NE(own, platform);
+    EXPECT_EQ(repairTableColumns().front().minimumWidth, platform);
 }
 
 TEST_F(RepairsListRulesTest, StatusLabelsOutsideTheList) {
