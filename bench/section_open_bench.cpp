@@ -76,6 +76,7 @@
 #include "partners/client/partner_rentals_api_client.h"
 #include "partners/screens/partner_section.h"
 #include "rentals/screens/list/rental_schedule_board.h"
+#include "rentals/screens/list/rental_schedule_rows.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
 #include "reports/screens/reports_section_screens.h"
@@ -116,6 +117,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QListView>
+#include <QPainter>
 #include <QSet>
 #include <QStringListModel>
 #include <QTemporaryDir>
@@ -854,18 +856,126 @@ QStringList plainBikeLines(SeasonShell& season, bool atPoint = false) {
 
 QStringList plainAllBikeLines(SeasonShell& season) { return plainBikeLines(season); }
 
-// The board's day: its bike column (the point's bikes already read) and the bars
-// of the day, the point's bookings already read and the rentals of the
-// list's first page that started today.
-QStringList plainBoardLines(SeasonShell& season) {
-    const QStringList lines = plainBikeLines(season, true);
+// The board's bike column: the point's bikes the workspace load read.
+QStringList plainBoardLines(SeasonShell& season) { return plainBikeLines(season, true); }
+
+// One bar of the board's day: a rental or booking of a bike, its hours of
+// the day and its client.
+struct PlainBoardBar {
+    std::string id;
+    double fromHour = 0;
+    double toHour = 0;
+    QString label;
+};
+
+// The board's day plainly: the point's bikes by name, and by bike the bars
+// of the rentals of the list's first page that started today and of the
+// point's bookings of today, both already read by the workspace load.
+struct PlainBoardDay {
+    std::vector<std::string> bikes;
+    std::map<std::string, std::vector<PlainBoardBar>> bars;
+};
+
+double hourOfDay(const std::optional<std::string>& moment, double otherwise) {
+    const QDateTime at = QDateTime::fromString(QString::fromStdString(moment.value_or(std::string())), Qt::ISODate);
+    if (!at.isValid()) return otherwise;
+    const QTime local = at.toLocalTime().time();
+    return local.hour() + local.minute() / 60.0;
+}
+
+PlainBoardDay plainBoardDay(SeasonShell& season) {
+    const nurv::AppShellState& state = season.shell->runtime().state;
+    const std::string pointName = state.selectedPoint ? state.selectedPoint->name : std::string();
     const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
-    QStringList bars = plainTodayRentalLines(season);
-    for (const nurv::BookingRecord& booking : season.shell->runtime().state.bookings)
-        if (booking.start_time.value_or(std::string()).starts_with(today))
-            bars << QString::fromStdString(booking.start_time.value_or(std::string()) + "  " + booking.point_name);
-    benchmark::DoNotOptimize(bars.constData());
-    return lines;
+    PlainBoardDay day;
+    for (const nurv::InventoryItemRecord& bike : state.lists.workspace.bikes)
+        if (bike.point_name == pointName) day.bikes.push_back(bike.name);
+    std::sort(day.bikes.begin(), day.bikes.end());
+    for (const nurv::RentalRecord& rental : state.lists.workspace.rentalList) {
+        if (!rental.start_time.value_or(std::string()).starts_with(today)) continue;
+        const double from = hourOfDay(rental.start_time, 0);
+        day.bars[rental.inventory_name].push_back({rental.group_id.value_or(std::string()), from,
+                                                   hourOfDay(rental.end_time, from + 1),
+                                                   QString::fromStdString(rental.client_name)});
+    }
+    for (const nurv::BookingRecord& booking : state.bookings) {
+        if (booking.point_name != pointName || !booking.start_time.value_or(std::string()).starts_with(today)) continue;
+        const double from = hourOfDay(booking.start_time, 0);
+        day.bars[booking.inventory_name].push_back({"booking:" + std::to_string(booking.id), from,
+                                                    hourOfDay(booking.end_time, from + 1),
+                                                    QString::fromStdString(booking.client_name)});
+    }
+    return day;
+}
+
+// The plain board: a row a bike in view with its name, the day's hour grid
+// and its bars, drawn with the painter alone.
+class PlainBoardView : public QWidget {
+public:
+    explicit PlainBoardView(PlainBoardDay day) : day_(std::move(day)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        constexpr int kRowHeight = 44;
+        constexpr int kBikeColumn = 200;
+        QPainter painter(this);
+        const double hourWidth = (width() - kBikeColumn) / 24.0;
+        for (int hour = 0; hour <= 24; ++hour) {
+            const int x = kBikeColumn + static_cast<int>(hour * hourWidth);
+            painter.drawLine(x, 0, x, height());
+        }
+        for (std::size_t row = 0; row < day_.bikes.size() && static_cast<int>(row) * kRowHeight < height(); ++row) {
+            const int top = static_cast<int>(row) * kRowHeight;
+            painter.drawLine(0, top + kRowHeight, width(), top + kRowHeight);
+            painter.drawText(QRect(8, top, kBikeColumn - 16, kRowHeight), Qt::AlignVCenter,
+                             QString::fromStdString(day_.bikes[row]));
+            const auto bars = day_.bars.find(day_.bikes[row]);
+            if (bars == day_.bars.end()) continue;
+            for (const PlainBoardBar& bar : bars->second) {
+                const QRect rect(kBikeColumn + static_cast<int>(bar.fromHour * hourWidth), top + 6,
+                                 std::max(4, static_cast<int>((bar.toHour - bar.fromHour) * hourWidth)),
+                                 kRowHeight - 12);
+                painter.fillRect(rect, QColor(90, 140, 220));
+                painter.drawText(rect, Qt::AlignVCenter, bar.label);
+            }
+        }
+    }
+
+private:
+    PlainBoardDay day_;
+};
+
+void paintPlainBoard(SeasonShell& season) {
+    PlainBoardView view(plainBoardDay(season));
+    paintFirstFrame(view);
+}
+
+// Empty when every bike row ours' board built shows the bars the plain
+// day gives that bike (the same rentals and bookings); else the first
+// that differs.
+std::string boardBarsDifference(QWidget& screen, SeasonShell& season) {
+    const nurv::RentalScheduleBoard* board = screen.findChild<nurv::RentalScheduleBoard*>();
+    if (board == nullptr || board->canvas() == nullptr) return "ours shows no board";
+    const PlainBoardDay day = plainBoardDay(season);
+    int rows = 0;
+    for (const nurv::InventoryItemRecord& bike : board->bikes()) {
+        const nurv::RentalScheduleRow* row = board->canvas()->rowOf(bike.id);
+        if (row == nullptr) continue;
+        ++rows;
+        std::vector<std::string> ours;
+        for (const auto& [rental, span] : row->records().rentals) ours.push_back(rental.group_id.value_or(""));
+        for (const auto& [booking, span] : row->records().bookings)
+            ours.push_back("booking:" + std::to_string(booking.id));
+        std::vector<std::string> plain;
+        if (const auto bars = day.bars.find(bike.name); bars != day.bars.end())
+            for (const PlainBoardBar& bar : bars->second) plain.push_back(bar.id);
+        std::sort(ours.begin(), ours.end());
+        std::sort(plain.begin(), plain.end());
+        if (ours != plain)
+            return bike.name + ": ours draws " + std::to_string(ours.size()) + " bars, the plain peer " +
+                   std::to_string(plain.size());
+    }
+    return rows == 0 ? "ours' board built no rows" : std::string();
 }
 
 // The clients the workspace load read (sorted by name, at most 10000).
@@ -1398,7 +1508,28 @@ struct SectionOpen {
     // the open after a change (at the point "p0" for a point's list).
     const char* ownType = nullptr;
     bool ownAtPoint = true;
+    // A peer that draws more than a list (the board's bars and grid): what
+    // its timing paints, and the check of ours' values beside its own.
+    std::function<void(SeasonShell& season)> paintPeer;
+    std::function<std::string(QWidget& screen, SeasonShell& season)> peerValuesDifference;
 };
+
+// What the section's peer paints in its timing: its own drawing, else its
+// lines in a plain list.
+void paintPeerOf(const SectionOpen& open, SeasonShell& season) {
+    if (open.paintPeer)
+        open.paintPeer(season);
+    else
+        paintPlainList(open.peer(season));
+}
+
+// Empty when the peer's rows are ours' by value (and its own drawing's
+// values too); else what differs.
+std::string peerDifference(const SectionOpen& open, QWidget& screen, SeasonShell& season) {
+    if (std::string difference = shownValuesDifference(screen, open.peer(season)); !difference.empty())
+        return difference;
+    return open.peerValuesDifference ? open.peerValuesDifference(screen, season) : std::string();
+}
 
 std::vector<SectionOpen> sectionOpens() {
     using nurv::AppSection;
@@ -1408,7 +1539,14 @@ std::vector<SectionOpen> sectionOpens() {
         {"Clients", AppSection::clients, plainClientLines, {}, "clients", false},
         {"Rentals", AppSection::rental, plainTodayRentalLines, {}, "rentals"},
         // The day's schedule of the bikes and their rentals and bookings.
-        {"Board", AppSection::rental, plainBoardLines, {{"rental.view", "board"}}, "rentals"},
+        {"Board",
+         AppSection::rental,
+         plainBoardLines,
+         {{"rental.view", "board"}},
+         "rentals",
+         true,
+         paintPlainBoard,
+         boardBarsDifference},
         // The bikes the workspace load read.
         {"Inventory", AppSection::inventory, plainAllBikeLines, {}, "bikes"},
         // The repairs the workspace load read, those made today (the list's
@@ -1564,13 +1702,13 @@ void sectionOpenRaw(benchmark::State& state, const SectionOpen& open) {
             return;
         }
         paintShownFrame(*screen);
-        if (const std::string difference = shownValuesDifference(*screen, open.peer(season)); !difference.empty()) {
+        if (const std::string difference = peerDifference(open, *screen, season); !difference.empty()) {
             state.SkipWithError(difference.c_str());
             return;
         }
     }
     state.counters["rows"] = static_cast<double>(open.peer(season).size());
-    for (auto _ : state) paintPlainList(open.peer(season));
+    for (auto _ : state) paintPeerOf(open, season);
 }
 
 // From a fresh shell with its workspace loaded, as ours' first open: the
@@ -1593,13 +1731,13 @@ void sectionFirstOpenRaw(benchmark::State& state, const SectionOpen& open) {
             return;
         }
         paintShownFrame(*screen);
-        if (const std::string difference = shownValuesDifference(*screen, open.peer(*fresh)); !difference.empty()) {
+        if (const std::string difference = peerDifference(open, *screen, *fresh); !difference.empty()) {
             state.SkipWithError(difference.c_str());
             return;
         }
     }
     state.counters["rows"] = static_cast<double>(open.peer(*fresh).size());
-    for (auto _ : state) paintPlainList(open.peer(*fresh));
+    for (auto _ : state) paintPeerOf(open, *fresh);
     fresh.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
