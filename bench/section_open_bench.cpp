@@ -958,6 +958,7 @@ std::string boardBarsDifference(QWidget& screen, SeasonShell& season) {
     if (board == nullptr || board->canvas() == nullptr) return "ours shows no board";
     const PlainBoardDay day = plainBoardDay(season);
     int rows = 0;
+    std::size_t bars = 0;
     for (const nurv::InventoryItemRecord& bike : board->bikes()) {
         const nurv::RentalScheduleRow* row = board->canvas()->rowOf(bike.id);
         if (row == nullptr) continue;
@@ -971,11 +972,15 @@ std::string boardBarsDifference(QWidget& screen, SeasonShell& season) {
             for (const PlainBoardBar& bar : bars->second) plain.push_back(bar.id);
         std::sort(ours.begin(), ours.end());
         std::sort(plain.begin(), plain.end());
+        bars += ours.size();
         if (ours != plain)
             return bike.name + ": ours draws " + std::to_string(ours.size()) + " bars, the plain peer " +
                    std::to_string(plain.size());
     }
-    return rows == 0 ? "ours' board built no rows" : std::string();
+    if (rows == 0) return "ours' board built no rows";
+    // The season has today's rentals at the point: rows without a bar would
+    // compare nothing.
+    return bars == 0 ? "ours' board drew no bars on the rows it built" : std::string();
 }
 
 // The clients the workspace load read (sorted by name, at most 10000).
