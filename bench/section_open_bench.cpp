@@ -14,9 +14,12 @@
 // ours reads when it opens, raw reads from the file with plain sqlite3 (the
 // running rentals with their items, clients and bikes of the work desk, the
 // rows of the sections whose lists the load does not hold). Before the timing each raw side is
-// checked to lay out as many rows as ours shows on the loaded shell (the
-// rows of its visible lists, a board's bikes, the work desk's rows); the
-// bench fails when they differ.
+// checked to lay out the rows ours shows on the same shell, by value: as
+// many rows, each of its lines naming a row of ours that shows it (the rows
+// of its visible lists, a board's bikes and the bars of each bike row it
+// built, the work desk's own rows, line for line); the bench fails when
+// they differ. The board's peer draws the hour grid and the bars too, the
+// desk's first open has its peer on a fresh shell of its own.
 //   RentalsSection: the rentals list at the point "p0", built and painted,
 //     the cache unchanged since the section last read it (the list's dates
 //     are today's: it shows the rentals of its first page started today).
