@@ -786,7 +786,8 @@ std::string shownValuesDifference(QWidget& screen, const QStringList& raw) {
     for (const auto& [key, count] : wanted)
         if (cells[key] < count)
             return "the plain peer names \"" + key.toStdString() + "\" " + std::to_string(count) +
-                   " times, ours' rows show it " + std::to_string(cells[key]) + " times";
+                   " times, ours' rows show it " + std::to_string(cells[key]) + " times (ours' first row: " +
+                   (ours.empty() ? std::string() : ours.front().join(QStringLiteral(" | ")).toStdString()) + ")";
     return std::string();
 }
 
@@ -990,7 +991,7 @@ std::string boardBarsDifference(QWidget& screen, SeasonShell& season) {
 QStringList plainClientLines(SeasonShell& season) {
     QStringList lines;
     for (const nurv::ClientRecord& client : season.shell->runtime().state.lists.clients)
-        lines << QString::fromStdString(client.last_name + " " + client.first_name + "  " + client.phone + "  " +
+        lines << QString::fromStdString(nurv::clientDisplayName(client) + "  " + client.phone + "  " +
                                         std::to_string(client.balance));
     return lines;
 }
@@ -1015,12 +1016,18 @@ QStringList plainCashPageLines(SeasonShell& season) {
     const nurv::CashListBundle* source = cash.bundle ? &*cash.bundle : (scoped ? &*scoped : nullptr);
     QStringList lines;
     if (source == nullptr) return lines;
+    // The day as the journal's date cell shows it.
+    const auto day = [](const std::string& date) {
+        return QDate::fromString(QString::fromStdString(date.substr(0, 10)), Qt::ISODate)
+            .toString(QStringLiteral("dd.MM.yyyy"));
+    };
     for (const nurv::CashIncomeRecord& income : source->incomes)
-        lines << QString::fromStdString(income.date + "  " + income.category + "  " + std::to_string(income.amount) +
-                                        "  " + income.payment_type);
+        lines << day(income.date) + QString::fromStdString("  " + income.category + "  " +
+                                                           std::to_string(income.amount) + "  " + income.payment_type);
     for (const nurv::CashOperationRecord& expense : source->expenses)
-        lines << QString::fromStdString(expense.date + "  " + expense.category + "  " + std::to_string(expense.amount) +
-                                        "  " + expense.payment_type);
+        lines << day(expense.date) +
+                     QString::fromStdString("  " + expense.category + "  " + std::to_string(expense.amount) + "  " +
+                                            expense.payment_type);
     return lines;
 }
 
