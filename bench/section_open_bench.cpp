@@ -14,9 +14,12 @@
 // ours reads when it opens, raw reads from the file with plain sqlite3 (the
 // running rentals with their items, clients and bikes of the work desk, the
 // rows of the sections whose lists the load does not hold). Before the timing each raw side is
-// checked to lay out as many rows as ours shows on the loaded shell (the
-// rows of its visible lists, a board's bikes, the work desk's rows); the
-// bench fails when they differ.
+// checked to lay out the rows ours shows on the same shell, by value: as
+// many rows, each of its lines naming a row of ours that shows it (the rows
+// of its visible lists, a board's bikes and the bars of each bike row it
+// built, the work desk's own rows, line for line); the bench fails when
+// they differ. The board's peer draws the hour grid and the bars too, the
+// desk's first open has its peer on a fresh shell of its own.
 //   RentalsSection: the rentals list at the point "p0", built and painted,
 //     the cache unchanged since the section last read it (the list's dates
 //     are today's: it shows the rentals of its first page started today).
@@ -76,6 +79,7 @@
 #include "partners/client/partner_rentals_api_client.h"
 #include "partners/screens/partner_section.h"
 #include "rentals/screens/list/rental_schedule_board.h"
+#include "rentals/screens/list/rental_schedule_rows.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
 #include "reports/screens/reports_section_screens.h"
@@ -101,6 +105,7 @@
 #include "stock/screens/list/parts_section_screen.h"
 #include "support/screens/diagnostics_section.h"
 #include "sync/refresh/scoped_refresh_plan.h"
+#include "ui/kit/data_list_model.h"
 
 #include "bench_shell.h"
 #include "ratio_reporter.h"
@@ -115,6 +120,8 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QListView>
+#include <QPainter>
+#include <QSet>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -717,18 +724,85 @@ int shownRows(QWidget& screen) {
     return rows;
 }
 
-// The rows the work desk shows: overdue and soon due rentals, repairs in
-// work and awaiting payment, shift tasks, open shifts and parts running low.
-int deskRows(const nurv::WorkDeskModel& desk) {
-    return static_cast<int>(desk.overdueGroups.size() + desk.dueWithinHour.size() + desk.openRepairs.size() +
-                            desk.awaitingPayment.size() + desk.shiftTasks.size() + desk.openShifts.size() +
-                            desk.lowStock.size());
+// The rows the work desk shows, one line each, sorted: the overdue rentals
+// (at most five) and those due within the hour (their client), the repairs
+// in work (client and status) and awaiting payment (client and what is
+// left to pay), the shift tasks, open shifts and parts running low.
+QStringList deskRowLines(const nurv::WorkDeskModel& desk) {
+    QStringList lines;
+    const auto add = [&lines](const std::string& line) { lines << QString::fromStdString(line); };
+    for (std::size_t i = 0; i < desk.overdueGroups.size() && i < 5; ++i)
+        add("rental  " + desk.overdueGroups[i].items.front().client_name);
+    for (const nurv::RentalReturnGroup& group : desk.dueWithinHour) add("rental  " + group.items.front().client_name);
+    for (const nurv::RepairRecord& repair : desk.openRepairs)
+        add("repair  " + repair.client_name + "  " + repair.status);
+    for (const nurv::RepairRecord& repair : desk.awaitingPayment)
+        add("unpaid  " + repair.client_name + "  " + std::to_string(repair.price - repair.paid_amount));
+    for (const nurv::DashboardTask& task : desk.shiftTasks) add("task  " + task.title);
+    for (const nurv::EmployeeShiftRecord& shift : desk.openShifts) add("shift  " + shift.employee_name);
+    for (const nurv::PartStockRecord& part : desk.lowStock) add("stock  " + part.name);
+    lines.sort();
+    return lines;
 }
 
 // Empty when the plain peer lays out as many rows as ours; else the two.
 std::string rowsDifference(int ours, const QStringList& raw) {
     if (ours == raw.size()) return std::string();
     return "ours shows " + std::to_string(ours) + " rows, the plain peer " + std::to_string(raw.size());
+}
+
+// The texts of the cells of every row a built screen lays out (as
+// shownRows counts them), a board's bikes by name.
+std::vector<QStringList> shownRowCells(QWidget& screen) {
+    std::vector<QStringList> rows;
+    for (const QAbstractItemView* view : screen.findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || view->model() == nullptr) continue;
+        const QAbstractItemModel& model = *view->model();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row, 0);
+            QStringList cells = model.data(index, nurv::DataListModel::CellTextsRole).toStringList();
+            if (cells.isEmpty()) cells << model.data(index, Qt::DisplayRole).toString();
+            rows.push_back(cells);
+        }
+    }
+    for (const nurv::RentalScheduleBoard* board : screen.findChildren<nurv::RentalScheduleBoard*>())
+        if (board->isVisible())
+            for (const nurv::InventoryItemRecord& bike : board->bikes())
+                rows.push_back(QStringList{QString::fromStdString(bike.name)});
+    return rows;
+}
+
+// Empty when the plain peer lays out as many rows as ours and each of its
+// lines names (by its first field) a row of ours that shows that text in a
+// cell, each row once; else what differs.
+std::string shownValuesDifference(QWidget& screen, const QStringList& raw) {
+    const std::vector<QStringList> ours = shownRowCells(screen);
+    if (const std::string count = rowsDifference(static_cast<int>(ours.size()), raw); !count.empty()) return count;
+    std::map<QString, int> cells;
+    for (const QStringList& row : ours)
+        for (const QString& cell : QSet<QString>(row.begin(), row.end())) ++cells[cell];
+    std::map<QString, int> wanted;
+    for (const QString& line : raw) ++wanted[line.section(QStringLiteral("  "), 0, 0)];
+    for (const auto& [key, count] : wanted)
+        if (cells[key] < count)
+            return "the plain peer names \"" + key.toStdString() + "\" " + std::to_string(count) +
+                   " times, ours' rows show it " + std::to_string(cells[key]) + " times (ours' first row: " +
+                   (ours.empty() ? std::string() : ours.front().join(QStringLiteral(" | ")).toStdString()) + ")";
+    return std::string();
+}
+
+// Empty when the plain peer gives the same lines as ours, in order; else
+// the first that differ.
+std::string linesDifference(const QStringList& ours, const QStringList& raw) {
+    if (ours == raw) return std::string();
+    for (qsizetype i = 0; i < std::max(ours.size(), raw.size()); ++i) {
+        const QString own = i < ours.size() ? ours[i] : QStringLiteral("(none)");
+        const QString peer = i < raw.size() ? raw[i] : QStringLiteral("(none)");
+        if (own != peer)
+            return "line " + std::to_string(i) + ": ours \"" + own.toStdString() + "\", the plain peer \"" +
+                   peer.toStdString() + "\"";
+    }
+    return std::string();
 }
 
 // A plain read of one statement's first column, the bound texts in order.
@@ -786,25 +860,138 @@ QStringList plainBikeLines(SeasonShell& season, bool atPoint = false) {
 
 QStringList plainAllBikeLines(SeasonShell& season) { return plainBikeLines(season); }
 
-// The board's day: its bike column (the point's bikes already read) and the bars
-// of the day, the point's bookings already read and the rentals of the
-// list's first page that started today.
-QStringList plainBoardLines(SeasonShell& season) {
-    const QStringList lines = plainBikeLines(season, true);
+// The board's bike column: the point's bikes the workspace load read.
+QStringList plainBoardLines(SeasonShell& season) { return plainBikeLines(season, true); }
+
+// One bar of the board's day: a rental or booking of a bike, its hours of
+// the day and its client.
+struct PlainBoardBar {
+    std::string id;
+    double fromHour = 0;
+    double toHour = 0;
+    QString label;
+};
+
+// The board's day plainly: the point's bikes by name, and by bike the bars
+// of the rentals of the list's first page that started today and of the
+// point's bookings of today, both already read by the workspace load.
+struct PlainBoardDay {
+    std::vector<std::string> bikes;
+    std::map<std::string, std::vector<PlainBoardBar>> bars;
+};
+
+double hourOfDay(const std::optional<std::string>& moment, double otherwise) {
+    const QDateTime at = QDateTime::fromString(QString::fromStdString(moment.value_or(std::string())), Qt::ISODate);
+    if (!at.isValid()) return otherwise;
+    const QTime local = at.toLocalTime().time();
+    return local.hour() + local.minute() / 60.0;
+}
+
+PlainBoardDay plainBoardDay(SeasonShell& season) {
+    const nurv::AppShellState& state = season.shell->runtime().state;
+    const std::string pointName = state.selectedPoint ? state.selectedPoint->name : std::string();
     const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
-    QStringList bars = plainTodayRentalLines(season);
-    for (const nurv::BookingRecord& booking : season.shell->runtime().state.bookings)
-        if (booking.start_time.value_or(std::string()).starts_with(today))
-            bars << QString::fromStdString(booking.start_time.value_or(std::string()) + "  " + booking.point_name);
-    benchmark::DoNotOptimize(bars.constData());
-    return lines;
+    PlainBoardDay day;
+    for (const nurv::InventoryItemRecord& bike : state.lists.workspace.bikes)
+        if (bike.point_name == pointName) day.bikes.push_back(bike.name);
+    std::sort(day.bikes.begin(), day.bikes.end());
+    for (const nurv::RentalRecord& rental : state.lists.workspace.rentalList) {
+        if (!rental.start_time.value_or(std::string()).starts_with(today)) continue;
+        const double from = hourOfDay(rental.start_time, 0);
+        day.bars[rental.inventory_name].push_back({rental.group_id.value_or(std::string()), from,
+                                                   hourOfDay(rental.end_time, from + 1),
+                                                   QString::fromStdString(rental.client_name)});
+    }
+    for (const nurv::BookingRecord& booking : state.bookings) {
+        if (booking.point_name != pointName || !booking.start_time.value_or(std::string()).starts_with(today)) continue;
+        const double from = hourOfDay(booking.start_time, 0);
+        day.bars[booking.inventory_name].push_back({"booking:" + std::to_string(booking.id), from,
+                                                    hourOfDay(booking.end_time, from + 1),
+                                                    QString::fromStdString(booking.client_name)});
+    }
+    return day;
+}
+
+// The plain board: a row a bike in view with its name, the day's hour grid
+// and its bars, drawn with the painter alone.
+class PlainBoardView : public QWidget {
+public:
+    explicit PlainBoardView(PlainBoardDay day) : day_(std::move(day)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        constexpr int kRowHeight = 44;
+        constexpr int kBikeColumn = 200;
+        QPainter painter(this);
+        const double hourWidth = (width() - kBikeColumn) / 24.0;
+        for (int hour = 0; hour <= 24; ++hour) {
+            const int x = kBikeColumn + static_cast<int>(hour * hourWidth);
+            painter.drawLine(x, 0, x, height());
+        }
+        for (std::size_t row = 0; row < day_.bikes.size() && static_cast<int>(row) * kRowHeight < height(); ++row) {
+            const int top = static_cast<int>(row) * kRowHeight;
+            painter.drawLine(0, top + kRowHeight, width(), top + kRowHeight);
+            painter.drawText(QRect(8, top, kBikeColumn - 16, kRowHeight), Qt::AlignVCenter,
+                             QString::fromStdString(day_.bikes[row]));
+            const auto bars = day_.bars.find(day_.bikes[row]);
+            if (bars == day_.bars.end()) continue;
+            for (const PlainBoardBar& bar : bars->second) {
+                const QRect rect(kBikeColumn + static_cast<int>(bar.fromHour * hourWidth), top + 6,
+                                 std::max(4, static_cast<int>((bar.toHour - bar.fromHour) * hourWidth)),
+                                 kRowHeight - 12);
+                painter.fillRect(rect, QColor(90, 140, 220));
+                painter.drawText(rect, Qt::AlignVCenter, bar.label);
+            }
+        }
+    }
+
+private:
+    PlainBoardDay day_;
+};
+
+void paintPlainBoard(SeasonShell& season) {
+    PlainBoardView view(plainBoardDay(season));
+    paintFirstFrame(view);
+}
+
+// Empty when every bike row ours' board built shows the bars the plain
+// day gives that bike (the same rentals and bookings); else the first
+// that differs.
+std::string boardBarsDifference(QWidget& screen, SeasonShell& season) {
+    const nurv::RentalScheduleBoard* board = screen.findChild<nurv::RentalScheduleBoard*>();
+    if (board == nullptr || board->canvas() == nullptr) return "ours shows no board";
+    const PlainBoardDay day = plainBoardDay(season);
+    int rows = 0;
+    std::size_t bars = 0;
+    for (const nurv::InventoryItemRecord& bike : board->bikes()) {
+        const nurv::RentalScheduleRow* row = board->canvas()->rowOf(bike.id);
+        if (row == nullptr) continue;
+        ++rows;
+        std::vector<std::string> ours;
+        for (const auto& [rental, span] : row->records().rentals) ours.push_back(rental.group_id.value_or(""));
+        for (const auto& [booking, span] : row->records().bookings)
+            ours.push_back("booking:" + std::to_string(booking.id));
+        std::vector<std::string> plain;
+        if (const auto bars = day.bars.find(bike.name); bars != day.bars.end())
+            for (const PlainBoardBar& bar : bars->second) plain.push_back(bar.id);
+        std::sort(ours.begin(), ours.end());
+        std::sort(plain.begin(), plain.end());
+        bars += ours.size();
+        if (ours != plain)
+            return bike.name + ": ours draws " + std::to_string(ours.size()) + " bars, the plain peer " +
+                   std::to_string(plain.size());
+    }
+    if (rows == 0) return "ours' board built no rows";
+    // The season has today's rentals at the point: rows without a bar would
+    // compare nothing.
+    return bars == 0 ? "ours' board drew no bars on the rows it built" : std::string();
 }
 
 // The clients the workspace load read (sorted by name, at most 10000).
 QStringList plainClientLines(SeasonShell& season) {
     QStringList lines;
     for (const nurv::ClientRecord& client : season.shell->runtime().state.lists.clients)
-        lines << QString::fromStdString(client.last_name + " " + client.first_name + "  " + client.phone + "  " +
+        lines << QString::fromStdString(nurv::clientDisplayName(client) + "  " + client.phone + "  " +
                                         std::to_string(client.balance));
     return lines;
 }
@@ -829,12 +1016,18 @@ QStringList plainCashPageLines(SeasonShell& season) {
     const nurv::CashListBundle* source = cash.bundle ? &*cash.bundle : (scoped ? &*scoped : nullptr);
     QStringList lines;
     if (source == nullptr) return lines;
+    // The day as the journal's date cell shows it.
+    const auto day = [](const std::string& date) {
+        return QDate::fromString(QString::fromStdString(date.substr(0, 10)), Qt::ISODate)
+            .toString(QStringLiteral("dd.MM.yyyy"));
+    };
     for (const nurv::CashIncomeRecord& income : source->incomes)
-        lines << QString::fromStdString(income.date + "  " + income.category + "  " + std::to_string(income.amount) +
-                                        "  " + income.payment_type);
+        lines << day(income.date) + QString::fromStdString("  " + income.category + "  " +
+                                                           std::to_string(income.amount) + "  " + income.payment_type);
     for (const nurv::CashOperationRecord& expense : source->expenses)
-        lines << QString::fromStdString(expense.date + "  " + expense.category + "  " + std::to_string(expense.amount) +
-                                        "  " + expense.payment_type);
+        lines << day(expense.date) +
+                     QString::fromStdString("  " + expense.category + "  " + std::to_string(expense.amount) + "  " +
+                                            expense.payment_type);
     return lines;
 }
 
@@ -853,12 +1046,15 @@ bool isOneOf(const std::string& word, std::initializer_list<const char*> words) 
 }
 
 // The work desk at "p0": the running rentals read from the file (on the
-// cache's open-rental column), with their items, clients and bikes read by
-// id, the overdue and soon due ones as rows; the point's repairs in work and
-// awaiting payment from the repairs the workspace load read.
+// cache's open-rental column), with their items and clients read by id, a
+// rental due back when its first item is, the overdue ones (the five due
+// longest ago) and those due within the hour as rows; of the repairs the
+// workspace load read at the point, the eight oldest in work and the first
+// five awaiting payment. The lines as deskRowLines gives ours', sorted.
 QStringList plainDeskLines(SeasonShell& season) {
     const PlainDatabase plain(season.databaseFile());
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::vector<std::pair<QDateTime, std::string>> overdue;
     QStringList lines;
     for (const nurv::Json& rental : plainPayloads(plain.db,
                                                   "SELECT payload_json, entity_id FROM next_entity_cache WHERE "
@@ -866,38 +1062,50 @@ QStringList plainDeskLines(SeasonShell& season) {
                                                   "lifecycle_key = 'open' AND point_id = ?",
                                                   {kPoint})) {
         const std::string id = rental.value("entity_id", std::string());
+        QDateTime due;
+        for (const nurv::Json& item : plainPayloads(plain.db,
+                                                    "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
+                                                    "'rental_items' AND parent_id = ? AND operation <> 'delete'",
+                                                    {id})) {
+            const QDateTime end =
+                QDateTime::fromString(QString::fromStdString(item.value("end_time", std::string())), Qt::ISODate);
+            if (end.isValid() && (!due.isValid() || end < due)) due = end;
+        }
+        if (!due.isValid() || due > now.addSecs(3600)) continue;
         const std::vector<nurv::Json> clients = plainPayloads(
             plain.db,
             "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'clients' AND entity_id = ? AND "
             "operation <> 'delete'",
             {rental.value("client_id", std::string())});
         const std::string client = clients.empty() ? std::string() : clients.front().value("full_name", std::string());
-        for (const nurv::Json& item : plainPayloads(plain.db,
-                                                    "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
-                                                    "'rental_items' AND parent_id = ? AND operation <> 'delete'",
-                                                    {id})) {
-            const std::vector<nurv::Json> bikes = plainPayloads(
-                plain.db,
-                "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'bikes' AND entity_id = ? AND "
-                "operation <> 'delete'",
-                {item.value("bike_id", std::string())});
-            const QDateTime due =
-                QDateTime::fromString(QString::fromStdString(item.value("end_time", std::string())), Qt::ISODate);
-            if (!due.isValid() || due > now.addSecs(3600)) continue;
-            lines << QString::fromStdString(
-                client + "  " + (bikes.empty() ? std::string() : bikes.front().value("name", std::string())) + "  " +
-                item.value("end_time", std::string()));
-        }
+        if (due < now)
+            overdue.emplace_back(due, client);
+        else
+            lines << QString::fromStdString("rental  " + client);
     }
+    std::stable_sort(overdue.begin(), overdue.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < overdue.size() && i < 5; ++i)
+        lines << QString::fromStdString("rental  " + overdue[i].second);
     const nurv::AppShellState& state = season.shell->runtime().state;
     const std::string pointName = state.selectedPoint ? state.selectedPoint->name : std::string();
+    std::vector<const nurv::RepairRecord*> open;
+    int unpaid = 0;
     for (const nurv::RepairRecord& repair : state.repairs) {
         if (repair.point_name != pointName) continue;
-        const bool issued = isOneOf(repair.status, {"issued", "closed", "cancelled", "canceled", "done"});
-        if (!issued) lines << QString::fromStdString(repair.client_name + "  " + repair.status);
-        if (repair.status == "ready" && repair.payment_status != "paid" && repair.price > repair.paid_amount)
-            lines << QString::fromStdString(repair.client_name + "  " + std::to_string(repair.price));
+        if (!isOneOf(repair.status, {"issued", "closed", "cancelled", "canceled", "done"})) open.push_back(&repair);
+        if (unpaid < 5 && isOneOf(repair.status, {"ready", "issued"}) && repair.payment_status != "paid" &&
+            repair.price > repair.paid_amount) {
+            ++unpaid;
+            lines << QString::fromStdString("unpaid  " + repair.client_name + "  " +
+                                            std::to_string(repair.price - repair.paid_amount));
+        }
     }
+    std::stable_sort(open.begin(), open.end(), [](const nurv::RepairRecord* a, const nurv::RepairRecord* b) {
+        return a->created_at.value_or(std::string()) < b->created_at.value_or(std::string());
+    });
+    for (std::size_t i = 0; i < open.size() && i < 8; ++i)
+        lines << QString::fromStdString("repair  " + open[i]->client_name + "  " + open[i]->status);
+    lines.sort();
     return lines;
 }
 
@@ -1159,21 +1367,44 @@ void homeWorkDeskFirstOpenOurs(benchmark::State& state, int runningRentals) {
         runningRentals);
 }
 
+// Ours' desk built on the shell and its rows beside the plain peer's: empty
+// when they are the same lines, else the first difference.
+std::string deskDifference(SeasonShell& season) {
+    std::unique_ptr<nurv::WorkDeskPanel> desk(season.shell->buildWorkDesk());
+    paintFirstFrame(*desk);
+    return linesDifference(deskRowLines(desk->model()), plainDeskLines(season));
+}
+
 // From the same loaded workspace as ours: the plain desk, checked first to
-// lay out as many rows as ours.
+// give the same rows as ours.
 void homeWorkDeskRaw(benchmark::State& state, int runningRentals) {
     SeasonShell* season = loadedDeskShell(state, runningRentals);
     if (season == nullptr) return;
-    {
-        std::unique_ptr<nurv::WorkDeskPanel> desk(season->shell->buildWorkDesk());
-        paintFirstFrame(*desk);
-        if (const std::string difference = rowsDifference(deskRows(desk->model()), plainDeskLines(*season));
-            !difference.empty()) {
-            state.SkipWithError(difference.c_str());
-            return;
-        }
+    if (const std::string difference = deskDifference(*season); !difference.empty()) {
+        state.SkipWithError(difference.c_str());
+        return;
     }
+    state.counters["rows"] = static_cast<double>(plainDeskLines(*season).size());
     for (auto _ : state) paintPlainList(plainDeskLines(*season));
+}
+
+// The peer of the desk's first open: on a fresh shell of its own (its
+// workspace loaded, nothing else read), as ours' first open, checked first
+// to give the same rows as ours there.
+void homeWorkDeskFirstOpenRaw(benchmark::State& state, int runningRentals) {
+    auto fresh = std::make_unique<SeasonShell>(runningRentals);
+    if (const std::string& error = fresh->loadWorkspaceOnce(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (const std::string difference = deskDifference(*fresh); !difference.empty()) {
+        state.SkipWithError(difference.c_str());
+        return;
+    }
+    state.counters["rows"] = static_cast<double>(plainDeskLines(*fresh).size());
+    for (auto _ : state) paintPlainList(plainDeskLines(*fresh));
+    fresh.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Every point with what its row counts, and the card of the chosen point.
@@ -1292,7 +1523,28 @@ struct SectionOpen {
     // the open after a change (at the point "p0" for a point's list).
     const char* ownType = nullptr;
     bool ownAtPoint = true;
+    // A peer that draws more than a list (the board's bars and grid): what
+    // its timing paints, and the check of ours' values beside its own.
+    std::function<void(SeasonShell& season)> paintPeer;
+    std::function<std::string(QWidget& screen, SeasonShell& season)> peerValuesDifference;
 };
+
+// What the section's peer paints in its timing: its own drawing, else its
+// lines in a plain list.
+void paintPeerOf(const SectionOpen& open, SeasonShell& season) {
+    if (open.paintPeer)
+        open.paintPeer(season);
+    else
+        paintPlainList(open.peer(season));
+}
+
+// Empty when the peer's rows are ours' by value (and its own drawing's
+// values too); else what differs.
+std::string peerDifference(const SectionOpen& open, QWidget& screen, SeasonShell& season) {
+    if (std::string difference = shownValuesDifference(screen, open.peer(season)); !difference.empty())
+        return difference;
+    return open.peerValuesDifference ? open.peerValuesDifference(screen, season) : std::string();
+}
 
 std::vector<SectionOpen> sectionOpens() {
     using nurv::AppSection;
@@ -1302,7 +1554,14 @@ std::vector<SectionOpen> sectionOpens() {
         {"Clients", AppSection::clients, plainClientLines, {}, "clients", false},
         {"Rentals", AppSection::rental, plainTodayRentalLines, {}, "rentals"},
         // The day's schedule of the bikes and their rentals and bookings.
-        {"Board", AppSection::rental, plainBoardLines, {{"rental.view", "board"}}, "rentals"},
+        {"Board",
+         AppSection::rental,
+         plainBoardLines,
+         {{"rental.view", "board"}},
+         "rentals",
+         true,
+         paintPlainBoard,
+         boardBarsDifference},
         // The bikes the workspace load read.
         {"Inventory", AppSection::inventory, plainAllBikeLines, {}, "bikes"},
         // The repairs the workspace load read, those made today (the list's
@@ -1458,13 +1717,13 @@ void sectionOpenRaw(benchmark::State& state, const SectionOpen& open) {
             return;
         }
         paintShownFrame(*screen);
-        if (const std::string difference = rowsDifference(shownRows(*screen), open.peer(season)); !difference.empty()) {
+        if (const std::string difference = peerDifference(open, *screen, season); !difference.empty()) {
             state.SkipWithError(difference.c_str());
             return;
         }
     }
     state.counters["rows"] = static_cast<double>(open.peer(season).size());
-    for (auto _ : state) paintPlainList(open.peer(season));
+    for (auto _ : state) paintPeerOf(open, season);
 }
 
 // From a fresh shell with its workspace loaded, as ours' first open: the
@@ -1487,13 +1746,13 @@ void sectionFirstOpenRaw(benchmark::State& state, const SectionOpen& open) {
             return;
         }
         paintShownFrame(*screen);
-        if (const std::string difference = rowsDifference(shownRows(*screen), open.peer(*fresh)); !difference.empty()) {
+        if (const std::string difference = peerDifference(open, *screen, *fresh); !difference.empty()) {
             state.SkipWithError(difference.c_str());
             return;
         }
     }
     state.counters["rows"] = static_cast<double>(open.peer(*fresh).size());
-    for (auto _ : state) paintPlainList(open.peer(*fresh));
+    for (auto _ : state) paintPeerOf(open, *fresh);
     fresh.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -1527,7 +1786,7 @@ void registerSectionOpens() {
         benchmark::RegisterBenchmark((std::string(work) + "/ours").c_str(), homeWorkDeskFirstOpenOurs, running)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(kFirstOpenRounds);
-        benchmark::RegisterBenchmark((std::string(work) + "/raw").c_str(), homeWorkDeskRaw, running)
+        benchmark::RegisterBenchmark((std::string(work) + "/raw").c_str(), homeWorkDeskFirstOpenRaw, running)
             ->Unit(benchmark::kMillisecond);
     }
     for (const SectionOpen* open : mounted) {

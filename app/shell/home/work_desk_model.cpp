@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 
 namespace nurv {
@@ -38,10 +39,8 @@ bool isWord(const std::string& value, std::initializer_list<const char*> words) 
 
 const Instant kFarFuture = *Instant::fromLocalFields(CalendarFields{9999, 1, 1, 0, 0, 0, 0});
 
-}  // namespace
-
-WorkDeskModel buildWorkDeskModel(const WorkDeskInputs& in, const Instant& now) {
-    WorkDeskModel m;
+// Who the desk is for and the points it shows.
+void fillDeskScope(const WorkDeskInputs& in, WorkDeskModel& m) {
     m.administrator = in.login && isAdministratorRoleName(in.login->role);
     if (!in.point) {
         if (m.administrator) m.visiblePoints = in.points;
@@ -55,6 +54,63 @@ WorkDeskModel buildWorkDeskModel(const WorkDeskInputs& in, const Instant& now) {
         const std::string id = normalizedKey(p.external_id.value_or(std::string()));
         if (!id.empty()) m.visiblePointIds.insert(id);
     }
+}
+
+// The desk's repair rows among `repairs`, in one pass and without a copy:
+// the oldest open ones (by creation, ties in list order, as a stable sort
+// puts them) and the first awaiting payment, of the user at the visible
+// points.
+struct DeskRepairPicks {
+    std::vector<const RepairRecord*> open;
+    std::vector<const RepairRecord*> awaiting;
+};
+
+DeskRepairPicks pickDeskRepairs(const WorkDeskInputs& in, const WorkDeskModel& m,
+                                const std::vector<RepairRecord>& repairs) {
+    DeskRepairPicks picks;
+    if (!in.showRepairs) return picks;
+    const auto createdAt = [](const RepairRecord* r) -> std::string_view {
+        return r->created_at ? std::string_view(*r->created_at) : std::string_view();
+    };
+    const auto earlier = [&](const RepairRecord* a, const RepairRecord* b) {
+        return compareUtf16(createdAt(a), createdAt(b)) < 0;
+    };
+    for (const RepairRecord& r : repairs) {
+        if (m.visiblePointNames.count(normalizedKey(r.point_name)) == 0) continue;
+        if (!m.administrator && (!in.employee || r.employee_id != in.employee->id)) continue;
+        if (isRepairOrderOpen(r) && (picks.open.size() < kWorkDeskOpenRepairRows || earlier(&r, picks.open.back()))) {
+            picks.open.insert(std::upper_bound(picks.open.begin(), picks.open.end(), &r, earlier), &r);
+            if (picks.open.size() > kWorkDeskOpenRepairRows) picks.open.pop_back();
+        }
+        if (picks.awaiting.size() < kWorkDeskAwaitingPaymentRows &&
+            isWord(r.status, {"ready", "repair_ready", "issued", "выдан"}) &&
+            !isWord(r.payment_status, {"paid", "оплачено", "оплачен"}) && r.price > r.paid_amount) {
+            picks.awaiting.push_back(&r);
+        }
+    }
+    return picks;
+}
+
+}  // namespace
+
+std::vector<RepairRecord> workDeskRepairsOf(const WorkDeskInputs& inputs, const std::vector<RepairRecord>& repairs) {
+    WorkDeskModel scope;
+    fillDeskScope(inputs, scope);
+    const DeskRepairPicks picks = pickDeskRepairs(inputs, scope, repairs);
+    std::vector<const RepairRecord*> shown = picks.open;
+    shown.insert(shown.end(), picks.awaiting.begin(), picks.awaiting.end());
+    // In list order, each once: pointers into one vector order as its items.
+    std::sort(shown.begin(), shown.end(), std::less<>());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    std::vector<RepairRecord> rows;
+    rows.reserve(shown.size());
+    for (const RepairRecord* r : shown) rows.push_back(*r);
+    return rows;
+}
+
+WorkDeskModel buildWorkDeskModel(const WorkDeskInputs& in, const Instant& now) {
+    WorkDeskModel m;
+    fillDeskScope(in, m);
     const auto atVisiblePoint = [&](const std::string& name) {
         return m.visiblePointNames.count(normalizedKey(name)) > 0;
     };
@@ -87,23 +143,9 @@ WorkDeskModel buildWorkDeskModel(const WorkDeskInputs& in, const Instant& now) {
         }
     }
 
-    if (in.showRepairs) {
-        for (const RepairRecord& r : in.repairs) {
-            if (!atVisiblePoint(r.point_name)) continue;
-            if (!m.administrator && (!in.employee || r.employee_id != in.employee->id)) continue;
-            m.userRepairs.push_back(r);
-        }
-        for (const RepairRecord& r : m.userRepairs) {
-            if (isRepairOrderOpen(r)) m.openRepairs.push_back(r);
-            if (isWord(r.status, {"ready", "repair_ready", "issued", "выдан"}) &&
-                !isWord(r.payment_status, {"paid", "оплачено", "оплачен"}) && r.price > r.paid_amount) {
-                m.awaitingPayment.push_back(r);
-            }
-        }
-        std::stable_sort(m.openRepairs.begin(), m.openRepairs.end(), [](const RepairRecord& a, const RepairRecord& b) {
-            return compareUtf16(a.created_at.value_or(std::string()), b.created_at.value_or(std::string())) < 0;
-        });
-    }
+    const DeskRepairPicks picks = pickDeskRepairs(in, m, in.repairs);
+    for (const RepairRecord* r : picks.open) m.openRepairs.push_back(*r);
+    for (const RepairRecord* r : picks.awaiting) m.awaitingPayment.push_back(*r);
 
     const Instant tomorrow = startOfTomorrow(now);
     for (const DashboardTask& t : in.tasks) {

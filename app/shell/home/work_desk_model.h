@@ -52,7 +52,8 @@ struct WorkDeskModel {
     std::vector<RentalReturnGroup> rentalGroups;
     std::vector<RentalReturnGroup> overdueGroups;
     std::vector<RentalReturnGroup> dueWithinHour;
-    std::vector<RepairRecord> userRepairs;
+    // The rows the desk shows: the user's oldest open repairs at the
+    // visible points (ties in list order) and the first awaiting payment.
     std::vector<RepairRecord> openRepairs;
     std::vector<RepairRecord> awaitingPayment;
     std::vector<DashboardTask> shiftTasks;
@@ -60,7 +61,17 @@ struct WorkDeskModel {
     std::vector<PartStockRecord> lowStock;
 };
 
+// The repair rows of each kind the desk shows at most; the model holds no more.
+inline constexpr std::size_t kWorkDeskOpenRepairRows = 8;
+inline constexpr std::size_t kWorkDeskAwaitingPaymentRows = 5;
+
 WorkDeskModel buildWorkDeskModel(const WorkDeskInputs& inputs, const Instant& now);
+
+// Of the workspace's repairs, those the desk over these inputs (its user,
+// its points) shows, in list order: the desk is built over them alone, so a
+// season's repairs are not copied to show a dozen rows, and its model over
+// them is its model over all of them.
+std::vector<RepairRecord> workDeskRepairsOf(const WorkDeskInputs& inputs, const std::vector<RepairRecord>& repairs);
 
 // "shift-home:<user>:<login generation>:<point>".
 std::string workDeskIdentityKey(const WorkDeskInputs& inputs, std::int64_t loginGeneration);

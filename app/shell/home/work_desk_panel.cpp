@@ -236,7 +236,7 @@ void WorkDeskPanel::rebuild() {
         const RentalReturnGroup& g = model_.overdueGroups[i];
         attention.row(overdueGroupTitle(g, now), rentalGroupDeskSubtitle(g), QStringLiteral("Прокат"), openGroup(g));
     }
-    for (std::size_t i = 0; i < model_.awaitingPayment.size() && i < 5; ++i) {
+    for (std::size_t i = 0; i < model_.awaitingPayment.size() && i < kWorkDeskAwaitingPaymentRows; ++i) {
         const RepairRecord& r = model_.awaitingPayment[i];
         attention.row("Не принята оплата · " + r.client_name,
                       r.bike_name + " · остаток " + formatRublesExact(r.price - r.paid_amount),
@@ -255,7 +255,7 @@ void WorkDeskPanel::rebuild() {
     }
     if (inputs_.showRepairs) {
         DeskCard repairs("repairs", admin ? "Ремонты в работе" : "Мои ремонты");
-        for (std::size_t i = 0; i < model_.openRepairs.size() && i < 8; ++i) {
+        for (std::size_t i = 0; i < model_.openRepairs.size() && i < kWorkDeskOpenRepairRows; ++i) {
             const RepairRecord& r = model_.openRepairs[i];
             repairs.row(r.client_name, r.bike_name + " · " + r.service_names + " · " + repairStatusLabel(r),
                         QStringLiteral("Открыть"), openRepair(r));

@@ -37,7 +37,8 @@ WorkDeskInputs shellWorkDeskInputs(AppShellRuntime& runtime, std::string* identi
     // The desk shows running rentals only: a season's closed ones are not read.
     if (inputs.showRentals && runtime.services.listReader.isSet())
         inputs.rentals = listCachedOpenRentalsWithItems(runtime.services.listReader.get());
-    inputs.repairs = shell.repairs;
+    // Only the repairs the desk shows, not a season's.
+    inputs.repairs = workDeskRepairsOf(inputs, shell.repairs);
     // The open cash shifts of every point, as the money operations find them.
     if (runtime.services.entityCache.isSet())
         inputs.shifts = openCashShiftsOf(shell.backend, shell.legacyLists.shifts, runtime.services.entityCache.get(),

@@ -19,7 +19,11 @@
 #include "support/fake_clock.h"
 #include "support/sqlite3_cli.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace nurv::testing {
 namespace {
@@ -351,6 +355,64 @@ TEST_F(RepairsListRulesTest, WarrantyEligibility) {
     EXPECT_FALSE(canStartWarrantyReturn(source, repairs, true)) << "a queued claim";
     repairs[1].local_state.clear();
     EXPECT_TRUE(canStartWarrantyReturn(source, repairs, true)) << "an issued claim";
+}
+
+// The list reads its open warranty repairs once: over those ids every
+// repair is judged as over the whole list (an open claim, a queued one, an
+// issued one, a claim naming its source with spaces, a repair without an id).
+TEST_F(RepairsListRulesTest, TheWarrantyTestOverTheListsOpenClaimsIsTheSame) {
+    const auto paidSource = [&](int id, const char* localId) {
+        RepairRecord source = repairOf(id, "issued");
+        source.local_repair_id = localId;
+        source.price = 1000;
+        source.payment_status = "paid";
+        source.paid_amount = 1000;
+        return source;
+    };
+    const auto claimOf = [&](int id, const char* sourceId, const char* status, const char* localState) {
+        RepairRecord claim = repairOf(id, status);
+        claim.warranty_source_repair_id = sourceId;
+        claim.local_state = localState;
+        return claim;
+    };
+    RepairRecord noId = paidSource(6, "");
+    noId.local_repair_id.reset();
+    const std::vector<RepairRecord> repairs = {paidSource(1, "src-open"),
+                                               paidSource(2, "src-queued"),
+                                               paidSource(3, "src-issued"),
+                                               paidSource(4, "src-free"),
+                                               paidSource(5, " src-spaced "),
+                                               noId,
+                                               claimOf(11, "src-open", "in_progress", ""),
+                                               claimOf(12, "src-queued", "issued", "pending"),
+                                               claimOf(13, "src-issued", "issued", ""),
+                                               claimOf(14, "  src-spaced", "ready", "")};
+    EXPECT_EQ(openWarrantySourceIds(repairs), (std::set<std::string>{"src-open", "src-queued", "src-spaced"}));
+    const std::set<std::string> sources = openWarrantySourceIds(repairs);
+    std::vector<std::int64_t> eligible;
+    for (const RepairRecord& repair : repairs) {
+        const bool overTheList = canStartWarrantyReturn(repair, repairs, true);
+        EXPECT_EQ(canStartWarrantyReturn(repair, sources, true), overTheList) << repair.id;
+        EXPECT_FALSE(canStartWarrantyReturn(repair, sources, false)) << repair.id;
+        if (overTheList) eligible.push_back(repair.id);
+    }
+    EXPECT_EQ(eligible, (std::vector<std::int64_t>{3, 4, 6}));
+}
+
+// The columns are measured once for every list build, and again when what
+// they are measured by changes: the window's own font in place of the
+// platform's gives the client column another least width, and the
+// platform's gives the first one back.
+TEST_F(RepairsListRulesTest, TheColumnsFollowTheApplicationFont) {
+    const int platform = repairTableColumns().front().minimumWidth;
+    EXPECT_EQ(repairTableColumns().front().minimumWidth, platform);
+    int own = 0;
+    {
+        const testing::ApplicationFontScope font;
+        own = repairTableColumns().front().minimumWidth;
+    }
+    EXPECT_NE(own, platform);
+    EXPECT_EQ(repairTableColumns().front().minimumWidth, platform);
 }
 
 TEST_F(RepairsListRulesTest, StatusLabelsOutsideTheList) {

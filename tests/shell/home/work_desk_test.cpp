@@ -150,6 +150,65 @@ TEST(WorkDeskModelTest, RepairsStockAndTasks) {
     EXPECT_EQ(workDeskColumns(699), 1);
 }
 
+// A season's repairs at the point: the desk keeps only the rows it shows,
+// the eight oldest open ones (a tie in list order, the point's name in any
+// case) and the first five awaiting payment, and built over those alone
+// (as the shell hands them) it shows the same rows.
+TEST(WorkDeskModelTest, TheDeskHoldsOnlyTheRepairRowsItShows) {
+    const Instant now = workDeskLocalAt(2026, 5, 10, 12, 0);
+    WorkDeskInputs in = baseInputs("admin");
+    const auto repair = [](std::string client, const char* point, const char* status, std::string createdAt) {
+        RepairRecord r;
+        r.client_name = std::move(client);
+        r.point_name = point;
+        r.status = status;
+        r.created_at = std::move(createdAt);
+        return r;
+    };
+    // Days 1..30 of April in a shuffled order: day 1 + (7 * i) % 30.
+    for (int i = 0; i < 30; ++i) {
+        const int day = 1 + 7 * i % 30;
+        in.repairs.push_back(repair("Клиент " + std::to_string(i), i % 2 == 0 ? "Центр" : " центр", "in_progress",
+                                    "2026-04-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "T10:00:00"));
+    }
+    in.repairs.push_back(repair("Тот же день", "Центр", "in_progress", "2026-04-01T10:00:00"));
+    in.repairs.push_back(repair("На набережной", "Набережная", "in_progress", "2026-03-01T10:00:00"));
+    for (int i = 0; i < 7; ++i) {
+        RepairRecord ready = repair("Ждёт оплаты " + std::to_string(i), "Центр", "ready",
+                                    "2026-05-0" + std::to_string(1 + i) + "T10:00:00");
+        ready.price = 1000;
+        in.repairs.push_back(ready);
+    }
+    const auto names = [](const std::vector<RepairRecord>& rows) {
+        std::vector<std::string> out;
+        for (const RepairRecord& r : rows) out.push_back(r.client_name);
+        return out;
+    };
+    const std::vector<std::string> oldest = {"Клиент 0", "Тот же день", "Клиент 13", "Клиент 26",
+                                             "Клиент 9", "Клиент 22",   "Клиент 5",  "Клиент 18"};
+    const std::vector<std::string> awaiting = {"Ждёт оплаты 0", "Ждёт оплаты 1", "Ждёт оплаты 2", "Ждёт оплаты 3",
+                                               "Ждёт оплаты 4"};
+    const WorkDeskModel all = buildWorkDeskModel(in, now);
+    EXPECT_EQ(names(all.openRepairs), oldest);
+    EXPECT_EQ(names(all.awaitingPayment), awaiting);
+
+    WorkDeskInputs handed = in;
+    handed.repairs = workDeskRepairsOf(in, in.repairs);
+    EXPECT_EQ(handed.repairs.size(), oldest.size() + awaiting.size());
+    const WorkDeskModel shown = buildWorkDeskModel(handed, now);
+    EXPECT_EQ(names(shown.openRepairs), oldest);
+    EXPECT_EQ(names(shown.awaitingPayment), awaiting);
+
+    // A seller sees their own repairs only, among them the same way.
+    in.login->role = "seller";
+    in.employee = EmployeeRecord{};
+    in.employee->id = 7;
+    in.repairs[26].employee_id = 7;
+    in.repairs[3].employee_id = 7;
+    EXPECT_EQ(names(buildWorkDeskModel(in, now).openRepairs), (std::vector<std::string>{"Клиент 26", "Клиент 3"}));
+    EXPECT_EQ(names(workDeskRepairsOf(in, in.repairs)), (std::vector<std::string>{"Клиент 3", "Клиент 26"}));
+}
+
 // The work desk over a seeded cache file: the rentals and the point tasks
 // are read back from the entity cache as the workspace reads them.
 class WorkDeskPanelTest : public testing::TempDirTest {

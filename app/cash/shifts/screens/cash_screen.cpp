@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTransform>
@@ -39,6 +38,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -432,17 +433,16 @@ constexpr int kCashCategoryWordMostWidth = 220;
 // (a title over its note, as the cells draw it), so that no word is cut: a
 // word of a longer title with the blank and the ellipsis that follow it on a
 // cut line (the elision keeps the blank before its ellipsis).
+// The words are those of the table's first rows (cashCategorySampleWords),
+// not of every row.
 int cashCategoryColumnWidth(const OperationsTableInputs& table) {
     int widest = cashCategoryMinimumWidth();
     if (!table.rowOf) return widest;
-    QSet<QString> shown;
-    for (int i = 0; i < table.count; ++i) {
-        const QStringList words = qs(cashJournalCells(table.rowOf(i)).categoryTitle).split(u' ', Qt::SkipEmptyParts);
-        for (const QString& word : words) shown.insert(words.size() > 1 ? word + QStringLiteral(" …") : word);
-    }
+    const std::set<std::string> shown = cashCategorySampleWords(
+        table.count, [&table](int row) { return cashJournalCells(table.rowOf(row)).categoryTitle; });
     int needed = 0;
-    for (const QString& word : shown)
-        needed = std::max(needed, dataListCellWidth(cellTitleSubtitle(word, QStringLiteral("x")), QFont()));
+    for (const std::string& word : shown)
+        needed = std::max(needed, dataListCellWidth(cellTitleSubtitle(qs(word), QStringLiteral("x")), QFont()));
     return std::max(widest, std::min(needed, kCashCategoryWordMostWidth));
 }
 

@@ -689,6 +689,21 @@ bool isSamePersonName(const std::string& person, const std::string& modifiedBy) 
     return !other.empty() && other == personKey(person);
 }
 
+std::set<std::string> cashCategorySampleWords(int count, const std::function<std::string(int)>& categoryTitleOf) {
+    std::set<std::string> words;
+    for (int i = 0; i < std::min(count, kCashCategorySampleRows); ++i) {
+        const std::string text = categoryTitleOf(i);
+        std::vector<std::string> title;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find(' ', at), text.size());
+            if (end > at) title.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        for (const std::string& word : title) words.insert(title.size() > 1 ? word + " …" : word);
+    }
+    return words;
+}
+
 CashJournalCells cashJournalCells(const CashJournalRow& row) {
     CashJournalCells cells;
     const std::optional<Instant> at = localOccurredAt(row.occurredAt);

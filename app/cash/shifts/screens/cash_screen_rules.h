@@ -13,8 +13,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -247,6 +249,14 @@ struct CashJournalCells {
     std::string pointHint;
 };
 CashJournalCells cashJournalCells(const CashJournalRow& row);
+
+// The rows of a journal table whose category words its «Категория» column
+// is measured by: the first ones, those it opens on, not every row.
+inline constexpr int kCashCategorySampleRows = 100;
+// The words of the category titles of those rows, each once: a word of a
+// title of several with the blank and the ellipsis that follow it on a cut
+// line (the elision keeps the blank before its ellipsis).
+std::set<std::string> cashCategorySampleWords(int count, const std::function<std::string(int)>& categoryTitleOf);
 
 // Rights of the tables and which row actions the screen has.
 struct CashJournalRights {

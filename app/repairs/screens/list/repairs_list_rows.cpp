@@ -12,6 +12,8 @@
 #include "ui/kit/windows_table_columns.h"
 #include "ui/theme/app_colors.h"
 
+#include <QFont>
+
 namespace nurv {
 
 namespace {
@@ -108,6 +110,13 @@ std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& col
 }  // namespace
 
 std::vector<WindowsTableColumn> repairTableColumns() {
+    // Every list build takes the columns: they are measured once for the
+    // font and payment methods in use, from the headings and sample texts.
+    static QString measuredFor;
+    static std::vector<WindowsTableColumn> measured;
+    QString key = QFont().key();
+    for (const auto& [code, label] : currentPaymentMethodCatalog().labels) key += u'|' + QString::fromStdString(label);
+    if (!measured.empty() && key == measuredFor) return measured;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     std::vector<WindowsTableColumn> columns = {
@@ -132,6 +141,8 @@ std::vector<WindowsTableColumn> repairTableColumns() {
         columns[i].flex = widths[i];
         columns[i].minimumWidth = minimums[i];
     }
+    measuredFor = key;
+    measured = columns;
     return columns;
 }
 

@@ -272,9 +272,24 @@ bool hasOpenWarrantyRepair(const RepairRecord& repair, const std::vector<RepairR
     return false;
 }
 
+std::set<std::string> openWarrantySourceIds(const std::vector<RepairRecord>& repairs) {
+    std::set<std::string> sources;
+    for (const RepairRecord& other : repairs) {
+        if (!isWarrantyRepair(other)) continue;
+        if (isRepairOrderOpen(other) || !trimText(other.local_state).empty())
+            sources.insert(trimText(other.warranty_source_repair_id.value_or(std::string())));
+    }
+    return sources;
+}
+
 bool canStartWarrantyReturn(const RepairRecord& repair, const std::vector<RepairRecord>& repairs, bool nextBackend) {
+    return canStartWarrantyReturn(repair, openWarrantySourceIds(repairs), nextBackend);
+}
+
+bool canStartWarrantyReturn(const RepairRecord& repair, const std::set<std::string>& openWarrantySources,
+                            bool nextBackend) {
     if (!nextBackend || !trimText(repair.local_state).empty() || isWarrantyRepair(repair)) return false;
-    if (hasOpenWarrantyRepair(repair, repairs)) return false;
+    if (openWarrantySources.contains(trimText(repair.local_repair_id.value_or(std::string())))) return false;
     std::string status = toLowerText(trimText(repair.status));
     std::replace(status.begin(), status.end(), '-', '_');
     std::replace(status.begin(), status.end(), ' ', '_');

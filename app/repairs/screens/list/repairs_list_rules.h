@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -115,5 +116,12 @@ bool hasOpenWarrantyRepair(const RepairRecord& repair, const std::vector<RepairR
 // queued nor itself a warranty repair, no open warranty repair from it, its
 // status finished and its price fully paid.
 bool canStartWarrantyReturn(const RepairRecord& repair, const std::vector<RepairRecord>& repairs, bool nextBackend);
+// The trimmed ids of the repairs a warranty repair was made from that is
+// still open or waits in the local queue: read once for a whole list, so
+// that a row's test does not walk every repair.
+std::set<std::string> openWarrantySourceIds(const std::vector<RepairRecord>& repairs);
+// The same test over those ids.
+bool canStartWarrantyReturn(const RepairRecord& repair, const std::set<std::string>& openWarrantySources,
+                            bool nextBackend);
 
 }  // namespace nurv

@@ -14,6 +14,7 @@
 #include "repairs/screens/actions/repair_status_actions.h"
 #include "repairs/screens/actions/repair_warranty_actions.h"
 #include "repairs/screens/list/bike_issue_dialog.h"
+#include "repairs/screens/list/repairs_list_rules.h"
 #include "repairs/screens/list/repairs_list_view.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/repair_status_audit.h"
@@ -26,6 +27,10 @@
 #include "shell/state/workspace_reload.h"
 
 #include <QTimer>
+
+#include <memory>
+#include <set>
+#include <string>
 
 namespace nurv {
 
@@ -178,9 +183,10 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
         config.openWarranty = audited(ProtectedAction::repairCreate, [](RepairShell* road, RepairRecord repair) {
             return openWarrantyRepair(road, std::move(repair));
         });
-        auto repairs = config.repairs;
-        config.canStartWarrantyReturn = [repairs](const RepairRecord& repair) {
-            return canStartWarrantyReturn(repair, *repairs, true);
+        // The open warranty repairs read once for the list, not per row.
+        auto sources = std::make_shared<const std::set<std::string>>(openWarrantySourceIds(*config.repairs));
+        config.canStartWarrantyReturn = [sources](const RepairRecord& repair) {
+            return canStartWarrantyReturn(repair, *sources, true);
         };
         config.takePrepayment = audited(ProtectedAction::repairEdit, [](RepairShell* road, RepairRecord repair) {
             return takeRepairPrepayment(road, std::move(repair));

@@ -824,3 +824,29 @@ TEST(CashJournal, TableHeightsAndShiftCells) {
 
 }  // namespace
 }  // namespace nurv
+
+namespace nurv {
+namespace {
+
+// A journal of a thousand rows: its category column is measured by the
+// words of its first rows only, each word once, a word of a longer title
+// with the blank and ellipsis of a cut line; a word only a later row shows
+// is not read.
+TEST(CashScreenView, TheCategoryColumnIsMeasuredByTheFirstRowsWords) {
+    int read = 0;
+    const auto titleOf = [&read](int row) -> std::string {
+        ++read;
+        if (row == kCashCategorySampleRows) return "Электротехническиекомплектующие";
+        return row % 2 == 0 ? "Канцелярия" : "Хозяйственные  расходы";
+    };
+    const std::set<std::string> words = cashCategorySampleWords(1000, titleOf);
+    EXPECT_EQ(words, (std::set<std::string>{"Канцелярия", "Хозяйственные …", "расходы …"}));
+    EXPECT_EQ(read, kCashCategorySampleRows);
+    read = 0;
+    EXPECT_EQ(cashCategorySampleWords(3, titleOf).size(), 3u);
+    EXPECT_EQ(read, 3);
+    EXPECT_TRUE(cashCategorySampleWords(0, titleOf).empty());
+}
+
+}  // namespace
+}  // namespace nurv
