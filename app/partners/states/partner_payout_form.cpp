@@ -110,6 +110,12 @@ QCoro::Task<void> submitPayoutForm(std::shared_ptr<PartnerPayoutFormState> form)
         form->retryBody.reset();
         form->rejected = true;
         form->error = std::string("Выплата не проведена: ") + personRefusalShown(rejection, {}, nullptr);
+    } catch (const StateError& refused) {
+        // A refusal of this desk's own (the sign-in, another saved payout
+        // still to be checked): its words say what holds; whether anything
+        // was saved is for the next opening's pending notice to tell.
+        if (form->log) form->log("partner_payout:refused " + failureLogText(std::current_exception()));
+        form->error = personRefusalShown(refused, {}, nullptr);
     } catch (...) {
         if (form->log) form->log("partner_payout:not_confirmed " + failureLogText(std::current_exception()));
         form->error =

@@ -282,6 +282,29 @@ TEST_F(PartnerMoneyDialogsTest, APayoutBehindTheDesksQueuedCashIsRefusedInPlaceA
     EXPECT_EQ(rows("select count(*) from next_partner_payout_intents"), (std::vector<std::string>{"0"}));
 }
 
+TEST_F(PartnerMoneyDialogsTest, APayoutRefusedBeforeItIsSavedSaysWhyAndNeverThatItWasSaved) {
+    server.route("POST", payoutPath, FakeResponse::json(500, Json::object()));
+    auto first = payoutForm({{kPointId, "Набережная"}});
+    first->amount = "1500";
+    first->comment = "Аванс партнёру";
+    runTask(submitPayoutForm(first));
+    ASSERT_EQ(requestsTo("POST", payoutPath), 1u);
+    // Another form that does not start from the saved payout: the store
+    // refuses a second unconfirmed one before anything is written or sent.
+    auto other = makePartnerPayoutForm(
+        "ИП Кузнецов", {{kPointId, "Набережная"}}, std::nullopt, std::nullopt,
+        [this](Json body) { return submitPartnerPayout(client.get(), kPartnerId, std::move(body)); });
+    other->clock = &clock;
+    other->newId = [] { return std::string("7c0d5f9e-2222-4a2b-8c3d-000000000099"); };
+    other->amount = "300";
+    other->comment = "Выплата за сезон";
+    runTask(submitPayoutForm(other));
+    ASSERT_TRUE(other->error.has_value());
+    EXPECT_EQ(*other->error, "Сначала проверь ранее отправленную выплату партнёру.");
+    EXPECT_EQ(requestsTo("POST", payoutPath), 1u);
+    EXPECT_EQ(rows("select count(*) from next_partner_payout_intents"), (std::vector<std::string>{"1"}));
+}
+
 TEST_F(PartnerMoneyDialogsTest, ARefusalUnlocksTheFieldsAndASavedPayoutStartsPending) {
     server.route("POST", payoutPath, FakeResponse::json(500, Json::object()));
     // A saved payout of an earlier opening: the dialog starts pending and
