@@ -336,8 +336,7 @@ void workbookRaw(benchmark::State& state) {
         std::vector<nurv::ZipEntry> entries;
         std::vector<std::string> sheets = plainWorkbookSheets(payload);
         for (std::size_t i = 0; i < sheets.size(); ++i)
-            entries.push_back(
-                {"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", QByteArray::fromStdString(sheets[i])});
+            entries.push_back({"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", std::move(sheets[i])});
         for (nurv::ZipEntry& part : nurv::bench::plainPackageParts("2025-11-01T10:00:00.000Z"))
             entries.push_back(std::move(part));
         benchmark::DoNotOptimize(nurv::buildDeflatedZipArchive(entries, now));

@@ -226,14 +226,13 @@ std::vector<nurv::ZipEntry> plainPackageParts(const std::string& createdUtc) {
         R"(<Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/extended-properties")"
         R"( xmlns:vt="http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes">)"
         "<Application>NURV</Application><AppVersion>2.0</AppVersion></Properties>";
-    const auto bytes = [](const std::string& text) { return QByteArray::fromStdString(text); };
-    return {{"[Content_Types].xml", bytes(types)},
-            {"_rels/.rels", bytes(root)},
-            {"xl/workbook.xml", bytes(workbook)},
-            {"xl/_rels/workbook.xml.rels", bytes(rels)},
-            {"xl/styles.xml", bytes(nurv::xlsxStyleSheetXml())},
-            {"docProps/core.xml", bytes(core)},
-            {"docProps/app.xml", bytes(app)}};
+    return {{"[Content_Types].xml", types},
+            {"_rels/.rels", root},
+            {"xl/workbook.xml", workbook},
+            {"xl/_rels/workbook.xml.rels", rels},
+            {"xl/styles.xml", nurv::xlsxStyleSheetXml()},
+            {"docProps/core.xml", core},
+            {"docProps/app.xml", app}};
 }
 
 }  // namespace nurv::bench

@@ -430,8 +430,7 @@ std::string writePlainWorkbook(const nurv::FinancialWorkbookData& data, const st
     bool added = true;
     for (std::size_t i = 0; i < sheets.size() && added; ++i)
         added = add("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", sheets[i].data(), sheets[i].size());
-    for (const nurv::ZipEntry& part : parts)
-        added = added && add(part.name, part.bytes.constData(), static_cast<std::size_t>(part.bytes.size()));
+    for (const nurv::ZipEntry& part : parts) added = added && add(part.name, part.bytes.data(), part.bytes.size());
     if (!added || zip_close(archive) != 0) {
         const std::string failure = zip_strerror(archive);
         zip_discard(archive);
