@@ -324,6 +324,35 @@ TEST(FinancialWorkbookSheets, SharedDatesGiveEveryRowItsOwnCells) {
     }
 }
 
+// The worker reads each member of an operation at its usual place first; a
+// map in another order, or with a member missing, reads the same by name.
+TEST(FinancialWorkbookSheets, OperationMapsInAnyMemberOrderGiveTheSameSheets) {
+    const Json payload = buildFinancialWorkbookPayload(seededPeriod());
+    Json reordered = payload;
+    Json without = payload;
+    for (std::size_t i = 0; i < payload.at("operations").size(); ++i) {
+        const Json& op = payload.at("operations").at(i);
+        Json reversed = Json::object();
+        std::vector<std::pair<std::string, Json>> members;
+        for (auto member = op.begin(); member != op.end(); ++member) members.emplace_back(member.key(), *member);
+        for (auto member = members.rbegin(); member != members.rend(); ++member)
+            reversed[member->first] = member->second;
+        reordered["operations"][i] = reversed;
+        without["operations"][i].erase("id");
+    }
+    ASSERT_NE(reordered.at("operations").at(0).begin().key(), payload.at("operations").at(0).begin().key());
+    const std::vector<XlsxSheet> ours = financialWorkbookSheets(payload);
+    const std::vector<XlsxSheet> other = financialWorkbookSheets(reordered);
+    const std::vector<XlsxSheet> missing = financialWorkbookSheets(without);
+    ASSERT_EQ(ours.size(), other.size());
+    for (std::size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(renderXlsxSheet(ours[i]), renderXlsxSheet(other[i])) << i;
+    ASSERT_FALSE(missing[2].rows.empty());
+    for (const std::vector<XlsxCell>& row : missing[2].rows) {
+        EXPECT_EQ(row[0].value, "");
+        EXPECT_EQ(row[4].value, ours[2].rows[&row - missing[2].rows.data()][4].value);
+    }
+}
+
 TEST(FinancialWorkbookSheets, GenerationTimeInTheDescription) {
     const Json payload = {{"generated_at", "2025-03-05T09:04:00"}, {"date_from", "2025-03-01"}, {"date_to", "x"}};
     const std::vector<XlsxSheet> sheets = financialWorkbookSheets(payload);

@@ -85,7 +85,8 @@ AnalyticsScratchWriter::AnalyticsScratchWriter(std::filesystem::path file)
     if (std::filesystem::exists(file_, error) || error) {
         failScratch(file_, SQLITE_CANTOPEN, error ? error.message() : std::string("the file exists"));
     }
-    const int rc = sqlite3_open_v2(file_.string().c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(file_.string().c_str(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     try {
         if (rc != SQLITE_OK) failScratch(file_, rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
         sqlite3_extended_result_codes(db_, 1);

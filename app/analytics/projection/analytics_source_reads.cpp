@@ -234,12 +234,12 @@ void AffectedBusinessDates::add(const std::string& date) {
 std::optional<AnalyticsSourceRow> parseAnalyticsSourceRow(const Json& row) {
     try {
         const Json& stored = sourceReadField(row, "payload_json");
-        Json payload = Json::parse(stored.is_null() ? std::string("{}") : jsonTextForm(stored));
-        if (!payload.is_object()) return std::nullopt;
+        std::optional<Json> payload = tryParseJson(stored.is_null() ? std::string("{}") : jsonTextForm(stored));
+        if (!payload || !payload->is_object()) return std::nullopt;
         AnalyticsSourceRow source;
         source.entityId = sourceReadTrimmed(row, "entity_id");
         if (source.entityId.empty()) return std::nullopt;
-        source.payload = std::move(payload);
+        source.payload = std::move(*payload);
         source.revision = toIntLenient(sourceReadField(row, "revision"), 1);
         const Json& changed = sourceReadField(row, "changed_at");
         if (!changed.is_null()) source.changedAt = jsonTextForm(changed);
@@ -276,11 +276,12 @@ std::vector<AnalyticsSourceRow> loadCurrentSourceRows(SqliteDatabase& db, std::s
 
 std::optional<AnalyticsSourceRow> sourceRowOfStatement(std::string entityId, const SqliteStatement& statement) {
     try {
-        Json payload = Json::parse(statement.columnIsNull(2) ? std::string_view("{}") : statement.columnText(2));
-        if (!payload.is_object()) return std::nullopt;
+        std::optional<Json> payload =
+            tryParseJson(statement.columnIsNull(2) ? std::string_view("{}") : statement.columnText(2));
+        if (!payload || !payload->is_object()) return std::nullopt;
         AnalyticsSourceRow row;
         row.entityId = std::move(entityId);
-        row.payload = std::move(payload);
+        row.payload = std::move(*payload);
         row.revision = toIntLenient(statement.columnValue(3), 1);
         if (!statement.columnIsNull(4)) row.changedAt = jsonTextForm(statement.columnValue(4));
         row.parentId = statement.columnIsNull(5) ? std::string() : trimText(jsonTextForm(statement.columnValue(5)));

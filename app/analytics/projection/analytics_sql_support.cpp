@@ -8,6 +8,7 @@
 #include "core/base/exception_text.h"
 #include "core/database/analytics_fact_keys.h"
 #include "core/database/analytics_projection_state.h"
+#include "core/database/main_schema_definition.h"
 #include "core/sqlite/sqlite_database.h"
 #include "core/sqlite/sqlite_error.h"
 
@@ -174,11 +175,18 @@ AnalyticsStageResult stageAndSwitchAnalyticsProjection(SqliteDatabase& db, const
     db.transaction([&] {
         if (storedSourceGeneration(db) != result.sourceGeneration) return;
         const Duration switchStart = clock.monotonic();
+        // The contributions' secondary indexes are built once over the new
+        // rows: sorting them costs far less than keeping them in order
+        // through every insert. In the same transaction, so a failure keeps
+        // the old rows with their indexes.
+        for (const MainSchemaIndex& index : kNextAnalyticsContributionsTable.indexes)
+            db.execute("DROP INDEX IF EXISTS " + std::string(index.name));
         db.execute("DELETE FROM next_analytics_contributions");
         db.execute("DELETE FROM next_analytics_daily");
         stage.switchMicros = elapsedMicros(clock, switchStart);
         const Duration stageStart = clock.monotonic();
         writeAnalyticsRebuildResult(db, result, buffers, buildTime);
+        createIndexes(db, kNextAnalyticsContributionsTable);
         stage.stageMicros = elapsedMicros(clock, stageStart);
         db.execute("UPDATE next_analytics_projection_state SET projection_version = " +
                        std::to_string(kAnalyticsProjectionVersion) +

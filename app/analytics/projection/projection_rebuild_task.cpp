@@ -322,11 +322,13 @@ std::optional<std::string_view> StoredSourceRow::changedAt() const {
 std::optional<AnalyticsSourceRow> decodeStoredSourceRow(const StoredSourceRow& row) {
     try {
         if (row.entityId().empty()) return std::nullopt;
-        Json payload = Json::parse(row.payloadText());
-        if (!payload.is_object()) return std::nullopt;
+        // The cache's own reader of plain JSON: the payloads are most of a
+        // rebuild's decoding.
+        std::optional<Json> payload = tryParseJson(row.payloadText());
+        if (!payload || !payload->is_object()) return std::nullopt;
         AnalyticsSourceRow source;
         source.entityId = std::string(row.entityId());
-        source.payload = std::move(payload);
+        source.payload = std::move(*payload);
         source.revision = row.revision();
         if (const std::optional<std::string_view> changedAt = row.changedAt())
             source.changedAt = std::string(*changedAt);

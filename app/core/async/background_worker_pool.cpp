@@ -74,18 +74,21 @@ void scheduleDrain(const std::shared_ptr<WorkerPoolState>& state);
 QCoro::Task<void> drainLoop(std::shared_ptr<WorkerPoolState> state) {
     try {
         while (std::shared_ptr<Job> job = state->takeNext()) {
-            QFuture<JobOutcome> future = QtConcurrent::run(
-                &state->threads,
-                [function = job->function, payload = job->payload, name = job->debugName]() -> JobOutcome {
-                    QThread::currentThread()->setObjectName(QString::fromStdString(name));
-                    JobOutcome outcome;
-                    try {
-                        outcome.value = function(payload);
-                    } catch (...) {
-                        outcome.error = std::current_exception();
-                    }
-                    return outcome;
-                });
+            // The worker reads the job's payload in place (a workbook's is
+            // hundreds of thousands of values: a copy would cost as much as
+            // reading it) and frees it once the job has run, off the interface
+            // thread; nothing here touches the payload after the submission.
+            QFuture<JobOutcome> future = QtConcurrent::run(&state->threads, [job]() -> JobOutcome {
+                QThread::currentThread()->setObjectName(QString::fromStdString(job->debugName));
+                JobOutcome outcome;
+                try {
+                    outcome.value = job->function(job->payload);
+                } catch (...) {
+                    outcome.error = std::current_exception();
+                }
+                Json spent = std::move(job->payload);
+                return outcome;
+            });
             JobOutcome outcome = co_await future;
             const auto it = state->inFlight.find(job->key);
             if (it != state->inFlight.end() && it->second == job) state->inFlight.erase(it);

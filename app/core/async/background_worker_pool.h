@@ -44,7 +44,8 @@ public:
 
     // Queues the job, or joins the job of the same (trimmed) key that is
     // still queued or running. A blank key raises ArgumentError. Must be
-    // called on the event loop's thread.
+    // called on the event loop's thread. The worker reads the payload in
+    // place, never a copy, and frees it on its own thread once the job ran.
     Completion<Json> submitKeyedWorkerJob(WorkerJobFunction job, BackgroundComputePriority mode, Json payload,
                                           std::string key, std::string workerDebugName);
 

@@ -38,6 +38,85 @@ bool isInternalClass(FinancialClass financialClass) {
            financialClass == FinancialClass::financing || financialClass == FinancialClass::internalTransfer;
 }
 
+// The members of an operation map, in the order the payload holds them.
+enum OperationKey : std::size_t {
+    kOpId,
+    kOpOperationDate,
+    kOpCreatedAt,
+    kOpUpdatedAt,
+    kOpDirection,
+    kOpAmount,
+    kOpCashFlow,
+    kOpPnlImpact,
+    kOpFinancialClass,
+    kOpCategory,
+    kOpSubcategory,
+    kOpPoint,
+    kOpEmployee,
+    kOpCounterparty,
+    kOpPaymentMethod,
+    kOpComment,
+    kOpActor,
+    kOpSourceType,
+    kOpAccountingPeriod,
+    kOpAccountingPeriodBasis,
+    kOpIsCapex,
+    kOpIsInternal,
+    kOpIsBackdated,
+    kOpBackdatedDays,
+    kOpIsDuplicate,
+    kOpDuplicateGroupId,
+    kOpReviewStatus,
+    kOpReviewReasons,
+    kOpDeleted,
+    kOpRevision,
+    kOperationKeyCount
+};
+
+constexpr std::array<const char*, kOperationKeyCount> kOperationKeys = {"id",
+                                                                        "operation_date",
+                                                                        "created_at",
+                                                                        "updated_at",
+                                                                        "direction",
+                                                                        "amount_minor",
+                                                                        "cash_flow_minor",
+                                                                        "pnl_impact_minor",
+                                                                        "financial_class",
+                                                                        "category",
+                                                                        "subcategory",
+                                                                        "point",
+                                                                        "employee",
+                                                                        "counterparty",
+                                                                        "payment_method",
+                                                                        "comment",
+                                                                        "actor",
+                                                                        "source_type",
+                                                                        "accounting_period",
+                                                                        "accounting_period_basis",
+                                                                        "is_capex",
+                                                                        "is_internal",
+                                                                        "is_backdated",
+                                                                        "backdated_days",
+                                                                        "is_duplicate",
+                                                                        "duplicate_group_id",
+                                                                        "review_status",
+                                                                        "review_reasons",
+                                                                        "deleted",
+                                                                        "revision"};
+
+// A map of distinct keys with their values, in order, built in place: the
+// library's map constructor looks every key up among the ones before it and
+// makes a pair list of each, which for a season's operations costs more
+// than the values themselves.
+template <std::size_t N>
+Json orderedMap(const std::array<const char*, N>& keys, std::array<Json, N>&& values) {
+    Json map = Json::object();
+    auto& members = static_cast<Json::object_t::Container&>(map.get_ref<Json::object_t&>());
+    members.reserve(N);
+    for (std::size_t i = 0; i < N; ++i) members.emplace_back(keys[i], std::move(values[i]));
+    return map;
+}
+
 Json operationMap(const FinancialOperationRow& row) {
     const bool duplicate = !row.duplicate_group_id.empty();
     const bool review =
@@ -49,36 +128,36 @@ Json operationMap(const FinancialOperationRow& row) {
     }
     if (duplicate) reasons += reasons.empty() ? "Возможный дубль" : "; Возможный дубль";
     const std::string point = trimText(row.point);
-    return Json{{"id", row.id},
-                {"operation_date", workbookDateText(row.operation_date)},
-                {"created_at", optionalIso(row.created_at)},
-                {"updated_at", optionalIso(row.updated_at)},
-                {"direction", financialDirectionLabel(row.direction)},
-                {"amount_minor", row.amount_minor},
-                {"cash_flow_minor", row.cash_flow_minor},
-                {"pnl_impact_minor", row.pnl_impact_minor},
-                {"financial_class", financialClassLabel(row.financial_class)},
-                {"category", row.category},
-                {"subcategory", row.subcategory},
-                {"point", point.empty() ? std::string(kBusinessWide) : point},
-                {"employee", row.employee},
-                {"counterparty", row.counterparty},
-                {"payment_method", row.payment_method},
-                {"comment", row.comment},
-                {"actor", row.actor},
-                {"source_type", row.source_type},
-                {"accounting_period", workbookDateText(row.accounting_period)},
-                {"accounting_period_basis", row.accounting_period_basis},
-                {"is_capex", row.financial_class == FinancialClass::capexInvestment},
-                {"is_internal", isInternalClass(row.financial_class)},
-                {"is_backdated", row.backdated_days > 1},
-                {"backdated_days", row.backdated_days},
-                {"is_duplicate", duplicate},
-                {"duplicate_group_id", row.duplicate_group_id},
-                {"review_status", review ? kNeedsReview : "Проверено правилами"},
-                {"review_reasons", reasons},
-                {"deleted", row.deleted},
-                {"revision", row.revision}};
+    return orderedMap(kOperationKeys, {Json(row.id),
+                                       Json(workbookDateText(row.operation_date)),
+                                       optionalIso(row.created_at),
+                                       optionalIso(row.updated_at),
+                                       Json(financialDirectionLabel(row.direction)),
+                                       Json(row.amount_minor),
+                                       Json(row.cash_flow_minor),
+                                       Json(row.pnl_impact_minor),
+                                       Json(financialClassLabel(row.financial_class)),
+                                       Json(row.category),
+                                       Json(row.subcategory),
+                                       Json(point.empty() ? std::string(kBusinessWide) : point),
+                                       Json(row.employee),
+                                       Json(row.counterparty),
+                                       Json(row.payment_method),
+                                       Json(row.comment),
+                                       Json(row.actor),
+                                       Json(row.source_type),
+                                       Json(workbookDateText(row.accounting_period)),
+                                       Json(row.accounting_period_basis),
+                                       Json(row.financial_class == FinancialClass::capexInvestment),
+                                       Json(isInternalClass(row.financial_class)),
+                                       Json(row.backdated_days > 1),
+                                       Json(row.backdated_days),
+                                       Json(duplicate),
+                                       Json(row.duplicate_group_id),
+                                       Json(review ? kNeedsReview : "Проверено правилами"),
+                                       Json(std::move(reasons)),
+                                       Json(row.deleted),
+                                       Json(row.revision)});
 }
 
 Json monthMap(const FinancialMonthRow& month) {
@@ -135,10 +214,29 @@ std::vector<const Json*> mapsOf(const Json& payload, const char* key) {
     return maps;
 }
 
-std::string textOf(const Json& map, const char* key) {
-    const Json& value = memberOf(map, key);
+std::string textOfValue(const Json& value) {
     return value.is_string() ? value.get<std::string>() : jsonTextForm(value);
 }
+std::string textOf(const Json& map, const char* key) { return textOfValue(memberOf(map, key)); }
+
+// The members of one operation map by their place in kOperationKeys: each
+// found at its own place when the map is in the payload's order, else
+// looked up by name (missing ones read as null).
+class OperationMembers {
+public:
+    explicit OperationMembers(const Json& map) {
+        const auto& members = static_cast<const Json::object_t::Container&>(map.get_ref<const Json::object_t&>());
+        for (std::size_t key = 0; key < kOperationKeyCount; ++key) {
+            const bool inPlace = key < members.size() && members[key].first == kOperationKeys[key];
+            values_[key] = inPlace ? &members[key].second : &memberOf(map, kOperationKeys[key]);
+        }
+    }
+    const Json& operator[](OperationKey key) const { return *values_[key]; }
+    std::string text(OperationKey key) const { return textOfValue(*values_[key]); }
+
+private:
+    std::array<const Json*, kOperationKeyCount> values_{};
+};
 
 std::string twoDigits(int value) {
     char text[8];
@@ -189,24 +287,25 @@ private:
 };
 
 XlsxCell textCell(std::string text) { return XlsxCell{std::nullopt, std::move(text), kXlsxStylePlain, false}; }
+XlsxCell dateCellOf(const Json& value, DateForm form, DateTextMemo& dates) {
+    return XlsxCell{std::nullopt, dates.text(textOfValue(value), form), kXlsxStyleDescription, false};
+}
 XlsxCell dateCell(const Json& map, const char* key, DateForm form, DateTextMemo& dates) {
-    return XlsxCell{std::nullopt, dates.text(textOf(map, key), form), kXlsxStyleDescription, false};
+    return dateCellOf(memberOf(map, key), form, dates);
 }
-double moneyOf(const Json& map, const char* key) { return toDoubleLenient(memberOf(map, key)) / 100.0; }
-XlsxCell moneyCell(const Json& map, const char* key) {
-    return XlsxCell{std::nullopt, moneyOf(map, key), kXlsxStyleMoney, false};
+XlsxCell moneyCellOf(const Json& value) {
+    return XlsxCell{std::nullopt, toDoubleLenient(value) / 100.0, kXlsxStyleMoney, false};
 }
+XlsxCell moneyCell(const Json& map, const char* key) { return moneyCellOf(memberOf(map, key)); }
 XlsxCell shareCell(const Json& map, const char* key) {
     return XlsxCell{std::nullopt, toDoubleLenient(memberOf(map, key)), kXlsxStyleShare, false};
 }
-XlsxCell countCell(const Json& map, const char* key) {
-    return XlsxCell{std::nullopt, toDoubleLenient(memberOf(map, key)), kXlsxStylePlain, false};
+XlsxCell countCellOf(const Json& value) {
+    return XlsxCell{std::nullopt, toDoubleLenient(value), kXlsxStylePlain, false};
 }
-bool isTrue(const Json& map, const char* key) {
-    const Json& value = memberOf(map, key);
-    return value.is_boolean() && value.get<bool>();
-}
-XlsxCell yesNoCell(const Json& map, const char* key) { return textCell(isTrue(map, key) ? "Да" : "Нет"); }
+XlsxCell countCell(const Json& map, const char* key) { return countCellOf(memberOf(map, key)); }
+bool isTrueValue(const Json& value) { return value.is_boolean() && value.get<bool>(); }
+XlsxCell yesNoCellOf(const Json& value) { return textCell(isTrueValue(value) ? "Да" : "Нет"); }
 
 // A kopeck figure of the report, held to what moneyToKopecks gives, so that
 // the checks below subtract without overflow.
@@ -271,39 +370,39 @@ std::vector<XlsxCell> pointRow(const Json& point) {
 // One operation as its sheets show it: every code a person reads (payment
 // method, source, English category) by its word, and no counterparty where
 // the operation names none but the employee already shown beside it.
-std::vector<XlsxCell> operationSheetRow(const Json& op, DateTextMemo& dates) {
-    const std::string employee = textOf(op, "employee");
-    const std::string counterparty = textOf(op, "counterparty");
-    return {textCell(textOf(op, "id")),
-            dateCell(op, "operation_date", DateForm::ymd, dates),
-            dateCell(op, "created_at", DateForm::ymdHm, dates),
-            dateCell(op, "updated_at", DateForm::ymdHm, dates),
-            textCell(textOf(op, "direction")),
-            moneyCell(op, "amount_minor"),
-            moneyCell(op, "cash_flow_minor"),
-            moneyCell(op, "pnl_impact_minor"),
-            textCell(textOf(op, "financial_class")),
-            textCell(localizeCashCategoryLabel(textOf(op, "category"))),
-            textCell(cashSourceTypeWord(textOf(op, "subcategory"))),
-            textCell(textOf(op, "point")),
+std::vector<XlsxCell> operationSheetRow(const OperationMembers& op, DateTextMemo& dates) {
+    const std::string employee = op.text(kOpEmployee);
+    const std::string counterparty = op.text(kOpCounterparty);
+    return {textCell(op.text(kOpId)),
+            dateCellOf(op[kOpOperationDate], DateForm::ymd, dates),
+            dateCellOf(op[kOpCreatedAt], DateForm::ymdHm, dates),
+            dateCellOf(op[kOpUpdatedAt], DateForm::ymdHm, dates),
+            textCell(op.text(kOpDirection)),
+            moneyCellOf(op[kOpAmount]),
+            moneyCellOf(op[kOpCashFlow]),
+            moneyCellOf(op[kOpPnlImpact]),
+            textCell(op.text(kOpFinancialClass)),
+            textCell(localizeCashCategoryLabel(op.text(kOpCategory))),
+            textCell(cashSourceTypeWord(op.text(kOpSubcategory))),
+            textCell(op.text(kOpPoint)),
             textCell(employee),
             textCell(trimText(counterparty) == trimText(employee) ? std::string() : counterparty),
-            textCell(paymentMethodName(textOf(op, "payment_method"))),
-            textCell(textOf(op, "comment")),
-            textCell(textOf(op, "actor")),
-            textCell(cashSourceTypeWord(textOf(op, "source_type"))),
-            dateCell(op, "accounting_period", DateForm::ymd, dates),
-            textCell(textOf(op, "accounting_period_basis")),
-            yesNoCell(op, "is_capex"),
-            yesNoCell(op, "is_internal"),
-            yesNoCell(op, "is_backdated"),
-            countCell(op, "backdated_days"),
-            yesNoCell(op, "is_duplicate"),
-            textCell(textOf(op, "duplicate_group_id")),
-            textCell(textOf(op, "review_status")),
-            textCell(textOf(op, "review_reasons")),
-            yesNoCell(op, "deleted"),
-            countCell(op, "revision")};
+            textCell(paymentMethodName(op.text(kOpPaymentMethod))),
+            textCell(op.text(kOpComment)),
+            textCell(op.text(kOpActor)),
+            textCell(cashSourceTypeWord(op.text(kOpSourceType))),
+            dateCellOf(op[kOpAccountingPeriod], DateForm::ymd, dates),
+            textCell(op.text(kOpAccountingPeriodBasis)),
+            yesNoCellOf(op[kOpIsCapex]),
+            yesNoCellOf(op[kOpIsInternal]),
+            yesNoCellOf(op[kOpIsBackdated]),
+            countCellOf(op[kOpBackdatedDays]),
+            yesNoCellOf(op[kOpIsDuplicate]),
+            textCell(op.text(kOpDuplicateGroupId)),
+            textCell(op.text(kOpReviewStatus)),
+            textCell(op.text(kOpReviewReasons)),
+            yesNoCellOf(op[kOpDeleted]),
+            countCellOf(op[kOpRevision])};
 }
 
 struct ColumnSet {
@@ -430,13 +529,13 @@ std::vector<XlsxSheet> financialWorkbookSheets(const Json& payload) {
     std::vector<std::vector<XlsxCell>> all, backdated, duplicates, capex, internal, review;
     all.reserve(operations.size());
     for (const Json* map : operations) {
-        const Json& op = *map;
+        const OperationMembers op(*map);
         std::vector<XlsxCell> row = operationSheetRow(op, dates);
-        if (isTrue(op, "is_backdated")) backdated.push_back(row);
-        if (isTrue(op, "is_duplicate")) duplicates.push_back(row);
-        if (isTrue(op, "is_capex")) capex.push_back(row);
-        if (isTrue(op, "is_internal")) internal.push_back(row);
-        const Json& status = memberOf(op, "review_status");
+        if (isTrueValue(op[kOpIsBackdated])) backdated.push_back(row);
+        if (isTrueValue(op[kOpIsDuplicate])) duplicates.push_back(row);
+        if (isTrueValue(op[kOpIsCapex])) capex.push_back(row);
+        if (isTrueValue(op[kOpIsInternal])) internal.push_back(row);
+        const Json& status = op[kOpReviewStatus];
         if (status.is_string() && status.get<std::string>() == kNeedsReview) review.push_back(row);
         all.push_back(std::move(row));
     }

@@ -29,6 +29,8 @@ std::string workbookDateText(const QDate& date);
 // "Доход", "Расход", "Корректировка кассы" or the normalised code.
 std::string financialDirectionLabel(const std::string& directionCode);
 
+// The operation maps hold their members in one fixed order, built in place;
+// the worker reads each member at that place first and by name otherwise.
 Json buildFinancialWorkbookPayload(const FinancialWorkbookData& data);
 
 // The eight sheets of a payload; wrong types read as defaults.

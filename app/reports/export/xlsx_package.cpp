@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <set>
@@ -84,8 +85,9 @@ void appendEscaped(std::string& out, std::string_view value) {
 
 void appendCell(std::string& out, const XlsxCell& cell, std::string_view reference, int style) {
     char styleText[12];
-    const int styleLength = std::snprintf(styleText, sizeof styleText, "%d", style);
-    const std::string_view styleView(styleText, static_cast<std::size_t>(styleLength));
+    const std::string_view styleView(
+        styleText,
+        static_cast<std::size_t>(std::to_chars(styleText, styleText + sizeof styleText, style).ptr - styleText));
     out += "<c";
     appendAttr(out, "r", reference);
     appendAttr(out, "s", styleView);
@@ -263,8 +265,6 @@ std::string appPropertiesXml() {
     return xml;
 }
 
-QByteArray utf8(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
-
 }  // namespace
 
 std::string escapeXml(std::string_view value) {
@@ -320,7 +320,9 @@ std::string renderXlsxSheet(const XlsxSheet& sheet) {
     const std::string last = xlsxColumnLetters(columns < 1 ? 1 : columns);
     const std::string lastRow = std::to_string(sheet.rows.size() + 4);
     std::string xml;
-    xml.reserve(4096 + sheet.rows.size() * (64 + sheet.headers.size() * 48));
+    // About 80 bytes a cell with its reference, style and inline text: a
+    // season's operations sheet is then written without growing.
+    xml.reserve(4096 + sheet.rows.size() * (64 + sheet.headers.size() * 96));
     xml += kXmlDeclaration;
     xml += std::string("<worksheet xmlns=\"") + kSpreadsheetNs + "\">";
     xml += "<dimension" + attr("ref", "A1:" + last + lastRow) + "/>";
@@ -368,14 +370,14 @@ QByteArray buildXlsxPackage(const std::vector<XlsxSheet>& sheets, const std::str
     std::vector<ZipEntry> entries;
     entries.reserve(sheets.size() + 7);
     for (std::size_t i = 0; i < sheets.size(); ++i)
-        entries.push_back({"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", utf8(renderXlsxSheet(sheets[i]))});
-    entries.push_back({"[Content_Types].xml", utf8(contentTypesXml(sheets.size()))});
-    entries.push_back({"_rels/.rels", utf8(packageRelsXml())});
-    entries.push_back({"xl/workbook.xml", utf8(workbookXml(sheets))});
-    entries.push_back({"xl/_rels/workbook.xml.rels", utf8(workbookRelsXml(sheets.size()))});
-    entries.push_back({"xl/styles.xml", utf8(xlsxStyleSheetXml())});
-    entries.push_back({"docProps/core.xml", utf8(corePropertiesXml(created))});
-    entries.push_back({"docProps/app.xml", utf8(appPropertiesXml())});
+        entries.push_back({"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", renderXlsxSheet(sheets[i])});
+    entries.push_back({"[Content_Types].xml", contentTypesXml(sheets.size())});
+    entries.push_back({"_rels/.rels", packageRelsXml()});
+    entries.push_back({"xl/workbook.xml", workbookXml(sheets)});
+    entries.push_back({"xl/_rels/workbook.xml.rels", workbookRelsXml(sheets.size())});
+    entries.push_back({"xl/styles.xml", xlsxStyleSheetXml()});
+    entries.push_back({"docProps/core.xml", corePropertiesXml(created)});
+    entries.push_back({"docProps/app.xml", appPropertiesXml()});
     return buildDeflatedZipArchive(entries, writtenAt);
 }
 

@@ -48,7 +48,7 @@ QByteArray buildDeflatedZipArchive(const std::vector<ZipEntry>& entries, const I
     const auto [dosTime, dosDate] = dosTimeAndDate(modifiedAt);
     for (const ZipEntry& entry : entries) {
         zip_source_t* data =
-            zip_source_buffer(archive, entry.bytes.constData(), static_cast<zip_uint64_t>(entry.bytes.size()), 0);
+            zip_source_buffer(archive, entry.bytes.data(), static_cast<zip_uint64_t>(entry.bytes.size()), 0);
         const zip_int64_t index =
             data == nullptr ? -1 : zip_file_add(archive, entry.name.c_str(), data, ZIP_FL_ENC_UTF_8);
         if (index < 0) {

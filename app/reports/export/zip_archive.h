@@ -17,9 +17,12 @@ namespace nurv {
 // (about 1.4 times the default level's size) in a quarter of the time.
 inline constexpr int kZipDeflateLevel = 1;
 
+// The bytes are held as the writers render them (a season's sheet is
+// hundreds of megabytes: a copy into another byte type would cost as much
+// as a quarter of the deflating).
 struct ZipEntry {
     std::string name;
-    QByteArray bytes;
+    std::string bytes;
 };
 
 // The archive's bytes. Throws std::runtime_error when the archive cannot be built.

@@ -2,6 +2,7 @@
 #include "analytics/tasks/worker_tasks.h"
 #include "core/base/errors.h"
 #include "core/database/analytics_projection_state.h"
+#include "core/database/main_schema_definition.h"
 #include "core/errors/person_error_text.h"
 
 #include <QLoggingCategory>
@@ -238,6 +239,23 @@ TEST_F(AnalyticsSqlSupportTest, RebuildMatchesTheIncrementalProjection) {
     db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
     settle(support->ensureAnalyticsProjectionReady());
     EXPECT_EQ(dailyRows(), incremental);
+}
+
+// The rebuild drops the contributions' secondary indexes while it writes
+// the rows and builds them again over the new rows, in its transaction.
+TEST_F(AnalyticsSqlSupportTest, TheRebuildLeavesTheContributionsIndexed) {
+    seed();
+    db().execute("UPDATE next_analytics_projection_state SET dirty = 1, dirty_reason = 'test'");
+    settle(support->ensureAnalyticsProjectionReady());
+    ASSERT_EQ(state()["dirty"], 0);
+    ASSERT_FALSE(kNextAnalyticsContributionsTable.indexes.empty());
+    for (const MainSchemaIndex& index : kNextAnalyticsContributionsTable.indexes) {
+        EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                                  "'next_analytics_contributions' AND name = ?",
+                                  {std::string(index.name)}),
+                  Json(1))
+            << index.name;
+    }
 }
 
 // The worker reads the store in one snapshot: a write while it works is

@@ -33,6 +33,13 @@ Json failOnce(const Json& payload) {
 
 Json tooLarge(const Json&) { throw PayloadTooLargeError(10, 5); }
 
+std::atomic<const Json*> seenElements{nullptr};
+
+Json recordElements(const Json& payload) {
+    seenElements = payload.get_ref<const Json::array_t&>().data();
+    return Json(payload.size());
+}
+
 class BackgroundWorkerPoolTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,6 +130,21 @@ TEST_F(BackgroundWorkerPoolTest, ErrorsKeepTheirTypeAndOtherJobsGoOn) {
         EXPECT_EQ(error.limit(), 5);
     }
     EXPECT_EQ(runTask(fine.wait()), (Json{{"echo", "ok"}}));
+}
+
+// A workbook's payload holds hundreds of thousands of values: the worker
+// reads the submitted one in place, never a copy of it.
+TEST_F(BackgroundWorkerPoolTest, TheWorkerReadsTheSubmittedPayloadItself) {
+    Json payload = Json::array();
+    for (int i = 0; i < 1000; ++i) payload.push_back(Json{{"row", i}});
+    const Json* elements = payload.get_ref<const Json::array_t&>().data();
+    seenElements = nullptr;
+    const Json result = runTask(pool_
+                                    .submitKeyedWorkerJob(recordElements, BackgroundComputePriority::interactive,
+                                                          std::move(payload), "financial-analytics-xlsx:1", "NURV")
+                                    .wait());
+    EXPECT_EQ(result, Json(1000));
+    EXPECT_EQ(seenElements.load(), elements);
 }
 
 TEST_F(BackgroundWorkerPoolTest, BlankKeysAreRefused) {
