@@ -126,6 +126,37 @@ protected:
                                          form.phone, {}, {}, {kWindowPoint, "Центр", kWindowEmployee, false});
         co_return outcome.client;
     }
+    // A reserved booking of the window's client at the window's point, an
+    // hour from now for `hours`, of one bike under server ids, opened as its
+    // row action opens it; the bike's own keys in `bikeKeys`.
+    void issueStoredBooking(const std::string& booking, const std::string& item, const std::string& bike, int hours,
+                            Json bikeKeys) {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            const auto put = [&](const char* type, const std::string& id, Json payload) {
+                payload["id"] = id;
+                cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1, "upsert");
+            };
+            put("bookings", booking,
+                {{"point_id", kWindowPoint},
+                 {"client_id", kWindowClient},
+                 {"status", "reserved"},
+                 {"start_time", (clock.now() + std::chrono::hours(1)).toUtc().toIso8601()},
+                 {"end_time", (clock.now() + std::chrono::hours(1 + hours)).toUtc().toIso8601()},
+                 {"total_amount", 500},
+                 {"created_at", clock.now().toUtc().toIso8601()}});
+            put("booking_items", item, {{"booking_id", booking}, {"bike_id", bike}});
+            bikeKeys["category"] = bikeCategory;
+            bikeKeys["status"] = "reserved";
+            bikeKeys["point_id"] = kWindowPoint;
+            put("bikes", bike, bikeKeys);
+        });
+        reload();
+        ASSERT_NE(openAllBookings(), nullptr);
+        ASSERT_TRUE(runUntil([&] { return shownBooking(booking).has_value() && !view->state().busy; }));
+        bookingsScreen()->runRowAction(*shownBooking(booking), "activate");
+        ASSERT_TRUE(runUntil([this] { return issueDialog() != nullptr; })) << view->state().statusMessage();
+    }
     BookingsScreen* bookingsScreen() const {
         MainWindowFrame* frame = view->workspaceFrame();
         if (frame == nullptr || !frame->isVisible()) return nullptr;
@@ -479,38 +510,14 @@ TEST_F(BookingsWindowTest, TheCashierBooksTwoBikesWithAPrepaymentSyncsAndIssuesO
 TEST_F(BookingsWindowTest, ABookingIssueStartsAtTheConfirmationOfItsOdometerReading) {
     signIn();
     writeAppMetaValue(*database, odometerCapabilityKey(server.baseUrl()), "1");
-    const std::string booking = "5a1d0000-0000-4000-8000-000000000040";
-    const std::string bike = "5a1d0000-0000-4000-8000-000000000041";
     // A booking of a partner's bike for a day (a partner's bike goes out for
     // whole days), everything under server ids.
-    EntityCacheStore& cache = view->runtime().services.entityCache.get();
-    cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
-        const auto put = [&](const char* type, const std::string& id, Json payload) {
-            payload["id"] = id;
-            cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1, "upsert");
-        };
-        put("bookings", booking,
-            {{"point_id", kWindowPoint},
-             {"client_id", kWindowClient},
-             {"status", "reserved"},
-             {"start_time", (clock.now() + std::chrono::hours(1)).toUtc().toIso8601()},
-             {"end_time", (clock.now() + std::chrono::hours(25)).toUtc().toIso8601()},
-             {"total_amount", 500},
-             {"created_at", clock.now().toUtc().toIso8601()}});
-        put("booking_items", "5a1d0000-0000-4000-8000-000000000043", {{"booking_id", booking}, {"bike_id", bike}});
-        put("bikes", bike,
-            {{"name", "Велосипед партнёра"},
-             {"category", bikeCategory},
-             {"status", "reserved"},
-             {"point_id", kWindowPoint},
-             {"partner_id", "5a1d0000-0000-4000-8000-000000000042"},
-             {"inventory_number", 41}});
-    });
-    reload();
-    ASSERT_NE(openAllBookings(), nullptr);
-    ASSERT_TRUE(runUntil([&] { return shownBooking(booking).has_value() && !view->state().busy; }));
-    bookingsScreen()->runRowAction(*shownBooking(booking), "activate");
-    ASSERT_TRUE(runUntil([this] { return issueDialog() != nullptr; })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(issueStoredBooking("5a1d0000-0000-4000-8000-000000000040",
+                                               "5a1d0000-0000-4000-8000-000000000043",
+                                               "5a1d0000-0000-4000-8000-000000000041", 24,
+                                               {{"name", "Велосипед партнёра"},
+                                                {"partner_id", "5a1d0000-0000-4000-8000-000000000042"},
+                                                {"inventory_number", 41}}));
     const std::int64_t minutes = issueDialog()->state().choice.durationMinutes;
     click(issueDialog()->findChild<QWidget*>(QStringLiteral("booking-issue-confirm")));
     ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("odometer-readings-dialog")) != nullptr; }))
@@ -584,35 +591,9 @@ TEST_F(BookingsWindowTest, ABookingIssuedWithAPromoCodeStartsAtTheMomentItsCodeW
                                    {"items", items}});
                  });
     signIn();
-    const std::string booking = "5a1d0000-0000-4000-8000-000000000050";
-    const std::string bike = "5a1d0000-0000-4000-8000-000000000051";
-    EntityCacheStore& cache = view->runtime().services.entityCache.get();
-    cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
-        const auto put = [&](const char* type, const std::string& id, Json payload) {
-            payload["id"] = id;
-            cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1, "upsert");
-        };
-        put("bookings", booking,
-            {{"point_id", kWindowPoint},
-             {"client_id", kWindowClient},
-             {"status", "reserved"},
-             {"start_time", (clock.now() + std::chrono::hours(1)).toUtc().toIso8601()},
-             {"end_time", (clock.now() + std::chrono::hours(3)).toUtc().toIso8601()},
-             {"total_amount", 500},
-             {"created_at", clock.now().toUtc().toIso8601()}});
-        put("booking_items", "5a1d0000-0000-4000-8000-000000000053", {{"booking_id", booking}, {"bike_id", bike}});
-        put("bikes", bike,
-            {{"name", "Велосипед по акции"},
-             {"category", bikeCategory},
-             {"status", "reserved"},
-             {"point_id", kWindowPoint},
-             {"inventory_number", 51}});
-    });
-    reload();
-    ASSERT_NE(openAllBookings(), nullptr);
-    ASSERT_TRUE(runUntil([&] { return shownBooking(booking).has_value() && !view->state().busy; }));
-    bookingsScreen()->runRowAction(*shownBooking(booking), "activate");
-    ASSERT_TRUE(runUntil([this] { return issueDialog() != nullptr; })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(issueStoredBooking(
+        "5a1d0000-0000-4000-8000-000000000050", "5a1d0000-0000-4000-8000-000000000053",
+        "5a1d0000-0000-4000-8000-000000000051", 2, {{"name", "Велосипед по акции"}, {"inventory_number", 51}}));
     const std::int64_t minutes = issueDialog()->state().choice.durationMinutes;
     // The dialog's look-up of the client's own code has its answer (none).
     ASSERT_TRUE(turnUntilQuiet());
