@@ -1,7 +1,8 @@
-// The partner's contacts and requisites form against the stand-in as a
-// process: each field the form edits, changed alone and saved as the form
-// saves it, is what the partners list reads back from the server and what the
-// form opened again shows; every other field stays as it was.
+// The partner's forms against the stand-in as a process, the record form
+// (name, share, activity) and the contacts and requisites form: each field a
+// form edits, changed alone and saved as the form saves it, is what the
+// partners list reads back from the server and what the form opened again
+// shows; every other field stays as it was.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "support/standin_process.h"
 #include "support/temp_dir.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +32,9 @@ namespace {
 QCoro::Task<Json> withToken(std::string token, std::function<QCoro::Task<Json>(std::string)> call) {
     co_return co_await call(std::move(token));
 }
+
+QCoro::Task<bool> formLeftOpen() { co_return false; }
+QCoro::Task<void> noReload() { co_return; }
 
 QCoro::Task<Json> partnerRoute(const PartnerRouteContext* context, std::string method, std::string path,
                                std::optional<Json> body) {
@@ -80,6 +85,22 @@ protected:
         auto dialog = makePartnerRequisitesDialog(client.get(), listed(), true);
         loadPartnerRequisitesForm(*dialog);
         return dialog;
+    }
+    // The partner form opened on the listed partner, as the partners page
+    // opens it; the form stays open.
+    std::shared_ptr<PartnerFormState> openedForm() {
+        std::shared_ptr<PartnerFormState> shown;
+        PartnerFormOpening opening;
+        opening.client = client.get();
+        opening.pageActorId = [] { return std::string("u-admin"); };
+        opening.pageMounted = [] { return true; };
+        opening.showForm = [&shown](std::shared_ptr<PartnerFormState> form) {
+            shown = std::move(form);
+            return formLeftOpen();
+        };
+        opening.reloadPage = [] { return noReload(); };
+        runTask(openPartnerForm(opening, listed()));
+        return shown;
     }
     static std::map<std::string, std::string> fieldsOf(const PartnerRequisitesDialog& dialog) {
         return {dialog.fields.begin(), dialog.fields.end()};
@@ -151,6 +172,42 @@ TEST_F(StandinPartnerRequisitesTest, EachEditedFieldIsReadBackByThePartnersList)
             const Json stored = partner.requisites->value(requisite, Json());
             EXPECT_EQ(stored.is_string() ? stored.get<std::string>() : std::string(), expected[requisite]) << requisite;
         }
+    }
+}
+
+// The partner form's name, share and activity, each changed alone and saved
+// as «Сохранить» saves it, are what the partners list reads back from the
+// server; the other two and the contacts stay as they were.
+TEST_F(StandinPartnerRequisitesTest, EachEditedPartnerFieldIsReadBackByThePartnersList) {
+    const auto shown = [](const PartnerFormState& form) {
+        return std::map<std::string, std::string>{
+            {"name", form.name}, {"share", form.share}, {"active", form.active ? "yes" : "no"}};
+    };
+    struct Case {
+        const char* field;
+        std::function<void(PartnerFormState&)> edit;
+        std::pair<std::string, std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"name", [](PartnerFormState& f) { f.name = "  ИП Кузнецов Павел "; }, {"name", "ИП Кузнецов Павел"}},
+        {"share", [](PartnerFormState& f) { f.share = "33,33"; }, {"share", "33,33"}},
+        {"active", [](PartnerFormState& f) { f.active = false; }, {"active", "no"}},
+    };
+    const PartnerProfile first = listed();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::shared_ptr<PartnerFormState> form = openedForm();
+        ASSERT_NE(form, nullptr);
+        std::map<std::string, std::string> expected = shown(*form);
+        expected[c.expected.first] = c.expected.second;
+        c.edit(*form);
+        runTask(submitPartnerForm(form));
+        ASSERT_EQ(form->error, std::nullopt);
+        ASSERT_EQ(form->closedWith, std::optional<bool>(true));
+        EXPECT_EQ(shown(*openedForm()), expected);
+        const PartnerProfile now = listed();
+        EXPECT_EQ(now.phone, first.phone);
+        EXPECT_EQ(now.requisites, first.requisites);
     }
 }
 
