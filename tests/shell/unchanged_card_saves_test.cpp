@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,14 +54,24 @@ public:
             "'|' || json_extract(payload_json,'$.description') FROM next_entity_cache WHERE entity_id = '" +
             std::string(kPart) + "'");
     }
+    // The part card as the parts list reads the stored row and fills it.
+    PartCardInputs storedPartCard() {
+        const RentalPoint point{1, "Центр", std::string(kPoint)};
+        const std::optional<CachedEntityRecord> stored = store->entityCache().findCachedEntityById("parts", kPart);
+        EXPECT_TRUE(stored.has_value());
+        if (!stored) return {};
+        return partCardInputsOf(projectPartStockRecord(*stored, RentalPointsByExternalId{{kPoint, point}}), point);
+    }
     void savePartUnchanged() {
+        savePartEdited([](PartCardInputs&) {});
+    }
+    void savePartEdited(const std::function<void(PartCardInputs&)>& edit) {
         const RentalPoint point{1, "Центр", std::string(kPoint)};
         CatalogCardRepository cards(*store);
-        // As the parts list reads it.
-        const std::optional<CachedEntityRecord> stored = cards.entityCache().findCachedEntityById("parts", kPart);
-        ASSERT_TRUE(stored.has_value());
-        const PartStockRecord part = projectPartStockRecord(*stored, RentalPointsByExternalId{{kPoint, point}});
-        const PartCardInputs inputs = partCardInputsOf(part, point);
+        PartCardInputs inputs = storedPartCard();
+        ASSERT_TRUE(inputs.selectedPart.has_value());
+        const PartStockRecord part = *inputs.selectedPart;
+        edit(inputs);
         const std::optional<double> purchase = readTypedMoney(inputs.purchasePrice);
         const std::optional<double> selling = readTypedMoney(inputs.sellingPrice);
         ASSERT_TRUE(purchase && selling) << inputs.purchasePrice << " " << inputs.sellingPrice;
@@ -76,12 +87,14 @@ public:
             "json_extract(payload_json,'$.description') FROM next_entity_cache WHERE entity_id = '" +
             std::string(kService) + "'");
     }
-    void saveServiceUnchanged() {
+    // The service card as the services list reads the stored row and fills it.
+    ServiceCardFields storedServiceCard() {
         ServiceRecord service = parseServiceRow(payloadOf("services", kService));
         service.id = numericIdOfEntityId(kService);
         service.local_ref = std::string(kService);
-        saveServiceOnNext(*store, serviceCardFieldsOf(service));
+        return serviceCardFieldsOf(service);
     }
+    void saveServiceUnchanged() { saveServiceOnNext(*store, storedServiceCard()); }
 
     // The employee card as a super administrator opens it from the staff
     // list and saves it with «Сохранить».
@@ -252,6 +265,98 @@ TEST_F(UnchangedCardSavesTest, ACardSavedUnchangedKeepsItsStoredRow) {
         ASSERT_EQ(before.find("Error"), std::string::npos) << before;
         ASSERT_NO_FATAL_FAILURE(c.saveUnchanged(*this));
         EXPECT_EQ(c.storedRow(*this), before);
+    }
+}
+
+// The catalogue item cards' table: each field of the part card and of the
+// service card, changed alone on the stored row and saved as «Сохранить»
+// saves it, is what the card filled again from the row as its list reads it
+// shows; every other field stays as it was.
+TEST_F(UnchangedCardSavesTest, EachEditedFieldOfACatalogueCardIsReadBackByItsList) {
+    using Shown = std::map<std::string, std::string>;
+    const auto partShown = [](const PartCardInputs& c) {
+        return Shown{{"name", c.name},           {"article", c.article},
+                     {"category", c.category},   {"description", c.description},
+                     {"quantity", c.quantity},   {"purchase", c.purchasePrice},
+                     {"selling", c.sellingPrice}};
+    };
+    struct PartCase {
+        const char* field;
+        std::function<void(PartCardInputs&)> edit;
+        Shown expected;
+    };
+    const std::vector<PartCase> parts{
+        {"name", [](PartCardInputs& c) { c.name = " Цепь KMC X11 "; }, {{"name", "Цепь KMC X11"}}},
+        {"article", [](PartCardInputs& c) { c.article = "X11-EL"; }, {{"article", "X11-EL"}}},
+        {"category", [](PartCardInputs& c) { c.category = "Цепи"; }, {{"category", "Цепи"}}},
+        {"description",
+         [](PartCardInputs& c) { c.description = "11 скоростей, 118 звеньев"; },
+         {{"description", "11 скоростей, 118 звеньев"}}},
+        {"purchase price", [](PartCardInputs& c) { c.purchasePrice = "1 150,25"; }, {{"purchase", "1150.25"}}},
+        {"selling price", [](PartCardInputs& c) { c.sellingPrice = "2 000"; }, {{"selling", "2000"}}},
+    };
+    for (const PartCase& c : parts) {
+        SCOPED_TRACE(std::string("part card: ") + c.field);
+        TearDown();
+        SetUp();
+        seedRow("parts", kPart,
+                Json{{"id", kPart},
+                     {"name", "Цепь KMC"},
+                     {"sku", "X11"},
+                     {"category", "Трансмиссия"},
+                     {"purchase_price", 149.6},
+                     {"price", 299.9},
+                     {"qty", 5},
+                     {"point_id", kPoint},
+                     {"description", "11 скоростей"}},
+                4);
+        Shown expected = partShown(storedPartCard());
+        for (const auto& [key, value] : c.expected) expected[key] = value;
+        ASSERT_NO_FATAL_FAILURE(savePartEdited(c.edit));
+        EXPECT_EQ(partShown(storedPartCard()), expected);
+    }
+
+    const auto serviceShown = [](const ServiceCardFields& c) {
+        return Shown{{"name", c.name},
+                     {"category", c.category},
+                     {"description", c.description},
+                     {"price", c.price},
+                     {"minutes", c.laborMinutes}};
+    };
+    struct ServiceCase {
+        const char* field;
+        std::function<void(ServiceCardFields&)> edit;
+        Shown expected;
+    };
+    const std::vector<ServiceCase> services{
+        {"name",
+         [](ServiceCardFields& c) { c.name = "Настройка заднего переключателя"; },
+         {{"name", "Настройка заднего переключателя"}}},
+        {"category", [](ServiceCardFields& c) { c.category = "Переключатели"; }, {{"category", "Переключатели"}}},
+        {"description",
+         [](ServiceCardFields& c) { c.description = "С заменой троса"; },
+         {{"description", "С заменой троса"}}},
+        {"price", [](ServiceCardFields& c) { c.price = "420,75"; }, {{"price", "420.75"}}},
+        {"minutes", [](ServiceCardFields& c) { c.laborMinutes = "55"; }, {{"minutes", "55"}}},
+    };
+    for (const ServiceCase& c : services) {
+        SCOPED_TRACE(std::string("service card: ") + c.field);
+        TearDown();
+        SetUp();
+        seedRow("services", kService,
+                Json{{"id", kService},
+                     {"name", "Настройка переключателя"},
+                     {"category", "Трансмиссия"},
+                     {"price", 350.5},
+                     {"labor_minutes", 47},
+                     {"description", "Задний и передний"}},
+                3);
+        Shown expected = serviceShown(storedServiceCard());
+        for (const auto& [key, value] : c.expected) expected[key] = value;
+        ServiceCardFields fields = storedServiceCard();
+        c.edit(fields);
+        saveServiceOnNext(*store, fields);
+        EXPECT_EQ(serviceShown(storedServiceCard()), expected);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/database/main_database.h"
 #include "core/text/russian_phone.h"
 #include "rentals/operations/inputs/collect_odometer_readings.h"
+#include "rentals/operations/promotions/promotion_settings.h"
 #include "rentals/screens/list/rental_schedule_board.h"
 #include "shell/state/booking_form_defaults.h"
 #include "shell/state/workspace_reload.h"
@@ -124,6 +125,37 @@ protected:
             createClientOnCurrentBackend(*test->identity, owner->services.entityCache.get(), test->clock, form,
                                          form.phone, {}, {}, {kWindowPoint, "Центр", kWindowEmployee, false});
         co_return outcome.client;
+    }
+    // A reserved booking of the window's client at the window's point, an
+    // hour from now for `hours`, of one bike under server ids, opened as its
+    // row action opens it; the bike's own keys in `bikeKeys`.
+    void issueStoredBooking(const std::string& booking, const std::string& item, const std::string& bike, int hours,
+                            Json bikeKeys) {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            const auto put = [&](const char* type, const std::string& id, Json payload) {
+                payload["id"] = id;
+                cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1, "upsert");
+            };
+            put("bookings", booking,
+                {{"point_id", kWindowPoint},
+                 {"client_id", kWindowClient},
+                 {"status", "reserved"},
+                 {"start_time", (clock.now() + std::chrono::hours(1)).toUtc().toIso8601()},
+                 {"end_time", (clock.now() + std::chrono::hours(1 + hours)).toUtc().toIso8601()},
+                 {"total_amount", 500},
+                 {"created_at", clock.now().toUtc().toIso8601()}});
+            put("booking_items", item, {{"booking_id", booking}, {"bike_id", bike}});
+            bikeKeys["category"] = bikeCategory;
+            bikeKeys["status"] = "reserved";
+            bikeKeys["point_id"] = kWindowPoint;
+            put("bikes", bike, bikeKeys);
+        });
+        reload();
+        ASSERT_NE(openAllBookings(), nullptr);
+        ASSERT_TRUE(runUntil([&] { return shownBooking(booking).has_value() && !view->state().busy; }));
+        bookingsScreen()->runRowAction(*shownBooking(booking), "activate");
+        ASSERT_TRUE(runUntil([this] { return issueDialog() != nullptr; })) << view->state().statusMessage();
     }
     BookingsScreen* bookingsScreen() const {
         MainWindowFrame* frame = view->workspaceFrame();
@@ -478,38 +510,14 @@ TEST_F(BookingsWindowTest, TheCashierBooksTwoBikesWithAPrepaymentSyncsAndIssuesO
 TEST_F(BookingsWindowTest, ABookingIssueStartsAtTheConfirmationOfItsOdometerReading) {
     signIn();
     writeAppMetaValue(*database, odometerCapabilityKey(server.baseUrl()), "1");
-    const std::string booking = "5a1d0000-0000-4000-8000-000000000040";
-    const std::string bike = "5a1d0000-0000-4000-8000-000000000041";
     // A booking of a partner's bike for a day (a partner's bike goes out for
     // whole days), everything under server ids.
-    EntityCacheStore& cache = view->runtime().services.entityCache.get();
-    cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
-        const auto put = [&](const char* type, const std::string& id, Json payload) {
-            payload["id"] = id;
-            cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1, "upsert");
-        };
-        put("bookings", booking,
-            {{"point_id", kWindowPoint},
-             {"client_id", kWindowClient},
-             {"status", "reserved"},
-             {"start_time", (clock.now() + std::chrono::hours(1)).toUtc().toIso8601()},
-             {"end_time", (clock.now() + std::chrono::hours(25)).toUtc().toIso8601()},
-             {"total_amount", 500},
-             {"created_at", clock.now().toUtc().toIso8601()}});
-        put("booking_items", "5a1d0000-0000-4000-8000-000000000043", {{"booking_id", booking}, {"bike_id", bike}});
-        put("bikes", bike,
-            {{"name", "Велосипед партнёра"},
-             {"category", bikeCategory},
-             {"status", "reserved"},
-             {"point_id", kWindowPoint},
-             {"partner_id", "5a1d0000-0000-4000-8000-000000000042"},
-             {"inventory_number", 41}});
-    });
-    reload();
-    ASSERT_NE(openAllBookings(), nullptr);
-    ASSERT_TRUE(runUntil([&] { return shownBooking(booking).has_value() && !view->state().busy; }));
-    bookingsScreen()->runRowAction(*shownBooking(booking), "activate");
-    ASSERT_TRUE(runUntil([this] { return issueDialog() != nullptr; })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(issueStoredBooking("5a1d0000-0000-4000-8000-000000000040",
+                                               "5a1d0000-0000-4000-8000-000000000043",
+                                               "5a1d0000-0000-4000-8000-000000000041", 24,
+                                               {{"name", "Велосипед партнёра"},
+                                                {"partner_id", "5a1d0000-0000-4000-8000-000000000042"},
+                                                {"inventory_number", 41}}));
     const std::int64_t minutes = issueDialog()->state().choice.durationMinutes;
     click(issueDialog()->findChild<QWidget*>(QStringLiteral("booking-issue-confirm")));
     ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("odometer-readings-dialog")) != nullptr; }))
@@ -535,6 +543,95 @@ TEST_F(BookingsWindowTest, ABookingIssueStartsAtTheConfirmationOfItsOdometerRead
                    "entity_type='business_operations' AND json_extract(payload_json,'$.kind') = 'booking_activate'"),
               std::vector<std::string>{pressed.toUtc().toIso8601() + "|" + pressed.toUtc().toIso8601() + "|" +
                                        (pressed + std::chrono::minutes(minutes)).toUtc().toIso8601()});
+}
+
+// A promo code on a booking's issue: the code is reserved at the press of
+// the issue, and the rental keeps the reservation's moment however long the
+// cashier then looks at the discount, so that a retry reserves the same
+// rental.
+TEST_F(BookingsWindowTest, ABookingIssuedWithAPromoCodeStartsAtTheMomentItsCodeWasReserved) {
+    writeAppMetaValue(*database, kPromotionSettingsKey,
+                      Json{{"contract", "rental_promo.v1"}, {"enabled", true}, {"revision", 3}}.dump());
+    server.route("GET", "/api/rental-promotions/settings",
+                 FakeResponse::json(200, Json{{"contract", "rental_promo.v1"}, {"enabled", true}, {"revision", 3}}));
+    server.route("GET", "/api/rental-promotions/reservations/pending",
+                 FakeResponse::json(200, Json{{"reservations", Json::array()}}));
+    // The server reachable: its feed has nothing new.
+    server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::feedPageAnswer(3, {})));
+    server.route("POST", "/api/sync/ack", FakeResponse::json(200, serving::acknowledgementAnswer()));
+    server.route("GET", std::string("/api/rental-promotions/clients/") + kWindowClient,
+                 FakeResponse::json(200, Json{{"code", nullptr}}));
+    std::vector<Json> reserved;
+    std::int64_t netKopecks = 0;
+    // The server takes 100 ₽ off the first item.
+    server.route("POST", "/api/rental-promotions/reservations",
+                 [&reserved, &netKopecks](const RecordedRequest& request) {
+                     const Json body = Json::parse(request.body);
+                     reserved.push_back(body);
+                     Json items = Json::array();
+                     std::int64_t grossKopecks = 0;
+                     for (const Json& item : body.at("items")) {
+                         // The price as sent, "500.00": its kopecks.
+                         std::string digits = item.at("price").get<std::string>();
+                         std::erase(digits, '.');
+                         const std::int64_t kopecks = std::stoll(digits) - (items.empty() ? 10000 : 0);
+                         grossKopecks += std::stoll(digits);
+                         netKopecks += kopecks;
+                         items.push_back(Json{{"item_id", item.at("item_id")},
+                                              {"bike_id", item.at("bike_id")},
+                                              {"price", formatMoneyTwoDecimals(Money::fromKopecks(kopecks))}});
+                     }
+                     return FakeResponse::json(
+                         200, Json{{"schema_version", "rental_promo.v1"},
+                                   {"reservation_id", body.at("id")},
+                                   {"code", body.at("code")},
+                                   {"gross_amount", formatMoneyTwoDecimals(Money::fromKopecks(grossKopecks))},
+                                   {"discount_amount", "100.00"},
+                                   {"net_amount", formatMoneyTwoDecimals(Money::fromKopecks(grossKopecks - 10000))},
+                                   {"items", items}});
+                 });
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(issueStoredBooking(
+        "5a1d0000-0000-4000-8000-000000000050", "5a1d0000-0000-4000-8000-000000000053",
+        "5a1d0000-0000-4000-8000-000000000051", 2, {{"name", "Велосипед по акции"}, {"inventory_number", 51}}));
+    const std::int64_t minutes = issueDialog()->state().choice.durationMinutes;
+    // The dialog's look-up of the client's own code has its answer (none).
+    ASSERT_TRUE(turnUntilQuiet());
+    ASSERT_NE(server.lastRequestTo(std::string("/api/rental-promotions/clients/") + kWindowClient), nullptr);
+    auto* code = issueDialog()->findChild<QLineEdit*>(QStringLiteral("booking-issue-promo"));
+    ASSERT_NE(code, nullptr);
+    QTest::keyClicks(code, QStringLiteral("spring"));
+    // The cashier types the code for a while before pressing the issue.
+    clock.advance(std::chrono::minutes(4));
+    const Instant pressed = clock.now();
+    click(issueDialog()->findChild<QWidget*>(QStringLiteral("booking-issue-confirm")));
+    ASSERT_TRUE(turnUntilQuiet());
+    ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("promo-confirmation")) != nullptr; }))
+        << view->state().statusMessage() << server.requestLog();
+    ASSERT_EQ(reserved.size(), 1U);
+    EXPECT_EQ(reserved[0].value("occurred_at", ""), pressed.toUtc().toIso8601());
+    EXPECT_EQ(reserved[0].value("code", ""), "SPRING");
+    // The discount is read for a while before "Выдать бронь".
+    clock.advance(std::chrono::minutes(3));
+    QAbstractButton* issue = nullptr;
+    for (QAbstractButton* button :
+         shown<QDialog>(QStringLiteral("promo-confirmation"))->findChildren<QAbstractButton*>())
+        if (button->text() == QStringLiteral("Выдать бронь")) issue = button;
+    ASSERT_NE(issue, nullptr);
+    click(issue);
+    ASSERT_TRUE(turnUntilQuiet());
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Бронь выдана в прокат и поставлена в очередь";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.occurred_at') || '|' || "
+                   "json_extract(payload_json,'$.planned_end_time') || '|' || "
+                   "json_extract(payload_json,'$.total_amount') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations' AND json_extract(payload_json,'$.kind') = 'booking_activate'"),
+              std::vector<std::string>{pressed.toUtc().toIso8601() + "|" +
+                                       (pressed + std::chrono::minutes(minutes)).toUtc().toIso8601() + "|" +
+                                       std::to_string(netKopecks / 100) + ".0"});
+    EXPECT_EQ(netKopecks % 100, 0);
+    EXPECT_EQ(reserved.size(), 1U);
 }
 
 // The booking's second bike went to repair after it was booked: ending the

@@ -26,6 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
 namespace nurv {
 namespace {
 
@@ -181,6 +186,144 @@ TEST_F(PointHoursEditorTest, SpecialDayPickerOpensOnTheFieldsDate) {
             dialog->reject();
         ASSERT_TRUE(testing::spinUntil([&] { return pick.done(); }));
         EXPECT_EQ(field->text(), QString::fromUtf8(c.after)) << c.typed;
+    }
+}
+
+// The point hours editor's table: each field the editor edits, changed
+// alone and taken with "Готово", is what the editor opened again on the new
+// properties shows (the catalogue page opens it on the stored entry); every
+// other field stays as it was.
+TEST_F(PointHoursEditorTest, EachEditedFieldIsReadBackByTheEditorOpenedAgain) {
+    CatalogEntry stored = entry();
+    stored.properties["weekly"]["sat"] = Json{{"open", "11:00"}, {"close", "17:00"}};
+    stored.properties["booking_window"] = Json{{"weekly", Json{{"mon", Json{{"open", "10:30"}, {"close", "20:00"}}}}}};
+    stored.properties["exceptions"].push_back(
+        Json{{"date", "2026-06-12"}, {"open", "12:00"}, {"close", "16:00"}, {"note", "Праздник"}});
+    stored.properties["phone"] = "+7 900 000-00-01";
+    stored.properties["twogis_firm_id"] = "70000001";
+    stored.properties["latitude"] = 55.75;
+    stored.properties["longitude"] = 37.61;
+    // What the editor shows, field by field.
+    const auto shown = [](const PointHoursEditor& editor) {
+        std::map<std::string, std::string> fields;
+        const PointHoursEditorState& state = editor.state();
+        const auto hours = [&fields](const char* block, const std::array<WeekdayHoursRow, 7>& rows) {
+            for (const WeekdayHoursRow& row : rows)
+                fields[std::string(block) + "." + row.day] =
+                    row.isOpen ? (row.openTime->text() + QStringLiteral("–") + row.closeTime->text()).toStdString()
+                               : "выходной";
+        };
+        hours("weekly", state.weeklyRows);
+        fields["window"] = state.bookingWindowOwn ? "own" : "as weekly";
+        if (state.bookingWindowOwn) hours("window", state.windowRows);
+        for (std::size_t i = 0; i < state.specialDayRows.size(); ++i) {
+            const SpecialDayRow& row = state.specialDayRows[i];
+            fields["special." + std::to_string(i)] =
+                (row.dateText->text() + QStringLiteral(" ") +
+                 (row.isClosed ? QStringLiteral("выходной")
+                               : row.openTime->text() + QStringLiteral("–") + row.closeTime->text()) +
+                 QStringLiteral(" ") + row.noteText->text())
+                    .toStdString();
+        }
+        fields["address"] = state.addressText->text().toStdString();
+        fields["phone"] = state.phoneText->text().toStdString();
+        fields["twogis"] = state.twogisFirmIdText->text().toStdString();
+        fields["coordinates"] =
+            (state.latitudeText->text() + QStringLiteral(" ") + state.longitudeText->text()).toStdString();
+        return fields;
+    };
+    struct Case {
+        const char* field;
+        std::function<void(PointHoursEditor&)> edit;
+        std::map<std::string, std::string> expected;
+    };
+    const auto field = [](PointHoursEditor& editor, const char* key) {
+        return keyed<QLineEdit>(&editor, QString::fromUtf8(key));
+    };
+    const auto box = [](PointHoursEditor& editor, const char* key) {
+        return keyed<QCheckBox>(&editor, QString::fromUtf8(key));
+    };
+    const std::vector<Case> cases{
+        {"weekly opening",
+         [&](PointHoursEditor& e) { typeInto(field(e, "point-weekly-from-mon"), QStringLiteral("9")); },
+         {{"weekly.mon", "09:00–21:00"}}},
+        {"weekly closing",
+         [&](PointHoursEditor& e) { typeInto(field(e, "point-weekly-to-sat"), QStringLiteral("18.30")); },
+         {{"weekly.sat", "11:00–18:30"}}},
+        {"a day opened",
+         [&](PointHoursEditor& e) { box(e, "point-weekly-open-wed")->click(); },
+         {{"weekly.wed", "10:00–21:00"}}},
+        {"a day closed",
+         [&](PointHoursEditor& e) { box(e, "point-weekly-open-sat")->click(); },
+         {{"weekly.sat", "выходной"}}},
+        {"booking window hours",
+         [&](PointHoursEditor& e) { typeInto(field(e, "point-window-to-mon"), QStringLiteral("19:00")); },
+         {{"window.mon", "10:30–19:00"}}},
+        {"booking window as weekly",
+         [&](PointHoursEditor& e) { box(e, "point-window-own")->click(); },
+         {{"window", "as weekly"},
+          {"window.mon", ""},
+          {"window.tue", ""},
+          {"window.wed", ""},
+          {"window.thu", ""},
+          {"window.fri", ""},
+          {"window.sat", ""},
+          {"window.sun", ""}}},
+        {"special day date",
+         [&](PointHoursEditor& e) { typeInto(field(e, "point-special-date-0"), QStringLiteral("10.5.2026")); },
+         {{"special.0", "10.05.2026 выходной "}}},
+        {"special day opened",
+         [&](PointHoursEditor& e) { box(e, "point-special-closed-0")->click(); },
+         {{"special.0", "09.05.2026 10:00–21:00 "}}},
+        {"special day hours",
+         [&](PointHoursEditor& e) { typeInto(field(e, "point-special-from-1"), QStringLiteral("13")); },
+         {{"special.1", "12.06.2026 13:00–16:00 Праздник"}}},
+        {"special day note",
+         [&](PointHoursEditor& e) { typeInto(field(e, "point-special-note-1"), QStringLiteral("  День   России ")); },
+         {{"special.1", "12.06.2026 12:00–16:00 День России"}}},
+        {"special day added",
+         [&](PointHoursEditor& e) {
+             keyed<QAbstractButton>(&e, QStringLiteral("point-special-add"))->click();
+             typeInto(field(e, "point-special-date-2"), QStringLiteral("31.12.2026"));
+         },
+         {{"special.2", "31.12.2026 выходной "}}},
+        {"address",
+         [&](PointHoursEditor& e) { typeInto(field(e, "point-address"), QStringLiteral("ул. Мира,  5")); },
+         {{"address", "ул. Мира, 5"}}},
+        {"phone",
+         [&](PointHoursEditor& e) { typeInto(field(e, "point-phone"), QStringLiteral("+7 900 000-00-02")); },
+         {{"phone", "+7 900 000-00-02"}}},
+        {"2GIS firm",
+         [&](PointHoursEditor& e) { typeInto(field(e, "point-twogis"), QStringLiteral("70000002")); },
+         {{"twogis", "70000002"}}},
+        {"coordinates",
+         [&](PointHoursEditor& e) {
+             typeInto(field(e, "point-latitude"), QStringLiteral("55,1720877"));
+             typeInto(field(e, "point-longitude"), QStringLiteral("61.4"));
+         },
+         {{"coordinates", "55.1720877 61.4"}}},
+    };
+    PointHoursEditor original(stored, clock);
+    const std::map<std::string, std::string> before = shown(original);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        PointHoursEditor editor(stored, clock);
+        c.edit(editor);
+        keyed<QAbstractButton>(&editor, QStringLiteral("point-done"))->click();
+        ASSERT_TRUE(editor.result().has_value()) << editor.state().errorText.toStdString();
+        CatalogEntry saved = stored;
+        saved.properties = *editor.result();
+        EXPECT_EQ(saved.properties["timezone"], "Europe/Moscow");
+        EXPECT_EQ(saved.properties["site_color"], "#00aa00");
+        PointHoursEditor reopened(saved, clock);
+        std::map<std::string, std::string> expected = before;
+        for (const auto& [key, value] : c.expected) {
+            if (value.empty())
+                expected.erase(key);
+            else
+                expected[key] = value;
+        }
+        EXPECT_EQ(shown(reopened), expected);
     }
 }
 

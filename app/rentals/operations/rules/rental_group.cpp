@@ -1,5 +1,6 @@
 #include "rentals/operations/rules/rental_group.h"
 
+#include "cache/records/record_predicates.h"
 #include "core/base/text.h"
 #include "rentals/operations/rules/rule_words.h"
 
@@ -9,6 +10,12 @@
 namespace nurv {
 
 const RentalRecord& primaryRentalRecord(const RentalGroup& group) { return group.records.front(); }
+
+const RentalRecord& rentalGroupStatusRecord(const RentalGroup& group) {
+    for (const RentalRecord& record : group.records)
+        if (!isRentalFinished(record)) return record;
+    return primaryRentalRecord(group);
+}
 
 std::vector<RentalRecord> distinctGroupItems(const RentalGroup& group) {
     for (const RentalRecord& record : group.records) {

@@ -238,7 +238,7 @@ DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>&
         depositHint = QStringLiteral("Денежный залог получен: ") + toQString(formatRublesExact(p.deposit_amount)) +
                       QStringLiteral(" · ") + toQString(paymentMethodLabel(p.deposit_method));
     }
-    add(statusCell(p, now), depositHint);
+    add(statusCell(rentalGroupStatusRecord(group), now), depositHint);
 
     const auto kept = std::make_shared<const RentalGroup>(group);
     if (config.selectRental) {

@@ -473,7 +473,7 @@ void sortRentalGroupIndexes(const std::vector<RentalGroup>& groups, std::vector<
         else if (key == "payment")
             e.text = rentalPaymentMethodsText(cash, g);
         else if (key == "status")
-            e.text = rentalStatusText(p, now);
+            e.text = rentalStatusText(rentalGroupStatusRecord(g), now);
         else if (key == "start")
             e.moment = e.start;
         else if (key == "finish")

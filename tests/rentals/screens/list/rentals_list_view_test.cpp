@@ -2,11 +2,13 @@
 
 #include "rentals/screens/list/rental_list_delegate.h"
 #include "rentals/screens/list/rental_list_rows.h"
+#include "rentals/screens/list/rental_list_rules.h"
 #include "rentals/screens/list/rental_schedule_board.h"
 #include "ui/kit/windows_table_header.h"
 
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/entity_cache_list_reader.h"
+#include "cache/records/record_predicates.h"
 #include "cache/store/entity_cache_store.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
@@ -207,6 +209,61 @@ TEST_F(RentalsListViewTest, OccupiedBikesWithoutRentals) {
         EXPECT_TRUE(testing::saveScreenshot(
             *view, dark ? QStringLiteral("rentals_busy_bikes_dark") : QStringLiteral("rentals_busy_bikes_light")));
     }
+}
+
+// After a partial return the returned bike's item comes first and is
+// finished; the rental still runs while its other bike is out, and its row
+// says so, in its status and in the sort by status.
+TEST_F(RentalsListViewTest, APartlyReturnedRentalReadsActiveWhileABikeIsStillOut) {
+    cache->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        const auto put = [&](std::string_view type, const std::string& id, const Json& payload) {
+            cache->upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1);
+        };
+        put("rental_points", "pt-center", {{"name", "Центр"}});
+        put("clients", "cl-1", {{"full_name", "Алексеева София"}, {"phone", "+79161234567"}});
+        put("bikes", "bike-1", {{"name", "Forward Sporting"}, {"category", "adult"}, {"point_id", "pt-center"}});
+        put("bikes", "bike-2", {{"name", "Stels Pilot"}, {"category", "kids"}, {"point_id", "pt-center"}});
+        put("rentals", "rent-part",
+            {{"client_id", "cl-1"},
+             {"point_id", "pt-center"},
+             {"tariff_type", "hourly"},
+             {"start_time", "2026-05-10T10:00:00"},
+             {"planned_end_time", "2026-05-10T15:00:00"},
+             {"status", "active"},
+             {"payment_method", "cash"},
+             {"total_amount", 1100},
+             {"paid_amount", 1100},
+             {"refunded_amount", 200.5}});
+        put("rental_items", "ri-part-1", {{"rental_id", "rent-part"}, {"bike_id", "bike-1"}, {"price", 600}});
+        put("rental_items", "ri-part-2", {{"rental_id", "rent-part"}, {"bike_id", "bike-2"}, {"price", 500}});
+        // The partial return changes the returned item last: completed, its
+        // end on the operation.
+        cache->upsertEntityCacheRow(
+            db, std::string("2026-05-10T11:30:00Z"), "ri-part-1", "rental_items",
+            {{"rental_id", "rent-part"}, {"bike_id", "bike-1"}, {"price", 600}, {"status", "completed"}}, 2);
+    });
+    RentalsScreenConfig c = config();
+    c.rentals = cachedRentals();
+    ASSERT_EQ(c.rentals->size(), 2U);
+    ASSERT_TRUE(isRentalFinished(c.rentals->front())) << "the returned item first";
+    open(c);
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_all")), Qt::LeftButton);
+    ASSERT_EQ(view->list()->listModel()->rowCount(), 1);
+    EXPECT_EQ(cellTexts(0).back(), QStringLiteral("активен"));
+    // The "Активные" quick filter keeps it.
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_active")), Qt::LeftButton);
+    EXPECT_EQ(view->list()->listModel()->rowCount(), 1);
+    // The sort by status places it among the running ones.
+    std::vector<RentalGroup> groups =
+        groupRentalRecords(std::vector<RentalRecord>(c.rentals->begin(), c.rentals->end()));
+    RentalRecord closed;
+    closed.id = 99;
+    closed.status = "closed";
+    closed.closed_at = "2026-05-09T12:05:00";
+    groups.push_back({{closed}});
+    RentalCashIndex cash;
+    sortRentalGroups(groups, "status", true, cash, clock.now());
+    EXPECT_EQ(primaryRentalRecord(groups.back()).id, 99);
 }
 
 TEST_F(RentalsListViewTest, FiltersThatMatchNothingAndTheQuickButtons) {

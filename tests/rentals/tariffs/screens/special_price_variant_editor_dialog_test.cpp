@@ -5,7 +5,11 @@
 
 #include "rentals/tariffs/screens/special_price_variant_editor_dialog.h"
 
+#include "cache/records/projections/inventory_category_catalog.h"
+#include "rentals/operations/rules/tariff_summary.h"
 #include "rentals/screens/details/category_rental_details_dialog.h"
+#include "rentals/tariffs/special_price_variants.h"
+#include "rentals/tariffs/tariff_form.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
 
@@ -21,6 +25,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 namespace nurv::testing {
 namespace {
@@ -207,6 +214,83 @@ TEST_F(SpecialPriceVariantEditorTest, TheCategoryDialogTakesTheNewSpecialPrice) 
     EXPECT_EQ(details.state().priceVariants[0].bike_ids, std::vector<std::string>{kUnitOne});
     ASSERT_EQ(details.state().tariffs.size(), 1U);
     EXPECT_EQ(details.state().tariffs[0].regular_price_kopecks, 60000);
+}
+
+// The special price editor's table: its name, its tariffs and its units,
+// each changed alone on a stored special price and taken into the category
+// as the category dialog takes it, are what the category's stored settings
+// give the editor opened again; the other fields, and the other special
+// price, stay as they were unless a unit moved from it.
+TEST(SpecialPriceVariantReadBack, EachEditedFieldIsReadBackFromTheCategorysSettings) {
+    static const char* const kUnitThree = "aaaaaaaa-0000-4000-8000-000000000003";
+    CategoryRentalDetailsInput input;
+    input.id = "adult";
+    input.name = "Прокат взрослый";
+    CategoryPriceVariant electric = premium();
+    electric.id = "pv_00000000000b";
+    electric.name = "Электро";
+    electric.bike_ids = {kUnitThree};
+    input.settings = Json{
+        {"tariffs", Json::array({tariffDefinitionToJson(categoryTariff("ct_adult_hour", 60, 60000, 50000))})},
+        {"price_variants", Json::array({categoryPriceVariantToJson(premium()), categoryPriceVariantToJson(electric)})}};
+    const auto variantsOf = [](const CategoryRentalDetailsState& state) {
+        std::map<std::string, std::string> shown;
+        for (const CategoryPriceVariant& variant : state.priceVariants) {
+            const SpecialPriceVariantEditorState editor = specialPriceEditorState(variant, state.tariffs);
+            std::string text = editor.name + " |";
+            for (const TariffDefinition& tariff : editor.tariffs)
+                text += " " + tariff.title + ": " + tariffSummaryText(tariff);
+            text += " |";
+            for (const std::string& unit : editor.selectedUnits) text += " " + unit.substr(unit.size() - 1);
+            shown[variant.id] = text;
+        }
+        return shown;
+    };
+    // The special price's hour as the editor sums it up, and with 950,50 ₽.
+    const std::string hour = "Премиум, час: " + tariffSummaryText(premium().tariffs.at(0));
+    TariffDefinition dearer = premium().tariffs.at(0);
+    dearer.regular_price_kopecks = 95050;
+    const std::string dearerHour = "Премиум, час: " + tariffSummaryText(dearer);
+    struct Case {
+        const char* field;
+        std::function<void(SpecialPriceVariantEditorState&)> edit;
+        std::map<std::string, std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"name",
+         [](SpecialPriceVariantEditorState& s) { s.name = "  Премиум   плюс "; },
+         {{"pv_00000000000a", "Премиум плюс | " + hour + " | 1"}}},
+        {"tariff",
+         [](SpecialPriceVariantEditorState& s) {
+             TariffFormTexts texts = tariffFormTextsFor(s.tariffs.at(0));
+             texts.regularPrice = "950,50";
+             s.tariffs.at(0) = tariffDefinitionFromForm(validateTariffForm(texts), s.tariffs.at(0), "adult");
+         },
+         {{"pv_00000000000a", "Премиум | " + dearerHour + " | 1"}}},
+        {"a unit added",
+         [kUnitTwo = kUnitTwo](SpecialPriceVariantEditorState& s) { s.selectedUnits.insert(kUnitTwo); },
+         {{"pv_00000000000a", "Премиум | " + hour + " | 1 2"}}},
+        {"a unit taken out",
+         [](SpecialPriceVariantEditorState& s) { s.selectedUnits.insert(kUnitThree); },
+         {{"pv_00000000000a", "Премиум | " + hour + " | 1 3"}, {"pv_00000000000b", "Электро | " + hour + " |"}}},
+    };
+    const CategoryRentalDetailsState stored = categoryRentalDetailsState(input);
+    const std::map<std::string, std::string> before = variantsOf(stored);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        CategoryRentalDetailsState state = categoryRentalDetailsState(input);
+        SpecialPriceVariantEditorState editor = specialPriceEditorState(state.priceVariants.at(0), state.tariffs);
+        c.edit(editor);
+        mergePriceVariantAnswer(state, state.priceVariants.at(0).id,
+                                SpecialPriceVariantEditorResult{false, submitSpecialPriceVariant(editor)});
+        const std::optional<Json> settings = saveCategoryRentalDetails(state, input);
+        ASSERT_TRUE(settings.has_value()) << state.errorText;
+        CategoryRentalDetailsInput again = input;
+        again.settings = *settings;
+        std::map<std::string, std::string> expected = before;
+        for (const auto& [id, text] : c.expected) expected[id] = text;
+        EXPECT_EQ(variantsOf(categoryRentalDetailsState(again)), expected);
+    }
 }
 
 TEST_F(SpecialPriceVariantEditorTest, Screenshots) {
