@@ -5,8 +5,13 @@
 // writers before their money became one value; a change of any byte of a
 // payload fails here. NURV_RECORD_GOLDEN=1 writes the file anew.
 
+#include "cache/lists/cash_drawer_snapshot_store.h"
+#include "cash/shifts/corrections/cash_operation_correction.h"
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+#include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/intents/cash_drawer_adjustment_command.h"
+#include "cash/shifts/intents/cash_shift_close_command.h"
+#include "cash/shifts/intents/cash_shift_open_command.h"
 #include "cash/shifts/writes/encashment_write.h"
 #include "cash/shifts/writes/legacy_expense_record.h"
 #include "cash/shifts/writes/legacy_income_record.h"
@@ -34,9 +39,15 @@ using testing::kIntentPoint;
 
 const RentalPoint kGoldenPoint{1, "Центр", kIntentPoint};
 
-std::string goldenFile() {
+std::string goldenFile(const std::string& name = "cash_payloads.golden") {
     return QCoreApplication::applicationDirPath().toStdString() + "/" + NURV_TESTS_DIR_FROM_TEST +
-           "/cash/shifts/golden/cash_payloads.golden";
+           "/cash/shifts/golden/" + name;
+}
+
+// A fixed version-4 id numbered n, kept as it is by the masking.
+std::string goldenId(const char* head, int n) {
+    const std::string digits = std::to_string(n);
+    return std::string(head) + "-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
 }
 
 LoginRecord goldenLogin(const std::string& role) {
@@ -111,7 +122,7 @@ protected:
 
     // Every payload stored for delivery, in the order written, and the rows
     // the writers put beside them.
-    std::string storedPayloads() {
+    std::string storedPayloads(const std::string& cachedTypes = "'cash_operations'") {
         std::ostringstream out;
         const auto lines = [&](const std::string& title, const std::vector<std::string>& columns,
                                const std::string& sql) {
@@ -125,10 +136,28 @@ protected:
         lines("next_outbox_events", {"entity_type", "operation", "payload_json"},
               "SELECT * FROM next_outbox_events ORDER BY created_at, rowid");
         lines("next_entity_cache", {"entity_type", "payload_json"},
-              "SELECT * FROM next_entity_cache WHERE entity_type = 'cash_operations' ORDER BY rowid");
+              "SELECT * FROM next_entity_cache WHERE entity_type IN (" + cachedTypes + ") ORDER BY rowid");
         lines("outbox_operations", {"operation_type", "table_name", "payload_json"},
               "SELECT * FROM outbox_operations ORDER BY created_at, rowid");
         return ids.masked(out.str());
+    }
+
+    // The file as recorded, or the recording when NURV_RECORD_GOLDEN is set.
+    void expectRecorded(const std::string& payloads, const std::string& name) {
+        if (std::getenv("NURV_RECORD_GOLDEN")) {
+            std::ofstream(goldenFile(name), std::ios::binary) << payloads;
+            GTEST_SKIP() << "recorded " << goldenFile(name);
+        }
+        std::ifstream file(goldenFile(name), std::ios::binary);
+        ASSERT_TRUE(file) << goldenFile(name);
+        std::ostringstream recorded;
+        recorded << file.rdbuf();
+        EXPECT_EQ(payloads, recorded.str());
+    }
+    // Settled: the next command waits for no earlier one.
+    void settleCommands() {
+        db().execute("UPDATE next_outbox_events SET status = 'Applied'");
+        db().execute("DELETE FROM app_meta WHERE key LIKE 'cash_command_intent:%'");
     }
 
     RandomIds ids;
@@ -210,6 +239,88 @@ TEST_F(CashPayloadsGoldenTest, TheCashWritersPayloadsAreTheRecordedOnesByteForBy
     std::ostringstream recorded;
     recorded << file.rdbuf();
     EXPECT_EQ(payloads, recorded.str());
+}
+
+// The shift's opening on a drawer never counted, its discrepancy and its
+// matching close, and the audited correction of a cash row from one amount
+// to the next: the staged commands, the shift rows, the drawer the
+// projection leaves, the correction's counter-rows and the commands' labels.
+TEST_F(CashPayloadsGoldenTest, TheShiftAndCorrectionPayloadsAreTheRecordedOnesByteForByte) {
+    const LoginRecord admin = goldenLogin("admin");
+    const double amounts[] = {1500, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2};
+    const std::string baseRow = goldenId("e5e5e5e5", 1);
+    putRow("cash_operations", baseRow,
+           {{"id", baseRow},
+            {"point_id", kIntentPoint},
+            {"type", "expense"},
+            {"category", "Хоз"},
+            {"amount", 777},
+            {"payment_method", "cash"},
+            {"payment_type_display", "Наличные"},
+            {"comment", "лампы"},
+            {"date", "2025-12-31"}});
+    std::ostringstream labels;
+    int n = 0;
+    for (const double amount : amounts) {
+        ++n;
+        CashShiftOpenInput open;
+        open.decision = "matches";
+        open.drawer = serverDrawer(100'000'000);
+        open.drawer.initialized = false;
+        saveAuthoritativeDrawerSnapshot(db(), open.drawer);
+        open.countedAmount = amount;
+        open.employee = goldenEmployee(7, "Анна Смирнова");
+        open.at = clock.now();
+        open.operationId = goldenId("c1c1c1c1", n);
+        open.point = kGoldenPoint;
+        open.shiftId = goldenId("b1b1b1b1", n);
+        open.actorName = "Анна Смирнова";
+        buildCashShiftOpenCommand(*operations, open);
+        for (const CashCommandIntent& intent : listCashCommandIntents(db(), kIntentPoint))
+            labels << intent.label << "\n";
+        settleCommands();
+        clock.advance(std::chrono::seconds(1));
+
+        const CashDrawerSnapshot drawer = *readCashDrawerSnapshotCache(db(), kIntentPoint);
+        labels << "drawer " << jsonTextForm(drawer.current_amount) << " " << jsonTextForm(drawer.opening_amount)
+               << "\n";
+        CashShiftCloseInput close;
+        close.decision = "discrepancy";
+        close.drawer = drawer;
+        close.employee = open.employee;
+        close.at = clock.now();
+        close.operationId = goldenId("c2c2c2c2", n);
+        close.countedAmount = amount + 0.1;
+        close.point = kGoldenPoint;
+        close.shiftId = open.shiftId;
+        buildCashShiftCloseCommand(*operations, close);
+        settleCommands();
+        clock.advance(std::chrono::seconds(1));
+        close.decision = "matches";
+        close.operationId = goldenId("c3c3c3c3", n);
+        close.countedAmount = amount;
+        close.at = clock.now();
+        buildCashShiftCloseCommand(*operations, close);
+        for (const CashCommandIntent& intent : listCashCommandIntents(db(), kIntentPoint))
+            labels << intent.label << "\n";
+        settleCommands();
+        clock.advance(std::chrono::seconds(1));
+
+        CashOperationCorrectionInput correction;
+        correction.login = &admin;
+        correction.auditPointId = kIntentPoint;
+        correction.reason = "ошибка в сумме";
+        correction.correctionId = goldenId("c4c4c4c4", n);
+        correction.amount = amount;
+        correction.paymentMethod = n % 2 ? "card" : "cash";
+        correction.state = loadCashOperationCorrectionState(*operations, &admin, baseRow);
+        labels << "correction from " << jsonTextForm(correction.state.currentAmount) << "\n";
+        recordCashOperationCorrection(*operations, correction);
+        clock.advance(std::chrono::seconds(1));
+    }
+    expectRecorded(
+        storedPayloads("'cash_operations', 'cash_shifts', 'business_operations'") + "## labels\n" + labels.str(),
+        "cash_commands.golden");
 }
 
 }  // namespace
