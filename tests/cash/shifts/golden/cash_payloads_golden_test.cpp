@@ -218,7 +218,7 @@ TEST_F(CashPayloadsGoldenTest, TheCashWritersPayloadsAreTheRecordedOnesByteForBy
         in.mode = kAdjustmentModeAlign;
         in.at = clock.now();
         in.operationId = intentOperationId(++adjustment);
-        in.difference = difference;
+        in.difference = Money::fromRoubles(difference);
         in.point = kGoldenPoint;
         in.reason = "Пересчёт вечером";
         in.clock = &clock;
@@ -268,7 +268,7 @@ TEST_F(CashPayloadsGoldenTest, TheShiftAndCorrectionPayloadsAreTheRecordedOnesBy
         open.drawer = serverDrawer(100'000'000);
         open.drawer.initialized = false;
         saveAuthoritativeDrawerSnapshot(db(), open.drawer);
-        open.countedAmount = amount;
+        open.countedAmount = Money::fromRoubles(amount);
         open.employee = goldenEmployee(7, "Анна Смирнова");
         open.at = clock.now();
         open.operationId = goldenId("c1c1c1c1", n);
@@ -290,7 +290,7 @@ TEST_F(CashPayloadsGoldenTest, TheShiftAndCorrectionPayloadsAreTheRecordedOnesBy
         close.employee = open.employee;
         close.at = clock.now();
         close.operationId = goldenId("c2c2c2c2", n);
-        close.countedAmount = amount + 0.1;
+        close.countedAmount = Money::fromRoubles(amount + 0.1);
         close.point = kGoldenPoint;
         close.shiftId = open.shiftId;
         buildCashShiftCloseCommand(*operations, close);
@@ -298,7 +298,7 @@ TEST_F(CashPayloadsGoldenTest, TheShiftAndCorrectionPayloadsAreTheRecordedOnesBy
         clock.advance(std::chrono::seconds(1));
         close.decision = "matches";
         close.operationId = goldenId("c3c3c3c3", n);
-        close.countedAmount = amount;
+        close.countedAmount = Money::fromRoubles(amount);
         close.at = clock.now();
         buildCashShiftCloseCommand(*operations, close);
         for (const CashCommandIntent& intent : listCashCommandIntents(db(), kIntentPoint))
