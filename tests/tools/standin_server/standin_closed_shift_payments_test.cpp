@@ -576,7 +576,7 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
              in.auditPointId = kSeedPoint;
              in.reason = "Ошибочно указана сумма";
              in.correctionId = kClosedShiftCorrection;
-             in.amount = 400;
+             in.amount = Money::fromRoubles(400);
              in.paymentMethod = "cash";
              in.state = loadCashOperationCorrectionState(*t.operations(), &t.admin, kClosedShiftPayment);
              recordCashOperationCorrection(*t.operations(), in);

@@ -311,10 +311,10 @@ TEST_F(CashPayloadsGoldenTest, TheShiftAndCorrectionPayloadsAreTheRecordedOnesBy
         correction.auditPointId = kIntentPoint;
         correction.reason = "ошибка в сумме";
         correction.correctionId = goldenId("c4c4c4c4", n);
-        correction.amount = amount;
+        correction.amount = Money::fromRoubles(amount);
         correction.paymentMethod = n % 2 ? "card" : "cash";
         correction.state = loadCashOperationCorrectionState(*operations, &admin, baseRow);
-        labels << "correction from " << jsonTextForm(correction.state.currentAmount) << "\n";
+        labels << "correction from " << jsonTextForm(correction.state.currentAmount.roubles()) << "\n";
         recordCashOperationCorrection(*operations, correction);
         clock.advance(std::chrono::seconds(1));
     }

@@ -213,7 +213,7 @@ TEST(TypedMoneyFieldsTest, TheCashOperationCorrection) {
     CashOperationCorrectionState state;
     state.cashOperationId = "e5e5e5e5-0000-4000-8000-0000000000a1";
     state.direction = "expense";
-    state.currentAmount = 1200;
+    state.currentAmount = Money::fromRoubles(1200);
     state.currentPaymentMethod = "cash";
     for (const TypedMoneyCase& c : typedMoneyCases()) {
         auto answer = std::make_shared<std::optional<CashOperationCorrectionRequest>>();
@@ -226,7 +226,7 @@ TEST(TypedMoneyFieldsTest, TheCashOperationCorrection) {
         press(dialog.get(), "cash-operation-correction-submit");
         if (c.kopecks) {
             ASSERT_TRUE(answer->has_value()) << c.label();
-            EXPECT_EQ((*answer)->amount, c.roubles()) << c.label();
+            EXPECT_EQ((*answer)->amount, c.money()) << c.label();
             continue;
         }
         EXPECT_FALSE(answer->has_value()) << c.label();
