@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "golden/golden_payloads.h"
 #include "intents/cash_intents_fixture.h"
 #include "support/sqlite3_cli.h"
 
@@ -392,6 +393,28 @@ TEST(PayrollAdvanceDialogCheckTest, TheDialogRefusesInItsOrder) {
             EXPECT_EQ(check.choice->reason, trimText(c.reason));
         }
     }
+}
+
+// The staged correction, both rows and the moved drawer over amounts whole,
+// with kopecks, large and inexact as a double, byte for byte as recorded
+// before the advance's money became one value.
+TEST_F(PayrollAdvanceCorrectionTest, ThePayloadsAreTheRecordedOnesByteForByte) {
+    testing::RandomIds ids;
+    std::string payloads;
+    int n = 0;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) {
+        db().execute("DELETE FROM next_entity_cache");
+        db().execute("DELETE FROM next_outbox_events");
+        db().execute("DELETE FROM app_meta WHERE key LIKE 'cash_command_intent:%'");
+        const bool cashBefore = n++ % 2 == 0;
+        putAdvance(777, cashBefore ? "cash" : "card");
+        saveServerDrawer(2000000);
+        stagePayrollAdvanceCorrection(*operations,
+                                      input(superAdmin, amount, cashBefore ? "card" : "cash", serverDrawer(2000000)));
+        payloads += testing::storedCashPayloads(db(), ids, "'payroll_advances', 'cash_operations'") + "## drawer\n" +
+                    drawerAmount() + "\n";
+    }
+    testing::expectGoldenPayloads(payloads, "payroll_advance_correction.golden");
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include "cash/shifts/corrections/salary_payout_correction.h"
 
+#include "core/text/money_format.h"
+
 #include <gtest/gtest.h>
 
+#include "golden/golden_payloads.h"
 #include "intents/cash_intents_fixture.h"
 #include "support/sqlite3_cli.h"
 
@@ -259,6 +262,27 @@ TEST(SalaryPayoutDialogCheckTest, TheDialogRefusesInItsOrder) {
     EXPECT_DOUBLE_EQ(salaryPayoutEnteredSum("1000", "x"), 0);
     const std::map<std::string, double> splits = salaryPayoutSplitsOf({600, 0, "r"});
     EXPECT_EQ(splits, (std::map<std::string, double>{{"cash", 600}}));
+}
+
+// The staged correction of a payout's split over amounts whole, with
+// kopecks, large and inexact as a double, byte for byte as recorded before
+// the payout's money became one value.
+TEST_F(SalaryPayoutCorrectionTest, ThePayloadsAreTheRecordedOnesByteForByte) {
+    testing::RandomIds ids;
+    std::string payloads;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) {
+        db().execute("DELETE FROM next_entity_cache");
+        db().execute("DELETE FROM next_outbox_events");
+        putPayout(amount + 1000);
+        putCashRow("5a000000-0000-4000-8000-0000000000c1", amount, "cash");
+        putCashRow("5a000000-0000-4000-8000-0000000000c2", 1000, "card");
+        const SalaryPayoutCorrectionSource read = source();
+        payloads += "## source " + formatRublesExact(read.total) + " " + formatRublesExact(read.cash) + " " +
+                    formatRublesExact(read.card) + "\n";
+        stage({{"cash", 1000}, {"card", amount}});
+        payloads += testing::storedCashPayloads(db(), ids, "'cash_operations'");
+    }
+    testing::expectGoldenPayloads(payloads, "salary_payout_correction.golden");
 }
 
 }  // namespace

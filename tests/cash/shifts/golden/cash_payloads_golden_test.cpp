@@ -29,7 +29,77 @@
 #include <string>
 #include <vector>
 
+#include "golden/golden_payloads.h"
 #include "intents/cash_intents_fixture.h"
+
+namespace nurv::testing {
+
+namespace {
+
+std::string goldenFile(const std::string& name) {
+    return QCoreApplication::applicationDirPath().toStdString() + "/" + NURV_TESTS_DIR_FROM_TEST +
+           "/cash/shifts/golden/" + name;
+}
+
+}  // namespace
+
+std::string RandomIds::masked(const std::string& text) {
+    // A random UUID, or the random tail of a legacy row's local id
+    // ("vantle_expense_<ms>_<8 hex>").
+    static const std::regex random(
+        "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}|(_[0-9]{13}_)([0-9a-f]{8})");
+    std::string out;
+    auto at = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), random), end; it != end; ++it) {
+        out.append(at, (*it)[0].first);
+        const bool tail = (*it)[2].matched;
+        if (tail) out += (*it)[1].str();
+        const std::string id = tail ? (*it)[2].str() : it->str();
+        const bool fixed = id.find("-0000-4000-8000-") != std::string::npos;
+        if (fixed) {
+            out += id;
+        } else {
+            auto [found, added] = names_.try_emplace(id, "<id-" + std::to_string(names_.size() + 1) + ">");
+            out += found->second;
+        }
+        at = (*it)[0].second;
+    }
+    out.append(at, text.cend());
+    return out;
+}
+
+std::string storedCashPayloads(SqliteDatabase& db, RandomIds& ids, const std::string& cachedTypes) {
+    std::ostringstream out;
+    const auto lines = [&](const std::string& title, const std::vector<std::string>& columns, const std::string& sql) {
+        out << "## " << title << "\n";
+        for (const Json& row : db.query(sql)) {
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                out << (i ? " | " : "") << jsonTextForm(row.at(columns[i]));
+            out << "\n";
+        }
+    };
+    lines("next_outbox_events", {"entity_type", "operation", "payload_json"},
+          "SELECT * FROM next_outbox_events ORDER BY created_at, rowid");
+    lines("next_entity_cache", {"entity_type", "payload_json"},
+          "SELECT * FROM next_entity_cache WHERE entity_type IN (" + cachedTypes + ") ORDER BY rowid");
+    lines("outbox_operations", {"operation_type", "table_name", "payload_json"},
+          "SELECT * FROM outbox_operations ORDER BY created_at, rowid");
+    return ids.masked(out.str());
+}
+
+void expectGoldenPayloads(const std::string& payloads, const std::string& name) {
+    if (std::getenv("NURV_RECORD_GOLDEN")) {
+        std::ofstream(goldenFile(name), std::ios::binary) << payloads;
+        GTEST_SKIP() << "recorded " << goldenFile(name);
+    }
+    std::ifstream file(goldenFile(name), std::ios::binary);
+    ASSERT_TRUE(file) << goldenFile(name);
+    std::ostringstream recorded;
+    recorded << file.rdbuf();
+    EXPECT_EQ(payloads, recorded.str());
+}
+
+}  // namespace nurv::testing
 
 namespace nurv {
 namespace {
@@ -38,11 +108,6 @@ using testing::intentOperationId;
 using testing::kIntentPoint;
 
 const RentalPoint kGoldenPoint{1, "Центр", kIntentPoint};
-
-std::string goldenFile(const std::string& name = "cash_payloads.golden") {
-    return QCoreApplication::applicationDirPath().toStdString() + "/" + NURV_TESTS_DIR_FROM_TEST +
-           "/cash/shifts/golden/" + name;
-}
 
 // A fixed version-4 id numbered n, kept as it is by the masking.
 std::string goldenId(const char* head, int n) {
@@ -69,39 +134,6 @@ EmployeeRecord goldenEmployee(std::int64_t id, const std::string& name) {
     return employee;
 }
 
-// Each random id as the n-th one met, so that the file stays the same from
-// run to run while every other byte is compared.
-class RandomIds {
-public:
-    std::string masked(const std::string& text) {
-        // A random UUID, or the random tail of a legacy row's local id
-        // ("vantle_expense_<ms>_<8 hex>").
-        static const std::regex random(
-            "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}|(_[0-9]{13}_)([0-9a-f]{8})");
-        std::string out;
-        auto at = text.cbegin();
-        for (std::sregex_iterator it(text.begin(), text.end(), random), end; it != end; ++it) {
-            out.append(at, (*it)[0].first);
-            const bool tail = (*it)[2].matched;
-            if (tail) out += (*it)[1].str();
-            const std::string id = tail ? (*it)[2].str() : it->str();
-            const bool fixed = id.find("-0000-4000-8000-") != std::string::npos;
-            if (fixed) {
-                out += id;
-            } else {
-                auto [found, added] = names_.try_emplace(id, "<id-" + std::to_string(names_.size() + 1) + ">");
-                out += found->second;
-            }
-            at = (*it)[0].second;
-        }
-        out.append(at, text.cend());
-        return out;
-    }
-
-private:
-    std::map<std::string, std::string> names_;
-};
-
 class CashPayloadsGoldenTest : public testing::CashIntentsTest {
 protected:
     void SetUp() override {
@@ -120,39 +152,11 @@ protected:
         saveAuthoritativeDrawerSnapshot(db(), drawer);
     }
 
-    // Every payload stored for delivery, in the order written, and the rows
-    // the writers put beside them.
     std::string storedPayloads(const std::string& cachedTypes = "'cash_operations'") {
-        std::ostringstream out;
-        const auto lines = [&](const std::string& title, const std::vector<std::string>& columns,
-                               const std::string& sql) {
-            out << "## " << title << "\n";
-            for (const Json& row : db().query(sql)) {
-                for (std::size_t i = 0; i < columns.size(); ++i)
-                    out << (i ? " | " : "") << jsonTextForm(row.at(columns[i]));
-                out << "\n";
-            }
-        };
-        lines("next_outbox_events", {"entity_type", "operation", "payload_json"},
-              "SELECT * FROM next_outbox_events ORDER BY created_at, rowid");
-        lines("next_entity_cache", {"entity_type", "payload_json"},
-              "SELECT * FROM next_entity_cache WHERE entity_type IN (" + cachedTypes + ") ORDER BY rowid");
-        lines("outbox_operations", {"operation_type", "table_name", "payload_json"},
-              "SELECT * FROM outbox_operations ORDER BY created_at, rowid");
-        return ids.masked(out.str());
+        return testing::storedCashPayloads(db(), ids, cachedTypes);
     }
-
-    // The file as recorded, or the recording when NURV_RECORD_GOLDEN is set.
     void expectRecorded(const std::string& payloads, const std::string& name) {
-        if (std::getenv("NURV_RECORD_GOLDEN")) {
-            std::ofstream(goldenFile(name), std::ios::binary) << payloads;
-            GTEST_SKIP() << "recorded " << goldenFile(name);
-        }
-        std::ifstream file(goldenFile(name), std::ios::binary);
-        ASSERT_TRUE(file) << goldenFile(name);
-        std::ostringstream recorded;
-        recorded << file.rdbuf();
-        EXPECT_EQ(payloads, recorded.str());
+        testing::expectGoldenPayloads(payloads, name);
     }
     // Settled: the next command waits for no earlier one.
     void settleCommands() {
@@ -160,7 +164,7 @@ protected:
         db().execute("DELETE FROM app_meta WHERE key LIKE 'cash_command_intent:%'");
     }
 
-    RandomIds ids;
+    testing::RandomIds ids;
 };
 
 TEST_F(CashPayloadsGoldenTest, TheCashWritersPayloadsAreTheRecordedOnesByteForByte) {
@@ -229,16 +233,7 @@ TEST_F(CashPayloadsGoldenTest, TheCashWritersPayloadsAreTheRecordedOnesByteForBy
         clock.advance(std::chrono::seconds(1));
     }
 
-    const std::string payloads = storedPayloads();
-    if (std::getenv("NURV_RECORD_GOLDEN")) {
-        std::ofstream(goldenFile(), std::ios::binary) << payloads;
-        GTEST_SKIP() << "recorded " << goldenFile();
-    }
-    std::ifstream file(goldenFile(), std::ios::binary);
-    ASSERT_TRUE(file) << goldenFile();
-    std::ostringstream recorded;
-    recorded << file.rdbuf();
-    EXPECT_EQ(payloads, recorded.str());
+    expectRecorded(storedPayloads(), "cash_payloads.golden");
 }
 
 // The shift's opening on a drawer never counted, its discrepancy and its
