@@ -15,6 +15,13 @@
 namespace nurv {
 namespace {
 
+// The splits in roubles as the staging takes them.
+std::map<std::string, Money> moneySplits(const std::map<std::string, double>& roubles) {
+    std::map<std::string, Money> splits;
+    for (const auto& [method, amount] : roubles) splits[method] = Money::fromRoubles(amount);
+    return splits;
+}
+
 using testing::kIntentPoint;
 
 constexpr const char* kPayout = "5a000000-0000-4000-8000-000000000001";
@@ -72,8 +79,11 @@ protected:
     SalaryPayoutCorrectionSource source() {
         return prepareSalaryPayoutCorrection(*operations, &superAdmin, payoutRow());
     }
-    std::string stage(const std::map<std::string, double>& splits, const char* id = kPayoutCorrection) {
+    std::string stage(const std::map<std::string, Money>& splits, const char* id = kPayoutCorrection) {
         return stageSalaryPayoutPaymentCorrection(*operations, &superAdmin, payoutRow(), id, splits, "  не та карта ");
+    }
+    std::string stage(const std::map<std::string, double>& splits, const char* id = kPayoutCorrection) {
+        return stage(moneySplits(splits), id);
     }
     std::string staged(const char* path) {
         const std::vector<std::string> lines = testing::sqlite3Lines(
@@ -94,9 +104,9 @@ TEST_F(SalaryPayoutCorrectionTest, ACashPayoutPaidAllByCardHasOneSplit) {
     putPayout();
     putCashRow(kRowA, 1000, "Наличные", 2);
     const SalaryPayoutCorrectionSource before = source();
-    EXPECT_DOUBLE_EQ(before.total, 1000);
-    EXPECT_DOUBLE_EQ(before.cash, 1000);
-    EXPECT_DOUBLE_EQ(before.card, 0);
+    EXPECT_DOUBLE_EQ(before.total.roubles(), 1000);
+    EXPECT_DOUBLE_EQ(before.cash.roubles(), 1000);
+    EXPECT_DOUBLE_EQ(before.card.roubles(), 0);
     EXPECT_EQ(before.employeeName, "Пётр Сидоров");
     const SalaryPayoutDialogCheck check = checkSalaryPayoutMethodInput(before, "0", "1000", "не та карта");
     ASSERT_TRUE(check.choice) << check.validation;
@@ -224,7 +234,7 @@ TEST_F(SalaryPayoutCorrectionTest, TheStagingRefusesAndWritesNothing) {
     for (const Case& c : cases) {
         EXPECT_EQ(failureOf([&] {
                       stageSalaryPayoutPaymentCorrection(*operations, &superAdmin, payoutRow(), kPayoutCorrection,
-                                                         c.splits, c.reason);
+                                                         moneySplits(c.splits), c.reason);
                   }),
                   c.message)
             << c.name;
@@ -234,8 +244,8 @@ TEST_F(SalaryPayoutCorrectionTest, TheStagingRefusesAndWritesNothing) {
 
 TEST(SalaryPayoutDialogCheckTest, TheDialogRefusesInItsOrder) {
     SalaryPayoutCorrectionSource source;
-    source.total = 1500.7;
-    source.cash = 1500.7;
+    source.total = Money::fromRoubles(1500.7);
+    source.cash = Money::fromRoubles(1500.7);
     struct Case {
         const char* cash;
         const char* card;
@@ -258,10 +268,10 @@ TEST(SalaryPayoutDialogCheckTest, TheDialogRefusesInItsOrder) {
         EXPECT_EQ(check.validation, c.validation) << c.cash << " " << c.card;
         EXPECT_EQ(check.choice.has_value(), c.validation.empty());
     }
-    EXPECT_DOUBLE_EQ(salaryPayoutEnteredSum("1000", "500,7"), 1500.7);
-    EXPECT_DOUBLE_EQ(salaryPayoutEnteredSum("1000", "x"), 0);
-    const std::map<std::string, double> splits = salaryPayoutSplitsOf({600, 0, "r"});
-    EXPECT_EQ(splits, (std::map<std::string, double>{{"cash", 600}}));
+    EXPECT_DOUBLE_EQ(salaryPayoutEnteredSum("1000", "500,7").roubles(), 1500.7);
+    EXPECT_DOUBLE_EQ(salaryPayoutEnteredSum("1000", "x").roubles(), 0);
+    const std::map<std::string, Money> splits = salaryPayoutSplitsOf({Money::fromRoubles(600), Money(), "r"});
+    EXPECT_EQ(splits, (std::map<std::string, Money>{{"cash", Money::fromRoubles(600)}}));
 }
 
 // The staged correction of a payout's split over amounts whole, with
