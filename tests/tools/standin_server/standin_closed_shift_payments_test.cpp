@@ -387,7 +387,7 @@ public:
                                           "'cash_operations' AND operation <> 'delete'")) {
             const Json payload = tryParseJson(row.at("payload_json").get<std::string>()).value();
             if (payload.value("shift_id", Json()) == Json(kClosedShift)) continue;
-            kopecks += moneyToKopecks(cashDrawerEffectOfRow("cash_operations", payload).cashDelta);
+            kopecks += cashDrawerEffectOfRow("cash_operations", payload).cashDelta.kopecks();
         }
         return kopecks;
     }
