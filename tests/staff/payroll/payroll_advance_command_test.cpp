@@ -4,6 +4,7 @@
 
 #include "staff/payroll/payroll_advance_command.h"
 
+#include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "core/base/errors.h"
 #include "core/crypto/identifiers.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "golden/golden_payloads.h"
 #include "payroll/payroll_store_fixture.h"
 #include "support/async_test.h"
 
@@ -332,6 +334,30 @@ TEST(PayrollAdvanceTexts, LinesOfTheDialog) {
               "(F5) и повторите; если не получится — "
               "откройте «Управление → "
               "Диагностика».");
+}
+
+// The staged advance, its rows and the lowered drawer over amounts whole,
+// with kopecks, large and inexact as a double, by cash and by card, byte
+// for byte as recorded before the advance's money became one value.
+TEST_F(PayrollAdvanceCommandTest, ThePayloadsAreTheRecordedOnesByteForByte) {
+    testing::RandomIds ids;
+    std::string payloads;
+    int n = 0;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) {
+        db().execute("DELETE FROM next_entity_cache");
+        db().execute("DELETE FROM next_outbox_events");
+        db().execute("DELETE FROM app_meta WHERE key LIKE 'cash_command_intent:%'");
+        saveAuthoritativeDrawerSnapshot(db(), drawer(2000000));
+        PayrollAdvanceStagingInput in = input(amount, n++ % 2 == 0 ? "Наличные" : "Карта");
+        if (in.drawer) in.drawer = drawer(2000000);
+        const StagedCashCommand staged = stagePayrollAdvanceCommand(*operations, in);
+        payloads += testing::storedCashPayloads(db(), ids, "'payroll_advances', 'cash_operations'");
+        for (const CashCommandIntent& intent : listCashCommandIntents(db(), *point.external_id))
+            payloads += intent.label + "\n";
+        const Json drawerRow = db().queryValue("SELECT value FROM app_meta WHERE key LIKE 'cash_drawer%' LIMIT 1");
+        payloads += "## drawer " + jsonTextForm(drawerRow) + "\n";
+    }
+    testing::expectGoldenPayloads(payloads, "staff/payroll/golden/payroll_advance.golden");
 }
 
 }  // namespace

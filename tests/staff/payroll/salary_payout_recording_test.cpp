@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "golden/golden_payloads.h"
 #include "payroll/payroll_fixtures.h"
 #include "payroll/payroll_store_fixture.h"
 
@@ -236,6 +237,32 @@ TEST(PayrollBlockerText, FirstBlockerMessageDetailOrCode) {
     EXPECT_EQ(payrollBlockerText(calculation), "c");
     calculation.blockers = {Json::object()};
     EXPECT_EQ(payrollBlockerText(calculation), "Расчёт заблокирован");
+}
+
+// The payouts of a month and of an older debt over amounts whole, with
+// kopecks, large and inexact as a double, split over cash and card, byte for
+// byte as recorded before the payout's money became one value.
+TEST_F(SalaryPayoutRecordingTest, ThePayloadsAreTheRecordedOnesByteForByte) {
+    testing::RandomIds ids;
+    std::string payloads;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) {
+        db().execute("DELETE FROM next_entity_cache");
+        db().execute("DELETE FROM next_outbox_events");
+        saveAuthoritativeDrawerSnapshot(db(), drawer(5000000));
+        const std::vector<SalaryPayoutRequest> requests{
+            {calculation("2026-10", 2000000), amount + 100, {{"cash", amount}, {"card", 100}}},
+            {calculation("2026-09", 2000000), amount, {{"card", amount}}}};
+        recordSalaryPayouts(*operations, input(requests));
+        payloads += testing::storedCashPayloads(db(), ids, "'business_operations', 'cash_operations'");
+        for (const SalaryPayoutAllocation& part :
+             allocateSalaryPayout("2026-10", {{"2026-09", amount}}, {{"cash", amount}, {"card", 0.1 + 0.2}})) {
+            payloads += "## " + part.monthKey + " " + jsonTextForm(Json(part.amount));
+            for (const auto& [method, paid] : part.methodAmounts)
+                payloads += " " + method + " " + jsonTextForm(Json(paid));
+            payloads += "\n";
+        }
+    }
+    testing::expectGoldenPayloads(payloads, "staff/payroll/golden/salary_payout.golden");
 }
 
 }  // namespace

@@ -414,7 +414,7 @@ TEST_F(PayrollAdvanceCorrectionTest, ThePayloadsAreTheRecordedOnesByteForByte) {
         payloads += testing::storedCashPayloads(db(), ids, "'payroll_advances', 'cash_operations'") + "## drawer\n" +
                     drawerAmount() + "\n";
     }
-    testing::expectGoldenPayloads(payloads, "payroll_advance_correction.golden");
+    testing::expectGoldenPayloads(payloads, "cash/shifts/golden/payroll_advance_correction.golden");
 }
 
 }  // namespace

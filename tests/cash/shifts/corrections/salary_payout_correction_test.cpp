@@ -292,7 +292,7 @@ TEST_F(SalaryPayoutCorrectionTest, ThePayloadsAreTheRecordedOnesByteForByte) {
         stage({{"cash", 1000}, {"card", amount}});
         payloads += testing::storedCashPayloads(db(), ids, "'cash_operations'");
     }
-    testing::expectGoldenPayloads(payloads, "salary_payout_correction.golden");
+    testing::expectGoldenPayloads(payloads, "cash/shifts/golden/salary_payout_correction.golden");
 }
 
 }  // namespace

@@ -476,7 +476,7 @@ TEST_F(ShopSaleCorrectionTest, ThePayloadsAreTheRecordedOnesByteForByte) {
         applyShopSaleCorrection(*operations, correction(true, 2000, "card"));
         payloads += testing::storedCashPayloads(db(), ids, "'cash_operations', 'clients'");
     }
-    testing::expectGoldenPayloads(payloads, "shop_sale_correction.golden");
+    testing::expectGoldenPayloads(payloads, "cash/shifts/golden/shop_sale_correction.golden");
 }
 
 }  // namespace

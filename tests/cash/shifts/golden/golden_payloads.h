@@ -26,8 +26,9 @@ private:
 // rows of the entity types `cachedTypes` (an SQL list: "'cash_operations'").
 std::string storedCashPayloads(SqliteDatabase& db, RandomIds& ids, const std::string& cachedTypes);
 
-// Fails where `payloads` differs from the golden file `name`
-// (tests/cash/shifts/golden/); records it under NURV_RECORD_GOLDEN.
+// Fails where `payloads` differs from the golden file `name` (its path
+// under tests/: "cash/shifts/golden/cash_payloads.golden"); records it
+// under NURV_RECORD_GOLDEN.
 void expectGoldenPayloads(const std::string& payloads, const std::string& name);
 
 }  // namespace nurv::testing
