@@ -354,7 +354,8 @@ TEST_F(PayrollAdvanceCommandTest, ThePayloadsAreTheRecordedOnesByteForByte) {
         payloads += testing::storedCashPayloads(db(), ids, "'payroll_advances', 'cash_operations'");
         for (const CashCommandIntent& intent : listCashCommandIntents(db(), *point.external_id))
             payloads += intent.label + "\n";
-        const Json drawerRow = db().queryValue("SELECT value FROM app_meta WHERE key LIKE 'cash_drawer%' LIMIT 1");
+        const Json drawerRow =
+            db().queryValue("SELECT value FROM app_meta WHERE key LIKE 'cash_drawer%' ORDER BY key LIMIT 1");
         payloads += "## drawer " + jsonTextForm(drawerRow) + "\n";
     }
     testing::expectGoldenPayloads(payloads, "staff/payroll/golden/payroll_advance.golden");

@@ -245,6 +245,7 @@ TEST(PayrollBlockerText, FirstBlockerMessageDetailOrCode) {
 TEST_F(SalaryPayoutRecordingTest, ThePayloadsAreTheRecordedOnesByteForByte) {
     testing::RandomIds ids;
     std::string payloads;
+    int next = 0;
     for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) {
         db().execute("DELETE FROM next_entity_cache");
         db().execute("DELETE FROM next_outbox_events");
@@ -252,7 +253,13 @@ TEST_F(SalaryPayoutRecordingTest, ThePayloadsAreTheRecordedOnesByteForByte) {
         const std::vector<SalaryPayoutRequest> requests{
             {calculation("2026-10", 2000000), amount + 100, {{"cash", amount}, {"card", 100}}},
             {calculation("2026-09", 2000000), amount, {{"card", amount}}}};
-        recordSalaryPayouts(*operations, input(requests));
+        SalaryPayoutRecordingInput in = input(requests);
+        // Fixed ids, so that the cash rows' ids named after them stay too.
+        in.newId = [&next] {
+            const std::string digits = std::to_string(++next);
+            return "5a1a0000-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
+        };
+        recordSalaryPayouts(*operations, in);
         payloads += testing::storedCashPayloads(db(), ids, "'business_operations', 'cash_operations'");
         for (const SalaryPayoutAllocation& part :
              allocateSalaryPayout("2026-10", {{"2026-09", amount}}, {{"cash", amount}, {"card", 0.1 + 0.2}})) {
