@@ -42,7 +42,7 @@ protected:
         in.pointInScope = true;
         in.mayCreateCash = true;
         in.mayCreatePayroll = true;
-        in.amount = amount;
+        in.amount = Money::fromRoubles(amount);
         in.comment = "Аванс: " + recipient.name;
         if (payment == "Наличные") in.drawer = drawer(5000);
         in.occurredAt = clock.now();
@@ -61,17 +61,18 @@ TEST_F(PayrollAdvanceCommandTest, EdgeCasesOfTheStaging) {
         std::function<void(PayrollAdvanceStagingInput&)> edit;
         std::string refusal;  // empty: staged
     } cases[] = {
-        {"1000.006 is 1000.01", [](auto& in) { in.amount = 1000.006; }, ""},
-        {"0.004 rounds to nothing", [](auto& in) { in.amount = 0.004; }, "Укажите сумму аванса больше нуля."},
+        {"1000.006 is 1000.01", [](auto& in) { in.amount = Money::fromRoubles(1000.006); }, ""},
+        {"0.004 rounds to nothing", [](auto& in) { in.amount = Money::fromRoubles(0.004); },
+         "Укажите сумму аванса больше нуля."},
         {"3000 against 2999.999 passes",
          [this](auto& in) {
-             in.amount = 3000;
+             in.amount = Money::fromRoubles(3000);
              in.drawer = drawer(2999.999);
          },
          ""},
         {"3000 against 2999.99 is refused",
          [this](auto& in) {
-             in.amount = 3000;
+             in.amount = Money::fromRoubles(3000);
              in.drawer = drawer(2999.99);
          },
          "В кассе точки «Набережная» по данным "
@@ -296,7 +297,7 @@ TEST(PayrollAdvanceLimit, DecisionsAtTheEdges) {
     };
     for (const auto& c : cases) {
         const AdvanceLimitDecision decision =
-            advanceLimitDecision(c.available, c.review, c.superAdmin, "2026-10", c.amount);
+            advanceLimitDecision(c.available, c.review, c.superAdmin, "2026-10", Money::fromRoubles(c.amount));
         EXPECT_EQ(decision.refusal, c.refusal) << c.what;
         EXPECT_EQ(decision.overridePrompt, c.prompt) << c.what;
     }

@@ -60,7 +60,7 @@ TEST(StaffTypedMoneyFieldsTest, TheAdvance) {
         spinPending();
         if (c.kopecks) {
             ASSERT_EQ(requests->size(), 1U) << c.label();
-            EXPECT_EQ(requests->front().amount, c.roubles()) << c.label();
+            EXPECT_EQ(requests->front().amount, c.money()) << c.label();
             continue;
         }
         EXPECT_TRUE(requests->empty()) << c.label();
