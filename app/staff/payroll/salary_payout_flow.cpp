@@ -37,8 +37,10 @@ QCoro::Task<std::vector<std::string>> payLegacy(SalaryPayoutShell* shell, Employ
         co_return std::vector<std::string>{};
     }
     const std::string date = formatDateYmd(month);
-    if (choice->cash > 0) shell->queueLegacySalaryExpense(employee, choice->point, choice->cash, "Наличные", date);
-    if (choice->card > 0) shell->queueLegacySalaryExpense(employee, choice->point, choice->card, "Карта", date);
+    if (choice->cash.isPositive())
+        shell->queueLegacySalaryExpense(employee, choice->point, choice->cash.roubles(), "Наличные", date);
+    if (choice->card.isPositive())
+        shell->queueLegacySalaryExpense(employee, choice->point, choice->card.roubles(), "Карта", date);
     shell->selectCashOrReportsSection();
     co_await shell->reloadWorkspaceData();
     shell->postStatus("Зарплата выплачена: " + employee.name + " (" + formatRublesExact(expected) + ")");
@@ -210,8 +212,8 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
     }
     const std::optional<EmployeeShiftRecord> shift = co_await shell->usableShiftAtPoint(choice->point);
     std::map<std::string, Money> methods;
-    if (choice->cash > 0) methods["cash"] = Money::fromRoubles(choice->cash);
-    if (choice->card > 0) methods["card"] = Money::fromRoubles(choice->card);
+    if (choice->cash.isPositive()) methods["cash"] = choice->cash;
+    if (choice->card.isPositive()) methods["card"] = choice->card;
     std::map<std::string, Money> debtAmounts;
     for (const PayrollCalculation& debt : debts)
         debtAmounts[debt.payroll_period] = Money::fromRoubles(debt.remaining_amount);
@@ -239,7 +241,7 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
     shell->bumpWorkspaceRefreshGeneration();
     shell->selectPayrollSection();
     co_await shell->reloadWorkspaceData();
-    const double paid = roundToKopecks(choice->cash + choice->card);
+    const Money paid = choice->cash + choice->card;
     const std::string debtPart =
         debtPaid.isPositive() ? ", из неё долг прошлых месяцев " + formatRublesExact(debtPaid) : std::string();
     shell->postStatus("Выплата " + employee.name + " (" + formatRublesExact(paid) + debtPart +

@@ -195,9 +195,9 @@ TEST(StaffTypedMoneyFieldsTest, TheSalaryPayoutsCashAndCard) {
             const QString sum = named<QLabel>(dialog, "salary-payout-sum")->text();
             if (c.kopecks && *c.kopecks > 0) {
                 ASSERT_TRUE(parts.choice->has_value()) << what;
-                const double paid =
+                const Money paid =
                     std::string(typedInto) == "salary-payout-cash" ? (*parts.choice)->cash : (*parts.choice)->card;
-                EXPECT_EQ(paid, c.roubles()) << what;
+                EXPECT_EQ(paid, c.money()) << what;
                 continue;
             }
             EXPECT_FALSE(parts.choice->has_value()) << what;
