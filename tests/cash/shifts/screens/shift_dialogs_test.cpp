@@ -291,8 +291,8 @@ TEST(ShiftDialogsTest, TheDepositDialogOffersEachRentalOnceOrSaysThereIsNone) {
     candidate.rentalId = "5c5c0000-0000-4000-8000-0000000000a1";
     candidate.revision = 4;
     candidate.clientName = "Орлова Мария";
-    candidate.total = 1500;
-    candidate.deposit = 2000;
+    candidate.total = Money::fromRoubles(1500);
+    candidate.deposit = Money::fromRoubles(2000);
     candidate.items = {{"i-1", "b-1", "Forward Apache 27,5", 1500, 3}};
     DepositReturnDialogParts listed = buildDepositReturnDialog({{candidate}});
     EXPECT_EQ(listed.dialog->findChild<QWidget*>(QStringLiteral("nurv-v3-cash-deposit-close-no-candidates")), nullptr);
@@ -494,8 +494,8 @@ TEST(ShiftDialogsTest, TheDialogsInTheDarkMode) {
     candidate.rentalId = "5c5c0000-0000-4000-8000-0000000000a1";
     candidate.revision = 4;
     candidate.clientName = "Орлова Мария";
-    candidate.total = 1500;
-    candidate.deposit = 2000;
+    candidate.total = Money::fromRoubles(1500);
+    candidate.deposit = Money::fromRoubles(2000);
     candidate.items = {{"i-1", "b-1", "Forward Apache 27,5", 1500, 3}};
     EncashmentDialogInputs encashment;
     encashment.points = {RentalPoint{1, "Набережная", "p-1"}};
