@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "golden/golden_payloads.h"
 #include "payroll/payroll_client_fixture.h"
 #include "payroll/payroll_fixtures.h"
 
@@ -158,6 +159,25 @@ TEST_F(PayrollRulesClientTest, RuleAndPenaltyBodies) {
     EXPECT_FALSE(body.contains("point_id")) << "no point: no key at all";
     EXPECT_TRUE(body.at("amount").is_number());
     EXPECT_EQ(body.at("occurred_at"), "2026-10-05T09:00:00.000Z");
+}
+
+// The late rule's and the penalty's request bodies over amounts whole, with
+// kopecks, large and inexact as a double, byte for byte as recorded before
+// their money became one value.
+TEST_F(PayrollRulesClientTest, TheBodiesAreTheRecordedOnesByteForByte) {
+    signIn();
+    server.setFallback([](const testing::RecordedRequest&) { return FakeResponse::json(200, Json::object()); });
+    testing::RandomIds ids;
+    std::string bodies;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) {
+        testing::runTask(client->saveLateShiftRule("p-1", true, 600, 15, amount, "опоздание"));
+        bodies += server.requests().back().body.toStdString() + "\n";
+        testing::runTask(client->createPayrollPenalty(testing::kPayrollEmployee,
+                                                      *Instant::parseIso8601("2026-10-05T12:00:00+03:00"),
+                                                      std::string("p-1"), "Опоздание", amount));
+        bodies += server.requests().back().body.toStdString() + "\n";
+    }
+    testing::expectGoldenPayloads(ids.masked(bodies), "staff/payroll/golden/payroll_rules_bodies.golden");
 }
 
 }  // namespace
