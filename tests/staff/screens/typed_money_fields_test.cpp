@@ -133,10 +133,10 @@ TEST(StaffTypedMoneyFieldsTest, ThePenaltiesOfTheCardAndOfTheLateRule) {
                 << c.label() << " " << errorName;
         }
         if (c.kopecks) {
-            EXPECT_EQ(readPenaltyInput(penalty.texts->amount, "Опоздание")->amount, c.roubles()) << c.label();
+            EXPECT_EQ(readPenaltyInput(penalty.texts->amount, "Опоздание")->amount, c.money()) << c.label();
             EXPECT_EQ(
                 readLateShiftRuleInput(rule.state->cutoff, rule.state->grace, rule.state->amount, "Причина")->amount,
-                c.roubles())
+                c.money())
                 << c.label();
         }
     }
