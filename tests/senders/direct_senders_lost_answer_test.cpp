@@ -248,7 +248,8 @@ TEST_F(DirectSendersTest, EveryCreateAskedAgainAfterALostAnswerIsMadeOnce) {
         {"penalty", "/api/payroll/penalties",
          [&] {
              clock.advance(std::chrono::minutes(5));
-             return outcome(chargeEmployeePenalty(payroll.get(), points, employee, 300, "Опоздание", clock.now()));
+             return outcome(chargeEmployeePenalty(payroll.get(), points, employee, Money::fromRoubles(300), "Опоздание",
+                                                  clock.now()));
          },
          Json{{"employee_id", "e-7"}, {"point_id", "p-7"}, {"amount", 300.0}, {"reason", "Опоздание"}}},
         {"user account", "/api/users",

@@ -259,7 +259,7 @@ protected:
             in.employee = admin;
             in.at = clock.now();
             in.operationId = newBusinessOperationUuid();
-            in.countedAmount = drawer.current_amount;
+            in.countedAmount = Money::fromRoubles(drawer.current_amount);
             in.point = point;
             in.shiftId = *drawer.open_shift_id;
             buildCashShiftCloseCommand(*operations, in);

@@ -19,7 +19,7 @@ namespace nurv {
 
 namespace {
 
-constexpr double kLargestAdvance = 9999999999.99;
+constexpr Money kLargestAdvance = Money::fromKopecks(999'999'999'999);
 
 bool liveRowExists(SqliteDatabase& tx, const char* entityType, const std::string& id) {
     return !tx.query(
@@ -76,9 +76,8 @@ StagedCashCommand stagePayrollAdvanceCommand(BusinessOperationStore& store, cons
     }
     if (actorId) actorId = requireServerUuidRu(*actorId, "actor employee id");
 
-    const double amount = std::isfinite(input.amount) ? roundToKopecks(input.amount) : 0.0;
-    if (!std::isfinite(input.amount) || !(amount > 0) || amount > kLargestAdvance)
-        throw StateError("Укажите сумму аванса больше нуля.");
+    const Money amount = input.amount;
+    if (!amount.isPositive() || amount > kLargestAdvance) throw StateError("Укажите сумму аванса больше нуля.");
     const std::string method = advanceLowerTrimmed(normalizeSalePaymentMethod(Json(input.paymentTypeText)));
     if (method != "cash" && method != "card" && method != "transfer")
         throw StateError("Способ выдачи аванса: наличные, карта или перевод.");
@@ -102,7 +101,7 @@ StagedCashCommand stagePayrollAdvanceCommand(BusinessOperationStore& store, cons
             throw StateError("Касса точки «" + input.point.name +
                              "» ещё не начата: откройте смену или задайте начальный остаток.");
         }
-        if (moneyToKopecks(amount) > moneyToKopecks(input.drawer->current_amount)) {
+        if (amount > Money::fromRoubles(input.drawer->current_amount)) {
             throw StateError("В кассе точки «" + input.point.name + "» по данным сервера " +
                              formatRublesExact(input.drawer->current_amount) + ", а аванс " +
                              formatRublesExact(amount) +
@@ -180,7 +179,7 @@ StagedCashCommand stagePayrollAdvanceCommand(BusinessOperationStore& store, cons
     row["revision"] = 1;
     if (cash) {
         CashDrawerSnapshot lowered = *input.drawer;
-        lowered.current_amount = roundToKopecks(lowered.current_amount - amount);
+        lowered.current_amount = (Money::fromRoubles(lowered.current_amount) - amount).roubles();
         lowered.point_id = pointId;
         projection.lowered = lowered;
     }
@@ -232,7 +231,7 @@ QCoro::Task<PayrollAdvanceOutcome> recordPayrollAdvance(PayrollAdvanceIdentity i
 }
 
 AdvanceLimitDecision advanceLimitDecision(std::optional<double> available, bool needsReview, bool superAdministrator,
-                                          const std::string& monthKey, double amount) {
+                                          const std::string& monthKey, Money amount) {
     AdvanceLimitDecision decision;
     if (!available) {
         decision.refusal =
@@ -240,8 +239,8 @@ AdvanceLimitDecision advanceLimitDecision(std::optional<double> available, bool 
             "и повторите.";
         return decision;
     }
-    const double limit = needsReview ? 0.0 : *available;
-    if (!(moneyToKopecks(amount) > moneyToKopecks(limit))) return decision;
+    const Money limit = needsReview ? Money() : Money::fromRoubles(*available);
+    if (!(amount > limit)) return decision;
     const std::string month = payrollMonthLabel(monthKey);
     const std::string reason =
         needsReview ? "Расчёт зарплаты за " + month + " требует проверки, «К выплате» пока не определено."

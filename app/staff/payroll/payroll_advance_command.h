@@ -13,6 +13,7 @@
 #include "core/base/instant.h"
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "session/records/login_record.h"
 
@@ -46,7 +47,7 @@ struct PayrollAdvanceStagingInput {
     // The signed-in user's role is a super-administrator word: only then may
     // a limit override reason travel.
     bool superAdministrator = false;
-    double amount = 0;
+    Money amount;
     std::string comment;
     std::optional<CashDrawerSnapshot> drawer;
     std::optional<std::string> overrideReason;
@@ -92,7 +93,7 @@ struct AdvanceLimitDecision {
 };
 
 AdvanceLimitDecision advanceLimitDecision(std::optional<double> available, bool needsReview, bool superAdministrator,
-                                          const std::string& monthKey, double amount);
+                                          const std::string& monthKey, Money amount);
 
 // The "К выплате" line for a loaded calculation (remaining, needs review),
 // or for a failed load (none).

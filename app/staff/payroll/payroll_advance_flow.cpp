@@ -14,7 +14,7 @@ namespace nurv {
 
 namespace {
 
-std::string advanceRecordedText(const EmployeeRecord& employee, double amount) {
+std::string advanceRecordedText(const EmployeeRecord& employee, Money amount) {
     return "Аванс создан: " + employee.name + " (" + formatRublesExact(amount) + ")";
 }
 
@@ -67,7 +67,7 @@ QCoro::Task<bool> checkAdvanceRequest(PayrollAdvanceShell* shell, PayrollAdvance
         }
         const bool settled = co_await shell->settlePendingCashCommands(request.point);
         if (!settled) co_return false;
-        if (request.amount > 0) {
+        if (request.amount.isPositive()) {
             const std::string month = payrollMonthKey(request.date.toLocal());
             std::optional<double> available;
             bool needsReview = false;
@@ -108,7 +108,7 @@ QCoro::Task<bool> checkAdvanceRequest(PayrollAdvanceShell* shell, PayrollAdvance
 
 QCoro::Task<bool> submitPayrollAdvance(PayrollAdvanceShell* shell, PayrollAdvanceRequest request,
                                        std::optional<std::string> overrideReason) {
-    if (!(request.amount > 0)) {
+    if (!request.amount.isPositive()) {
         shell->postStatus("Укажите сумму аванса");
         co_return false;
     }

@@ -26,7 +26,7 @@ struct PayrollAdvanceRequest {
     EmployeeRecord employee;
     std::string paymentType;
     RentalPoint point;
-    double amount = 0;
+    Money amount;
 };
 
 class PayrollAdvanceShell {

@@ -270,8 +270,8 @@ bool PayrollTextMemo::advanceCategory(const std::string& category) {
     return found->second;
 }
 
-double paidOutOfOwnRows(const std::vector<const CashOperationRecord*>& own, const PayrollMonthWindow& window,
-                        PayrollTextMemo& memo) {
+Money paidOutOfOwnRows(const std::vector<const CashOperationRecord*>& own, const PayrollMonthWindow& window,
+                       PayrollTextMemo& memo) {
     ExpenseGroups groups;
     for (const CashOperationRecord* row : own) {
         if (!memo.salaryPayout(*row)) continue;
@@ -279,36 +279,36 @@ double paidOutOfOwnRows(const std::vector<const CashOperationRecord*>& own, cons
         if (!inWindowOf(dateText, window, memo)) continue;
         groups.at(expenseGroupKeyOf(*row, dateText, memo)).rows.push_back(row);
     }
-    double total = 0;
+    Money total;
     for (const auto& [key, group] : groups.groups) {
         if (isOperationGroupKey(key)) {
-            total += group.rows.front()->amount;
+            total += Money::fromRoubles(group.rows.front()->amount);
             continue;
         }
-        for (const CashOperationRecord* row : group.rows) total += row->amount;
+        for (const CashOperationRecord* row : group.rows) total += Money::fromRoubles(row->amount);
     }
     return total;
 }
 
-double advancesOfOwnRows(const std::vector<const CashOperationRecord*>& own, const PayrollMonthWindow& window,
-                         PayrollTextMemo& memo) {
+Money advancesOfOwnRows(const std::vector<const CashOperationRecord*>& own, const PayrollMonthWindow& window,
+                        PayrollTextMemo& memo) {
     ExpenseGroups groups;
     for (const CashOperationRecord* row : own) {
         if (memo.salaryPayout(*row) || !memo.advanceCategory(row->category)) continue;
         if (!inWindowOf(row->date, window, memo)) continue;
         groups.at(expenseGroupKeyOf(*row, advanceKeyDateText(*row), memo)).rows.push_back(row);
     }
-    double total = 0;
+    Money total;
     for (const auto& [key, group] : groups.groups) {
         if (isOperationGroupKey(key)) {
-            total += group.rows.front()->amount;
+            total += Money::fromRoubles(group.rows.front()->amount);
             continue;
         }
         bool withShift = false;
         bool withoutShift = false;
         for (const CashOperationRecord* row : group.rows) (expenseHasShift(*row) ? withShift : withoutShift) = true;
         for (const CashOperationRecord* row : group.rows)
-            if (!(withShift && withoutShift) || !expenseHasShift(*row)) total += row->amount;
+            if (!(withShift && withoutShift) || !expenseHasShift(*row)) total += Money::fromRoubles(row->amount);
     }
     return total;
 }
@@ -325,14 +325,14 @@ std::vector<const CashOperationRecord*> ownExpenseRows(const EmployeeRecord& emp
 
 }  // namespace
 
-double paidOutInMonth(const EmployeeRecord& employee, const std::vector<CashOperationRecord>& rows,
-                      const PayrollMonthWindow& window, const Clock& clock) {
+Money paidOutInMonth(const EmployeeRecord& employee, const std::vector<CashOperationRecord>& rows,
+                     const PayrollMonthWindow& window, const Clock& clock) {
     PayrollTextMemo memo(clock);
     return paidOutOfOwnRows(ownExpenseRows(employee, rows), window, memo);
 }
 
-double advancesInMonth(const EmployeeRecord& employee, const std::vector<CashOperationRecord>& rows,
-                       const PayrollMonthWindow& window, const Clock& clock) {
+Money advancesInMonth(const EmployeeRecord& employee, const std::vector<CashOperationRecord>& rows,
+                      const PayrollMonthWindow& window, const Clock& clock) {
     PayrollTextMemo memo(clock);
     return advancesOfOwnRows(ownExpenseRows(employee, rows), window, memo);
 }

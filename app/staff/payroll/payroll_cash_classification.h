@@ -7,6 +7,7 @@
 #include "cache/records/employee_record.h"
 #include "cache/records/expense_record.h"
 #include "cache/records/income_record.h"
+#include "core/text/money.h"
 #include "staff/payroll/payroll_month_window.h"
 
 #include <map>
@@ -94,14 +95,14 @@ std::string payrollExpenseGroupKey(const CashOperationRecord& row, const std::st
 
 // Salary already paid and advances taken in the month: the rows given are
 // all the expense rows (each test of ownership is made here).
-double paidOutInMonth(const EmployeeRecord& employee, const std::vector<CashOperationRecord>& rows,
+Money paidOutInMonth(const EmployeeRecord& employee, const std::vector<CashOperationRecord>& rows,
+                     const PayrollMonthWindow& window, const Clock& clock);
+Money advancesInMonth(const EmployeeRecord& employee, const std::vector<CashOperationRecord>& rows,
                       const PayrollMonthWindow& window, const Clock& clock);
-double advancesInMonth(const EmployeeRecord& employee, const std::vector<CashOperationRecord>& rows,
-                       const PayrollMonthWindow& window, const Clock& clock);
 // The same over rows already known to belong to the employee, in input order.
-double paidOutOfOwnRows(const std::vector<const CashOperationRecord*>& own, const PayrollMonthWindow& window,
+Money paidOutOfOwnRows(const std::vector<const CashOperationRecord*>& own, const PayrollMonthWindow& window,
+                       PayrollTextMemo& memo);
+Money advancesOfOwnRows(const std::vector<const CashOperationRecord*>& own, const PayrollMonthWindow& window,
                         PayrollTextMemo& memo);
-double advancesOfOwnRows(const std::vector<const CashOperationRecord*>& own, const PayrollMonthWindow& window,
-                         PayrollTextMemo& memo);
 
 }  // namespace nurv

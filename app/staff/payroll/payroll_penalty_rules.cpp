@@ -40,7 +40,7 @@ std::string numberText(const Json& value, const std::string& fallback) {
 
 }  // namespace
 
-std::optional<double> readPenaltyAmountText(const std::string& text) { return readTypedMoney(text); }
+std::optional<Money> readPenaltyAmountText(const std::string& text) { return readTypedAmount(text); }
 
 std::optional<std::string> penaltyAmountRefusal(const std::string& text) {
     if (std::optional<std::string> refusal = typedMoneyRefusal(text)) return refusal;
@@ -49,9 +49,9 @@ std::optional<std::string> penaltyAmountRefusal(const std::string& text) {
 }
 
 std::optional<PenaltyInput> readPenaltyInput(const std::string& amountText, const std::string& reasonText) {
-    const std::optional<double> amount = readPenaltyAmountText(amountText);
+    const std::optional<Money> amount = readPenaltyAmountText(amountText);
     const std::string reason = trimText(reasonText);
-    if (!amount || !(*amount > 0) || reason.empty()) return std::nullopt;
+    if (!amount || !amount->isPositive() || reason.empty()) return std::nullopt;
     return PenaltyInput{*amount, reason};
 }
 
@@ -69,10 +69,10 @@ std::optional<LateShiftRuleInput> readLateShiftRuleInput(const std::string& cuto
     const std::optional<int> hours = readWholeText(std::string_view(cutoff).substr(0, colon));
     const std::optional<int> minutes = readWholeText(std::string_view(cutoff).substr(colon + 1));
     const std::optional<int> grace = readWholeText(graceText);
-    const std::optional<double> amount = readPenaltyAmountText(amountText);
+    const std::optional<Money> amount = readPenaltyAmountText(amountText);
     const std::string reason = trimText(reasonText);
     if (!hours || *hours < 0 || *hours > 23 || !minutes || *minutes < 0 || *minutes > 59) return std::nullopt;
-    if (!grace || *grace < 0 || !amount || !(*amount > 0) || reason.empty()) return std::nullopt;
+    if (!grace || *grace < 0 || !amount || !amount->isPositive() || reason.empty()) return std::nullopt;
     return LateShiftRuleInput{*hours * 60 + *minutes, *grace, *amount, reason};
 }
 
@@ -116,8 +116,7 @@ std::string requirePointServerId(const RentalPoint& point) {
 }
 
 QCoro::Task<void> chargeEmployeePenalty(PayrollRulesClient* client, std::vector<RentalPoint> points,
-                                        EmployeeRecord employee, double amount, std::string reason,
-                                        Instant occurredAt) {
+                                        EmployeeRecord employee, Money amount, std::string reason, Instant occurredAt) {
     const std::string employeeId = requireEmployeeServerId(employee);
     std::optional<std::string> pointId;
     if (employee.point_id)
@@ -130,7 +129,7 @@ QCoro::Task<void> chargeEmployeePenalty(PayrollRulesClient* client, std::vector<
 }
 
 QCoro::Task<void> saveLateShiftRuleForPoint(PayrollRulesClient* client, RentalPoint point, bool enabled,
-                                            int cutoffMinute, int graceMinutes, double amount, std::string reason) {
+                                            int cutoffMinute, int graceMinutes, Money amount, std::string reason) {
     const std::string pointId = requirePointServerId(point);
     co_await client->saveLateShiftRule(pointId, enabled, cutoffMinute, graceMinutes, amount, std::move(reason));
 }

@@ -8,6 +8,7 @@
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <QCoroTask>
 
@@ -25,9 +26,9 @@ inline constexpr const char* kLateRuleInputRefused = "Проверьте вре�
 inline constexpr const char* kLateRuleSaved = "Правило автоштрафа сохранено.";
 inline constexpr const char* kDefaultLateRuleReason = "Опоздание на открытие смены";
 
-// A typed amount (readTypedMoney: "1 500,50", "1500.5", "500 ₽"); none
+// A typed amount (readTypedAmount: "1 500,50", "1500.5", "500 ₽"); none
 // when it is no amount.
-std::optional<double> readPenaltyAmountText(const std::string& text);
+std::optional<Money> readPenaltyAmountText(const std::string& text);
 // The refusal shown under a penalty's amount field: typedMoneyRefusal, or
 // "Сумма штрафа должна быть больше нуля."; none when the amount is usable.
 std::optional<std::string> penaltyAmountRefusal(const std::string& text);
@@ -36,7 +37,7 @@ std::optional<std::string> penaltyAmountRefusal(const std::string& text);
 std::optional<std::string> lateRuleGraceRefusal(const std::string& text);
 
 struct PenaltyInput {
-    double amount = 0;
+    Money amount;
     std::string reason;
 };
 // An amount above 0 and a reason that is not blank; else none.
@@ -45,7 +46,7 @@ std::optional<PenaltyInput> readPenaltyInput(const std::string& amountText, cons
 struct LateShiftRuleInput {
     int cutoffMinute = 0;
     int graceMinutes = 0;
-    double amount = 0;
+    Money amount;
     std::string reason;
 };
 // "H:MM" with hours 0-23 and minutes 0-59, a whole delay of 0 or more, an
@@ -74,12 +75,12 @@ std::string requirePointServerId(const RentalPoint& point);
 
 // Posts the penalty with the server id of the employee's point when known.
 QCoro::Task<void> chargeEmployeePenalty(PayrollRulesClient* client, std::vector<RentalPoint> points,
-                                        EmployeeRecord employee, double amount, std::string reason, Instant occurredAt);
+                                        EmployeeRecord employee, Money amount, std::string reason, Instant occurredAt);
 QCoro::Task<void> saveLateShiftRuleForPoint(PayrollRulesClient* client, RentalPoint point, bool enabled,
-                                            int cutoffMinute, int graceMinutes, double amount, std::string reason);
+                                            int cutoffMinute, int graceMinutes, Money amount, std::string reason);
 // The penalty under the name the shell's staff actions use.
 inline QCoro::Task<void> recordEmployeePenalty(PayrollRulesClient* client, std::vector<RentalPoint> points,
-                                               EmployeeRecord employee, double amount, std::string reason,
+                                               EmployeeRecord employee, Money amount, std::string reason,
                                                Instant occurredAt) {
     return chargeEmployeePenalty(client, std::move(points), std::move(employee), amount, std::move(reason), occurredAt);
 }

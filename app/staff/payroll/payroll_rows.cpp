@@ -223,9 +223,9 @@ PayrollEmployeeRow rowFromOwnRecords(const EmployeeRecord& employee, const OwnRe
     row.partsBasis = MoneySum(split.partsBasis).add(partSalesSum.money()).money();
     row.partsBonus = row.partsBasis * row.partsPercent / 100;
     row.bikeBonus = usedSum.money() * kUsedBikePercent / 100 + newSum.money() * kNewBikePercent / 100;
-    row.advances = advancesOfOwnRows(own.expenses, window, memo);
+    row.advances = advancesOfOwnRows(own.expenses, window, memo).roubles();
     row.penalties = 0;
-    row.paidOut = paidOutOfOwnRows(own.expenses, window, memo);
+    row.paidOut = paidOutOfOwnRows(own.expenses, window, memo).roubles();
     row.pointsText = payrollPointsText(employee, row.shifts, row.repairs, row.partSales, row.bikeSales);
     return row;
 }

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/database/kept_create.h"
+#include "core/records/money_value.h"
 #include "core/sqlite/sqlite_database.h"
 #include "session/records/session_texts.h"
 #include "session/signin/session_calls.h"
@@ -178,13 +179,13 @@ QCoro::Task<std::vector<Json>> PayrollRulesClient::listLateShiftRules() {
 }
 
 QCoro::Task<void> PayrollRulesClient::saveLateShiftRule(std::string pointServerId, bool enabled, int cutoffMinute,
-                                                        int graceMinutes, double amount, std::string reason) {
+                                                        int graceMinutes, Money amount, std::string reason) {
     ApiRequestOptions options = oneAttempt(kRulesDeadline);
     Json body = Json::object();
     body["enabled"] = enabled;
     body["cutoff_minute"] = cutoffMinute;
     body["grace_minutes"] = graceMinutes;
-    body["amount"] = amount;
+    body["amount"] = moneyJsonReal(amount);
     body["reason"] = trimText(reason);
     options.body = std::move(body);
     // The id is one path segment, whatever it holds.
@@ -194,13 +195,13 @@ QCoro::Task<void> PayrollRulesClient::saveLateShiftRule(std::string pointServerI
 
 QCoro::Task<void> PayrollRulesClient::createPayrollPenalty(std::string employeeServerId, Instant occurredAt,
                                                            std::optional<std::string> pointServerId, std::string reason,
-                                                           double amount) {
+                                                           Money amount) {
     ApiRequestOptions options = oneAttempt(kRulesDeadline);
     Json body = Json::object();
     body["employee_id"] = trimText(employeeServerId);
     const std::string point = pointServerId ? trimText(*pointServerId) : std::string();
     if (!point.empty()) body["point_id"] = point;
-    body["amount"] = amount;
+    body["amount"] = moneyJsonReal(amount);
     body["reason"] = trimText(reason);
     // Without a session nothing goes out, and nothing is left unconfirmed.
     co_await payrollAccessToken();

@@ -11,6 +11,7 @@
 #include "core/database/kept_create.h"
 #include "core/database/main_database.h"
 #include "core/net/api_client.h"
+#include "core/text/money.h"
 #include "session/records/auth_session.h"
 #include "session/store/auth_session_store.h"
 #include "staff/payroll/payroll_calculation.h"
@@ -59,14 +60,14 @@ public:
 
     QCoro::Task<std::vector<Json>> listLateShiftRules();
     QCoro::Task<void> saveLateShiftRule(std::string pointServerId, bool enabled, int cutoffMinute, int graceMinutes,
-                                        double amount, std::string reason);
+                                        Money amount, std::string reason);
     // A penalty goes with an idempotency key, kept in app_meta for its
     // employee until the server answers: the same penalty charged again
     // within a day after a lost answer repeats the key and its first
     // moment, so the server books it once. A lost or unreadable answer raises
     // PenaltyUnconfirmedError; a refusal drops the key and passes through.
     QCoro::Task<void> createPayrollPenalty(std::string employeeServerId, Instant occurredAt,
-                                           std::optional<std::string> pointServerId, std::string reason, double amount);
+                                           std::optional<std::string> pointServerId, std::string reason, Money amount);
 
 private:
     QCoro::Task<Json> sendPayroll(std::string method, std::string path, ApiRequestOptions options);

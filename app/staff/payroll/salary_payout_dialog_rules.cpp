@@ -10,8 +10,8 @@
 
 namespace nurv {
 
-std::string salaryPayoutAmountText(double amount) {
-    const double rounded = roundToKopecks(amount);
+std::string salaryPayoutAmountText(Money amount) {
+    const double rounded = amount.roubles();
     if (rounded == std::floor(rounded)) return fixedPointText(rounded, 0);
     std::string text = fixedPointText(rounded, 2);
     while (!text.empty() && text.back() == '0') text.pop_back();
@@ -22,16 +22,16 @@ std::optional<std::string> salaryPayoutFieldRefusal(const std::string& text) {
     return typedNonNegativeMoneyRefusal(text);
 }
 
-std::optional<double> salaryPayoutSum(const std::string& cashText, const std::string& cardText) {
+std::optional<Money> salaryPayoutSum(const std::string& cashText, const std::string& cardText) {
     if (salaryPayoutFieldRefusal(cashText) || salaryPayoutFieldRefusal(cardText)) return std::nullopt;
-    return static_cast<double>(*readTypedKopecks(cashText) + *readTypedKopecks(cardText)) / 100.0;
+    return *readTypedAmount(cashText) + *readTypedAmount(cardText);
 }
 
-std::string salaryPayoutDifferenceLine(double sum, double offered) {
-    if (moneyToKopecks(sum) > moneyToKopecks(offered))
+std::string salaryPayoutDifferenceLine(Money sum, Money offered) {
+    if (sum > offered)
         return "Сверх расчётной суммы: " + formatRublesExact(sum - offered) +
                ". Разница будет учтена как аванс в следующих периодах.";
-    if (sum > 0 && moneyToKopecks(offered) > moneyToKopecks(sum))
+    if (sum.isPositive() && offered > sum)
         return "После частичной выплаты останется: " + formatRublesExact(offered - sum) + ".";
     return std::string();
 }
@@ -41,11 +41,9 @@ SalaryPayoutSubmit salaryPayoutSubmit(const std::string& cashText, const std::st
     submit.cashRefusal = salaryPayoutFieldRefusal(cashText);
     submit.cardRefusal = salaryPayoutFieldRefusal(cardText);
     if (submit.cashRefusal || submit.cardRefusal) return submit;
-    const std::int64_t cash = *readTypedKopecks(cashText);
-    const std::int64_t card = *readTypedKopecks(cardText);
-    submit.cash = static_cast<double>(cash) / 100.0;
-    submit.card = static_cast<double>(card) / 100.0;
-    if (cash + card <= 0) submit.validation = "Укажите сумму выплаты.";
+    submit.cash = *readTypedAmount(cashText);
+    submit.card = *readTypedAmount(cardText);
+    if (!(submit.cash + submit.card).isPositive()) submit.validation = "Укажите сумму выплаты.";
     return submit;
 }
 

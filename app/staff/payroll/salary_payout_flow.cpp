@@ -37,8 +37,10 @@ QCoro::Task<std::vector<std::string>> payLegacy(SalaryPayoutShell* shell, Employ
         co_return std::vector<std::string>{};
     }
     const std::string date = formatDateYmd(month);
-    if (choice->cash > 0) shell->queueLegacySalaryExpense(employee, choice->point, choice->cash, "Наличные", date);
-    if (choice->card > 0) shell->queueLegacySalaryExpense(employee, choice->point, choice->card, "Карта", date);
+    if (choice->cash.isPositive())
+        shell->queueLegacySalaryExpense(employee, choice->point, choice->cash.roubles(), "Наличные", date);
+    if (choice->card.isPositive())
+        shell->queueLegacySalaryExpense(employee, choice->point, choice->card.roubles(), "Карта", date);
     shell->selectCashOrReportsSection();
     co_await shell->reloadWorkspaceData();
     shell->postStatus("Зарплата выплачена: " + employee.name + " (" + formatRublesExact(expected) + ")");
@@ -209,11 +211,12 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
         co_return std::vector<std::string>{};
     }
     const std::optional<EmployeeShiftRecord> shift = co_await shell->usableShiftAtPoint(choice->point);
-    std::map<std::string, double> methods;
-    if (choice->cash > 0) methods["cash"] = choice->cash;
-    if (choice->card > 0) methods["card"] = choice->card;
-    std::map<std::string, double> debtAmounts;
-    for (const PayrollCalculation& debt : debts) debtAmounts[debt.payroll_period] = debt.remaining_amount;
+    std::map<std::string, Money> methods;
+    if (choice->cash.isPositive()) methods["cash"] = choice->cash;
+    if (choice->card.isPositive()) methods["card"] = choice->card;
+    std::map<std::string, Money> debtAmounts;
+    for (const PayrollCalculation& debt : debts)
+        debtAmounts[debt.payroll_period] = Money::fromRoubles(debt.remaining_amount);
     const std::vector<SalaryPayoutAllocation> allocations = allocateSalaryPayout(monthKey, debtAmounts, methods);
 
     SalaryPayoutRecordingInput input;
@@ -222,7 +225,7 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
     input.employee = employee;
     input.point = choice->point;
     input.shift = shift;
-    double debtPaid = 0;
+    Money debtPaid;
     for (const SalaryPayoutAllocation& allocation : allocations) {
         SalaryPayoutRequest request;
         request.calculation = current;
@@ -238,9 +241,9 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
     shell->bumpWorkspaceRefreshGeneration();
     shell->selectPayrollSection();
     co_await shell->reloadWorkspaceData();
-    const double paid = roundToKopecks(choice->cash + choice->card);
+    const Money paid = choice->cash + choice->card;
     const std::string debtPart =
-        debtPaid > 0 ? ", из неё долг прошлых месяцев " + formatRublesExact(debtPaid) : std::string();
+        debtPaid.isPositive() ? ", из неё долг прошлых месяцев " + formatRublesExact(debtPaid) : std::string();
     shell->postStatus("Выплата " + employee.name + " (" + formatRublesExact(paid) + debtPart +
                       (fromCache ? ") сохранена офлайн и ждёт проверки сервером"
                                  : ") поставлена в атомарную очередь и появится в расходах как аванс"));

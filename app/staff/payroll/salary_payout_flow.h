@@ -11,6 +11,7 @@
 #include "cache/records/shift_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 #include "session/records/login_record.h"
 #include "staff/payroll/payroll_calculation.h"
 #include "staff/payroll/salary_payout_recording.h"
@@ -26,8 +27,8 @@ namespace nurv {
 
 struct SalaryPayoutChoice {
     RentalPoint point;
-    double cash = 0;
-    double card = 0;
+    Money cash;
+    Money card;
 };
 
 struct SalaryCalculationCheck {

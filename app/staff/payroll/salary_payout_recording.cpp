@@ -27,11 +27,9 @@ namespace {
 const char* const kOnlyCashOrCardMessage = "Зарплату можно выплатить только наличными или картой.";
 const char* const kPayoutAboveZeroMessage = "Сумма выплаты должна быть больше нуля.";
 
-double fromKopecks(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
-
 struct ValidatedSalaryPayout {
     PayrollCalculation calculation;
-    double amount = 0;
+    Money amount;
     Json splits = Json::array();
     std::string method;
 };
@@ -133,16 +131,16 @@ std::string salaryPayoutCashOperationId(const std::string& operationId, const st
 }
 
 std::vector<SalaryPayoutAllocation> allocateSalaryPayout(const std::string& currentMonthKey,
-                                                         const std::map<std::string, double>& debts,
-                                                         const std::map<std::string, double>& methodAmounts) {
+                                                         const std::map<std::string, Money>& debts,
+                                                         const std::map<std::string, Money>& methodAmounts) {
     for (const auto& [method, amount] : methodAmounts) {
         if (method != "cash" && method != "card") throw StateError(kOnlyCashOrCardMessage);
     }
     std::vector<std::pair<std::string, std::int64_t>> pools;
     for (const char* method : {"cash", "card"}) {
         const auto found = methodAmounts.find(method);
-        if (found == methodAmounts.end() || !std::isfinite(found->second)) continue;
-        const std::int64_t kopecks = std::llround(found->second * 100);
+        if (found == methodAmounts.end()) continue;
+        const std::int64_t kopecks = found->second.kopecks();
         if (kopecks > 0) pools.emplace_back(method, kopecks);
     }
     const auto total = [&pools] {
@@ -151,27 +149,27 @@ std::vector<SalaryPayoutAllocation> allocateSalaryPayout(const std::string& curr
         return sum;
     };
     const auto take = [&pools](std::int64_t wanted) {
-        std::map<std::string, double> taken;
+        std::map<std::string, Money> taken;
         for (auto& [method, held] : pools) {
             const std::int64_t part = std::min(wanted, held);
             if (part <= 0) continue;
             held -= part;
             wanted -= part;
-            taken[method] = fromKopecks(part);
+            taken[method] = Money::fromKopecks(part);
         }
         return taken;
     };
     std::vector<SalaryPayoutAllocation> allocations;
     for (const auto& [month, remaining] : debts) {  // a std::map: keys ascending, oldest first
         if (!(month < currentMonthKey)) throw StateError("Долг должен относиться к прошлому месяцу.");
-        const std::int64_t debt = std::isfinite(remaining) ? std::llround(remaining * 100) : 0;
+        const std::int64_t debt = remaining.kopecks();
         const std::int64_t available = total();
         if (debt <= 0 || available <= 0) continue;
         const std::int64_t part = std::min(debt, available);
-        allocations.push_back(SalaryPayoutAllocation{month, fromKopecks(part), take(part)});
+        allocations.push_back(SalaryPayoutAllocation{month, Money::fromKopecks(part), take(part)});
     }
     const std::int64_t left = total();
-    if (left > 0) allocations.push_back(SalaryPayoutAllocation{currentMonthKey, fromKopecks(left), take(left)});
+    if (left > 0) allocations.push_back(SalaryPayoutAllocation{currentMonthKey, Money::fromKopecks(left), take(left)});
     return allocations;
 }
 
@@ -197,25 +195,24 @@ std::vector<std::string> recordSalaryPayouts(BusinessOperationStore& store, cons
             throw StateError(blocker.empty() ? "Серверный расчёт зарплаты заблокирован."
                                              : "Серверный расчёт зарплаты заблокирован: " + blocker);
         }
-        const double amount = std::isfinite(request.amount) ? roundToKopecks(request.amount) : 0.0;
-        if (!std::isfinite(request.amount) || !(amount > 0)) throw StateError(kPayoutAboveZeroMessage);
-        std::map<std::string, double> totals;
+        const Money amount = request.amount;
+        if (!amount.isPositive()) throw StateError(kPayoutAboveZeroMessage);
+        std::map<std::string, Money> totals;
         for (const auto& [word, part] : request.methodAmounts) {
-            const double rounded = std::isfinite(part) ? roundToKopecks(part) : -1.0;
-            if (!std::isfinite(part) || rounded < 0) throw StateError("Некорректная сумма части выплаты зарплаты.");
-            if (rounded == 0) continue;
+            if (part.isNegative()) throw StateError("Некорректная сумма части выплаты зарплаты.");
+            if (part.isZero()) continue;
             const std::string method = normaliseSalePaymentMethod(word);
             if (method != "cash" && method != "card") throw StateError(kOnlyCashOrCardMessage);
-            totals[method] = roundToKopecks(totals[method] + rounded);
+            totals[method] += part;
         }
         ValidatedSalaryPayout payout;
         payout.calculation = calculation;
         payout.amount = amount;
-        double splitSum = 0;
+        Money splitSum;
         std::vector<std::string> methods;
         for (const char* method : {"cash", "card"}) {
             const auto found = totals.find(method);
-            if (found == totals.end() || !(found->second > 0)) continue;
+            if (found == totals.end() || !found->second.isPositive()) continue;
             Json split = Json::object();
             split["payment_method"] = method;
             split["amount"] = moneyJsonNumber(found->second);
@@ -223,7 +220,7 @@ std::vector<std::string> recordSalaryPayouts(BusinessOperationStore& store, cons
             splitSum += found->second;
             methods.emplace_back(method);
         }
-        if (methods.empty() || !isSameMoney(splitSum, amount))
+        if (methods.empty() || splitSum != amount)
             throw StateError("Сумма наличными и картой должна точно совпадать с выплатой.");
         payout.method = methods.size() == 1 ? methods.front() : "mixed";
         payouts.push_back(std::move(payout));
@@ -302,11 +299,11 @@ std::vector<std::string> recordSalaryPayouts(BusinessOperationStore& store, cons
     }
 
     // The months' cash comes out of the point's till together.
-    double cash = 0;
+    Money cash;
     for (const ValidatedSalaryPayout& payout : payouts)
         for (const Json& split : payout.splits)
-            if (split.at("payment_method") == "cash") cash = roundToKopecks(cash + toDoubleLenient(split.at("amount")));
-    requireCashOutWithinTill(store.entityCache(), input.point, Money::fromRoubles(cash));
+            if (split.at("payment_method") == "cash") cash += Money::fromRoubles(toDoubleLenient(split.at("amount")));
+    requireCashOutWithinTill(store.entityCache(), input.point, cash);
 
     BusinessOperationStore& operations = store;
     operations.openPreparedDatabase();

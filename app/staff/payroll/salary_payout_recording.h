@@ -9,6 +9,7 @@
 #include "cache/records/shift_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "session/records/login_record.h"
 #include "staff/payroll/payroll_calculation.h"
@@ -23,20 +24,20 @@ namespace nurv {
 
 struct SalaryPayoutAllocation {
     std::string monthKey;
-    double amount = 0;
-    std::map<std::string, double> methodAmounts;  // "cash" and/or "card"
+    Money amount;
+    std::map<std::string, Money> methodAmounts;  // "cash" and/or "card"
 };
 
 // Pools of cash then card in kopecks go first to the debts, oldest month
 // first, then whatever is left to the current month.
 std::vector<SalaryPayoutAllocation> allocateSalaryPayout(const std::string& currentMonthKey,
-                                                         const std::map<std::string, double>& debts,
-                                                         const std::map<std::string, double>& methodAmounts);
+                                                         const std::map<std::string, Money>& debts,
+                                                         const std::map<std::string, Money>& methodAmounts);
 
 struct SalaryPayoutRequest {
     PayrollCalculation calculation;
-    double amount = 0;
-    std::map<std::string, double> methodAmounts;
+    Money amount;
+    std::map<std::string, Money> methodAmounts;
 };
 
 struct SalaryPayoutRecordingInput {

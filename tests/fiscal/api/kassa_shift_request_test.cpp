@@ -31,7 +31,7 @@ TEST_F(KassaShiftRequestTest, PostsTheKeyAndActionAndReadsTheShift) {
     EXPECT_TRUE(answer.own);
     EXPECT_TRUE(answer.changed);
     EXPECT_EQ(answer.number, std::optional<std::int64_t>(12));
-    EXPECT_EQ(answer.cashInBox, std::optional<double>(1500.5));
+    EXPECT_EQ(answer.cashInBox, std::optional<Money>(Money::fromKopecks(150050)));
     EXPECT_EQ(answer.problem, std::nullopt);
     EXPECT_EQ(kassaShiftResultMessage(nullptr, false, answer), "Смена на кассе закрыта, Z-отчёт снят (№12).");
 }

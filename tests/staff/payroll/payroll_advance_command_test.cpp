@@ -4,6 +4,7 @@
 
 #include "staff/payroll/payroll_advance_command.h"
 
+#include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "core/base/errors.h"
 #include "core/crypto/identifiers.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "golden/golden_payloads.h"
 #include "payroll/payroll_store_fixture.h"
 #include "support/async_test.h"
 
@@ -40,7 +42,7 @@ protected:
         in.pointInScope = true;
         in.mayCreateCash = true;
         in.mayCreatePayroll = true;
-        in.amount = amount;
+        in.amount = Money::fromRoubles(amount);
         in.comment = "Аванс: " + recipient.name;
         if (payment == "Наличные") in.drawer = drawer(5000);
         in.occurredAt = clock.now();
@@ -59,17 +61,18 @@ TEST_F(PayrollAdvanceCommandTest, EdgeCasesOfTheStaging) {
         std::function<void(PayrollAdvanceStagingInput&)> edit;
         std::string refusal;  // empty: staged
     } cases[] = {
-        {"1000.006 is 1000.01", [](auto& in) { in.amount = 1000.006; }, ""},
-        {"0.004 rounds to nothing", [](auto& in) { in.amount = 0.004; }, "Укажите сумму аванса больше нуля."},
+        {"1000.006 is 1000.01", [](auto& in) { in.amount = Money::fromRoubles(1000.006); }, ""},
+        {"0.004 rounds to nothing", [](auto& in) { in.amount = Money::fromRoubles(0.004); },
+         "Укажите сумму аванса больше нуля."},
         {"3000 against 2999.999 passes",
          [this](auto& in) {
-             in.amount = 3000;
+             in.amount = Money::fromRoubles(3000);
              in.drawer = drawer(2999.999);
          },
          ""},
         {"3000 against 2999.99 is refused",
          [this](auto& in) {
-             in.amount = 3000;
+             in.amount = Money::fromRoubles(3000);
              in.drawer = drawer(2999.99);
          },
          "В кассе точки «Набережная» по данным "
@@ -294,7 +297,7 @@ TEST(PayrollAdvanceLimit, DecisionsAtTheEdges) {
     };
     for (const auto& c : cases) {
         const AdvanceLimitDecision decision =
-            advanceLimitDecision(c.available, c.review, c.superAdmin, "2026-10", c.amount);
+            advanceLimitDecision(c.available, c.review, c.superAdmin, "2026-10", Money::fromRoubles(c.amount));
         EXPECT_EQ(decision.refusal, c.refusal) << c.what;
         EXPECT_EQ(decision.overridePrompt, c.prompt) << c.what;
     }
@@ -332,6 +335,31 @@ TEST(PayrollAdvanceTexts, LinesOfTheDialog) {
               "(F5) и повторите; если не получится — "
               "откройте «Управление → "
               "Диагностика».");
+}
+
+// The staged advance, its rows and the lowered drawer over amounts whole,
+// with kopecks, large and inexact as a double, by cash and by card, byte
+// for byte as recorded before the advance's money became one value.
+TEST_F(PayrollAdvanceCommandTest, ThePayloadsAreTheRecordedOnesByteForByte) {
+    testing::RandomIds ids;
+    std::string payloads;
+    int n = 0;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) {
+        db().execute("DELETE FROM next_entity_cache");
+        db().execute("DELETE FROM next_outbox_events");
+        db().execute("DELETE FROM app_meta WHERE key LIKE 'cash_command_intent:%'");
+        saveAuthoritativeDrawerSnapshot(db(), drawer(2000000));
+        PayrollAdvanceStagingInput in = input(amount, n++ % 2 == 0 ? "Наличные" : "Карта");
+        if (in.drawer) in.drawer = drawer(2000000);
+        const StagedCashCommand staged = stagePayrollAdvanceCommand(*operations, in);
+        payloads += testing::storedCashPayloads(db(), ids, "'payroll_advances', 'cash_operations'");
+        for (const CashCommandIntent& intent : listCashCommandIntents(db(), *point.external_id))
+            payloads += intent.label + "\n";
+        const Json drawerRow =
+            db().queryValue("SELECT value FROM app_meta WHERE key LIKE 'cash_drawer%' ORDER BY key LIMIT 1");
+        payloads += "## drawer " + jsonTextForm(drawerRow) + "\n";
+    }
+    testing::expectGoldenPayloads(payloads, "staff/payroll/golden/payroll_advance.golden");
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ protected:
         PayrollStoreTest::TearDown();
     }
     PayrollAdvanceRequest request(double amount, const std::string& payment = "Наличные") {
-        return PayrollAdvanceRequest{clock.now().toLocal(), recipient, payment, point, amount};
+        return PayrollAdvanceRequest{clock.now().toLocal(), recipient, payment, point, Money::fromRoubles(amount)};
     }
     std::int64_t advances() {
         return count(

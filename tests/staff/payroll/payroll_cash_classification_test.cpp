@@ -113,7 +113,7 @@ TEST_F(PayrollCashClassificationTest, PayoutOnTheFirstWithoutLinkCountsForThePre
     const std::vector<CashOperationRecord> rows = {first, linked, firstOfOctober};
     // 3000 on 1 November is October's; 500 linked stays in October; 700 on
     // 1 October without a link is September's.
-    EXPECT_DOUBLE_EQ(paidOutInMonth(seven, rows, october, clock), 3500);
+    EXPECT_DOUBLE_EQ(paidOutInMonth(seven, rows, october, clock).roubles(), 3500);
 }
 
 TEST_F(PayrollCashClassificationTest, PayoutsOfOneLocalIdCountOnceLegacyTwinsTwice) {
@@ -121,7 +121,7 @@ TEST_F(PayrollCashClassificationTest, PayoutsOfOneLocalIdCountOnceLegacyTwinsTwi
     a.local_expense_id = "pay-1";
     CashOperationRecord b = a;
     CashOperationRecord legacy = expense("2026-10-11", 400, "Зарплата");
-    EXPECT_DOUBLE_EQ(paidOutInMonth(seven, {a, b, legacy, legacy}, october, clock), 1800);
+    EXPECT_DOUBLE_EQ(paidOutInMonth(seven, {a, b, legacy, legacy}, october, clock).roubles(), 1800);
 }
 
 TEST_F(PayrollCashClassificationTest, LegacyAdvanceTwinWithAndWithoutShiftCountsOnce) {
@@ -130,8 +130,8 @@ TEST_F(PayrollCashClassificationTest, LegacyAdvanceTwinWithAndWithoutShiftCounts
     bound.shift_id = "shift-3";
     bound.shift_date = "2026-10-12";
     CashOperationRecord other = expense("2026-10-13", 200);
-    EXPECT_DOUBLE_EQ(advancesInMonth(seven, {plain, bound, other}, october, clock), 1000);
-    EXPECT_DOUBLE_EQ(advancesInMonth(seven, {bound, bound}, october, clock), 1600);
+    EXPECT_DOUBLE_EQ(advancesInMonth(seven, {plain, bound, other}, october, clock).roubles(), 1000);
+    EXPECT_DOUBLE_EQ(advancesInMonth(seven, {bound, bound}, october, clock).roubles(), 1600);
 }
 
 TEST_F(PayrollCashClassificationTest, ShiftBoundExpenseWithoutEmployeeBelongsToTheShiftsEmployee) {

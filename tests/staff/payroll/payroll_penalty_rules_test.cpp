@@ -28,7 +28,7 @@ TEST(PayrollPenaltyRulesTest, PenaltyAmountIsReadAsTypedAndRefusesBlanksZeroAndN
         const std::optional<PenaltyInput> input = readPenaltyInput(c.amount, c.reason);
         ASSERT_EQ(input.has_value(), c.read.has_value());
         if (input) {
-            EXPECT_DOUBLE_EQ(input->amount, *c.read);
+            EXPECT_DOUBLE_EQ(input->amount.roubles(), *c.read);
         }
     }
     EXPECT_EQ(readPenaltyInput("100", "  Опоздание ")->reason, "Опоздание");

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "golden/golden_payloads.h"
 #include "payroll/payroll_client_fixture.h"
 #include "payroll/payroll_fixtures.h"
 
@@ -141,7 +142,7 @@ TEST_F(PayrollRulesClientTest, RuleAndPenaltyBodies) {
     EXPECT_TRUE(testing::runTask(client->listLateShiftRules()).empty());
 
     server.setFallback([](const testing::RecordedRequest&) { return FakeResponse::json(200, Json::object()); });
-    testing::runTask(client->saveLateShiftRule(" p/1 ", true, 600, 15, 250.5, " опоздание "));
+    testing::runTask(client->saveLateShiftRule(" p/1 ", true, 600, 15, Money::fromRoubles(250.5), " опоздание "));
     const auto& put = server.requests().back();
     EXPECT_EQ(put.method, "PUT");
     EXPECT_EQ(put.target, "/api/payroll/late-shift-rules/p%2F1");
@@ -153,11 +154,30 @@ TEST_F(PayrollRulesClientTest, RuleAndPenaltyBodies) {
 
     testing::runTask(client->createPayrollPenalty(testing::kPayrollEmployee,
                                                   *Instant::parseIso8601("2026-10-05T12:00:00+03:00"), std::string(" "),
-                                                  "Опоздание", 300));
+                                                  "Опоздание", Money::fromRoubles(300)));
     const Json body = Json::parse(server.requests().back().body.toStdString());
     EXPECT_FALSE(body.contains("point_id")) << "no point: no key at all";
     EXPECT_TRUE(body.at("amount").is_number());
     EXPECT_EQ(body.at("occurred_at"), "2026-10-05T09:00:00.000Z");
+}
+
+// The late rule's and the penalty's request bodies over amounts whole, with
+// kopecks, large and inexact as a double, byte for byte as recorded before
+// their money became one value.
+TEST_F(PayrollRulesClientTest, TheBodiesAreTheRecordedOnesByteForByte) {
+    signIn();
+    server.setFallback([](const testing::RecordedRequest&) { return FakeResponse::json(200, Json::object()); });
+    testing::RandomIds ids;
+    std::string bodies;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) {
+        testing::runTask(client->saveLateShiftRule("p-1", true, 600, 15, Money::fromRoubles(amount), "опоздание"));
+        bodies += server.requests().back().body.toStdString() + "\n";
+        testing::runTask(client->createPayrollPenalty(testing::kPayrollEmployee,
+                                                      *Instant::parseIso8601("2026-10-05T12:00:00+03:00"),
+                                                      std::string("p-1"), "Опоздание", Money::fromRoubles(amount)));
+        bodies += server.requests().back().body.toStdString() + "\n";
+    }
+    testing::expectGoldenPayloads(ids.masked(bodies), "staff/payroll/golden/payroll_rules_bodies.golden");
 }
 
 }  // namespace

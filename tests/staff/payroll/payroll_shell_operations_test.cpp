@@ -32,12 +32,13 @@ protected:
 TEST_F(PayrollShellOperationsTest, RefusalsSendNothing) {
     signIn();
     const RentalPoint blank{3, "Центральная", std::string("   ")};
-    EXPECT_THROW(testing::runTask(saveLateShiftRuleForPoint(client.get(), blank, true, 540, 10, 500, "Опоздание")),
+    EXPECT_THROW(testing::runTask(saveLateShiftRuleForPoint(client.get(), blank, true, 540, 10, Money::fromRoubles(500),
+                                                            "Опоздание")),
                  StateError);
     EmployeeRecord nobody = employeeAt(3);
     nobody.local_ref.reset();
-    EXPECT_THROW(testing::runTask(chargeEmployeePenalty(client.get(), {blank}, nobody, 300, "Опоздание",
-                                                        *Instant::parseIso8601("2026-10-05T09:00:00Z"))),
+    EXPECT_THROW(testing::runTask(chargeEmployeePenalty(client.get(), {blank}, nobody, Money::fromRoubles(300),
+                                                        "Опоздание", *Instant::parseIso8601("2026-10-05T09:00:00Z"))),
                  StateError);
     EXPECT_TRUE(server.requests().empty());
 }
@@ -47,7 +48,7 @@ TEST_F(PayrollShellOperationsTest, APenaltyWithoutItsPointAndARepeatAfter401) {
     server.enqueue(FakeResponse::json(401, Json{{"detail", "expired"}}));
     server.enqueue(FakeResponse::json(200, Json::object()));
     const std::vector<RentalPoint> loaded = {RentalPoint{7, "Парк", std::string("p-7")}};
-    testing::runTask(chargeEmployeePenalty(client.get(), loaded, employeeAt(3), 300, " Опоздание ",
+    testing::runTask(chargeEmployeePenalty(client.get(), loaded, employeeAt(3), Money::fromRoubles(300), " Опоздание ",
                                            *Instant::parseIso8601("2026-10-05T12:00:00+03:00")));
     EXPECT_EQ(refreshes, 1);
     ASSERT_EQ(server.requests().size(), 2U);
@@ -63,13 +64,14 @@ TEST_F(PayrollShellOperationsTest, APenaltyWithoutItsPointAndARepeatAfter401) {
     EXPECT_EQ(body.at("reason"), "Опоздание");
 
     server.enqueue(FakeResponse::json(200, Json::object()));
-    testing::runTask(chargeEmployeePenalty(client.get(), loaded, employeeAt(7), 300, "Опоздание",
+    testing::runTask(chargeEmployeePenalty(client.get(), loaded, employeeAt(7), Money::fromRoubles(300), "Опоздание",
                                            *Instant::parseIso8601("2026-10-05T12:00:00+03:00")));
     EXPECT_EQ(Json::parse(server.requests().back().body.toStdString()).at("point_id"), "p-7");
 
     server.enqueue(FakeResponse::json(401, Json::object()));
     server.enqueue(FakeResponse::json(200, Json::object()));
-    testing::runTask(saveLateShiftRuleForPoint(client.get(), loaded[0], true, 540, 10, 500, "Опоздание"));
+    testing::runTask(
+        saveLateShiftRuleForPoint(client.get(), loaded[0], true, 540, 10, Money::fromRoubles(500), "Опоздание"));
     EXPECT_EQ(refreshes, 2);
     EXPECT_EQ(server.requests().back().method, "PUT");
     EXPECT_EQ(server.requests().back().target, "/api/payroll/late-shift-rules/p-7");
@@ -83,7 +85,7 @@ TEST_F(PayrollShellOperationsTest, APenaltyWhoseAnswerIsLostIsRepeatedUnderItsKe
     signIn();
     const std::vector<RentalPoint> loaded = {RentalPoint{7, "Парк", std::string("p-7")}};
     const auto charge = [&](double amount, const char* at) {
-        return chargeEmployeePenalty(client.get(), loaded, employeeAt(7), amount, "Опоздание",
+        return chargeEmployeePenalty(client.get(), loaded, employeeAt(7), Money::fromRoubles(amount), "Опоздание",
                                      *Instant::parseIso8601(at));
     };
     const auto sentBody = [&](std::size_t request) { return Json::parse(server.requests().at(request).body); };

@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         PayrollStoreTest::SetUp();
         shell = std::make_unique<ScriptedPayoutShell>(*operations, login);
-        shell->choice = SalaryPayoutChoice{point, 3000, 2000};
+        shell->choice = SalaryPayoutChoice{point, Money::fromRoubles(3000), Money::fromRoubles(2000)};
     }
     void TearDown() override {
         shell.reset();
@@ -83,7 +83,7 @@ TEST_F(SalaryPayoutFlowTest, ACachedCalculationAlwaysAsksAndIsSavedOffline) {
     calculation("2026-09", 0);
     calculation("2026-10", 5000);
     shell->calculations["2026-10"].fromCache = true;
-    shell->choice = SalaryPayoutChoice{point, 5000, 0};
+    shell->choice = SalaryPayoutChoice{point, Money::fromRoubles(5000), Money::fromRoubles(0)};
     testing::runTask(startSalaryPayout(shell.get(), recipient, 5000, october()));
     ASSERT_EQ(shell->checks.size(), 1U);
     EXPECT_TRUE(shell->checks[0].fromCache);
@@ -105,7 +105,7 @@ TEST_F(SalaryPayoutFlowTest, BlockedAndUnreadableEarlierMonths) {
     calculation("2026-09", 700);
     calculation("2026-10", 5000);
     shell->calculations["2026-09"].payable = false;
-    shell->choice = SalaryPayoutChoice{point, 5000, 0};
+    shell->choice = SalaryPayoutChoice{point, Money::fromRoubles(5000), Money::fromRoubles(0)};
     testing::runTask(startSalaryPayout(shell.get(), recipient, 5000, october()));
     ASSERT_EQ(shell->notes.size(), 1U);
     EXPECT_EQ(shell->notes[0],
@@ -128,7 +128,7 @@ TEST_F(SalaryPayoutFlowTest, BlockedAndUnreadableEarlierMonths) {
 
 TEST_F(SalaryPayoutFlowTest, TheLegacyBackendQueuesOneExpensePerMethod) {
     shell->next = false;
-    shell->choice = SalaryPayoutChoice{point, 500, 0};
+    shell->choice = SalaryPayoutChoice{point, Money::fromRoubles(500), Money::fromRoubles(0)};
     testing::runTask(startSalaryPayout(shell.get(), recipient, 500, october()));
     EXPECT_EQ(shell->legacy, std::vector<std::string>{"Наличные 500 2026-10-15"});
     EXPECT_EQ(shell->notices.back(), "Зарплата выплачена: Сидоров Пётр (500\u00a0₽)");

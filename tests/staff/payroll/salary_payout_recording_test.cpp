@@ -15,32 +15,45 @@
 #include <string>
 #include <vector>
 
+#include "golden/golden_payloads.h"
 #include "payroll/payroll_fixtures.h"
 #include "payroll/payroll_store_fixture.h"
 
 namespace nurv {
 namespace {
 
+// Amounts in roubles as Money, for the tables' literals.
+std::map<std::string, Money> rub(const std::map<std::string, double>& roubles) {
+    std::map<std::string, Money> amounts;
+    for (const auto& [key, amount] : roubles) amounts[key] = Money::fromRoubles(amount);
+    return amounts;
+}
+
+SalaryPayoutRequest payoutRequest(PayrollCalculation calculation, double amount,
+                                  const std::map<std::string, double>& methods) {
+    return SalaryPayoutRequest{std::move(calculation), Money::fromRoubles(amount), rub(methods)};
+}
+
 TEST(SalaryPayoutAllocation, OlderDebtsFirstThenTheCurrentMonth) {
     const std::vector<SalaryPayoutAllocation> split =
-        allocateSalaryPayout("2026-10", {{"2026-09", 4000}}, {{"cash", 3000}, {"card", 2000}});
+        allocateSalaryPayout("2026-10", rub({{"2026-09", 4000}}), rub({{"cash", 3000}, {"card", 2000}}));
     ASSERT_EQ(split.size(), 2U);
     EXPECT_EQ(split[0].monthKey, "2026-09");
-    EXPECT_DOUBLE_EQ(split[0].amount, 4000);
-    EXPECT_EQ(split[0].methodAmounts, (std::map<std::string, double>{{"cash", 3000}, {"card", 1000}}));
+    EXPECT_DOUBLE_EQ(split[0].amount.roubles(), 4000);
+    EXPECT_EQ(split[0].methodAmounts, rub({{"cash", 3000}, {"card", 1000}}));
     EXPECT_EQ(split[1].monthKey, "2026-10");
-    EXPECT_DOUBLE_EQ(split[1].amount, 1000);
-    EXPECT_EQ(split[1].methodAmounts, (std::map<std::string, double>{{"card", 1000}}));
+    EXPECT_DOUBLE_EQ(split[1].amount.roubles(), 1000);
+    EXPECT_EQ(split[1].methodAmounts, rub({{"card", 1000}}));
 
     const std::vector<SalaryPayoutAllocation> excess =
-        allocateSalaryPayout("2026-11", {{"2026-09", 100}, {"2026-10", 200}}, {{"cash", 1000.5}});
+        allocateSalaryPayout("2026-11", rub({{"2026-09", 100}, {"2026-10", 200}}), rub({{"cash", 1000.5}}));
     ASSERT_EQ(excess.size(), 3U);
     EXPECT_EQ(excess[0].monthKey, "2026-09");
-    EXPECT_DOUBLE_EQ(excess[2].amount, 700.5) << "everything beyond the debts goes to the current month";
+    EXPECT_DOUBLE_EQ(excess[2].amount.roubles(), 700.5) << "everything beyond the debts goes to the current month";
 
-    EXPECT_TRUE(allocateSalaryPayout("2026-10", {{"2026-09", 0}}, {{"cash", 0}}).empty());
-    EXPECT_THROW(allocateSalaryPayout("2026-10", {{"2026-10", 5}}, {{"cash", 10}}), StateError);
-    EXPECT_THROW(allocateSalaryPayout("2026-10", {}, {{"transfer", 10}}), StateError);
+    EXPECT_TRUE(allocateSalaryPayout("2026-10", rub({{"2026-09", 0}}), rub({{"cash", 0}})).empty());
+    EXPECT_THROW(allocateSalaryPayout("2026-10", rub({{"2026-10", 5}}), rub({{"cash", 10}})), StateError);
+    EXPECT_THROW(allocateSalaryPayout("2026-10", {}, rub({{"transfer", 10}})), StateError);
 }
 
 class SalaryPayoutRecordingTest : public testing::PayrollStoreTest {
@@ -74,8 +87,9 @@ protected:
 TEST_F(SalaryPayoutRecordingTest, ThePayoutsCashTakesNoMoreThanTheTillHolds) {
     saveAuthoritativeDrawerSnapshot(db(), drawer(3500));
     const std::string before = fileState();
-    std::vector<SalaryPayoutRequest> requests{{calculation("2026-10"), 1000, {{"cash", 500.01}, {"card", 499.99}}},
-                                              {calculation("2026-09", 4000), 3000, {{"cash", 3000}}}};
+    std::vector<SalaryPayoutRequest> requests{
+        payoutRequest(calculation("2026-10"), 1000, {{"cash", 500.01}, {"card", 499.99}}),
+        payoutRequest(calculation("2026-09", 4000), 3000, {{"cash", 3000}})};
     try {
         recordSalaryPayouts(*operations, input(requests));
         ADD_FAILURE() << "recorded";
@@ -83,13 +97,14 @@ TEST_F(SalaryPayoutRecordingTest, ThePayoutsCashTakesNoMoreThanTheTillHolds) {
         EXPECT_STREQ(error.what(), kCashExpenseExceedsDrawerMessage);
     }
     EXPECT_EQ(fileState(), before);
-    requests[0].methodAmounts = {{"cash", 500}, {"card", 500}};
+    requests[0].methodAmounts = rub({{"cash", 500}, {"card", 500}});
     EXPECT_EQ(recordSalaryPayouts(*operations, input(requests)).size(), 2U);
 }
 
 TEST_F(SalaryPayoutRecordingTest, MonthsAreRecordedOldestFirstInOneTransaction) {
-    std::vector<SalaryPayoutRequest> requests{{calculation("2026-10"), 1000, {{"card", 1000}}},
-                                              {calculation("2026-09", 4000), 4000, {{"cash", 3000}, {"card", 1000}}}};
+    std::vector<SalaryPayoutRequest> requests{
+        payoutRequest(calculation("2026-10"), 1000, {{"card", 1000}}),
+        payoutRequest(calculation("2026-09", 4000), 4000, {{"cash", 3000}, {"card", 1000}})};
     const std::vector<std::string> ids = recordSalaryPayouts(*operations, input(requests));
     ASSERT_EQ(ids.size(), 2U);
     const std::optional<Json> older = row("business_operations", ids[0]);
@@ -122,7 +137,7 @@ TEST_F(SalaryPayoutRecordingTest, MonthsAreRecordedOldestFirstInOneTransaction) 
     EXPECT_EQ(events[0].at("entity_id"), ids[0]);
 
     try {
-        recordSalaryPayouts(*operations, input({{calculation("2026-10"), 500, {{"cash", 500}}}}));
+        recordSalaryPayouts(*operations, input({payoutRequest(calculation("2026-10"), 500, {{"cash", 500}})}));
         FAIL() << "a second payout of a pending month was recorded";
     } catch (const StateError& error) {
         EXPECT_STREQ(error.what(), "Выплата этому сотруднику за выбранный месяц уже ожидает синхронизации.");
@@ -133,7 +148,7 @@ TEST_F(SalaryPayoutRecordingTest, ARetryOfTheSameIdsRecordsNothingTwice) {
     int next = 0;
     const std::vector<std::string> fixed{"11111111-1111-4111-8111-111111111111",
                                          "22222222-2222-4222-8222-222222222222"};
-    SalaryPayoutRecordingInput in = input({{calculation("2026-10"), 1000, {{"cash", 1000}}}});
+    SalaryPayoutRecordingInput in = input({payoutRequest(calculation("2026-10"), 1000, {{"cash", 1000}})});
     in.newId = [&] { return fixed[static_cast<std::size_t>(next++ % 2)]; };
     recordSalaryPayouts(*operations, in);
     const std::string state = fileState();
@@ -141,8 +156,8 @@ TEST_F(SalaryPayoutRecordingTest, ARetryOfTheSameIdsRecordsNothingTwice) {
     EXPECT_EQ(recordSalaryPayouts(*operations, in), std::vector<std::string>{fixed[0]});
     EXPECT_EQ(fileState(), state);
     next = 0;
-    in.requests.front().amount = 900;
-    in.requests.front().methodAmounts = {{"cash", 900}};
+    in.requests.front().amount = Money::fromRoubles(900);
+    in.requests.front().methodAmounts = rub({{"cash", 900}});
     EXPECT_THROW(recordSalaryPayouts(*operations, in), StateError) << "the id is taken by another payout";
 }
 
@@ -154,29 +169,29 @@ TEST_F(SalaryPayoutRecordingTest, RefusalsLeaveTheFileUnchanged) {
     } cases[] = {
         {"cash 100.004 against 100.00",
          [](auto& in) {
-             in.requests[0].amount = 100;
-             in.requests[0].methodAmounts = {{"cash", 100.004}, {"card", 0}};
+             in.requests[0].amount = Money::fromRoubles(100);
+             in.requests[0].methodAmounts = rub({{"cash", 100.004}, {"card", 0}});
          },
          ""},
         {"cash 100.004 against 100.01",
          [](auto& in) {
-             in.requests[0].amount = 100.01;
-             in.requests[0].methodAmounts = {{"cash", 100.004}};
+             in.requests[0].amount = Money::fromRoubles(100.01);
+             in.requests[0].methodAmounts = rub({{"cash", 100.004}});
          },
          "Сумма наличными и картой должна точно совпадать с выплатой."},
         {"a transfer",
          [](auto& in) {
-             in.requests[0].methodAmounts = {{"перевод", 1000}};
+             in.requests[0].methodAmounts = rub({{"перевод", 1000}});
          },
          "Зарплату можно выплатить только наличными или картой."},
         {"an unknown word counts as card",
          [](auto& in) {
-             in.requests[0].methodAmounts = {{"терминал", 1000}};
+             in.requests[0].methodAmounts = rub({{"терминал", 1000}});
          },
          ""},
         {"a negative part",
          [](auto& in) {
-             in.requests[0].methodAmounts = {{"cash", 1100}, {"card", -100}};
+             in.requests[0].methodAmounts = rub({{"cash", 1100}, {"card", -100}});
          },
          "Некорректная сумма части выплаты зарплаты."},
         {"no administrator",
@@ -199,12 +214,13 @@ TEST_F(SalaryPayoutRecordingTest, RefusalsLeaveTheFileUnchanged) {
          "Серверный расчёт зарплаты заблокирован: Смена не закрыта"},
         {"a bad hash", [](auto& in) { in.requests[0].calculation.calculation_hash = "abc"; },
          "У расчёта зарплаты нет корректного контрольного хеша."},
-        {"zero", [](auto& in) { in.requests[0].amount = 0.004; }, "Сумма выплаты должна быть больше нуля."},
+        {"zero", [](auto& in) { in.requests[0].amount = Money::fromRoubles(0.004); },
+         "Сумма выплаты должна быть больше нуля."},
     };
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        SalaryPayoutRecordingInput in = input({{calculation("2026-10"), 1000, {{"cash", 1000}}}});
+        SalaryPayoutRecordingInput in = input({payoutRequest(calculation("2026-10"), 1000, {{"cash", 1000}})});
         c.edit(in);
         const std::string before = fileState();
         try {
@@ -218,11 +234,11 @@ TEST_F(SalaryPayoutRecordingTest, RefusalsLeaveTheFileUnchanged) {
 }
 
 TEST_F(SalaryPayoutRecordingTest, AFailureInsideTheTransactionRollsEveryMonthBack) {
-    recordSalaryPayouts(*operations, input({{calculation("2026-10"), 1000, {{"cash", 1000}}}}));
+    recordSalaryPayouts(*operations, input({payoutRequest(calculation("2026-10"), 1000, {{"cash", 1000}})}));
     const std::string before = fileState();
     // 2026-09 would be written first, then 2026-10 is refused as pending.
-    EXPECT_THROW(recordSalaryPayouts(*operations, input({{calculation("2026-09"), 500, {{"cash", 500}}},
-                                                         {calculation("2026-10"), 500, {{"cash", 500}}}})),
+    EXPECT_THROW(recordSalaryPayouts(*operations, input({payoutRequest(calculation("2026-09"), 500, {{"cash", 500}}),
+                                                         payoutRequest(calculation("2026-10"), 500, {{"cash", 500}})})),
                  StateError);
     EXPECT_EQ(fileState(), before);
 }
@@ -236,6 +252,39 @@ TEST(PayrollBlockerText, FirstBlockerMessageDetailOrCode) {
     EXPECT_EQ(payrollBlockerText(calculation), "c");
     calculation.blockers = {Json::object()};
     EXPECT_EQ(payrollBlockerText(calculation), "Расчёт заблокирован");
+}
+
+// The payouts of a month and of an older debt over amounts whole, with
+// kopecks, large and inexact as a double, split over cash and card, byte for
+// byte as recorded before the payout's money became one value.
+TEST_F(SalaryPayoutRecordingTest, ThePayloadsAreTheRecordedOnesByteForByte) {
+    testing::RandomIds ids;
+    std::string payloads;
+    int next = 0;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) {
+        db().execute("DELETE FROM next_entity_cache");
+        db().execute("DELETE FROM next_outbox_events");
+        saveAuthoritativeDrawerSnapshot(db(), drawer(5000000));
+        const std::vector<SalaryPayoutRequest> requests{
+            payoutRequest(calculation("2026-10", 2000000), amount + 100, {{"cash", amount}, {"card", 100}}),
+            payoutRequest(calculation("2026-09", 2000000), amount, {{"card", amount}})};
+        SalaryPayoutRecordingInput in = input(requests);
+        // Fixed ids, so that the cash rows' ids named after them stay too.
+        in.newId = [&next] {
+            const std::string digits = std::to_string(++next);
+            return "5a1a0000-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
+        };
+        recordSalaryPayouts(*operations, in);
+        payloads += testing::storedCashPayloads(db(), ids, "'business_operations', 'cash_operations'");
+        for (const SalaryPayoutAllocation& part : allocateSalaryPayout("2026-10", rub({{"2026-09", amount}}),
+                                                                       rub({{"cash", amount}, {"card", 0.1 + 0.2}}))) {
+            payloads += "## " + part.monthKey + " " + jsonTextForm(Json(part.amount.roubles()));
+            for (const auto& [method, paid] : part.methodAmounts)
+                payloads += " " + method + " " + jsonTextForm(Json(paid.roubles()));
+            payloads += "\n";
+        }
+    }
+    testing::expectGoldenPayloads(payloads, "staff/payroll/golden/salary_payout.golden");
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(PayrollAdvanceDialogTest, ARefusalKeepsItOpenAndAConfirmationClosesIt) {
     QTest::mouseClick(part<QPushButton>(dialog.get(), "advance-submit"), Qt::LeftButton);
     testing::spinPending();
     ASSERT_EQ(requests->size(), 1U);
-    EXPECT_DOUBLE_EQ(requests->back().amount, 13000.5);
+    EXPECT_DOUBLE_EQ(requests->back().amount.roubles(), 13000.5);
     EXPECT_EQ(requests->back().paymentType, "Наличные");
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(part<QLabel>(dialog.get(), "advance-error")->text().toStdString(), *status);

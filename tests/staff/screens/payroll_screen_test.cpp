@@ -96,7 +96,7 @@ protected:
         screen.selectEmployeeIntoForm = [this](EmployeeRecord e) { calls.push_back("select:" + e.name); };
         screen.log = [this](const std::string& line) { logged.push_back(line); };
         if (penaltyRefusal)
-            screen.chargePenalty = [refusal = *penaltyRefusal](EmployeeRecord, double, std::string,
+            screen.chargePenalty = [refusal = *penaltyRefusal](EmployeeRecord, Money, std::string,
                                                                Instant) -> QCoro::Task<void> {
                 throw StateError(refusal);
                 co_return;

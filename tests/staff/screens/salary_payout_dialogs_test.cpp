@@ -158,8 +158,8 @@ TEST_F(SalaryPayoutDialogsTest, InvalidInputKeepsTheDialogOpenWithItsText) {
     EXPECT_TRUE(child<QLabel>(dialog, "salary-payout-validation")->text().isEmpty()) << "an edit clears it";
     QTest::mouseClick(child<QPushButton>(dialog, "salary-payout-submit"), Qt::LeftButton);
     ASSERT_TRUE(*parts.choice);
-    EXPECT_DOUBLE_EQ((*parts.choice)->cash, 1500.5);
-    EXPECT_DOUBLE_EQ((*parts.choice)->card, 0);
+    EXPECT_DOUBLE_EQ((*parts.choice)->cash.roubles(), 1500.5);
+    EXPECT_DOUBLE_EQ((*parts.choice)->card.roubles(), 0);
 }
 
 // A refusal that wraps to two lines in the narrow «Наличными» column keeps
@@ -209,15 +209,19 @@ TEST_F(SalaryPayoutDialogsTest, IsInTheProgramsDialogFrame) {
 }
 
 TEST(SalaryPayoutDialogRules, SumAndLines) {
-    EXPECT_EQ(salaryPayoutAmountText(1500), "1500");
-    EXPECT_EQ(salaryPayoutAmountText(1500.5), "1500.5");
-    EXPECT_EQ(salaryPayoutSum("1500,5", "0"), 1500.5);
-    EXPECT_EQ(salaryPayoutSum("0,10", "0,20"), 0.3) << "summed in kopecks";
+    EXPECT_EQ(salaryPayoutAmountText(Money::fromRoubles(1500)), "1500");
+    EXPECT_EQ(salaryPayoutAmountText(Money::fromRoubles(1500.5)), "1500.5");
+    EXPECT_EQ(salaryPayoutSum("1500,5", "0")->roubles(), 1500.5);
+    EXPECT_EQ(salaryPayoutSum("0,10", "0,20")->roubles(), 0.3) << "summed in kopecks";
     EXPECT_EQ(salaryPayoutSum("x", "10"), std::nullopt) << "no sum from an amount that does not read";
     EXPECT_EQ(salaryPayoutSum("10", "-1"), std::nullopt);
-    EXPECT_EQ(salaryPayoutDifferenceLine(1000, 1000), "");
-    EXPECT_EQ(salaryPayoutDifferenceLine(1000.01, 1000).rfind("Сверх расчётной суммы: ", 0), 0U);
-    EXPECT_EQ(salaryPayoutDifferenceLine(999.99, 1000).rfind("После частичной выплаты останется: ", 0), 0U);
+    EXPECT_EQ(salaryPayoutDifferenceLine(Money::fromRoubles(1000), Money::fromRoubles(1000)), "");
+    EXPECT_EQ(salaryPayoutDifferenceLine(Money::fromRoubles(1000.01), Money::fromRoubles(1000))
+                  .rfind("Сверх расчётной суммы: ", 0),
+              0U);
+    EXPECT_EQ(salaryPayoutDifferenceLine(Money::fromRoubles(999.99), Money::fromRoubles(1000))
+                  .rfind("После частичной выплаты останется: ", 0),
+              0U);
     EXPECT_EQ(salaryPayoutSubmit("-5", "0").cashRefusal, "Сумма не может быть отрицательной.");
     EXPECT_FALSE(salaryPayoutTaken(salaryPayoutSubmit("-5", "0")));
     EXPECT_TRUE(salaryPayoutTaken(salaryPayoutSubmit("0", "1")));

@@ -226,7 +226,8 @@ TEST_F(ScheduleWindowTest, ASingleShiftThenThreeDaysThenTheNextMorningsOpening) 
     const std::vector<std::string> names =
         lookupScheduledColleagues(view->runtime().services.entityCache.get(), clock, centre, opener, nullptr);
     EXPECT_EQ(names, std::vector<std::string>{"Соколова Вера"});
-    std::unique_ptr<QDialog> dialog = buildOpeningReconciliationDialog({"Егоров Павел", 0, "Центральная", names, true});
+    std::unique_ptr<QDialog> dialog =
+        buildOpeningReconciliationDialog({"Егоров Павел", Money(), "Центральная", names, true});
     const auto* warning = dialog->findChild<QLabel*>(QStringLiteral("shift-opener-schedule-warning-text"));
     ASSERT_NE(warning, nullptr);
     EXPECT_TRUE(warning->text().startsWith(QStringLiteral("По графику сегодня на этой точке: Соколова Вера.")));

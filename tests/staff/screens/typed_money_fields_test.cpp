@@ -60,7 +60,7 @@ TEST(StaffTypedMoneyFieldsTest, TheAdvance) {
         spinPending();
         if (c.kopecks) {
             ASSERT_EQ(requests->size(), 1U) << c.label();
-            EXPECT_EQ(requests->front().amount, c.roubles()) << c.label();
+            EXPECT_EQ(requests->front().amount, c.money()) << c.label();
             continue;
         }
         EXPECT_TRUE(requests->empty()) << c.label();
@@ -133,10 +133,10 @@ TEST(StaffTypedMoneyFieldsTest, ThePenaltiesOfTheCardAndOfTheLateRule) {
                 << c.label() << " " << errorName;
         }
         if (c.kopecks) {
-            EXPECT_EQ(readPenaltyInput(penalty.texts->amount, "Опоздание")->amount, c.roubles()) << c.label();
+            EXPECT_EQ(readPenaltyInput(penalty.texts->amount, "Опоздание")->amount, c.money()) << c.label();
             EXPECT_EQ(
                 readLateShiftRuleInput(rule.state->cutoff, rule.state->grace, rule.state->amount, "Причина")->amount,
-                c.roubles())
+                c.money())
                 << c.label();
         }
     }
@@ -195,9 +195,9 @@ TEST(StaffTypedMoneyFieldsTest, TheSalaryPayoutsCashAndCard) {
             const QString sum = named<QLabel>(dialog, "salary-payout-sum")->text();
             if (c.kopecks && *c.kopecks > 0) {
                 ASSERT_TRUE(parts.choice->has_value()) << what;
-                const double paid =
+                const Money paid =
                     std::string(typedInto) == "salary-payout-cash" ? (*parts.choice)->cash : (*parts.choice)->card;
-                EXPECT_EQ(paid, c.roubles()) << what;
+                EXPECT_EQ(paid, c.money()) << what;
                 continue;
             }
             EXPECT_FALSE(parts.choice->has_value()) << what;

@@ -242,7 +242,9 @@ public:
         row.local_expense_id = kClosedShiftPayment;
         row.entity_type = "salary_payout";
         row.entity_id = kPayout;
-        stageSalaryPayoutPaymentCorrection(*store, &admin, row, kClosedShiftCorrection, split, "Выдали картой");
+        std::map<std::string, Money> splits;
+        for (const auto& [method, amount] : split) splits[method] = Money::fromRoubles(amount);
+        stageSalaryPayoutPaymentCorrection(*store, &admin, row, kClosedShiftCorrection, splits, "Выдали картой");
     }
     // The stand-in's live cash rows into the desk's cache, as a pull stores
     // them (the desk books a payout's correction once the server has).
@@ -269,7 +271,7 @@ public:
         in.cashEdit = true;
         in.payrollEdit = true;
         in.drawer = drawer;
-        in.amount = amount;
+        in.amount = Money::fromRoubles(amount);
         in.row.category = "Аванс";
         in.row.local_expense_id = kClosedShiftPayment;
         in.row.entity_type = "payroll_advance";
@@ -308,7 +310,7 @@ public:
                 row.entity_id = kAdvance;
                 return row;
             }());
-        EXPECT_EQ(moneyToKopecks(source.amount), moneyToKopecks(amount));
+        EXPECT_EQ(source.amount.kopecks(), moneyToKopecks(amount));
         EXPECT_EQ(source.paymentMethod, method);
     }
 
@@ -385,7 +387,7 @@ public:
                                           "'cash_operations' AND operation <> 'delete'")) {
             const Json payload = tryParseJson(row.at("payload_json").get<std::string>()).value();
             if (payload.value("shift_id", Json()) == Json(kClosedShift)) continue;
-            kopecks += moneyToKopecks(cashDrawerEffectOfRow("cash_operations", payload).cashDelta);
+            kopecks += cashDrawerEffectOfRow("cash_operations", payload).cashDelta.kopecks();
         }
         return kopecks;
     }
@@ -576,7 +578,7 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
              in.auditPointId = kSeedPoint;
              in.reason = "Ошибочно указана сумма";
              in.correctionId = kClosedShiftCorrection;
-             in.amount = 400;
+             in.amount = Money::fromRoubles(400);
              in.paymentMethod = "cash";
              in.state = loadCashOperationCorrectionState(*t.operations(), &t.admin, kClosedShiftPayment);
              recordCashOperationCorrection(*t.operations(), in);
@@ -669,7 +671,7 @@ TEST_F(StandinClosedShiftPaymentsTest, AnAdvanceTheStandinRecordsOpensForACorrec
     row.entity_type = "payroll_advance";
     row.entity_id = kAdvance;
     const PayrollAdvanceCorrectionSource source = loadPayrollAdvanceCorrectionSource(*store, &admin, true, true, row);
-    EXPECT_EQ(moneyToKopecks(source.amount), 50000);
+    EXPECT_EQ(source.amount.kopecks(), 50000);
     EXPECT_EQ(source.paymentMethod, "cash");
 }
 

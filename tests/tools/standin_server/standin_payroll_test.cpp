@@ -231,7 +231,7 @@ TEST_F(StandinPayrollPathsTest, TheLateOpeningRuleReopensOnWhatWasSaved) {
     ASSERT_TRUE(again.has_value()) << state.cutoff << " " << state.grace << " " << state.amount;
     EXPECT_EQ(again->cutoffMinute, 9 * 60 + 7);
     EXPECT_EQ(again->graceMinutes, 13);
-    EXPECT_EQ(std::llround(again->amount * 100), 1234567);
+    EXPECT_EQ(again->amount.kopecks(), 1234567);
     EXPECT_EQ(again->reason, "Опоздание к открытию");
 }
 

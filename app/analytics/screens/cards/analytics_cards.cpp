@@ -199,7 +199,7 @@ QString sharePercentText(double share) {
     return QString::number(static_cast<long long>(std::llround(percent))) + QStringLiteral("%");
 }
 
-ShareRow::ShareRow(const QString& label, double amount, double share, QWidget* parent) : QWidget(parent) {
+ShareRow::ShareRow(const QString& label, Money amount, double share, QWidget* parent) : QWidget(parent) {
     const AppColors& c = currentAppColors();
     setObjectName(QStringLiteral("analytics_share_row"));
     auto* column = new QVBoxLayout(this);
@@ -207,8 +207,8 @@ ShareRow::ShareRow(const QString& label, double amount, double share, QWidget* p
     column->setSpacing(4);
     auto* line = new QHBoxLayout;
     line->addWidget(elidedLinesLabel(label, 2, c.text, 13, 600), 1);
-    QLabel* figure =
-        analyticsLabel(analyticsMoney(amount) + QStringLiteral(" · ") + sharePercentText(share), c.text, 13, 700);
+    QLabel* figure = analyticsLabel(analyticsMoney(amount.roubles()) + QStringLiteral(" · ") + sharePercentText(share),
+                                    c.text, 13, 700);
     figure->setObjectName(QStringLiteral("analytics_share_value"));
     figure->setWordWrap(false);
     line->addWidget(figure, 0, Qt::AlignRight | Qt::AlignTop);

@@ -4,6 +4,8 @@
 // list, empty note, the new-clients card and a thin fill bar. Each is built
 // from its inputs and keeps no state.
 
+#include "core/text/money.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
@@ -98,7 +100,7 @@ std::function<int(int available)> kpiTileWidthFor(QWidget* card, int basisPoints
 class ShareRow : public QWidget {
     Q_OBJECT
 public:
-    ShareRow(const QString& label, double amount, double share, QWidget* parent = nullptr);
+    ShareRow(const QString& label, Money amount, double share, QWidget* parent = nullptr);
 };
 
 // Bars of |value| / largest |value| (0 when all are 0).

@@ -74,8 +74,8 @@ std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int co
          s.parts_low < 1 ? c.success : c.warning},
         {QStringLiteral("Склад в розничных ценах"), analyticsMoney(s.parts_retail_value), c.primary},
     };
-    if (in.encashmentTotal > 0)
-        control.push_back({QStringLiteral("Инкассация"), analyticsMoney(in.encashmentTotal), c.accent});
+    if (in.encashmentTotal.isPositive())
+        control.push_back({QStringLiteral("Инкассация"), analyticsMoney(in.encashmentTotal.roubles()), c.accent});
     add("control", "Контроль", new AnalyticsSectionCard(QStringLiteral("Контроль"), new LegendList(control)));
     return cards;
 }

@@ -5,6 +5,7 @@
 
 #include "analytics/screens/values/acquisition_sources.h"
 #include "cache/lists/report_snapshot.h"
+#include "core/text/money.h"
 
 #include <QWidget>
 
@@ -15,7 +16,7 @@ namespace nurv {
 struct IndicatorCardsInputs {
     ReportSnapshot snapshot;
     bool financeCard = true;  // no financial data
-    double encashmentTotal = 0;
+    Money encashmentTotal;
     AcquisitionCounts acquisition;
 };
 

@@ -11,7 +11,7 @@ namespace nurv {
 
 ExpenseCategoryTotals computeExpenseCategoryTotals(const std::vector<CashOperationRecord>& expenses) {
     ExpenseCategoryTotals totals;
-    std::vector<MoneySum> sums;
+    std::vector<Money> sums;
     std::unordered_map<std::string, std::size_t> index;
     for (const CashOperationRecord& row : expenses) {
         if (!isOrdinaryExpense(row)) continue;
@@ -19,28 +19,28 @@ ExpenseCategoryTotals computeExpenseCategoryTotals(const std::vector<CashOperati
         if (key.empty()) key = "Без категории";
         auto [it, added] = index.emplace(key, totals.entries.size());
         if (added) {
-            totals.entries.push_back({std::move(key), 0});
+            totals.entries.push_back({std::move(key), Money()});
             sums.emplace_back();
         }
-        sums[it->second] += row.amount;
-        totals.entries[it->second].amount = sums[it->second].money();
+        sums[it->second] += Money::fromRoubles(row.amount);
+        totals.entries[it->second].amount = sums[it->second];
     }
     std::stable_sort(totals.entries.begin(), totals.entries.end(),
                      [](const ExpenseCategoryTotal& a, const ExpenseCategoryTotal& b) { return a.amount > b.amount; });
-    MoneySum sum;
+    Money sum;
     for (const ExpenseCategoryTotal& entry : totals.entries) sum += entry.amount;
-    totals.sum = sum.money();
+    totals.sum = sum;
     return totals;
 }
 
-double encashmentTotal(const std::vector<CashOperationRecord>& expenses) {
-    MoneySum sum;
+Money encashmentTotal(const std::vector<CashOperationRecord>& expenses) {
+    Money sum;
     for (const CashOperationRecord& row : expenses) {
-        if (isEncashmentOperation(row)) sum += row.amount;
+        if (isEncashmentOperation(row)) sum += Money::fromRoubles(row.amount);
     }
-    return sum.money();
+    return sum;
 }
 
-double expenseShare(double amount, double sum) { return sum > 0 ? amount / sum : 0; }
+double expenseShare(Money amount, Money sum) { return sum.isPositive() ? amount.roubles() / sum.roubles() : 0; }
 
 }  // namespace nurv

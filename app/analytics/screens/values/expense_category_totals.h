@@ -3,6 +3,7 @@
 // collected (encashments) for the indicator cards.
 
 #include "cache/records/expense_record.h"
+#include "core/text/money.h"
 
 #include <string>
 #include <vector>
@@ -11,20 +12,20 @@ namespace nurv {
 
 struct ExpenseCategoryTotal {
     std::string category;
-    double amount = 0;  // roubles
+    Money amount;
 };
 
 struct ExpenseCategoryTotals {
     std::vector<ExpenseCategoryTotal> entries;  // largest first
-    double sum = 0;
+    Money sum;
 };
 
 // Operating expenses only (no encashment, no rental deposit movement), keyed
 // by the trimmed category, "Без категории" when blank.
 ExpenseCategoryTotals computeExpenseCategoryTotals(const std::vector<CashOperationRecord>& expenses);
 // The sum of the encashment rows.
-double encashmentTotal(const std::vector<CashOperationRecord>& expenses);
+Money encashmentTotal(const std::vector<CashOperationRecord>& expenses);
 // amount / sum when sum > 0, else 0.
-double expenseShare(double amount, double sum);
+double expenseShare(Money amount, Money sum);
 
 }  // namespace nurv

@@ -15,6 +15,8 @@ namespace nurv {
 
 namespace {
 
+constexpr const char* kNegativeCountMessage = "остаток кассы должен быть неотрицательной суммой.";
+
 bool isHyphenatedUuid(const std::string& text) {
     static const std::regex pattern("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
     return std::regex_match(text, pattern);
@@ -76,12 +78,21 @@ std::string requireExplicitDecision(const std::string& word) {
 }
 
 double requireNonNegativeCount(double x) {
-    if (!std::isfinite(x) || x < 0) throw StateError("остаток кассы должен быть неотрицательной суммой.");
+    if (!std::isfinite(x) || x < 0) throw StateError(kNegativeCountMessage);
     return roundToKopecks(x);
 }
 
 void requireDecisionMatchesCount(const std::string& decision, double counted, double expected) {
-    const bool matches = isSameMoney(expected, counted);
+    requireDecisionMatchesCount(decision, Money::fromRoubles(counted), Money::fromRoubles(expected));
+}
+
+Money requireNonNegativeCount(Money counted) {
+    if (counted.isNegative()) throw StateError(kNegativeCountMessage);
+    return counted;
+}
+
+void requireDecisionMatchesCount(const std::string& decision, Money counted, Money expected) {
+    const bool matches = counted == expected;
     if (matches != (toLowerText(trimText(decision)) == "matches")) {
         throw StateError("Решение по сверке не совпадает с фактическим остатком.");
     }

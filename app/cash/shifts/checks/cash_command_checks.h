@@ -4,6 +4,7 @@
 
 #include "cache/lists/cash_drawer_snapshot.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <string>
 
@@ -40,5 +41,8 @@ std::string requireExplicitDecision(const std::string& word);
 double requireNonNegativeCount(double x);
 // "matches" exactly when counted and expected are the same money.
 void requireDecisionMatchesCount(const std::string& decision, double counted, double expected);
+// The same checks on amounts as Money.
+Money requireNonNegativeCount(Money counted);
+void requireDecisionMatchesCount(const std::string& decision, Money counted, Money expected);
 
 }  // namespace nurv

@@ -33,12 +33,15 @@ bool paidInCash(const Json& object) {
     return normalizeSalePaymentMethod(method) == "cash";
 }
 
-double signedAmount(const Json& object) {
-    const double amount = parseLenientDecimal(cashEffectMember(object, "amount")).value_or(0);
+// The lenient decimal of a member as money (0 when it does not read).
+Money lenientMoney(const Json& value) { return Money::fromRoubles(parseLenientDecimal(value).value_or(0)); }
+
+Money signedAmount(const Json& object) {
+    const Money amount = lenientMoney(cashEffectMember(object, "amount"));
     const std::string type = cashEffectWord(object, "type");
     if (type == "income" || type == "in") return amount;
     if (type == "expense" || type == "out") return -amount;
-    return 0;
+    return Money();
 }
 
 }  // namespace
@@ -55,7 +58,7 @@ CashDrawerEffect cashDrawerEffectOfRow(std::string_view entityType, const Json& 
     if (entityType == "cash_operations" || entityType == "cash/operations") {
         if (!paidInCash(payload)) return effect;
         effect.cashDelta = signedAmount(payload);
-        effect.affectsDrawer = effect.cashDelta != 0;
+        effect.affectsDrawer = !effect.cashDelta.isZero();
         effect.needsServerReread = toIntLenient(cashEffectMember(payload, "revision"), 0) > 1;
         return effect;
     }
@@ -82,25 +85,25 @@ CashDrawerEffect cashDrawerEffectOfRow(std::string_view entityType, const Json& 
     if (kind == "payroll_advance") {
         if (normalizeSalePaymentMethod(cashEffectMember(payload, "payment_method")) != "cash") return effect;
         effect.affectsDrawer = true;
-        effect.cashDelta = -parseLenientDecimal(cashEffectMember(payload, "amount")).value_or(0);
+        effect.cashDelta = -lenientMoney(cashEffectMember(payload, "amount"));
         return effect;
     }
     // Whole kopecks of each entry, added exactly.
-    std::int64_t sum = 0;
+    Money sum;
     const Json& entries = cashEffectMember(payload, "cash_entries");
     for (const Json& entry : entries.is_array() ? entries : Json::array()) {
         if (!entry.is_object() || !paidInCash(entry)) continue;
-        sum += cashAmountKopecks(signedAmount(entry));
+        sum += signedAmount(entry);
     }
     // The money a partial return pays back travels beside the cash entries:
     // the server's row of it moves the drawer as well (a deposit's rows are
     // the chain's own reading).
     if (kind == "partial_rental_return" &&
         normalizeSalePaymentMethod(cashEffectMember(payload, "refund_method")) == "cash") {
-        sum -= cashAmountKopecks(parseLenientDecimal(cashEffectMember(payload, "refund_amount")).value_or(0));
+        sum -= lenientMoney(cashEffectMember(payload, "refund_amount"));
     }
-    effect.affectsDrawer = sum != 0;
-    effect.cashDelta = cashKopecksToRoubles(sum);
+    effect.affectsDrawer = !sum.isZero();
+    effect.cashDelta = sum;
     return effect;
 }
 

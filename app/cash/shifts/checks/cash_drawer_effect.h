@@ -4,6 +4,7 @@
 // again before it can be chained offline.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@ namespace nurv {
 
 struct CashDrawerEffect {
     bool affectsDrawer = false;
-    double cashDelta = 0;  // roubles, signed
+    Money cashDelta;  // signed
     bool needsServerReread = false;
 };
 

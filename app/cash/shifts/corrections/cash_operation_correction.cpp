@@ -8,6 +8,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/json/canonical_json.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/operations/store/decode_entity_payload.h"
@@ -31,11 +32,12 @@ std::string memberKey(const Json& payload, const char* key) {
     return toLowerText(trimText(jsonTextForm(payload.at(key))));
 }
 
-double roundedAmount(const Json& payload) {
-    return roundMoney2(toDoubleLenient(payload.is_object() ? payload.value("amount", Json()) : Json()));
+// The row's amount as stored; 0 when it does not read as money.
+Money storedAmount(const Json& payload) {
+    return parseExactMoney(payload.is_object() ? payload.value("amount", Json()) : Json()).value_or(Money());
 }
 
-bool usableAmount(double amount) { return isPositiveMoney(amount); }
+bool usableAmount(Money amount) { return amount.isPositive(); }
 
 Json nullableText(const std::string& text) { return text.empty() ? Json() : Json(text); }
 
@@ -88,7 +90,7 @@ void requireCorrectableCashRow(const Json& row) {
             "Эта строка создана другим процессом. Исправьте исходную операцию в прокате, ремонте, магазине или "
             "зарплате.");
     }
-    if (!usableAmount(roundedAmount(row))) throw StateError("У кассовой операции некорректная сумма.");
+    if (!usableAmount(storedAmount(row))) throw StateError("У кассовой операции некорректная сумма.");
 }
 
 std::vector<Json> listCashOperationCorrections(SqliteDatabase& db, const std::string& cashOperationId) {
@@ -138,7 +140,7 @@ CashOperationCorrectionState loadCashOperationCorrectionState(BusinessOperationS
     state.cancelled = !corrections.empty() && memberKey(corrections.back(), "action") == "cancel";
     const Json& source = corrections.empty() ? row : corrections.back();
     if (!state.cancelled) {
-        state.currentAmount = toDoubleLenient(source.value("amount", Json()));
+        state.currentAmount = storedAmount(source);
         state.currentPaymentMethod = memberKey(source, "payment_method");
     }
     state.expectedRevision = static_cast<std::int64_t>(corrections.size()) + 1;
@@ -151,10 +153,10 @@ namespace {
 
 // A copy of the source row as a correction's row; without a method the
 // source's method and its display text stay as stored.
-Json projectedRow(Json source, const std::string& id, const std::string& type, double amount,
+Json projectedRow(Json source, const std::string& id, const std::string& type, Money amount,
                   const std::optional<std::string>& method, const std::string& at, const std::string& comment,
-                  const std::string& entityType, const std::string& cashOperationId, double originalAmount,
-                  double finalAmount, const std::string& actor, const std::string& correctionId) {
+                  const std::string& entityType, const std::string& cashOperationId, Money originalAmount,
+                  Money finalAmount, const std::string& actor, const std::string& correctionId) {
     Json row = source.is_object() ? std::move(source) : Json::object();
     row["id"] = id;
     row["type"] = type;
@@ -206,11 +208,11 @@ void applyCorrection(BusinessOperationStore& store, SqliteDatabase& tx, const Ca
         if (memberKey(inForce, "type") != direction || memberKey(inForce, "point_id") != basePoint)
             throw StateError("Локальная история корректировок кассы повреждена.");
     }
-    const double current = roundedAmount(inForce);
+    const Money current = storedAmount(inForce);
     if (!usableAmount(current)) throw StateError("Текущая сумма кассовой операции повреждена.");
 
     const bool cancel = input.cancel;
-    const double amount = payload.at("amount").get<double>();
+    const Money amount = storedAmount(payload);
     const std::string method = cancel ? std::string() : payload.at("payment_method").get<std::string>();
     const std::string reason = payload.at("audit_reason").get<std::string>();
     const std::string actor = actorName(input.login);
@@ -258,7 +260,7 @@ CashOperationCorrectionResult recordCashOperationCorrection(BusinessOperationSto
         requireServerUuid(std::optional<std::string>(input.auditPointId), "cash correction audit point");
     const std::string reason = normalizeCorrectionReason(input.reason);
     if (!isCorrectionReasonValid(reason)) throw StateError(kCashCorrectionReasonMessage);
-    const double amount = input.cancel ? 0.0 : roundMoney2(input.amount);
+    const Money amount = input.cancel ? Money() : input.amount;
     if (!input.cancel && !usableAmount(amount)) throw StateError(kCashCorrectionAmountMessage);
     const std::string method = input.cancel ? std::string() : normalizeCorrectionPaymentMethod(input.paymentMethod);
     if (!input.cancel && method != "cash" && method != "card" && method != "transfer" && method != "online")

@@ -7,6 +7,7 @@
 
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -31,7 +32,7 @@ inline constexpr const char* kCashCorrectionStaleMessage =
 struct CashOperationCorrectionState {
     std::string cashOperationId;
     std::string direction;  // "income" or "expense"
-    double currentAmount = 0;
+    Money currentAmount;
     std::string currentPaymentMethod;
     std::int64_t expectedRevision = 1;
     bool cancelled = false;
@@ -39,7 +40,7 @@ struct CashOperationCorrectionState {
 };
 
 struct CashOperationCorrectionRequest {
-    double amount = 0;
+    Money amount;
     std::string paymentMethod;
     std::string reason;
     bool cancel = false;
@@ -77,7 +78,7 @@ struct CashOperationCorrectionInput {
     std::string reason;
     bool cancel = false;
     std::string correctionId;
-    double amount = 0;
+    Money amount;
     std::string paymentMethod;
     CashOperationCorrectionState state;
 };

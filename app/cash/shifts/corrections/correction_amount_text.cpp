@@ -4,6 +4,6 @@
 
 namespace nurv {
 
-std::optional<double> parseCorrectionAmountText(const std::string& text) { return readTypedMoney(text); }
+std::optional<Money> parseCorrectionAmountText(const std::string& text) { return readTypedAmount(text); }
 
 }  // namespace nurv

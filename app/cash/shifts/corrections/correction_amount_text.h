@@ -1,13 +1,15 @@
 #pragma once
 // The strict reading of an amount typed into a correction dialog.
 
+#include "core/text/money.h"
+
 #include <optional>
 #include <string>
 
 namespace nurv {
 
-// The typed amount (readTypedMoney: "1 000,50", "1000 ₽"); none when it is
+// The typed amount (readTypedAmount: "1 000,50", "1000 ₽"); none when it is
 // no amount (an exponent, a third decimal, letters, nothing).
-std::optional<double> parseCorrectionAmountText(const std::string& text);
+std::optional<Money> parseCorrectionAmountText(const std::string& text);
 
 }  // namespace nurv

@@ -14,6 +14,7 @@
 #include "core/json/contract_readers.h"
 #include "core/json/lenient_values.h"
 #include "core/records/advance_correction_rows.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/load_live_child_rows.h"
@@ -27,7 +28,7 @@ namespace nurv {
 
 namespace {
 
-constexpr double kMaxAdvanceAmount = 9999999999.99;
+constexpr Money kMaxAdvanceAmount = Money::fromKopecks(999'999'999'999);
 
 std::string advanceLower(const std::string& text) { return toLowerText(trimText(text)); }
 
@@ -65,7 +66,8 @@ std::int64_t advanceRowRevision(const AdvanceCachedRow& row) {
     return std::max(row.revision, toIntLenient(row.payload.value("revision", Json())));
 }
 
-double advanceAmount(const Json& payload) { return roundToKopecks(toDoubleLenient(payload.value("amount", Json()))); }
+// The stored amount; 0 when it does not read as money.
+Money advanceAmount(const Json& payload) { return parseExactMoney(payload.value("amount", Json())).value_or(Money()); }
 
 std::string advanceRowMethod(const Json& payload) {
     return advanceLower(normalizeSalePaymentMethod(payload.value("payment_method", Json())));
@@ -86,7 +88,7 @@ AdvanceCashRow advanceCashRowOf(SqliteDatabase& db, const std::string& id, const
             isCachedShiftOpen(db, shiftId),
             advanceLowerMember(payload, "type"),
             advanceRowMethod(payload),
-            advanceAmount(payload)};
+            advanceAmount(payload).roubles()};
 }
 
 AdvanceRows advanceRowsOf(SqliteDatabase& db, const std::string& advanceId, const std::string& cashOperationId,
@@ -121,7 +123,7 @@ Json advanceCorrectionRow(Json own, const std::string& advanceId, const std::opt
 
 bool sameAdvanceSource(const PayrollAdvanceCorrectionSource& a, const PayrollAdvanceCorrectionSource& b) {
     return a.revision == b.revision && a.pointId == b.pointId && a.recipientEmployeeId == b.recipientEmployeeId &&
-           isSameMoney(a.amount, b.amount) && a.paymentMethod == b.paymentMethod;
+           a.amount == b.amount && a.paymentMethod == b.paymentMethod;
 }
 
 std::optional<std::string> advanceActingEmployeeId(const PayrollAdvanceCorrectionInput& input) {
@@ -156,12 +158,12 @@ AdvanceIds requireAdvanceRowIds(const CashOperationRecord& row) {
 // A repeat of a command staged earlier under this id: the same advance,
 // amount, method and reason stage nothing; anything else is refused.
 bool advanceAlreadyStaged(SqliteDatabase& db, const std::string& operationId, const std::string& advanceId,
-                          double amount, const std::string& method, const std::string& reason) {
+                          Money amount, const std::string& method, const std::string& reason) {
     const std::optional<AdvanceCachedRow> stored = advanceLiveRow(db, "business_operations", operationId);
     if (!stored) return false;
     const Json command = entityPayloadOrRowFields(stored->payload);
     if (advanceLowerMember(command, "kind") == "payroll_advance_correction" &&
-        advanceLowerMember(command, "advance_id") == advanceId && isSameMoney(advanceAmount(command), amount) &&
+        advanceLowerMember(command, "advance_id") == advanceId && advanceAmount(command) == amount &&
         advanceLowerMember(command, "payment_method") == method && advanceMember(command, "reason") == reason) {
         return true;
     }
@@ -175,13 +177,13 @@ bool isAdvanceEntityType(const std::string& entityType) {
     return t == "payroll_advance" || t == "salary_advance" || t == "employee_advance";
 }
 
-double advanceCashDelta(const PayrollAdvanceCorrectionSource& source, const std::string& method, double amount) {
-    const double before = source.paymentMethod == "cash" ? source.amount : 0.0;
-    const double after = advanceLower(method) == "cash" ? amount : 0.0;
-    return roundToKopecks(after - before);
+Money advanceCashDelta(const PayrollAdvanceCorrectionSource& source, const std::string& method, Money amount) {
+    const Money before = source.paymentMethod == "cash" ? source.amount : Money();
+    const Money after = advanceLower(method) == "cash" ? amount : Money();
+    return after - before;
 }
 
-bool advanceCashPartChanges(double delta) { return moneyToKopecks(delta) != 0; }
+bool advanceCashPartChanges(Money delta) { return !delta.isZero(); }
 
 std::string advanceMethodLabel(const std::string& method) {
     const std::string m = advanceLower(method);
@@ -241,8 +243,8 @@ PayrollAdvanceCorrectionSource readPayrollAdvanceCorrectionSource(SqliteDatabase
         paidOut = addKopecks(paidOut, kopecks);
         if (rowMethod == method) paidByMethod = kopecks;
     }
-    const double amount = advanceAmount(a);
-    if (!(amount > 0) || moneyToKopecks(amount) != paidOut)
+    const Money amount = advanceAmount(a);
+    if (!amount.isPositive() || amount.kopecks() != paidOut)
         throw StateError("Сумма аванса и связанной кассовой строки расходится.");
     if ((method != "cash" && method != "card" && method != "transfer") || paidByMethod != paidOut)
         throw StateError("Способ выдачи аванса и кассовой строки расходится.");
@@ -275,14 +277,14 @@ PayrollAdvanceDialogCheck checkPayrollAdvanceCorrectionInput(const PayrollAdvanc
                                                              const std::string& amountText, const std::string& method,
                                                              const std::string& reason) {
     PayrollAdvanceDialogCheck check;
-    const std::optional<double> amount = parseCorrectionAmountText(amountText);
-    if (!amount || !std::isfinite(*amount) || !(*amount > 0) || *amount > kMaxAdvanceAmount) {
+    const std::optional<Money> amount = parseCorrectionAmountText(amountText);
+    if (!amount || !amount->isPositive() || *amount > kMaxAdvanceAmount) {
         check.validation = "Укажите сумму от 0,01 до 9 999 999 999,99.";
         return check;
     }
-    const double rounded = roundToKopecks(*amount);
+    const Money rounded = *amount;
     const std::string chosen = advanceLower(method);
-    if (isSameMoney(rounded, source.amount) && chosen == source.paymentMethod) {
+    if (rounded == source.amount && chosen == source.paymentMethod) {
         check.validation = kAdvanceUnchangedMessage;
         return check;
     }
@@ -302,8 +304,8 @@ StagedCashCommand stagePayrollAdvanceCorrection(BusinessOperationStore& store,
     const std::string operationId = requireServerUuidRu(input.operationId, "payroll advance correction operation id");
     const AdvanceIds ids = requireAdvanceRowIds(input.row);
     const std::optional<std::string> actor = advanceActingEmployeeId(input);
-    const double amount = roundToKopecks(input.amount);
-    if (!std::isfinite(input.amount) || !(amount > 0) || amount > kMaxAdvanceAmount)
+    const Money amount = input.amount;
+    if (!amount.isPositive() || amount > kMaxAdvanceAmount)
         throw StateError("Сумма аванса должна быть от 0,01 до 9 999 999 999,99.");
     const std::string method = advanceLower(normalizeSalePaymentMethod(Json(input.paymentMethod)));
     if (method != "cash" && method != "card" && method != "transfer")
@@ -321,20 +323,18 @@ StagedCashCommand stagePayrollAdvanceCorrection(BusinessOperationStore& store,
     }
     const PayrollAdvanceCorrectionSource source =
         loadPayrollAdvanceCorrectionSource(store, input.login, input.cashEdit, input.payrollEdit, input.row);
-    if (isSameMoney(amount, source.amount) && method == source.paymentMethod)
-        throw StateError(kAdvanceUnchangedMessage);
-    const double delta = advanceCashDelta(source, method, amount);
+    if (amount == source.amount && method == source.paymentMethod) throw StateError(kAdvanceUnchangedMessage);
+    const Money delta = advanceCashDelta(source, method, amount);
     const bool cashChanges = advanceCashPartChanges(delta);
     std::optional<CashDrawerSnapshot> moved;
     if (cashChanges) {
         if (!input.drawer) throw StateError("Изменение наличной части аванса требует актуальный снимок кассы.");
         requireFreshCashDrawerSnapshot(*input.drawer, source.pointId);
         if (!input.drawer->initialized) throw StateError("Касса точки ещё не инициализирована.");
-        const double after = roundToKopecks(input.drawer->current_amount - delta);
-        if (!isSuperAdminLogin(input.login) && moneyToKopecks(after) < 0)
-            throw StateError(kAdvanceInsufficientCashMessage);
+        const Money after = Money::fromRoubles(input.drawer->current_amount) - delta;
+        if (!isSuperAdminLogin(input.login) && after.isNegative()) throw StateError(kAdvanceInsufficientCashMessage);
         moved = *input.drawer;
-        moved->current_amount = after;
+        moved->current_amount = after.roubles();
     } else if (input.drawer) {
         throw StateError("Снимок кассы не должен передаваться, если наличный отток не меняется.");
     }
@@ -383,7 +383,7 @@ StagedCashCommand stagePayrollAdvanceCorrection(BusinessOperationStore& store,
         const AdvanceRows rows = advanceRowsOf(db, ids.advanceId, ids.cashOperationId, cashRow->payload);
         const std::optional<std::string> shiftId = cachedOpenShiftOfPoint(db, source.pointId);
         const AdvanceCorrectionRows plan =
-            advanceCorrectionRows(rows.rows, shiftId.value_or(std::string()), method, amount,
+            advanceCorrectionRows(rows.rows, shiftId.value_or(std::string()), method, amount.roubles(),
                                   [&](const std::string& name) { return deriveNameBasedUuid(operationId, name); });
         for (Json* payload : {&advance->payload, &cashRow->payload}) {
             (*payload)["updated_at"] = now;

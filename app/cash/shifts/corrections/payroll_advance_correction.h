@@ -10,6 +10,7 @@
 #include "cache/records/expense_record.h"
 #include "cash/shifts/intents/stage_cash_command.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "session/records/login_record.h"
 
@@ -30,14 +31,14 @@ struct PayrollAdvanceCorrectionSource {
     std::string pointId;
     std::string recipientEmployeeId;
     std::string employeeName;
-    double amount = 0;
+    Money amount;
     std::string paymentMethod;  // cash, card or transfer
     std::string comment;
 };
 
 // The dialog's answer.
 struct PayrollAdvanceCorrectionChoice {
-    double amount = 0;
+    Money amount;
     std::string paymentMethod;
     std::string reason;
 };
@@ -47,9 +48,9 @@ bool isAdvanceEntityType(const std::string& entityType);
 
 // The change of the advance's cash outflow (its amount when paid in cash,
 // else 0), rounded to kopecks.
-double advanceCashDelta(const PayrollAdvanceCorrectionSource& source, const std::string& method, double amount);
-// The cash part changes by at least half a kopeck.
-bool advanceCashPartChanges(double delta);
+Money advanceCashDelta(const PayrollAdvanceCorrectionSource& source, const std::string& method, Money amount);
+// The cash part changes by at least a kopeck.
+bool advanceCashPartChanges(Money delta);
 
 // "Наличные", "Карта", "Перевод"; another code as it is.
 std::string advanceMethodLabel(const std::string& method);
@@ -87,7 +88,7 @@ struct PayrollAdvanceCorrectionInput {
     // The point's drawer as just fetched; given only when the cash part
     // changes.
     std::optional<CashDrawerSnapshot> drawer;
-    double amount = 0;
+    Money amount;
     CashOperationRecord row;
     std::string operationId;
     std::string paymentMethod;

@@ -9,6 +9,7 @@
 #include "core/json/canonical_json.h"
 #include "core/json/contract_readers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
 #include "rentals/operations/store/decode_entity_payload.h"
@@ -48,10 +49,10 @@ Json payoutFirstPresent(const Json& a, const char* aKey, const Json& b, const ch
 
 }  // namespace
 
-std::map<std::string, double> salaryPayoutSplitsOf(const SalaryPayoutMethodChoice& choice) {
-    std::map<std::string, double> splits;
-    if (choice.cash > 0) splits["cash"] = choice.cash;
-    if (choice.card > 0) splits["card"] = choice.card;
+std::map<std::string, Money> salaryPayoutSplitsOf(const SalaryPayoutMethodChoice& choice) {
+    std::map<std::string, Money> splits;
+    if (choice.cash.isPositive()) splits["cash"] = choice.cash;
+    if (choice.card.isPositive()) splits["card"] = choice.card;
     return splits;
 }
 
@@ -83,9 +84,9 @@ SalaryPayoutCorrectionSource loadSalaryPayoutCorrectionSource(SqliteDatabase& db
         const std::string method = normaliseSalePaymentMethod(jsonTextForm(payload.value("payment_method", Json())));
         if (method != "cash" && method != "card")
             throw StateError("Выплата содержит неподдерживаемый способ выдачи. Обновите кассу.");
-        const double amount =
-            roundMoney2(requireNonNegativeMoney(payload.value("amount", Json()), "salary payout cash amount"));
-        if (!(amount > 0)) throw StateError("Выплата содержит некорректную кассовую сумму. Обновите кассу.");
+        const Money amount =
+            Money::fromRoubles(requireNonNegativeMoney(payload.value("amount", Json()), "salary payout cash amount"));
+        if (!amount.isPositive()) throw StateError("Выплата содержит некорректную кассовую сумму. Обновите кассу.");
         const std::int64_t revision =
             std::max(toIntLenient(row.value("revision", Json())), toIntLenient(payload.value("revision", Json())));
         if (revision < 1) throw StateError("У кассовой строки выплаты нет корректной ревизии. Обновите кассу.");
@@ -95,19 +96,19 @@ SalaryPayoutCorrectionSource loadSalaryPayoutCorrectionSource(SqliteDatabase& db
         }
         if (source.employeeName.empty())
             source.employeeName = trimText(jsonTextForm(payload.value("employee_name", Json())));
-        double& sum = method == "cash" ? source.cash : source.card;
-        sum = roundMoney2(sum + amount);
+        Money& sum = method == "cash" ? source.cash : source.card;
+        sum += amount;
         source.expectedCashRows.push_back({id, revision, method, amount});
     }
     if (source.expectedCashRows.empty())
         throw StateError("Кассовые строки выплаты не найдены. Нажмите «Обновить» и повторите.");
     std::sort(source.expectedCashRows.begin(), source.expectedCashRows.end(),
               [](const SalaryPayoutCashRow& a, const SalaryPayoutCashRow& b) { return a.id < b.id; });
-    source.total = roundMoney2(source.cash + source.card);
+    source.total = source.cash + source.card;
     const Json result = decodeOperationResultPayload(stored);
-    const double paid = roundMoney2(requireNonNegativeMoney(
+    const Money paid = Money::fromRoubles(requireNonNegativeMoney(
         payoutFirstPresent(result, "paid_amount", command, "requested_amount", "paid_amount"), "salary payout amount"));
-    if (!isSameMoney(source.total, paid))
+    if (source.total != paid)
         throw StateError("Кассовые строки выплаты не совпадают с её общей суммой. Обновите кассу.");
     return source;
 }
@@ -121,31 +122,30 @@ SalaryPayoutCorrectionSource prepareSalaryPayoutCorrection(BusinessOperationStor
     return loadSalaryPayoutCorrectionSource(*db, payoutId);
 }
 
-double salaryPayoutEnteredSum(const std::string& cashText, const std::string& cardText) {
-    const std::optional<double> cash = parseCorrectionAmountText(cashText);
-    const std::optional<double> card = parseCorrectionAmountText(cardText);
-    if (!cash || !card || !std::isfinite(*cash) || !std::isfinite(*card)) return 0;
-    return roundMoney2(*cash + *card);
+Money salaryPayoutEnteredSum(const std::string& cashText, const std::string& cardText) {
+    const std::optional<Money> cash = parseCorrectionAmountText(cashText);
+    const std::optional<Money> card = parseCorrectionAmountText(cardText);
+    if (!cash || !card) return Money();
+    return *cash + *card;
 }
 
 SalaryPayoutDialogCheck checkSalaryPayoutMethodInput(const SalaryPayoutCorrectionSource& source,
                                                      const std::string& cashText, const std::string& cardText,
                                                      const std::string& reason) {
     SalaryPayoutDialogCheck check;
-    const std::optional<double> cashValue = parseCorrectionAmountText(cashText);
-    const std::optional<double> cardValue = parseCorrectionAmountText(cardText);
-    if (!cashValue || !cardValue || !std::isfinite(*cashValue) || !std::isfinite(*cardValue) || *cashValue < 0 ||
-        *cardValue < 0) {
+    const std::optional<Money> cashValue = parseCorrectionAmountText(cashText);
+    const std::optional<Money> cardValue = parseCorrectionAmountText(cardText);
+    if (!cashValue || !cardValue || cashValue->isNegative() || cardValue->isNegative()) {
         check.validation = "Укажите корректные суммы наличными и картой.";
         return check;
     }
-    const double cash = roundMoney2(*cashValue);
-    const double card = roundMoney2(*cardValue);
-    if (!isSameMoney(cash + card, source.total)) {
+    const Money cash = *cashValue;
+    const Money card = *cardValue;
+    if (cash + card != source.total) {
         check.validation = "Сумма частей должна быть ровно " + formatRublesExact(source.total) + ".";
         return check;
     }
-    if (isSameMoney(cash, source.cash) && isSameMoney(card, source.card)) {
+    if (cash == source.cash && card == source.card) {
         check.validation = "Способ выдачи и распределение суммы не изменились.";
         return check;
     }
@@ -165,7 +165,7 @@ SalaryPayoutDialogCheck checkSalaryPayoutMethodInput(const SalaryPayoutCorrectio
 
 std::string stageSalaryPayoutPaymentCorrection(BusinessOperationStore& store, const LoginRecord* login,
                                                const CashOperationRecord& row, const std::string& operationId,
-                                               const std::map<std::string, double>& splits, const std::string& reason) {
+                                               const std::map<std::string, Money>& splits, const std::string& reason) {
     if (!isSuperAdminLogin(login)) throw StateError(kPayoutSuperAdminOnlyMessage);
     const std::string id =
         requireServerUuid(std::optional<std::string>(operationId), "salary payout payment correction operation");
@@ -174,21 +174,20 @@ std::string stageSalaryPayoutPaymentCorrection(BusinessOperationStore& store, co
     const std::size_t length = codePointCount(trimmed);
     if (length < 3) throw StateError("Укажите причину изменения способа выплаты.");
     if (length > 500) throw StateError("Причина изменения способа выплаты не должна превышать 500 символов.");
-    double cash = 0;
-    double card = 0;
-    for (const auto& [word, value] : splits) {
-        const double amount = roundMoney2(value);
-        if (!std::isfinite(amount) || amount < 0) throw StateError("Некорректная сумма части выплаты зарплаты.");
-        if (amount == 0) continue;
+    Money cash;
+    Money card;
+    for (const auto& [word, amount] : splits) {
+        if (amount.isNegative()) throw StateError("Некорректная сумма части выплаты зарплаты.");
+        if (amount.isZero()) continue;
         const std::string method = normaliseSalePaymentMethod(word);
         if (method != "cash" && method != "card")
             throw StateError("Способ выплаты зарплаты можно изменить только на наличные или карту.");
-        double& sum = method == "cash" ? cash : card;
-        sum = roundMoney2(sum + amount);
+        Money& sum = method == "cash" ? cash : card;
+        sum += amount;
     }
     Json paymentSplits = Json::array();
-    if (cash > 0) paymentSplits.push_back({{"payment_method", "cash"}, {"amount", cash}});
-    if (card > 0) paymentSplits.push_back({{"payment_method", "card"}, {"amount", card}});
+    if (cash.isPositive()) paymentSplits.push_back({{"payment_method", "cash"}, {"amount", moneyJsonReal(cash)}});
+    if (card.isPositive()) paymentSplits.push_back({{"payment_method", "card"}, {"amount", moneyJsonReal(card)}});
     if (paymentSplits.empty()) throw StateError("Укажите сумму наличными или картой.");
 
     const std::string occurredAt = store.clock().now().toUtc().toIso8601();
@@ -196,15 +195,15 @@ std::string stageSalaryPayoutPaymentCorrection(BusinessOperationStore& store, co
     ensureEntityCacheAndOutboxTables(*db);
     db->transaction([&] {
         const SalaryPayoutCorrectionSource source = loadSalaryPayoutCorrectionSource(*db, payoutId);
-        if (!isSameMoney(cash + card, source.total))
+        if (cash + card != source.total)
             throw StateError("Сумма наличными и картой должна точно совпадать с исходной выплатой.");
-        if (isSameMoney(source.cash, cash) && isSameMoney(source.card, card)) throw StateError(kPayoutSameSplitMessage);
+        if (source.cash == cash && source.card == card) throw StateError(kPayoutSameSplitMessage);
         Json expected = Json::array();
         for (const SalaryPayoutCashRow& cashRow : source.expectedCashRows) {
             expected.push_back({{"id", cashRow.id},
                                 {"revision", cashRow.revision},
                                 {"payment_method", cashRow.paymentMethod},
-                                {"amount", cashRow.amount}});
+                                {"amount", moneyJsonReal(cashRow.amount)}});
         }
         Json payload = Json::object();
         payload["id"] = id;

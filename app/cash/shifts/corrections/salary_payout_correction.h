@@ -7,6 +7,7 @@
 
 #include "cache/records/expense_record.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "session/records/login_record.h"
 
@@ -28,7 +29,7 @@ struct SalaryPayoutCashRow {
     std::string id;
     std::int64_t revision = 0;
     std::string paymentMethod;  // cash or card
-    double amount = 0;
+    Money amount;
 };
 
 // The payout and its linked cash rows after their checks.
@@ -36,22 +37,22 @@ struct SalaryPayoutCorrectionSource {
     std::string pointId;
     std::string employeeId;
     std::string employeeName;
-    double total = 0;
-    double cash = 0;
-    double card = 0;
+    Money total;
+    Money cash;
+    Money card;
     // Sorted by id.
     std::vector<SalaryPayoutCashRow> expectedCashRows;
 };
 
 // The dialog's answer.
 struct SalaryPayoutMethodChoice {
-    double cash = 0;
-    double card = 0;
+    Money cash;
+    Money card;
     std::string reason;
 };
 
 // "cash" and "card" for the parts above 0.
-std::map<std::string, double> salaryPayoutSplitsOf(const SalaryPayoutMethodChoice& choice);
+std::map<std::string, Money> salaryPayoutSplitsOf(const SalaryPayoutMethodChoice& choice);
 
 // The payout and its linked rows as read inside `db`; refusals as StateError.
 SalaryPayoutCorrectionSource loadSalaryPayoutCorrectionSource(SqliteDatabase& db, const std::string& payoutId);
@@ -70,13 +71,13 @@ struct SalaryPayoutDialogCheck {
 SalaryPayoutDialogCheck checkSalaryPayoutMethodInput(const SalaryPayoutCorrectionSource& source,
                                                      const std::string& cashText, const std::string& cardText,
                                                      const std::string& reason);
-// The sum of the two inputs rounded to kopecks; 0 while either does not read.
-double salaryPayoutEnteredSum(const std::string& cashText, const std::string& cardText);
+// The sum of the two inputs; 0 while either does not read.
+Money salaryPayoutEnteredSum(const std::string& cashText, const std::string& cardText);
 
 // The checks and the staging in one transaction; the operation id. The same
 // command again writes nothing.
 std::string stageSalaryPayoutPaymentCorrection(BusinessOperationStore& store, const LoginRecord* login,
                                                const CashOperationRecord& row, const std::string& operationId,
-                                               const std::map<std::string, double>& splits, const std::string& reason);
+                                               const std::map<std::string, Money>& splits, const std::string& reason);
 
 }  // namespace nurv

@@ -73,8 +73,8 @@ std::vector<DepositReturnCandidate> listDepositReturnCandidates(EntityCacheStore
         const std::string start = textOf(rental, "start_time");
         if (!start.empty()) candidate.startTime = start;
         candidate.clientName = clientName(store, normalizedKey(textOf(rental, "client_id")));
-        candidate.total = toDoubleLenient(rental.value("total_amount", Json()));
-        candidate.deposit = toDoubleLenient(rental.value("deposit_amount", Json()));
+        candidate.total = Money::fromRoubles(toDoubleLenient(rental.value("total_amount", Json())));
+        candidate.deposit = Money::fromRoubles(toDoubleLenient(rental.value("deposit_amount", Json())));
         const std::vector<Json> itemRows = store.runEntityCacheTransaction(
             [&](SqliteDatabase& db) { return loadLiveRentalItemRows(db, candidate.rentalId); });
         for (const Json& item : rentalItemPayloadsWithIds(itemRows)) {

@@ -6,6 +6,7 @@
 
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/rental_point.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -29,8 +30,8 @@ struct DepositReturnCandidate {
     std::int64_t revision = 0;
     std::optional<std::string> startTime;
     std::string clientName;
-    double total = 0;
-    double deposit = 0;
+    Money total;
+    Money deposit;
     std::vector<DepositReturnItem> items;
 };
 

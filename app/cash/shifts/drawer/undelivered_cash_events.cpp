@@ -42,9 +42,9 @@ Json chainPayload(const SqliteStatement& row, int index) {
     return Json::object();
 }
 
-double rentalDepositCashDelta(SqliteDatabase& db, const std::string& operationId) {
-    if (!isLowercaseUuidText(operationId)) return 0;
-    std::int64_t sum = 0;
+Money rentalDepositCashDelta(SqliteDatabase& db, const std::string& operationId) {
+    if (!isLowercaseUuidText(operationId)) return Money();
+    Money sum;
     for (const char* name : {"receive", "return"}) {
         const std::string rowId = nameBasedCashUuid(operationId, std::string("rental-deposit-cash:") + name);
         const Json stored = db.queryValue(
@@ -57,10 +57,10 @@ double rentalDepositCashDelta(SqliteDatabase& db, const std::string& operationId
         if (method.is_null() || trimText(jsonTextForm(method)).empty())
             method = chainMember(payload, "payment_type_display");
         if (normalizeSalePaymentMethod(method) != "cash") continue;
-        const double amount = parseLenientDecimal(chainMember(payload, "amount")).value_or(0);
-        sum += cashAmountKopecks(std::string(name) == "receive" ? amount : -amount);
+        const Money amount = Money::fromRoubles(parseLenientDecimal(chainMember(payload, "amount")).value_or(0));
+        sum += std::string(name) == "receive" ? amount : -amount;
     }
-    return cashKopecksToRoubles(sum);
+    return sum;
 }
 
 std::string outboxEventPointId(SqliteDatabase& db, const std::string& entityId, const std::string& entityType,
@@ -81,10 +81,10 @@ std::optional<CashDrawerEffect> undeliveredEventDrawerEffect(SqliteDatabase& db,
     if (outboxEventPointId(db, id, type, payload) != point) return std::nullopt;
     CashDrawerEffect effect = cashDrawerEffectOfRow(type, payload);
     if (type == "business_operations") {
-        const double deposit = rentalDepositCashDelta(db, id);
-        if (cashAmountKopecks(deposit) != 0) {
+        const Money deposit = rentalDepositCashDelta(db, id);
+        if (!deposit.isZero()) {
             effect.affectsDrawer = true;
-            effect.cashDelta = cashKopecksToRoubles(cashAmountKopecks(effect.cashDelta) + cashAmountKopecks(deposit));
+            effect.cashDelta += deposit;
         }
     }
     if (!effect.affectsDrawer) return std::nullopt;

@@ -49,7 +49,7 @@ Json chainPayload(const SqliteStatement& row, int index);
 
 // The cash a business operation took (+) or gave back (−) as a rental
 // deposit, from its two name-based cash rows.
-double rentalDepositCashDelta(SqliteDatabase& db, const std::string& operationId);
+Money rentalDepositCashDelta(SqliteDatabase& db, const std::string& operationId);
 // The payload's point, else the point of the cached row of the entity.
 std::string outboxEventPointId(SqliteDatabase& db, const std::string& entityId, const std::string& entityType,
                                const Json& payload);

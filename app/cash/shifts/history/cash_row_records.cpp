@@ -55,17 +55,17 @@ std::optional<std::int64_t> cashRecordWholeNumber(const std::string& text) {
     return value;
 }
 
-// A payload amount as a decimal number; none when absent or unreadable.
-std::optional<double> cashRecordAmount(const Json& value) {
+// A payload amount as money; none when absent or unreadable.
+std::optional<Money> cashRecordAmount(const Json& value) {
     if (value.is_null()) return std::nullopt;
-    if (value.is_number()) return value.get<double>();
+    if (value.is_number()) return Money::fromRoubles(value.get<double>());
     std::string text = trimText(jsonTextForm(value));
     for (char& c : text) {
         if (c == ',') c = '.';
     }
     const std::optional<double> parsed = parseDecimalReal(text);
     if (!parsed || !std::isfinite(*parsed)) return std::nullopt;
-    return parsed;
+    return Money::fromRoubles(*parsed);
 }
 
 std::string lookupName(const UserNameLookup& lookup, const std::string& userId) {
@@ -140,8 +140,8 @@ std::string describeCorrection(const std::optional<CashCorrectionNote>& correcti
                                const Json& payload) {
     const Json& entityType = cashRecordMember(payload, "entity_type");
     if (!entityType.is_null() && trimText(jsonTextForm(entityType)) == "cash_adjustment") {
-        const std::optional<double> before = cashRecordAmount(cashRecordMember(payload, "original_amount"));
-        const std::optional<double> after = cashRecordAmount(cashRecordMember(payload, "final_amount"));
+        const std::optional<Money> before = cashRecordAmount(cashRecordMember(payload, "original_amount"));
+        const std::optional<Money> after = cashRecordAmount(cashRecordMember(payload, "final_amount"));
         if (!before || !after) return std::string();
         return "Сверка кассы: было " + formatRublesExact(*before) + " → стало " + formatRublesExact(*after);
     }

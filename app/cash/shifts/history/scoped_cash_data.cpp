@@ -178,21 +178,21 @@ std::optional<EmployeeShiftRecord> activeShiftFromDrawer(const std::vector<Emplo
     return std::nullopt;
 }
 
-double sumShiftCashRows(const std::optional<EmployeeShiftRecord>& shift, const std::vector<CachedEntityRecord>& rows,
-                        const std::string& direction, bool encashmentsOnly) {
-    if (!shift) return 0;
+Money sumShiftCashRows(const std::optional<EmployeeShiftRecord>& shift, const std::vector<CachedEntityRecord>& rows,
+                       const std::string& direction, bool encashmentsOnly) {
+    if (!shift) return Money();
     const std::string id = scopedCashLocalId(*shift);
-    if (id.empty()) return 0;
-    std::int64_t sum = 0;
+    if (id.empty()) return Money();
+    Money sum;
     for (const CachedEntityRecord& row : rows) {
         if (cashOperationDirection(row) != direction) continue;
         if (scopedCashPayloadText(row, "shift_id") != id) continue;
         if (!isCashPaymentMethod(cashOperationPaymentText(row))) continue;
         if (encashmentsOnly && !isEncashmentText(scopedCashPayloadText(row, "category"))) continue;
-        sum += cashAmountKopecks(toDoubleLenient(
+        sum += Money::fromRoubles(toDoubleLenient(
             row.payload.is_object() && row.payload.contains("amount") ? row.payload.at("amount") : Json()));
     }
-    return cashKopecksToRoubles(sum);
+    return sum;
 }
 
 std::optional<CashDrawerSnapshot> drawerForShiftPoint(const std::map<std::string, CashDrawerSnapshot>& drawers,
@@ -369,10 +369,10 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
                     drawerForShiftPoint(drawers.byPoint, points, options.point, shift);
                 if (drawer) shift.cash_expected = drawer->current_amount;
             } else {
-                shift.cash_expected = cashKopecksToRoubles(
-                    cashAmountKopecks(shift.cash_start) +
-                    cashAmountKopecks(sumShiftCashRows(shift, drawers.rows(operationRows), "income")) -
-                    cashAmountKopecks(sumShiftCashRows(shift, drawers.rows(operationRows), "expense")));
+                shift.cash_expected =
+                    cashKopecksToRoubles(cashAmountKopecks(shift.cash_start) +
+                                         sumShiftCashRows(shift, drawers.rows(operationRows), "income").kopecks() -
+                                         sumShiftCashRows(shift, drawers.rows(operationRows), "expense").kopecks());
             }
         }
     }
@@ -405,9 +405,9 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
         } else if (!activeId.empty()) {
             sumRows = &drawers.rows(operationRows);
         }
-        bundle.current_shift_cash_income = sumShiftCashRows(bundle.current_shift, *sumRows, "income");
-        bundle.current_shift_cash_expense = sumShiftCashRows(bundle.current_shift, *sumRows, "expense");
-        bundle.current_shift_encashment = sumShiftCashRows(bundle.current_shift, *sumRows, "expense", true);
+        bundle.current_shift_cash_income = sumShiftCashRows(bundle.current_shift, *sumRows, "income").roubles();
+        bundle.current_shift_cash_expense = sumShiftCashRows(bundle.current_shift, *sumRows, "expense").roubles();
+        bundle.current_shift_encashment = sumShiftCashRows(bundle.current_shift, *sumRows, "expense", true).roubles();
     }
     co_return bundle;
 }

@@ -11,6 +11,7 @@
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 
 #include <QCoroTask>
 
@@ -73,8 +74,8 @@ std::optional<EmployeeShiftRecord> activeShiftFromDrawer(const std::vector<Emplo
                                                          const CashDrawerSnapshot& drawer);
 // The cash amounts of the shift's rows of one direction ("income" or
 // "expense"), only encashments when asked; 0 without a shift id.
-double sumShiftCashRows(const std::optional<EmployeeShiftRecord>& shift, const std::vector<CachedEntityRecord>& rows,
-                        const std::string& direction, bool encashmentsOnly = false);
+Money sumShiftCashRows(const std::optional<EmployeeShiftRecord>& shift, const std::vector<CachedEntityRecord>& rows,
+                       const std::string& direction, bool encashmentsOnly = false);
 // The drawer of the point (by its server id), else of the first rental
 // point named like the shift's point.
 std::optional<CashDrawerSnapshot> drawerForShiftPoint(const std::map<std::string, CashDrawerSnapshot>& drawers,

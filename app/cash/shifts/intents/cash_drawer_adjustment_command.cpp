@@ -38,9 +38,9 @@ void requireAdjustmentShiftRow(SqliteDatabase& db, const std::string& shiftId, c
 
 }  // namespace
 
-double requireFiniteAdjustment(double difference) {
+Money requireFiniteAdjustment(double difference) {
     if (!std::isfinite(difference)) throw StateError("корректировка должен быть числом.");
-    return roundToKopecks(difference);
+    return Money::fromRoubles(difference);
 }
 
 bool employeeAssignedToPoint(const EmployeeRecord& employee, const RentalPoint& point) {
@@ -84,9 +84,10 @@ CashCommandRequest newDrawerAdjustmentRequest(const std::optional<std::string>& 
     return newCashCommandRequest(newBusinessOperationUuid(), "cash_drawer_adjustment", now, shiftId.value_or(""));
 }
 
-std::string drawerAdjustmentLabel(const std::string& mode, const std::string& pointName, double difference) {
+std::string drawerAdjustmentLabel(const std::string& mode, const std::string& pointName, Money difference) {
     if (mode == kAdjustmentModeEmployeeDebt)
-        return "Недостача сотрудника · " + pointName + " · " + formatRublesExact(std::fabs(difference));
+        return "Недостача сотрудника · " + pointName + " · " +
+               formatRublesExact(difference.isNegative() ? -difference : difference);
     return "Корректировка кассы · " + pointName + " · " + formatRublesExact(difference);
 }
 
@@ -98,7 +99,7 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
     const CashDrawerSnapshot& snapshot = input.snapshot;
     requireFreshCashDrawerSnapshot(snapshot, pointId);
     if (!snapshot.initialized) throw StateError(kDrawerNotInitializedMessage);
-    const double difference = requireFiniteAdjustment(input.difference);
+    const Money difference = input.difference;
     const std::string reason = trimText(input.reason);
     const std::size_t reasonLength = utf16Length(reason);
     if (reasonLength < 3 || reasonLength > 500) throw StateError(kAdjustmentReasonLengthMessage);
@@ -106,7 +107,7 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
     if (mode != kAdjustmentModeAlign && mode != kAdjustmentModeEmployeeDebt)
         throw StateError("Неизвестный режим корректировки кассы.");
     // No change only settles the discrepancy the point's shift waits with.
-    const bool asItStands = difference == 0;
+    const bool asItStands = difference.isZero();
     if (asItStands && !(mode == kAdjustmentModeAlign && settlesDiscrepancyAsItStands(store, snapshot)))
         throw StateError("Некорректная сумма корректировки кассы.");
     std::optional<std::string> responsibleId;
@@ -119,7 +120,7 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
     std::optional<std::string> shiftId;
     if (shift) shiftId = requireServerUuidRu(shift->local_shift_id.value_or(""), "shift id");
     if (mode == kAdjustmentModeEmployeeDebt) {
-        if (difference >= 0) throw StateError("Долг сотрудника допустим только при недостаче.");
+        if (!difference.isNegative()) throw StateError("Долг сотрудника допустим только при недостаче.");
         if (!responsibleId) throw StateError("Для долга выберите ответственного сотрудника с UUID нового API.");
         if (!employeeAssignedToPoint(*input.responsible, input.point))
             throw StateError("Ответственный сотрудник должен работать на выбранной точке.");
@@ -145,7 +146,7 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
     }
 
     const bool debt = mode == kAdjustmentModeEmployeeDebt;
-    const double finalAmount = roundToKopecks(snapshot.current_amount + difference);
+    const Money finalAmount = Money::fromRoubles(snapshot.current_amount) + difference;
     Json row = Json::object();
     const std::string rowId = nameBasedCashUuid(operationId, "cash_drawer_adjustment");
     row["id"] = rowId;
@@ -157,9 +158,9 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
     row["point_id"] = pointId;
     row["employee_id"] = debt ? Json(*responsibleId) : Json();
     row["employee_name"] = debt ? trimText(input.responsible->name) : std::string();
-    row["type"] = difference > 0 ? "income" : "expense";
+    row["type"] = difference.isPositive() ? "income" : "expense";
     row["category"] = debt ? "Долг сотрудника по кассе" : "Корректировка наличной кассы";
-    row["amount"] = moneyJsonNumber(std::fabs(difference));
+    row["amount"] = moneyJsonNumber(difference.isNegative() ? -difference : difference);
     row["date"] = formatDateYmd(input.at.toLocal());
     row["occurred_at"] = occurredAt;
     row["payment_method"] = "cash";
@@ -181,7 +182,7 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
     staging.drawer = snapshot;
     EntityCacheStore* cache = &store.entityCache();
     CashDrawerSnapshot adjusted = snapshot;
-    adjusted.current_amount = finalAmount;
+    adjusted.current_amount = finalAmount.roubles();
     staging.projection = [cache, row, rowId, shiftId, pointId, adjusted, operationId, asItStands](
                              SqliteDatabase& db, const std::string& now) {
         if (shiftId) requireAdjustmentShiftRow(db, *shiftId, pointId);

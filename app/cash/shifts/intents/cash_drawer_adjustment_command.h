@@ -16,6 +16,7 @@
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "session/records/login_record.h"
 
@@ -30,8 +31,9 @@ inline constexpr const char* kAdjustmentModeEmployeeDebt = "employee_debt";
 inline constexpr const char* kAdjustmentReasonLengthMessage = "Укажите причину корректировки от 3 до 500 символов.";
 inline constexpr const char* kDrawerNotInitializedMessage = "Касса ещё не инициализирована открытием смены.";
 
-// Rounded to kopecks; "корректировка должен быть числом." when not finite.
-double requireFiniteAdjustment(double difference);
+// A difference in roubles as Money, rounded to kopecks; "корректировка
+// должен быть числом." when not finite.
+Money requireFiniteAdjustment(double difference);
 
 // By the employee's point lists when it has any (the point's id or server
 // id in them), else by its point id or its point name as a word key.
@@ -60,7 +62,7 @@ struct CashDrawerAdjustmentInput {
     Instant at;
     std::string operationId;
     // Counted − current.
-    double difference = 0;
+    Money difference;
     RentalPoint point;
     std::string reason;
     std::optional<EmployeeRecord> responsible;
@@ -74,6 +76,6 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
 
 // The intent's label: "Корректировка кассы · <point> · <±difference> ₽" or
 // "Недостача сотрудника · <point> · <|difference|> ₽".
-std::string drawerAdjustmentLabel(const std::string& mode, const std::string& pointName, double difference);
+std::string drawerAdjustmentLabel(const std::string& mode, const std::string& pointName, Money difference);
 
 }  // namespace nurv

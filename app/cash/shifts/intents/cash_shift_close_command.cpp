@@ -6,6 +6,7 @@
 #include "cash/shifts/drawer/undelivered_cash_events.h"
 #include "core/base/errors.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 
 #include <algorithm>
@@ -25,8 +26,8 @@ std::optional<PendingShiftDiscrepancy> pendingShiftDiscrepancy(EntityCacheStore&
     const Json discrepancy = row.value("close_discrepancy", Json());
     if (!discrepancy.is_object() || jsonTextForm(discrepancy.value("status", Json())) != "pending_review")
         return std::nullopt;
-    return PendingShiftDiscrepancy{toDoubleLenient(discrepancy.value("expected_amount", Json())),
-                                   toDoubleLenient(discrepancy.value("counted_amount", Json()))};
+    return PendingShiftDiscrepancy{parseExactMoney(discrepancy.value("expected_amount", Json())).value_or(Money()),
+                                   parseExactMoney(discrepancy.value("counted_amount", Json())).value_or(Money())};
 }
 
 std::string pendingShiftDiscrepancyText(const PendingShiftDiscrepancy& discrepancy) {
@@ -41,9 +42,9 @@ StagedCashCommand buildCashShiftCloseCommand(BusinessOperationStore& store, cons
     if (pendingShiftDiscrepancy(store.entityCache(), shiftId)) throw StateError(kShiftDiscrepancyHoldsMessage);
     const std::string employeeId = requireServerUuidRu(input.employee.local_ref.value_or(""), "employee id");
     requireOpenShiftInDrawerChain(input.drawer, pointId, shiftId);
-    const double counted = requireNonNegativeCount(input.countedAmount);
+    const Money counted = requireNonNegativeCount(input.countedAmount);
     const std::string decision = requireExplicitDecision(input.decision);
-    requireDecisionMatchesCount(decision, counted, input.drawer.current_amount);
+    requireDecisionMatchesCount(decision, counted, Money::fromRoubles(input.drawer.current_amount));
 
     Json payload = Json::object();
     payload["id"] = operationId;

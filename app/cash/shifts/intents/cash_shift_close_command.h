@@ -13,6 +13,7 @@
 #include "cash/shifts/intents/stage_cash_command.h"
 #include "core/base/instant.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/business_operation_store.h"
 
 #include <optional>
@@ -36,8 +37,8 @@ inline constexpr const char* kShiftCloseWaitsForTheCheckMessage =
 // A close count that differed from the drawer, recorded on the shift and not
 // yet settled.
 struct PendingShiftDiscrepancy {
-    double expectedAmount = 0;
-    double countedAmount = 0;
+    Money expectedAmount;
+    Money countedAmount;
 };
 
 // The pending discrepancy of the shift's stored row (`close_discrepancy`
@@ -54,7 +55,7 @@ struct CashShiftCloseInput {
     EmployeeRecord employee;
     Instant at;
     std::string operationId;
-    double countedAmount = 0;
+    Money countedAmount;
     RentalPoint point;
     // The shift's server id (`local_shift_id`).
     std::string shiftId;

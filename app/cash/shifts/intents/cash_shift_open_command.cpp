@@ -8,7 +8,6 @@
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 
-#include <cmath>
 #include <utility>
 
 namespace nurv {
@@ -36,12 +35,12 @@ StagedCashCommand buildCashShiftOpenCommand(BusinessOperationStore& store, const
     payload["observed_drawer_hash"] = input.drawer.drawer_hash ? Json(*input.drawer.drawer_hash) : Json();
     payload["observed_expected_amount"] = moneyJsonNumber(input.drawer.current_amount);
     payload["employee_decision"] = decision;
-    double opening = input.drawer.current_amount;
+    Money opening = Money::fromRoubles(input.drawer.current_amount);
     if (!input.drawer.initialized) {
-        if (!input.countedAmount || !std::isfinite(*input.countedAmount) || *input.countedAmount < 0) {
+        if (!input.countedAmount || input.countedAmount->isNegative()) {
             throw StateError(kInitialDrawerAmountMissingMessage);
         }
-        opening = roundToKopecks(*input.countedAmount);
+        opening = *input.countedAmount;
         payload["observed_actual_amount"] = moneyJsonNumber(opening);
     }
     const std::string pointName = input.point.name;
@@ -100,9 +99,9 @@ void projectOpenedShift(EntityCacheStore& cache, SqliteDatabase& db, const Opene
     cache.upsertEntityCacheRow(db, now, shift.shiftId, "cash_shifts", row, 1);
 
     CashDrawerSnapshot drawer = shift.drawer;
-    drawer.opening_amount = shift.drawer.initialized ? shift.drawer.opening_amount : shift.openingAmount;
+    drawer.opening_amount = shift.drawer.initialized ? shift.drawer.opening_amount : shift.openingAmount.roubles();
     drawer.initialized = true;
-    drawer.current_amount = shift.openingAmount;
+    drawer.current_amount = shift.openingAmount.roubles();
     drawer.open_shift_id = shift.shiftId;
     drawer.open_shift_revision = 1;
     drawer.optimistic_operation_id.reset();

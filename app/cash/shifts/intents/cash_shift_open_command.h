@@ -11,6 +11,7 @@
 #include "cash/shifts/intents/stage_cash_command.h"
 #include "core/base/instant.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/business_operation_store.h"
 
 #include <optional>
@@ -30,7 +31,7 @@ struct CashShiftOpenInput {
     CashDrawerSnapshot drawer;
     EmployeeRecord employee;
     // Only for a drawer that was never initialised.
-    std::optional<double> countedAmount;
+    std::optional<Money> countedAmount;
     Instant at;
     std::string operationId;
     RentalPoint point;
@@ -46,7 +47,7 @@ struct OpenedShiftProjection {
     std::string operationId;
     std::string openedByUserId;  // "current_user" when nobody is signed in
     Instant openedAt;
-    double openingAmount = 0;
+    Money openingAmount;
     EmployeeRecord employee;
     std::string employeeServerId;
     std::string actorName;

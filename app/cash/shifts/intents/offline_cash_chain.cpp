@@ -63,7 +63,7 @@ void applyConfirmedCashEvent(const CashDrawerEffect& effect, const std::string& 
             pending = 0;
         }
     }
-    pending += cashAmountKopecks(effect.cashDelta);
+    pending += effect.cashDelta.kopecks();
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
     // Whole kopecks: the drawer the chain rests on and what lies on top.
     std::int64_t running = cashAmountKopecks(snapshot.current_amount);
     std::int64_t pending = 0;
-    chain.baseExpectedAmount = snapshot.current_amount;
+    chain.baseExpectedAmount = Money::fromRoubles(snapshot.current_amount);
     bool anchored = false;
     if (!hasOutboxEventsTable(db)) return chain;
     const std::string point = toLowerText(trimText(pointId));
@@ -120,7 +120,7 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
                 // What it observed holds what was confirmed before it.
                 running = cashAmountKopecks(*drawerAfter);
                 pending = 0;
-                chain.baseExpectedAmount = *observedExpected;
+                chain.baseExpectedAmount = Money::fromRoubles(*observedExpected);
                 anchored = true;
             } else if (observedVersion && (observedVersion != chain.baseVersion || observedHash != chain.baseHash)) {
                 throw StateError(
@@ -131,14 +131,14 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
                 if (!anchored) {
                     if (const std::optional<double> base =
                             parseLenientDecimal(chainMember(payload, "offline_base_expected_amount"))) {
-                        chain.baseExpectedAmount = *base;
+                        chain.baseExpectedAmount = Money::fromRoubles(*base);
                         anchored = true;
                     }
                 }
                 running = cashAmountKopecks(*drawerAfter);
                 pending = 0;
             }
-            pending += cashAmountKopecks(effect.cashDelta);
+            pending += effect.cashDelta.kopecks();
             chain.predecessorEventIds.push_back(chainColumnWord(row, 0));
         });
     chain.projected.current_amount = cashKopecksToRoubles(running + pending);

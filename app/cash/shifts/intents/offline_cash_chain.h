@@ -23,7 +23,7 @@ struct OfflineCashChain {
     std::vector<std::string> predecessorEventIds;
     std::optional<std::int64_t> baseVersion;
     std::string baseHash;
-    double baseExpectedAmount = 0;
+    Money baseExpectedAmount;
 };
 
 // Over `snapshot`, the events undelivered and, when the snapshot says the

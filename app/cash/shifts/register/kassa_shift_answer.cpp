@@ -14,7 +14,7 @@ bool literalTrue(const Json& object, const char* key) {
     return object.contains(key) && object.at(key).is_boolean() && object.at(key).get<bool>();
 }
 
-std::string kassaRubles(double amount) { return formatRublesExact(amount); }
+std::string kassaRubles(Money amount) { return formatRublesExact(amount); }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ KassaShiftAnswer parseKassaShiftAnswer(const Json& answer) {
         if (!problem.empty()) parsed.problem = problem;
     }
     if (shift.contains("cash_in_box_kopecks") && shift.at("cash_in_box_kopecks").is_number_integer()) {
-        parsed.cashInBox = static_cast<double>(shift.at("cash_in_box_kopecks").get<std::int64_t>()) / 100.0;
+        parsed.cashInBox = Money::fromKopecks(shift.at("cash_in_box_kopecks").get<std::int64_t>());
     }
     return parsed;
 }
@@ -92,18 +92,16 @@ std::string kassaShiftResultMessage(const std::exception_ptr& failure, bool open
 }
 
 std::optional<std::string> terminalCashDifferenceMessage(bool opening, const std::optional<KassaShiftAnswer>& answer,
-                                                         double expected) {
+                                                         Money expected) {
     if (!answer || !answer->cashInBox || !answer->changed) return std::nullopt;
     if (answer->state != (opening ? "open" : "closed")) return std::nullopt;
-    const long long a = std::llround(expected * 100);
-    const long long t = std::llround(*answer->cashInBox * 100);
-    if (a == t) return std::nullopt;
+    if (expected == *answer->cashInBox) return std::nullopt;
     const std::string text =
         "На терминале " + kassaRubles(*answer->cashInBox) + ", в кассе NURV " + kassaRubles(expected) + ".";
-    const long long d = a - t;
-    const std::string difference = kassaRubles(static_cast<double>(std::llabs(d)) / 100.0);
+    const Money d = expected - *answer->cashInBox;
+    const std::string difference = kassaRubles(d.isNegative() ? -d : d);
     if (!opening) return text + " Разница " + difference + ": залоги, расходы и выплаты наличными терминал не видит.";
-    if (d < 0) return text + " Изымите на терминале " + difference + ": «Кассовые операции» → «Изъять».";
+    if (d.isNegative()) return text + " Изымите на терминале " + difference + ": «Кассовые операции» → «Изъять».";
     return text + " Внесите на терминале " + difference + ": «Кассовые операции» → «Внести».";
 }
 

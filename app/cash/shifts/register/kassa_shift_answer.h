@@ -5,6 +5,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <exception>
@@ -20,7 +21,7 @@ struct KassaShiftAnswer {
     std::optional<std::int64_t> number;
     bool changed = false;
     std::optional<std::string> problem;
-    std::optional<double> cashInBox;  // roubles
+    std::optional<Money> cashInBox;
 };
 
 // A refusal of the register request by the server, with its message.
@@ -39,6 +40,6 @@ std::string withFinalPeriod(const std::string& text);
 std::string kassaShiftResultMessage(const std::exception_ptr& failure, bool opening,
                                     const std::optional<KassaShiftAnswer>& answer);
 std::optional<std::string> terminalCashDifferenceMessage(bool opening, const std::optional<KassaShiftAnswer>& answer,
-                                                         double expected);
+                                                         Money expected);
 
 }  // namespace nurv

@@ -32,7 +32,7 @@ QCoro::Task<bool> waitForCashCommandApplied(Clock* clock, CashOutcomeReader read
 
 QCoro::Task<void> syncKassaShift(RegisterShiftSync sync, RentalPoint point, bool countMatches,
                                  CashOutcomeReader readOutcome, std::string operationId, bool open,
-                                 double drawerAmount) {
+                                 Money drawerAmount) {
     const std::string action = open ? "open" : "close";
     try {
         const std::optional<KassaRegisterBinding> binding = sync.lookup->findKassaBindingForPoint(point);
@@ -54,9 +54,10 @@ QCoro::Task<void> syncKassaShift(RegisterShiftSync sync, RentalPoint point, bool
         }
         sync.shell->appendDebugLog(
             "kassa_shift:" + action + " state=" + (answer ? answer->state : std::string("failed")) +
-            " changed=" + (answer && answer->changed ? "true" : "false") +
-            " cash=" + (answer && answer->cashInBox ? moneyNumberText(*answer->cashInBox) : std::string("null")) +
-            " drawer=" + moneyNumberText(drawerAmount) + " own=" + (answer && answer->own ? "true" : "false"));
+            " changed=" + (answer && answer->changed ? "true" : "false") + " cash=" +
+            (answer && answer->cashInBox ? moneyNumberText(answer->cashInBox->roubles()) : std::string("null")) +
+            " drawer=" + moneyNumberText(drawerAmount.roubles()) +
+            " own=" + (answer && answer->own ? "true" : "false"));
         if (!sync.shell->isMounted() || (!failure && answer && answer->own)) co_return;
         RegisterShiftNotice notice;
         notice.text = kassaShiftResultMessage(failure, open, answer);
@@ -79,7 +80,7 @@ QCoro::Task<void> syncKassaShift(RegisterShiftSync sync, RentalPoint point, bool
 }
 
 void launchRegisterShiftSync(RegisterShiftSync sync, RentalPoint point, bool countMatches,
-                             CashOutcomeReader readOutcome, std::string operationId, bool open, double drawerAmount) {
+                             CashOutcomeReader readOutcome, std::string operationId, bool open, Money drawerAmount) {
     static_cast<void>(syncKassaShift(std::move(sync), std::move(point), countMatches, std::move(readOutcome),
                                      std::move(operationId), open, drawerAmount));
 }

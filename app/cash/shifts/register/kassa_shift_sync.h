@@ -73,10 +73,9 @@ struct RegisterShiftSync {
 };
 
 QCoro::Task<void> syncKassaShift(RegisterShiftSync sync, RentalPoint point, bool countMatches,
-                                 CashOutcomeReader readOutcome, std::string operationId, bool open,
-                                 double drawerAmount);
+                                 CashOutcomeReader readOutcome, std::string operationId, bool open, Money drawerAmount);
 // Starts syncKassaShift and returns at once.
 void launchRegisterShiftSync(RegisterShiftSync sync, RentalPoint point, bool countMatches,
-                             CashOutcomeReader readOutcome, std::string operationId, bool open, double drawerAmount);
+                             CashOutcomeReader readOutcome, std::string operationId, bool open, Money drawerAmount);
 
 }  // namespace nurv

@@ -535,8 +535,8 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
                    "»: " + shownFailure(std::current_exception(), "cash shift open drawer read failed:"));
         co_return;
     }
-    double expected = drawer.current_amount;
-    std::optional<double> initial;
+    Money expected = Money::fromRoubles(drawer.current_amount);
+    std::optional<Money> initial;
     if (!drawer.initialized) {
         initial =
             co_await askInitialDrawerAmount(dialogContext(), employee->name, QString::fromStdString(openingCashText_));
@@ -898,8 +898,9 @@ QCoro::Task<void> ShellCashShiftFlows::closeCashShift() {
         reportError("Смена не закрыта", pendingShiftDiscrepancyText(*pending) + " " + kShiftDiscrepancyHoldsMessage);
         co_return;
     }
-    const std::optional<ShiftCloseDecision> decision = co_await showShiftCloseDialog(
-        dialogContext(), shift->employee_name, drawer.current_amount, static_cast<bool>(runtime.runEveningReportOnce));
+    const std::optional<ShiftCloseDecision> decision =
+        co_await showShiftCloseDialog(dialogContext(), shift->employee_name, Money::fromRoubles(drawer.current_amount),
+                                      static_cast<bool>(runtime.runEveningReportOnce));
     if (!decision) co_return;
     const std::optional<CashDrawerSnapshot> reread =
         co_await rereadDrawerBeforeCommand(&cache, &services_.commandView(), &shell.clock(), *point, drawer);

@@ -70,7 +70,7 @@ QCoro::Task<void> ShellCashShiftFlows::adjustCashDrawer() {
         co_return;
     }
     if (!shell.mounted()) co_return;
-    const double current = snapshot.current_amount;
+    const Money current = Money::fromRoubles(snapshot.current_amount);
     const std::optional<std::string> mode = co_await adjustmentModeDialog(dialogContext());
     if (!mode || !shell.mounted()) co_return;
     std::optional<EmployeeRecord> responsible;
@@ -87,7 +87,7 @@ QCoro::Task<void> ShellCashShiftFlows::adjustCashDrawer() {
         co_await cashDrawerAdjustmentDialog(dialogContext(), point->name, current);
     if (!answer) co_return;
     const std::int64_t differenceKopecks = drawerAdjustmentKopecks(answer->countedAmount, current);
-    const double difference = static_cast<double>(differenceKopecks) / 100.0;
+    const Money difference = Money::fromKopecks(differenceKopecks);
     // Aligned as it stands, a recorded discrepancy is settled with no change.
     const bool asItStands =
         differenceKopecks == 0 && *mode == kAdjustmentModeAlign && settlesDiscrepancyAsItStands(store(), snapshot);
@@ -95,7 +95,7 @@ QCoro::Task<void> ShellCashShiftFlows::adjustCashDrawer() {
         postStatus("Наличность не изменилась");
         co_return;
     }
-    if (*mode == kAdjustmentModeEmployeeDebt && difference >= 0) {
+    if (*mode == kAdjustmentModeEmployeeDebt && !difference.isNegative()) {
         postStatus("Долг сотруднику можно начислить только при недостаче наличных");
         co_return;
     }

@@ -457,7 +457,7 @@ QCoro::Task<void> ShellCashShiftFlows::correctSalaryPayoutMethod(CashOperationRe
         co_await showSalaryPayoutMethodDialog(dialogContext(), row, **source);
     if (!choice || !shell.mounted()) co_return;
     auto staged = std::make_shared<std::string>();
-    const std::map<std::string, double> splits = salaryPayoutSplitsOf(*choice);
+    const std::map<std::string, Money> splits = salaryPayoutSplitsOf(*choice);
     const std::string reason = choice->reason;
     std::function<QCoro::Task<void>()> stage = [staged, operations, login, row, splits, reason]() -> QCoro::Task<void> {
         *staged = stageSalaryPayoutPaymentCorrection(*operations, &*login, row, generateUuidV4(), splits, reason);

@@ -152,7 +152,7 @@ QCoro::Task<void> confirmAdvance(std::shared_ptr<AdvanceDialogState> s) {
         co_return;
     }
     const std::string typed = s->amount->text().toStdString();
-    const std::optional<double> amount = readTypedMoney(typed);
+    const std::optional<Money> amount = readTypedAmount(typed);
     if (!amount) {
         s->error->setText(advanceText(*typedMoneyRefusal(typed)));
         redraw(s);

@@ -549,7 +549,7 @@ QCoro::Task<void> openPenaltyDialog(QPointer<PayrollScreenView> view, PayrollEmp
     }
     std::exception_ptr failure;
     try {
-        const std::function<QCoro::Task<void>(EmployeeRecord, double, std::string, Instant)> charge =
+        const std::function<QCoro::Task<void>(EmployeeRecord, Money, std::string, Instant)> charge =
             view->inputs().chargePenalty;
         if (!charge) throw StateError("Начисление штрафа недоступно.");
         const Instant now = view->clock().now();

@@ -11,6 +11,7 @@
 #include "core/base/clock.h"
 #include "core/base/json.h"
 #include "core/errors/state_refusal_text.h"
+#include "core/text/money.h"
 #include "staff/payroll/payroll_month_load.h"
 #include "staff/payroll/payroll_rows.h"
 
@@ -51,9 +52,9 @@ struct PayrollScreen {
     std::function<std::vector<std::string>()> deviceEmployeeServerIds;
     std::vector<RentalPoint> points;
     bool lateRulesAllowed = false;
-    std::function<QCoro::Task<void>(EmployeeRecord, double, std::string, Instant)> chargePenalty;
+    std::function<QCoro::Task<void>(EmployeeRecord, Money, std::string, Instant)> chargePenalty;
     std::function<QCoro::Task<std::vector<Json>>()> listLateRules;
-    std::function<QCoro::Task<void>(RentalPoint, bool, int, int, double, std::string)> saveLateRule;
+    std::function<QCoro::Task<void>(RentalPoint, bool, int, int, Money, std::string)> saveLateRule;
     // The rows the section already computed, shared by its screens; none:
     // the screen's own.
     std::shared_ptr<PayrollComputationCache> rowCache;

@@ -197,7 +197,7 @@ QCoro::Task<PayrollCalculationsSnapshot> snapshotOf(std::shared_ptr<PayrollShell
     co_return snapshot;
 }
 
-QCoro::Task<void> chargeThrough(std::shared_ptr<PayrollSection> section, EmployeeRecord employee, double amount,
+QCoro::Task<void> chargeThrough(std::shared_ptr<PayrollSection> section, EmployeeRecord employee, Money amount,
                                 std::string reason, Instant at) {
     const std::vector<RentalPoint> points = section->shell().points;
     co_await chargeEmployeePenalty(&section->services->client(), points, std::move(employee), amount, std::move(reason),
@@ -205,7 +205,7 @@ QCoro::Task<void> chargeThrough(std::shared_ptr<PayrollSection> section, Employe
 }
 
 QCoro::Task<void> saveRuleThrough(std::shared_ptr<PayrollSection> section, RentalPoint point, bool enabled, int cutoff,
-                                  int grace, double amount, std::string reason) {
+                                  int grace, Money amount, std::string reason) {
     co_await saveLateShiftRuleForPoint(&section->services->client(), std::move(point), enabled, cutoff, grace, amount,
                                        std::move(reason));
 }
@@ -256,11 +256,11 @@ PayrollScreen payrollScreenInputs(const std::shared_ptr<PayrollSection>& section
             screen.loadServerSnapshot = [services](std::string month, bool allowCacheFallback) {
                 return snapshotOf(services, std::move(month), allowCacheFallback);
             };
-        screen.chargePenalty = [section](EmployeeRecord employee, double amount, std::string reason, Instant at) {
+        screen.chargePenalty = [section](EmployeeRecord employee, Money amount, std::string reason, Instant at) {
             return chargeThrough(section, std::move(employee), amount, std::move(reason), at);
         };
         screen.listLateRules = [section] { return rulesThrough(section); };
-        screen.saveLateRule = [section](RentalPoint point, bool enabled, int cutoff, int grace, double amount,
+        screen.saveLateRule = [section](RentalPoint point, bool enabled, int cutoff, int grace, Money amount,
                                         std::string reason) {
             return saveRuleThrough(section, std::move(point), enabled, cutoff, grace, amount, std::move(reason));
         };

@@ -97,7 +97,7 @@ public:
     void queueLegacyAdvanceExpense(const PayrollAdvanceRequest& request, const std::string& comment) override {
         LegacyExpenseInput input;
         input.login = login();
-        input.amount = Money::fromRoubles(request.amount);
+        input.amount = request.amount;
         input.category = "Аванс";
         input.comment = comment;
         input.date = formatDateYmd(request.date.toLocal());

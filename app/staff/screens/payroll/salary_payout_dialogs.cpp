@@ -89,8 +89,8 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
     pointBox->setFixedHeight(kFormDropDownHeight);
     layout->addWidget(pointBox);
 
-    QLineEdit* cash =
-        payoutAmountField(QStringLiteral("salary-payout-cash"), qtText(salaryPayoutAmountText(offered)), nullptr);
+    QLineEdit* cash = payoutAmountField(QStringLiteral("salary-payout-cash"),
+                                        qtText(salaryPayoutAmountText(Money::fromRoubles(offered))), nullptr);
     QLineEdit* card = payoutAmountField(QStringLiteral("salary-payout-card"), QStringLiteral("0"), nullptr);
     // As high as the drop-down above them.
     cash->setFixedHeight(kFormDropDownHeight);
@@ -125,11 +125,12 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
 
     const auto redraw = [sum, difference, validation, cash, card, offered] {
         // No sum from an amount that does not read.
-        const std::optional<double> total = salaryPayoutSum(cash->text().toStdString(), card->text().toStdString());
+        const std::optional<Money> total = salaryPayoutSum(cash->text().toStdString(), card->text().toStdString());
         sum->setText(qtText("Сумма выплаты: " + (total ? formatRublesExact(*total) : std::string("—"))));
-        const QColor color = !total || *total == 0 ? currentAppColors().warning : currentAppColors().text;
+        const QColor color = !total || total->isZero() ? currentAppColors().warning : currentAppColors().text;
         sum->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(color.name()));
-        const std::string line = total ? salaryPayoutDifferenceLine(*total, offered) : std::string();
+        const std::string line =
+            total ? salaryPayoutDifferenceLine(*total, Money::fromRoubles(offered)) : std::string();
         difference->setText(qtText(line));
         difference->setVisible(!line.empty());
         validation->setVisible(!validation->text().isEmpty());
@@ -147,7 +148,7 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
         pointBox->setValue(choice);
         edited();
     });
-    const QString offeredText = qtText(salaryPayoutAmountText(offered));
+    const QString offeredText = qtText(salaryPayoutAmountText(Money::fromRoubles(offered)));
     const auto split = [cash, card, cashRefusal, cardRefusal, edited](const QString& inCash, const QString& inCard) {
         cash->setText(inCash);
         card->setText(inCard);

@@ -92,16 +92,16 @@ TEST(ExpenseTotals, OperatingExpensesPerTrimmedCategory) {
     const ExpenseCategoryTotals totals = computeExpenseCategoryTotals(rows);
     ASSERT_EQ(totals.entries.size(), 4u);
     EXPECT_EQ(totals.entries[0].category, "Аренда");
-    EXPECT_DOUBLE_EQ(totals.entries[0].amount, 500);
+    EXPECT_DOUBLE_EQ(totals.entries[0].amount.roubles(), 500);
     EXPECT_EQ(totals.entries[1].category, "Без категории");
-    EXPECT_DOUBLE_EQ(totals.entries[1].amount, 100);
+    EXPECT_DOUBLE_EQ(totals.entries[1].amount.roubles(), 100);
     EXPECT_EQ(totals.entries[2].category, "аренда");
     EXPECT_EQ(totals.entries[3].category, "Корректировка");
-    EXPECT_DOUBLE_EQ(totals.sum, 570);
-    EXPECT_EQ(sharePercentText(expenseShare(-80, totals.sum)), "0%");
-    EXPECT_DOUBLE_EQ(encashmentTotal(rows), 5000);
-    EXPECT_DOUBLE_EQ(expenseShare(10, 0), 0);
-    EXPECT_DOUBLE_EQ(expenseShare(10, -5), 0);
+    EXPECT_DOUBLE_EQ(totals.sum.roubles(), 570);
+    EXPECT_EQ(sharePercentText(expenseShare(Money::fromRoubles(-80), totals.sum)), "0%");
+    EXPECT_DOUBLE_EQ(encashmentTotal(rows).roubles(), 5000);
+    EXPECT_DOUBLE_EQ(expenseShare(Money::fromRoubles(10), Money()), 0);
+    EXPECT_DOUBLE_EQ(expenseShare(Money::fromRoubles(10), Money::fromRoubles(-5)), 0);
 }
 
 TEST(CardValues, SharesBarsAndRing) {
@@ -156,7 +156,7 @@ TEST(CardViews, TheNewClientsCardItsShareAndItsSources) {
 }
 
 TEST(CardViews, ShareRowBarsAndRingKeepTheirLimits) {
-    const ShareRow over(QStringLiteral("Аренда"), 100, 1.5);
+    const ShareRow over(QStringLiteral("Аренда"), Money::fromRoubles(100), 1.5);
     const QStringList value = labelTexts(over, QStringLiteral("analytics_share_value"));
     ASSERT_EQ(value.size(), 1);
     EXPECT_TRUE(value[0].endsWith(QStringLiteral(" · 100%"))) << value[0].toStdString();

@@ -44,9 +44,9 @@ TEST(AnalyticsMoneyFigures, ExpenseCategoriesEncashmentAndBankTotalsAreExact) {
         }
         const ExpenseCategoryTotals totals = computeExpenseCategoryTotals(rows);
         ASSERT_EQ(totals.entries.size(), 1u);
-        EXPECT_EQ(totals.entries[0].amount, c.sum) << c.sum;
-        EXPECT_EQ(totals.sum, c.sum) << c.sum;
-        EXPECT_EQ(encashmentTotal(rows), c.sum) << c.sum;
+        EXPECT_EQ(totals.entries[0].amount.roubles(), c.sum) << c.sum;
+        EXPECT_EQ(totals.sum.roubles(), c.sum) << c.sum;
+        EXPECT_EQ(encashmentTotal(rows).roubles(), c.sum) << c.sum;
         const BankAccountTotals bank = bankAccountTotals(state);
         EXPECT_EQ(bank.balance, c.sum) << c.sum;
         EXPECT_EQ(bank.income, c.sum) << c.sum;

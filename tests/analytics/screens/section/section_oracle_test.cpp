@@ -101,7 +101,7 @@ TEST_F(SectionValuesOracle, LoadSourcesAndExpensesAgreeWithPython) {
     const ExpenseCategoryTotals totals = computeExpenseCategoryTotals(rows);
     ASSERT_EQ(totals.entries.size(), oracle["expenses"].size());
     for (const ExpenseCategoryTotal& entry : totals.entries)
-        EXPECT_NEAR(entry.amount, oracle["expenses"][entry.category].get<double>(), 1e-6) << entry.category;
+        EXPECT_NEAR(entry.amount.roubles(), oracle["expenses"][entry.category].get<double>(), 1e-6) << entry.category;
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ TEST(CashDrawerEffect, Table) {
          }) {
         const CashDrawerEffect effect = cashDrawerEffectOfRow(c.type, c.payload);
         EXPECT_EQ(effect.affectsDrawer, c.affects) << c.payload.dump();
-        EXPECT_DOUBLE_EQ(effect.cashDelta, c.delta) << c.payload.dump();
+        EXPECT_DOUBLE_EQ(effect.cashDelta.roubles(), c.delta) << c.payload.dump();
         EXPECT_EQ(effect.needsServerReread, c.reread) << c.payload.dump();
     }
 }

@@ -167,7 +167,7 @@ protected:
         input.auditPointId = kIntentPoint;
         input.reason = "  ошибка   в сумме ";
         input.correctionId = id;
-        input.amount = amount;
+        input.amount = Money::fromRoubles(amount);
         input.paymentMethod = method;
         input.state = state;
         return input;
@@ -198,7 +198,7 @@ TEST_F(CashOperationCorrectionTest, AChangeReversesTheRowInForceAndAddsTheReplac
     putBase();
     const CashOperationCorrectionState first = state();
     EXPECT_EQ(first.direction, "expense");
-    EXPECT_DOUBLE_EQ(first.currentAmount, 1500);
+    EXPECT_DOUBLE_EQ(first.currentAmount.roubles(), 1500);
     EXPECT_EQ(first.currentPaymentMethod, "cash");
     EXPECT_EQ(first.expectedRevision, 1);
     EXPECT_EQ(first.pointId, std::optional<std::string>(kIntentPoint));
@@ -240,7 +240,7 @@ TEST_F(CashOperationCorrectionTest, AChangeReversesTheRowInForceAndAddsTheReplac
     // builds its own replacement over the base row again.
     clock.advance(std::chrono::minutes(5));
     const CashOperationCorrectionState second = state();
-    EXPECT_DOUBLE_EQ(second.currentAmount, 1200);
+    EXPECT_DOUBLE_EQ(second.currentAmount.roubles(), 1200);
     EXPECT_EQ(second.currentPaymentMethod, "card");
     EXPECT_EQ(second.expectedRevision, 2);
     recordCashOperationCorrection(*operations, change(second, kSecondCorrection, 999.999, "перевод"));
@@ -255,7 +255,7 @@ TEST_F(CashOperationCorrectionTest, AChangeReversesTheRowInForceAndAddsTheReplac
     EXPECT_EQ(row(kBaseRow), std::vector<std::string>{"expense|1500|cash|Хоз||лампы|kept|1|" + point});
     EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT COUNT(*) FROM next_outbox_events"), std::vector<std::string>{"2"});
     EXPECT_EQ(state().expectedRevision, 3);
-    EXPECT_DOUBLE_EQ(state().currentAmount, 1000);
+    EXPECT_DOUBLE_EQ(state().currentAmount.roubles(), 1000);
 }
 
 TEST_F(CashOperationCorrectionTest, ACancelWritesOnlyTheCounterRowAndEndsTheChain) {
@@ -273,7 +273,7 @@ TEST_F(CashOperationCorrectionTest, ACancelWritesOnlyTheCounterRowAndEndsTheChai
               std::vector<std::string>{"cancel|0|null"});
     const CashOperationCorrectionState after = state();
     EXPECT_TRUE(after.cancelled);
-    EXPECT_DOUBLE_EQ(after.currentAmount, 0);
+    EXPECT_DOUBLE_EQ(after.currentAmount.roubles(), 0);
     EXPECT_EQ(after.currentPaymentMethod, "");
     const std::vector<std::string> before = snapshot();
     EXPECT_EQ(
@@ -314,7 +314,8 @@ TEST_F(CashOperationCorrectionTest, RefusalsLeaveTheFileUnchanged) {
         {"employee", [&](CashOperationCorrectionInput& in) { in.login = &employee; }, kCashCorrectionAdminOnlyMessage},
         {"nobody", [](CashOperationCorrectionInput& in) { in.login = nullptr; }, kCashCorrectionAdminOnlyMessage},
         {"short reason", [](CashOperationCorrectionInput& in) { in.reason = "  о  "; }, kCashCorrectionReasonMessage},
-        {"zero", [](CashOperationCorrectionInput& in) { in.amount = 0.004; }, kCashCorrectionAmountMessage},
+        {"zero", [](CashOperationCorrectionInput& in) { in.amount = Money::fromRoubles(0.004); },
+         kCashCorrectionAmountMessage},
         {"method", [](CashOperationCorrectionInput& in) { in.paymentMethod = "bitcoin"; },
          kCashCorrectionMethodMessage},
         {"bad id", [](CashOperationCorrectionInput& in) { in.correctionId = "C0C0"; },

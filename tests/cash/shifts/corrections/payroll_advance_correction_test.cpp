@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "golden/golden_payloads.h"
 #include "intents/cash_intents_fixture.h"
 #include "support/sqlite3_cli.h"
 
@@ -84,7 +85,7 @@ protected:
         in.cashEdit = true;
         in.payrollEdit = true;
         in.drawer = std::move(drawer);
-        in.amount = amount;
+        in.amount = Money::fromRoubles(amount);
         in.row = advanceRow();
         in.operationId = kAdvanceCorrection;
         in.paymentMethod = method;
@@ -133,7 +134,7 @@ TEST_F(PayrollAdvanceCorrectionTest, TheSourceIsReadFromBothRows) {
     EXPECT_EQ(source.pointId, kIntentPoint);
     EXPECT_EQ(source.recipientEmployeeId, kAdvanceRecipient);
     EXPECT_EQ(source.employeeName, "Пётр Сидоров");
-    EXPECT_DOUBLE_EQ(source.amount, 5000);
+    EXPECT_DOUBLE_EQ(source.amount.roubles(), 5000);
     EXPECT_EQ(source.paymentMethod, "card");
     EXPECT_EQ(source.comment, "на дорогу");
 }
@@ -204,7 +205,7 @@ TEST_F(PayrollAdvanceCorrectionTest, TheDrawerMovesByTheChangeOfTheCashOutflow) 
         saveServerDrawer(3000);
         const PayrollAdvanceCorrectionSource source =
             loadPayrollAdvanceCorrectionSource(*operations, &admin, true, true, advanceRow());
-        EXPECT_DOUBLE_EQ(advanceCashDelta(source, c.methodAfter, c.after), c.delta);
+        EXPECT_DOUBLE_EQ(advanceCashDelta(source, c.methodAfter, Money::fromRoubles(c.after)).roubles(), c.delta);
         stagePayrollAdvanceCorrection(*operations, input(admin, c.after, c.methodAfter, serverDrawer(3000)));
         EXPECT_EQ(drawerAmount(), c.drawer + "|" + kAdvanceCorrection);
     }
@@ -265,7 +266,7 @@ TEST_F(PayrollAdvanceCorrectionTest, TheStagingRefusesAndWritesNothing) {
              in.employee = employee9;
          },
          "Нельзя выбрать произвольного сотрудника от имени непривязанного администратора."},
-        {"rounds to zero", [](PayrollAdvanceCorrectionInput& in) { in.amount = 0.001; },
+        {"rounds to zero", [](PayrollAdvanceCorrectionInput& in) { in.amount = Money::fromRoubles(0.001); },
          "Сумма аванса должна быть от 0,01 до 9 999 999 999,99."},
         {"online", [](PayrollAdvanceCorrectionInput& in) { in.paymentMethod = "online"; },
          "Способ выдачи аванса должен быть: наличные, карта или перевод."},
@@ -273,7 +274,7 @@ TEST_F(PayrollAdvanceCorrectionTest, TheStagingRefusesAndWritesNothing) {
          "Причина изменения аванса должна содержать от 3 до 500 символов."},
         {"unchanged",
          [](PayrollAdvanceCorrectionInput& in) {
-             in.amount = 5000.001;
+             in.amount = Money::fromRoubles(5000.001);
              in.paymentMethod = "Карта";
              in.drawer.reset();
          },
@@ -362,7 +363,7 @@ TEST_F(PayrollAdvanceCorrectionTest, TheSourceRefusesWhatDoesNotAgree) {
 
 TEST(PayrollAdvanceDialogCheckTest, TheDialogRefusesInItsOrder) {
     PayrollAdvanceCorrectionSource source;
-    source.amount = 5000;
+    source.amount = Money::fromRoubles(5000);
     source.paymentMethod = "card";
     struct Case {
         const char* amount;
@@ -388,10 +389,32 @@ TEST(PayrollAdvanceDialogCheckTest, TheDialogRefusesInItsOrder) {
         EXPECT_EQ(check.validation, c.validation) << c.amount;
         EXPECT_EQ(check.choice.has_value(), c.validation.empty()) << c.amount;
         if (check.choice) {
-            EXPECT_DOUBLE_EQ(check.choice->amount, c.chosen) << c.amount;
+            EXPECT_DOUBLE_EQ(check.choice->amount.roubles(), c.chosen) << c.amount;
             EXPECT_EQ(check.choice->reason, trimText(c.reason));
         }
     }
+}
+
+// The staged correction, both rows and the moved drawer over amounts whole,
+// with kopecks, large and inexact as a double, byte for byte as recorded
+// before the advance's money became one value.
+TEST_F(PayrollAdvanceCorrectionTest, ThePayloadsAreTheRecordedOnesByteForByte) {
+    testing::RandomIds ids;
+    std::string payloads;
+    int n = 0;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) {
+        db().execute("DELETE FROM next_entity_cache");
+        db().execute("DELETE FROM next_outbox_events");
+        db().execute("DELETE FROM app_meta WHERE key LIKE 'cash_command_intent:%'");
+        const bool cashBefore = n++ % 2 == 0;
+        putAdvance(777, cashBefore ? "cash" : "card");
+        saveServerDrawer(2000000);
+        stagePayrollAdvanceCorrection(*operations,
+                                      input(superAdmin, amount, cashBefore ? "card" : "cash", serverDrawer(2000000)));
+        payloads += testing::storedCashPayloads(db(), ids, "'payroll_advances', 'cash_operations'") + "## drawer\n" +
+                    drawerAmount() + "\n";
+    }
+    testing::expectGoldenPayloads(payloads, "cash/shifts/golden/payroll_advance_correction.golden");
 }
 
 }  // namespace

@@ -4,13 +4,23 @@
 
 #include "cash/shifts/corrections/salary_payout_correction.h"
 
+#include "core/text/money_format.h"
+
 #include <gtest/gtest.h>
 
+#include "golden/golden_payloads.h"
 #include "intents/cash_intents_fixture.h"
 #include "support/sqlite3_cli.h"
 
 namespace nurv {
 namespace {
+
+// The splits in roubles as the staging takes them.
+std::map<std::string, Money> moneySplits(const std::map<std::string, double>& roubles) {
+    std::map<std::string, Money> splits;
+    for (const auto& [method, amount] : roubles) splits[method] = Money::fromRoubles(amount);
+    return splits;
+}
 
 using testing::kIntentPoint;
 
@@ -69,8 +79,11 @@ protected:
     SalaryPayoutCorrectionSource source() {
         return prepareSalaryPayoutCorrection(*operations, &superAdmin, payoutRow());
     }
-    std::string stage(const std::map<std::string, double>& splits, const char* id = kPayoutCorrection) {
+    std::string stage(const std::map<std::string, Money>& splits, const char* id = kPayoutCorrection) {
         return stageSalaryPayoutPaymentCorrection(*operations, &superAdmin, payoutRow(), id, splits, "  не та карта ");
+    }
+    std::string stage(const std::map<std::string, double>& splits, const char* id = kPayoutCorrection) {
+        return stage(moneySplits(splits), id);
     }
     std::string staged(const char* path) {
         const std::vector<std::string> lines = testing::sqlite3Lines(
@@ -91,9 +104,9 @@ TEST_F(SalaryPayoutCorrectionTest, ACashPayoutPaidAllByCardHasOneSplit) {
     putPayout();
     putCashRow(kRowA, 1000, "Наличные", 2);
     const SalaryPayoutCorrectionSource before = source();
-    EXPECT_DOUBLE_EQ(before.total, 1000);
-    EXPECT_DOUBLE_EQ(before.cash, 1000);
-    EXPECT_DOUBLE_EQ(before.card, 0);
+    EXPECT_DOUBLE_EQ(before.total.roubles(), 1000);
+    EXPECT_DOUBLE_EQ(before.cash.roubles(), 1000);
+    EXPECT_DOUBLE_EQ(before.card.roubles(), 0);
     EXPECT_EQ(before.employeeName, "Пётр Сидоров");
     const SalaryPayoutDialogCheck check = checkSalaryPayoutMethodInput(before, "0", "1000", "не та карта");
     ASSERT_TRUE(check.choice) << check.validation;
@@ -221,7 +234,7 @@ TEST_F(SalaryPayoutCorrectionTest, TheStagingRefusesAndWritesNothing) {
     for (const Case& c : cases) {
         EXPECT_EQ(failureOf([&] {
                       stageSalaryPayoutPaymentCorrection(*operations, &superAdmin, payoutRow(), kPayoutCorrection,
-                                                         c.splits, c.reason);
+                                                         moneySplits(c.splits), c.reason);
                   }),
                   c.message)
             << c.name;
@@ -231,8 +244,8 @@ TEST_F(SalaryPayoutCorrectionTest, TheStagingRefusesAndWritesNothing) {
 
 TEST(SalaryPayoutDialogCheckTest, TheDialogRefusesInItsOrder) {
     SalaryPayoutCorrectionSource source;
-    source.total = 1500.7;
-    source.cash = 1500.7;
+    source.total = Money::fromRoubles(1500.7);
+    source.cash = Money::fromRoubles(1500.7);
     struct Case {
         const char* cash;
         const char* card;
@@ -255,10 +268,31 @@ TEST(SalaryPayoutDialogCheckTest, TheDialogRefusesInItsOrder) {
         EXPECT_EQ(check.validation, c.validation) << c.cash << " " << c.card;
         EXPECT_EQ(check.choice.has_value(), c.validation.empty());
     }
-    EXPECT_DOUBLE_EQ(salaryPayoutEnteredSum("1000", "500,7"), 1500.7);
-    EXPECT_DOUBLE_EQ(salaryPayoutEnteredSum("1000", "x"), 0);
-    const std::map<std::string, double> splits = salaryPayoutSplitsOf({600, 0, "r"});
-    EXPECT_EQ(splits, (std::map<std::string, double>{{"cash", 600}}));
+    EXPECT_DOUBLE_EQ(salaryPayoutEnteredSum("1000", "500,7").roubles(), 1500.7);
+    EXPECT_DOUBLE_EQ(salaryPayoutEnteredSum("1000", "x").roubles(), 0);
+    const std::map<std::string, Money> splits = salaryPayoutSplitsOf({Money::fromRoubles(600), Money(), "r"});
+    EXPECT_EQ(splits, (std::map<std::string, Money>{{"cash", Money::fromRoubles(600)}}));
+}
+
+// The staged correction of a payout's split over amounts whole, with
+// kopecks, large and inexact as a double, byte for byte as recorded before
+// the payout's money became one value.
+TEST_F(SalaryPayoutCorrectionTest, ThePayloadsAreTheRecordedOnesByteForByte) {
+    testing::RandomIds ids;
+    std::string payloads;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) {
+        db().execute("DELETE FROM next_entity_cache");
+        db().execute("DELETE FROM next_outbox_events");
+        putPayout(amount + 1000);
+        putCashRow("5a000000-0000-4000-8000-0000000000c1", amount, "cash");
+        putCashRow("5a000000-0000-4000-8000-0000000000c2", 1000, "card");
+        const SalaryPayoutCorrectionSource read = source();
+        payloads += "## source " + formatRublesExact(read.total) + " " + formatRublesExact(read.cash) + " " +
+                    formatRublesExact(read.card) + "\n";
+        stage({{"cash", 1000}, {"card", amount}});
+        payloads += testing::storedCashPayloads(db(), ids, "'cash_operations'");
+    }
+    testing::expectGoldenPayloads(payloads, "cash/shifts/golden/salary_payout_correction.golden");
 }
 
 }  // namespace

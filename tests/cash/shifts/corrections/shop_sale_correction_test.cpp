@@ -14,6 +14,7 @@
 
 #include <limits>
 
+#include "golden/golden_payloads.h"
 #include "intents/cash_intents_fixture.h"
 #include "support/sqlite3_cli.h"
 
@@ -451,6 +452,31 @@ TEST(ShopSalesJournalReadersTest, ALineWhoseQuantityPassesTheStockBoundIsLeftOut
             EXPECT_EQ(lines.front().quantity, toIntLenient(c.quantity));
         }
     }
+}
+
+// A sale's correction to a new price and its cancellation over amounts
+// whole, with kopecks, large and inexact as a double: the staged operations
+// and the rows they project, byte for byte as recorded before the sale's
+// money became one value.
+TEST_F(ShopSaleCorrectionTest, ThePayloadsAreTheRecordedOnesByteForByte) {
+    testing::RandomIds ids;
+    std::string payloads;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) {
+        db().execute("DELETE FROM next_entity_cache");
+        db().execute("DELETE FROM next_outbox_events");
+        seedSale();
+        ShopSaleCorrectionInput changed = correction(false, amount + 1700, "cash");
+        changed.lines[0].part.selling_price = amount;
+        applyShopSaleCorrection(*operations, changed);
+        payloads += "## " + shopSaleCancellationText(amount) + "\n" +
+                    testing::storedCashPayloads(db(), ids, "'cash_operations', 'clients'");
+        db().execute("DELETE FROM next_entity_cache");
+        db().execute("DELETE FROM next_outbox_events");
+        seedSale();
+        applyShopSaleCorrection(*operations, correction(true, 2000, "card"));
+        payloads += testing::storedCashPayloads(db(), ids, "'cash_operations', 'clients'");
+    }
+    testing::expectGoldenPayloads(payloads, "cash/shifts/golden/shop_sale_correction.golden");
 }
 
 }  // namespace

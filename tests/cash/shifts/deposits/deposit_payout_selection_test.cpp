@@ -15,7 +15,7 @@ namespace {
 DepositReturnCandidate payoutRow(const std::string& id) {
     DepositReturnCandidate row;
     row.rentalId = id;
-    row.deposit = 1000;
+    row.deposit = Money::fromRoubles(1000);
     return row;
 }
 

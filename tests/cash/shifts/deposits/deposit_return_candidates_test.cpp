@@ -97,7 +97,7 @@ TEST_F(DepositCandidatesStoreTest, TheItemsStillOutDecideBetweenOneAndAHundred) 
     ASSERT_EQ(found.size(), 1U);
     EXPECT_EQ(found[0].items.size(), 100U);
     EXPECT_EQ(found[0].revision, 4);
-    EXPECT_DOUBLE_EQ(found[0].deposit, 2000);
+    EXPECT_DOUBLE_EQ(found[0].deposit.roubles(), 2000);
     put("rental_items", "b1b1b1b1-0000-4000-8000-999999999999",
         {{"rental_id", kDepositRental}, {"bike_id", "bike"}, {"price", 10}, {"status", "active"}});
     EXPECT_EQ(candidates(), 0U) << "101 items";

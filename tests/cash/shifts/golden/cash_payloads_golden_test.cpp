@@ -5,8 +5,13 @@
 // writers before their money became one value; a change of any byte of a
 // payload fails here. NURV_RECORD_GOLDEN=1 writes the file anew.
 
+#include "cache/lists/cash_drawer_snapshot_store.h"
+#include "cash/shifts/corrections/cash_operation_correction.h"
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+#include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/intents/cash_drawer_adjustment_command.h"
+#include "cash/shifts/intents/cash_shift_close_command.h"
+#include "cash/shifts/intents/cash_shift_open_command.h"
 #include "cash/shifts/writes/encashment_write.h"
 #include "cash/shifts/writes/legacy_expense_record.h"
 #include "cash/shifts/writes/legacy_income_record.h"
@@ -14,16 +19,12 @@
 #include "core/json/lenient_values.h"
 
 #include <gtest/gtest.h>
-#include <QCoreApplication>
 
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "golden/golden_payloads.h"
 #include "intents/cash_intents_fixture.h"
 
 namespace nurv {
@@ -34,9 +35,10 @@ using testing::kIntentPoint;
 
 const RentalPoint kGoldenPoint{1, "Центр", kIntentPoint};
 
-std::string goldenFile() {
-    return QCoreApplication::applicationDirPath().toStdString() + "/" + NURV_TESTS_DIR_FROM_TEST +
-           "/cash/shifts/golden/cash_payloads.golden";
+// A fixed version-4 id numbered n, kept as it is by the masking.
+std::string goldenId(const char* head, int n) {
+    const std::string digits = std::to_string(n);
+    return std::string(head) + "-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
 }
 
 LoginRecord goldenLogin(const std::string& role) {
@@ -58,39 +60,6 @@ EmployeeRecord goldenEmployee(std::int64_t id, const std::string& name) {
     return employee;
 }
 
-// Each random id as the n-th one met, so that the file stays the same from
-// run to run while every other byte is compared.
-class RandomIds {
-public:
-    std::string masked(const std::string& text) {
-        // A random UUID, or the random tail of a legacy row's local id
-        // ("vantle_expense_<ms>_<8 hex>").
-        static const std::regex random(
-            "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}|(_[0-9]{13}_)([0-9a-f]{8})");
-        std::string out;
-        auto at = text.cbegin();
-        for (std::sregex_iterator it(text.begin(), text.end(), random), end; it != end; ++it) {
-            out.append(at, (*it)[0].first);
-            const bool tail = (*it)[2].matched;
-            if (tail) out += (*it)[1].str();
-            const std::string id = tail ? (*it)[2].str() : it->str();
-            const bool fixed = id.find("-0000-4000-8000-") != std::string::npos;
-            if (fixed) {
-                out += id;
-            } else {
-                auto [found, added] = names_.try_emplace(id, "<id-" + std::to_string(names_.size() + 1) + ">");
-                out += found->second;
-            }
-            at = (*it)[0].second;
-        }
-        out.append(at, text.cend());
-        return out;
-    }
-
-private:
-    std::map<std::string, std::string> names_;
-};
-
 class CashPayloadsGoldenTest : public testing::CashIntentsTest {
 protected:
     void SetUp() override {
@@ -109,29 +78,19 @@ protected:
         saveAuthoritativeDrawerSnapshot(db(), drawer);
     }
 
-    // Every payload stored for delivery, in the order written, and the rows
-    // the writers put beside them.
-    std::string storedPayloads() {
-        std::ostringstream out;
-        const auto lines = [&](const std::string& title, const std::vector<std::string>& columns,
-                               const std::string& sql) {
-            out << "## " << title << "\n";
-            for (const Json& row : db().query(sql)) {
-                for (std::size_t i = 0; i < columns.size(); ++i)
-                    out << (i ? " | " : "") << jsonTextForm(row.at(columns[i]));
-                out << "\n";
-            }
-        };
-        lines("next_outbox_events", {"entity_type", "operation", "payload_json"},
-              "SELECT * FROM next_outbox_events ORDER BY created_at, rowid");
-        lines("next_entity_cache", {"entity_type", "payload_json"},
-              "SELECT * FROM next_entity_cache WHERE entity_type = 'cash_operations' ORDER BY rowid");
-        lines("outbox_operations", {"operation_type", "table_name", "payload_json"},
-              "SELECT * FROM outbox_operations ORDER BY created_at, rowid");
-        return ids.masked(out.str());
+    std::string storedPayloads(const std::string& cachedTypes = "'cash_operations'") {
+        return testing::storedCashPayloads(db(), ids, cachedTypes);
+    }
+    void expectRecorded(const std::string& payloads, const std::string& name) {
+        testing::expectGoldenPayloads(payloads, name);
+    }
+    // Settled: the next command waits for no earlier one.
+    void settleCommands() {
+        db().execute("UPDATE next_outbox_events SET status = 'Applied'");
+        db().execute("DELETE FROM app_meta WHERE key LIKE 'cash_command_intent:%'");
     }
 
-    RandomIds ids;
+    testing::RandomIds ids;
 };
 
 TEST_F(CashPayloadsGoldenTest, TheCashWritersPayloadsAreTheRecordedOnesByteForByte) {
@@ -189,7 +148,7 @@ TEST_F(CashPayloadsGoldenTest, TheCashWritersPayloadsAreTheRecordedOnesByteForBy
         in.mode = kAdjustmentModeAlign;
         in.at = clock.now();
         in.operationId = intentOperationId(++adjustment);
-        in.difference = difference;
+        in.difference = Money::fromRoubles(difference);
         in.point = kGoldenPoint;
         in.reason = "Пересчёт вечером";
         in.clock = &clock;
@@ -200,16 +159,89 @@ TEST_F(CashPayloadsGoldenTest, TheCashWritersPayloadsAreTheRecordedOnesByteForBy
         clock.advance(std::chrono::seconds(1));
     }
 
-    const std::string payloads = storedPayloads();
-    if (std::getenv("NURV_RECORD_GOLDEN")) {
-        std::ofstream(goldenFile(), std::ios::binary) << payloads;
-        GTEST_SKIP() << "recorded " << goldenFile();
+    expectRecorded(storedPayloads(), "cash/shifts/golden/cash_payloads.golden");
+}
+
+// The shift's opening on a drawer never counted, its discrepancy and its
+// matching close, and the audited correction of a cash row from one amount
+// to the next: the staged commands, the shift rows, the drawer the
+// projection leaves, the correction's counter-rows and the commands' labels.
+TEST_F(CashPayloadsGoldenTest, TheShiftAndCorrectionPayloadsAreTheRecordedOnesByteForByte) {
+    const LoginRecord admin = goldenLogin("admin");
+    const double amounts[] = {1500, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2};
+    const std::string baseRow = goldenId("e5e5e5e5", 1);
+    putRow("cash_operations", baseRow,
+           {{"id", baseRow},
+            {"point_id", kIntentPoint},
+            {"type", "expense"},
+            {"category", "Хоз"},
+            {"amount", 777},
+            {"payment_method", "cash"},
+            {"payment_type_display", "Наличные"},
+            {"comment", "лампы"},
+            {"date", "2025-12-31"}});
+    std::ostringstream labels;
+    int n = 0;
+    for (const double amount : amounts) {
+        ++n;
+        CashShiftOpenInput open;
+        open.decision = "matches";
+        open.drawer = serverDrawer(100'000'000);
+        open.drawer.initialized = false;
+        saveAuthoritativeDrawerSnapshot(db(), open.drawer);
+        open.countedAmount = Money::fromRoubles(amount);
+        open.employee = goldenEmployee(7, "Анна Смирнова");
+        open.at = clock.now();
+        open.operationId = goldenId("c1c1c1c1", n);
+        open.point = kGoldenPoint;
+        open.shiftId = goldenId("b1b1b1b1", n);
+        open.actorName = "Анна Смирнова";
+        buildCashShiftOpenCommand(*operations, open);
+        for (const CashCommandIntent& intent : listCashCommandIntents(db(), kIntentPoint))
+            labels << intent.label << "\n";
+        settleCommands();
+        clock.advance(std::chrono::seconds(1));
+
+        const CashDrawerSnapshot drawer = *readCashDrawerSnapshotCache(db(), kIntentPoint);
+        labels << "drawer " << jsonTextForm(drawer.current_amount) << " " << jsonTextForm(drawer.opening_amount)
+               << "\n";
+        CashShiftCloseInput close;
+        close.decision = "discrepancy";
+        close.drawer = drawer;
+        close.employee = open.employee;
+        close.at = clock.now();
+        close.operationId = goldenId("c2c2c2c2", n);
+        close.countedAmount = Money::fromRoubles(amount + 0.1);
+        close.point = kGoldenPoint;
+        close.shiftId = open.shiftId;
+        buildCashShiftCloseCommand(*operations, close);
+        settleCommands();
+        clock.advance(std::chrono::seconds(1));
+        close.decision = "matches";
+        close.operationId = goldenId("c3c3c3c3", n);
+        close.countedAmount = Money::fromRoubles(amount);
+        close.at = clock.now();
+        buildCashShiftCloseCommand(*operations, close);
+        for (const CashCommandIntent& intent : listCashCommandIntents(db(), kIntentPoint))
+            labels << intent.label << "\n";
+        settleCommands();
+        clock.advance(std::chrono::seconds(1));
+
+        CashOperationCorrectionInput correction;
+        correction.login = &admin;
+        correction.auditPointId = kIntentPoint;
+        correction.reason = "ошибка в сумме";
+        correction.correctionId = goldenId("c4c4c4c4", n);
+        correction.amount = Money::fromRoubles(amount);
+        correction.paymentMethod = n % 2 ? "card" : "cash";
+        correction.state = loadCashOperationCorrectionState(*operations, &admin, baseRow);
+        labels << "correction from " << jsonTextForm(correction.state.currentAmount.roubles()) << "\n";
+        recordCashOperationCorrection(*operations, correction);
+        clock.advance(std::chrono::seconds(1));
     }
-    std::ifstream file(goldenFile(), std::ios::binary);
-    ASSERT_TRUE(file) << goldenFile();
-    std::ostringstream recorded;
-    recorded << file.rdbuf();
-    EXPECT_EQ(payloads, recorded.str());
+    expectRecorded(
+        storedPayloads("'cash_operations', 'cash_shifts', 'business_operations'") + "## labels\n" + labels.str(),
+        "cash/shifts/golden/cash_commands.golden");
 }
 
 }  // namespace

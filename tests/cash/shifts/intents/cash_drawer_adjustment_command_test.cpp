@@ -74,7 +74,7 @@ protected:
         in.mode = mode;
         in.at = *Instant::parseIso8601("2026-01-01T10:00:00Z");
         in.operationId = intentOperationId(1);
-        in.difference = difference;
+        in.difference = Money::fromRoubles(difference);
         in.point = RentalPoint{1, "Центр", kIntentPoint};
         in.reason = "  Пересчёт вечером  ";
         in.clock = &clock;
@@ -226,9 +226,11 @@ TEST_F(CashDrawerAdjustmentTest, EveryRefusalStagesNothing) {
         {"not initialised", [](CashDrawerAdjustmentInput& in) { in.snapshot.initialized = false; },
          kDrawerNotInitializedMessage},
         {"not a number",
-         [](CashDrawerAdjustmentInput& in) { in.difference = std::numeric_limits<double>::quiet_NaN(); },
+         [](CashDrawerAdjustmentInput& in) {
+             in.difference = requireFiniteAdjustment(std::numeric_limits<double>::quiet_NaN());
+         },
          "корректировка должен быть числом."},
-        {"below half a kopeck", [](CashDrawerAdjustmentInput& in) { in.difference = 0.004; },
+        {"below half a kopeck", [](CashDrawerAdjustmentInput& in) { in.difference = Money::fromRoubles(0.004); },
          "Некорректная сумма корректировки кассы."},
         {"two characters", [](CashDrawerAdjustmentInput& in) { in.reason = " ок "; }, kAdjustmentReasonLengthMessage},
         {"501 characters", [](CashDrawerAdjustmentInput& in) { in.reason = std::string(501, 'x'); },
@@ -238,7 +240,7 @@ TEST_F(CashDrawerAdjustmentTest, EveryRefusalStagesNothing) {
         {"debt of a surplus",
          [](CashDrawerAdjustmentInput& in) {
              in.mode = "employee_debt";
-             in.difference = 10;
+             in.difference = Money::fromRoubles(10);
              in.responsible = debtor();
          },
          "Долг сотрудника допустим только при недостаче."},
@@ -265,8 +267,13 @@ TEST_F(CashDrawerAdjustmentTest, EveryRefusalStagesNothing) {
     const std::int64_t before = writtenRows();
     for (const Case& c : cases) {
         CashDrawerAdjustmentInput in = input(-20);
-        c.change(in);
-        EXPECT_EQ(failureOf([&] { buildCashDrawerAdjustmentCommand(*operations, in); }), c.message) << c.name;
+        // A difference that does not read is refused by its reader.
+        EXPECT_EQ(failureOf([&] {
+                      c.change(in);
+                      buildCashDrawerAdjustmentCommand(*operations, in);
+                  }),
+                  c.message)
+            << c.name;
         EXPECT_EQ(writtenRows(), before) << c.name;
     }
     // 500 characters pass.
@@ -346,10 +353,10 @@ TEST(CashDrawerAdjustmentRules, TheResponsibleEmployeesPointAndTheRoundedDiffere
         c.change(employee);
         EXPECT_EQ(employeeAssignedToPoint(employee, point), c.assigned) << c.name;
     }
-    EXPECT_DOUBLE_EQ(requireFiniteAdjustment(-150.505), -150.51);
-    EXPECT_DOUBLE_EQ(requireFiniteAdjustment(0.004), 0);
+    EXPECT_DOUBLE_EQ(requireFiniteAdjustment(-150.505).roubles(), -150.51);
+    EXPECT_DOUBLE_EQ(requireFiniteAdjustment(0.004).roubles(), 0);
     EXPECT_THROW(requireFiniteAdjustment(std::numeric_limits<double>::infinity()), StateError);
-    EXPECT_EQ(drawerAdjustmentLabel("align", "Центр", -20.5),
+    EXPECT_EQ(drawerAdjustmentLabel("align", "Центр", Money::fromRoubles(-20.5)),
               "Корректировка кассы · Центр · -20,50 ₽");
 }
 

@@ -75,7 +75,7 @@ CashShiftCloseInput closeOf(int n, const CashDrawerSnapshot& drawer) {
     close.employee = crashEmployee();
     close.at = *Instant::parseIso8601("2026-01-01T20:00:00Z");
     close.operationId = crashId("c2c2c2c2", n);
-    close.countedAmount = drawer.current_amount;
+    close.countedAmount = Money::fromRoubles(drawer.current_amount);
     close.point = crashPoint(n);
     close.shiftId = crashId("b2b2b2b2", n);
     return close;

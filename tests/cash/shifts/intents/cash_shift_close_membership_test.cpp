@@ -71,7 +71,7 @@ protected:
         in.employee = anna();
         in.at = *Instant::parseIso8601("2026-01-01T20:00:00Z");
         in.operationId = intentOperationId(2);
-        in.countedAmount = counted;
+        in.countedAmount = Money::fromRoubles(counted);
         in.point = RentalPoint{1, "Центр", kIntentPoint};
         in.shiftId = kShift;
         return in;
@@ -167,16 +167,16 @@ TEST_F(CashShiftCloseTest, EveryRefusedCloseStagesNothing) {
          "employee id должен быть серверным UUID."},
         {"another shift", [](CashShiftCloseInput& in) { in.shiftId = "b4b4b4b4-0000-4000-8000-000000000009"; },
          "Локальная открытая смена не совпадает с кассовой цепочкой."},
-        {"negative count", [](CashShiftCloseInput& in) { in.countedAmount = -1; },
+        {"negative count", [](CashShiftCloseInput& in) { in.countedAmount = Money::fromRoubles(-1); },
          "остаток кассы должен быть неотрицательной суммой."},
         {"vague decision", [](CashShiftCloseInput& in) { in.decision = "maybe"; },
          "Решение по сверке должно быть подтверждено явно."},
-        {"matches but differs", [](CashShiftCloseInput& in) { in.countedAmount = 1499; },
+        {"matches but differs", [](CashShiftCloseInput& in) { in.countedAmount = Money::fromRoubles(1499); },
          "Решение по сверке не совпадает с фактическим остатком."},
         {"discrepancy of nothing",
          [](CashShiftCloseInput& in) {
              in.decision = "discrepancy";
-             in.countedAmount = 1500.004;
+             in.countedAmount = Money::fromRoubles(1500.004);
          },
          "Решение по сверке не совпадает с фактическим остатком."},
         {"revision moved", [](CashShiftCloseInput& in) { in.drawer.open_shift_revision = 2; },

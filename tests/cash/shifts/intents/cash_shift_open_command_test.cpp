@@ -94,7 +94,7 @@ TEST_F(CashShiftOpenCommandTest, AFirstInitialisationNeedsTheCountedAmount) {
     CashShiftOpenInput first = input();
     first.drawer.initialized = false;
     EXPECT_EQ(failureOf([&] { buildCashShiftOpenCommand(*operations, first); }), kInitialDrawerAmountMissingMessage);
-    first.countedAmount = 812.345;
+    first.countedAmount = Money::fromRoubles(812.345);
     buildCashShiftOpenCommand(*operations, first);
     EXPECT_EQ(stagedPayload().at("observed_actual_amount"), 812.35);
     EXPECT_EQ(shiftRow().at("opening_cash_amount"), 812.35);

@@ -60,9 +60,9 @@ nurv::Json cashOracleAnswer(const nurv::Json& input) {
             {"cash_expense_total", bundle.cash_expense_total},
             {"encashment_total", bundle.encashment_total},
             {"balance", bundle.balance},
-            {"shift_in", nurv::sumShiftCashRows(current, rows, "income")},
-            {"shift_out", nurv::sumShiftCashRows(current, rows, "expense")},
-            {"shift_encashment", nurv::sumShiftCashRows(current, rows, "expense", true)},
+            {"shift_in", nurv::sumShiftCashRows(current, rows, "income").roubles()},
+            {"shift_out", nurv::sumShiftCashRows(current, rows, "expense").roubles()},
+            {"shift_encashment", nurv::sumShiftCashRows(current, rows, "expense", true).roubles()},
             {"drawer_opening", all.opening_amount},
             {"drawer_current", all.current_amount}};
 }

@@ -60,7 +60,7 @@ protected:
     void run(bool matches, bool open, double drawer = 1200) {
         testing::runTask(syncKassaShift(
             sync, RentalPoint{1, "Центр", std::string(kKassaPoint)}, matches, [this] { return outcome; },
-            kKassaOperation, open, drawer));
+            kKassaOperation, open, Money::fromRoubles(drawer)));
     }
     std::size_t posts() { return server.requestCount("/api/v3/kassa/shift"); }
 
@@ -164,7 +164,7 @@ TEST_F(KassaShiftSyncTest, TheWaitPollsEverySecondAndAClosedScreenSendsNothing) 
             ++reads;
             return outcome;
         },
-        kKassaOperation, false, 900));
+        kKassaOperation, false, Money::fromRoubles(900)));
     clock.advance(std::chrono::seconds(3));
     EXPECT_EQ(reads, 4);
     shell.mounted = false;
@@ -201,13 +201,16 @@ TEST(KassaShiftMessages, Table) {
               "Смена на кассе не открыта: Касса занята. Откройте её на кассе: без открытой смены касса не примет "
               "оплату.");
     EXPECT_EQ(*terminalCashDifferenceMessage(
-                  true, answer({{"state", "open"}, {"changed", true}, {"cash_in_box_kopecks", 120000}}), 1500),
+                  true, answer({{"state", "open"}, {"changed", true}, {"cash_in_box_kopecks", 120000}}),
+                  Money::fromRoubles(1500)),
               std::string("На терминале 1 200 ₽, ") + "в кассе NURV 1 500 ₽. " +
                   "Внесите на терминале 300 ₽: " + "«Кассовые операции» " + "→ «Внести».");
     EXPECT_EQ(terminalCashDifferenceMessage(
-                  true, answer({{"state", "open"}, {"changed", true}, {"cash_in_box_kopecks", 150000}}), 1500.004),
+                  true, answer({{"state", "open"}, {"changed", true}, {"cash_in_box_kopecks", 150000}}),
+                  Money::fromRoubles(1500.004)),
               std::nullopt);
-    EXPECT_EQ(terminalCashDifferenceMessage(true, answer({{"state", "open"}, {"cash_in_box_kopecks", 100}}), 1500),
+    EXPECT_EQ(terminalCashDifferenceMessage(true, answer({{"state", "open"}, {"cash_in_box_kopecks", 100}}),
+                                            Money::fromRoubles(1500)),
               std::nullopt);
     EXPECT_THROW(parseKassaShiftAnswer(Json{{"state", "open"}}), FormatError);
 }

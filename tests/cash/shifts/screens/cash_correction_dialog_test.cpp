@@ -31,7 +31,7 @@ CashOperationCorrectionState expenseState(double amount, const std::string& meth
     CashOperationCorrectionState state;
     state.cashOperationId = "e5e5e5e5-0000-4000-8000-0000000000a1";
     state.direction = "expense";
-    state.currentAmount = amount;
+    state.currentAmount = Money::fromRoubles(amount);
     state.currentPaymentMethod = method;
     return state;
 }
@@ -61,7 +61,7 @@ TEST(CashCorrectionDialogTest, TheSubmissionNeedsAReasonAndInChangeModeAnAmount)
         }
         ASSERT_TRUE(std::holds_alternative<CashOperationCorrectionRequest>(outcome)) << c.amount << " " << c.reason;
         const auto& request = std::get<CashOperationCorrectionRequest>(outcome);
-        EXPECT_DOUBLE_EQ(request.amount, c.recorded) << c.amount;
+        EXPECT_DOUBLE_EQ(request.amount.roubles(), c.recorded) << c.amount;
         EXPECT_EQ(request.cancel, c.cancel);
         EXPECT_EQ(request.reason, normalizeCorrectionReason(c.reason));
     }
@@ -99,7 +99,7 @@ TEST(CashCorrectionDialogTest, CancelOperationInChangeModeSubmitsACancelAndBackA
     dialog->findChild<QAbstractButton*>(QStringLiteral("cash-operation-correction-cancel"))->click();
     ASSERT_TRUE(answer->has_value());
     EXPECT_TRUE((*answer)->cancel);
-    EXPECT_DOUBLE_EQ((*answer)->amount, 0);
+    EXPECT_DOUBLE_EQ((*answer)->amount.roubles(), 0);
     EXPECT_EQ((*answer)->reason, "лишняя запись");
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 

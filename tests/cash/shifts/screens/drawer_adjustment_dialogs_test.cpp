@@ -81,12 +81,13 @@ TEST(DrawerAdjustmentDialogsTest, TheCountedCashAndItsReason) {
                                            {QStringLiteral("4849,50"), QStringLiteral("  Пересчёт "), true, 4849.5},
                                            {QStringLiteral("4849.5"), QStringLiteral("abc"), true, 4849.5},
                                            {QStringLiteral("много"), QStringLiteral("abc"), false, 0}}) {
-        DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog("Набережная", 5000);
+        DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog("Набережная", Money::fromRoubles(5000));
         parts.dialog->show();
         auto* current = parts.dialog->findChild<QLabel*>(QStringLiteral("cash-adjust-current"));
         ASSERT_NE(current, nullptr);
         EXPECT_EQ(current->text(), QStringLiteral("Набережная · сейчас 5\u00a0000\u00a0₽"));
-        DrawerAdjustmentDialogParts withKopecks = buildCashDrawerAdjustmentDialog("Набережная", 4849.5);
+        DrawerAdjustmentDialogParts withKopecks =
+            buildCashDrawerAdjustmentDialog("Набережная", Money::fromRoubles(4849.5));
         EXPECT_EQ(withKopecks.dialog->findChild<QLabel*>(QStringLiteral("cash-adjust-current"))->text(),
                   QStringLiteral("Набережная · сейчас 4\u00a0849,50\u00a0₽"));
         auto* counted = parts.dialog->findChild<QLineEdit*>(QStringLiteral("cash-adjust-counted"));
@@ -123,14 +124,15 @@ TEST(DrawerAdjustmentDialogsTest, TheChangeOfTheDrawerIsCountedInWholeKopecks) {
                                            {5000.006, QStringLiteral("5000"), -1},
                                            {0.30, QStringLiteral("0,29"), -1},
                                            {5000, QStringLiteral("4 849,50"), -15050}}) {
-        DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog("Набережная", c.current);
+        DrawerAdjustmentDialogParts parts =
+            buildCashDrawerAdjustmentDialog("Набережная", Money::fromRoubles(c.current));
         parts.dialog->show();
         parts.dialog->findChild<QLineEdit*>(QStringLiteral("cash-adjust-counted"))->setText(c.counted);
         parts.dialog->findChild<QPlainTextEdit*>(QStringLiteral("cash-adjust-reason"))
             ->setPlainText(QStringLiteral("Пересчёт"));
         ASSERT_NO_FATAL_FAILURE(pressButton(parts.dialog.get(), QStringLiteral("cash-adjust-confirm")));
         ASSERT_TRUE(parts.answer->has_value()) << c.counted.toStdString();
-        EXPECT_EQ(drawerAdjustmentKopecks((*parts.answer)->countedAmount, c.current), c.change)
+        EXPECT_EQ(drawerAdjustmentKopecks((*parts.answer)->countedAmount, Money::fromRoubles(c.current)), c.change)
             << c.counted.toStdString() << " against " << c.current;
     }
 }
@@ -150,7 +152,8 @@ TEST(DrawerAdjustmentDialogsTest, TheChangeOfAHugeCountStaysWithinKopecks) {
         {999999999.99, 0, 99'999'999'999},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(drawerAdjustmentKopecks(Money::fromRoubles(c.counted), c.current), c.change) << c.counted;
+        EXPECT_EQ(drawerAdjustmentKopecks(Money::fromRoubles(c.counted), Money::fromRoubles(c.current)), c.change)
+            << c.counted;
 }
 
 TEST(DrawerAdjustmentDialogsTest, ScreenshotsLightAndDark) {
@@ -162,7 +165,7 @@ TEST(DrawerAdjustmentDialogsTest, ScreenshotsLightAndDark) {
         dialogs.emplace_back(
             QStringLiteral("cash_adjust_debt_picker"),
             buildResponsibleEmployeePicker(twoEmployees(), RentalPoint{1, "Набережная", "p-1"}).dialog);
-        DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog("Набережная", 5000);
+        DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog("Набережная", Money::fromRoubles(5000));
         parts.dialog->findChild<QPlainTextEdit*>(QStringLiteral("cash-adjust-reason"))
             ->setPlainText(QStringLiteral("Недостача при пересчёте"));
         dialogs.emplace_back(QStringLiteral("cash_adjust_counted_dialog"), std::move(parts.dialog));
@@ -180,7 +183,7 @@ TEST(DrawerAdjustmentDialogsTest, ScreenshotsLightAndDark) {
 // «Причина корректировки» or the buttons; the refusal goes once the amount
 // is corrected, before anything is pressed again.
 TEST(DrawerAdjustmentDialogsTest, TheCountedAmountsRefusalKeepsThePlacesAndGoesWhenCorrected) {
-    DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog("Набережная", 5000);
+    DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog("Набережная", Money::fromRoubles(5000));
     QDialog* dialog = parts.dialog.get();
     dialog->show();
     ASSERT_TRUE(waitForWindowExposed(dialog));

@@ -38,7 +38,7 @@ CashOperationRecord correctedRow() {
 PayrollAdvanceCorrectionSource advanceSource() {
     PayrollAdvanceCorrectionSource source;
     source.employeeName = "Пётр Сидоров";
-    source.amount = 5000;
+    source.amount = Money::fromRoubles(5000);
     source.paymentMethod = "card";
     source.comment = "на дорогу";
     return source;
@@ -47,8 +47,8 @@ PayrollAdvanceCorrectionSource advanceSource() {
 SalaryPayoutCorrectionSource payoutSource() {
     SalaryPayoutCorrectionSource source;
     source.employeeName = "Пётр Сидоров";
-    source.total = 1000;
-    source.cash = 1000;
+    source.total = Money::fromRoubles(1000);
+    source.cash = Money::fromRoubles(1000);
     return source;
 }
 
@@ -87,7 +87,7 @@ TEST(OwnedRowCorrectionDialogsTest, TheAdvanceDialogChecksThenAnswers) {
     submit->click();
     ASSERT_TRUE(answer->has_value());
     EXPECT_EQ((*answer)->paymentMethod, "cash");
-    EXPECT_DOUBLE_EQ((*answer)->amount, 5000);
+    EXPECT_DOUBLE_EQ((*answer)->amount.roubles(), 5000);
     EXPECT_EQ((*answer)->reason, "выдали наличными");
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
@@ -113,8 +113,8 @@ TEST(OwnedRowCorrectionDialogsTest, ThePayoutDialogMovesTheSplitWithItsButtons) 
     ownedChild<QPlainTextEdit>(*dialog, "salary-payout-correction-reason")->setPlainText(QStringLiteral("по карте"));
     ownedChild<QAbstractButton>(*dialog, "salary-payout-correction-submit")->click();
     ASSERT_TRUE(answer->has_value());
-    EXPECT_DOUBLE_EQ((*answer)->card, 1000);
-    EXPECT_DOUBLE_EQ((*answer)->cash, 0);
+    EXPECT_DOUBLE_EQ((*answer)->card.roubles(), 1000);
+    EXPECT_DOUBLE_EQ((*answer)->cash.roubles(), 0);
 }
 
 // An amount copied from any screen of the program pastes into the amount
@@ -134,7 +134,7 @@ TEST(OwnedRowCorrectionDialogsTest, TheAmountFieldsTakeTheProgramsOwnAmountsPast
             ->setPlainText(QStringLiteral("сумма из кассы"));
         ownedChild<QAbstractButton>(*dialog, "payroll-advance-correction-submit")->click();
         ASSERT_TRUE(answer->has_value()) << c.label();
-        EXPECT_EQ((*answer)->amount, c.roubles()) << c.label();
+        EXPECT_EQ((*answer)->amount, c.money()) << c.label();
 
         auto payout = std::make_shared<std::optional<SalaryPayoutMethodChoice>>();
         std::unique_ptr<QDialog> split = buildSalaryPayoutMethodDialog(correctedRow(), payoutSource(), payout);

@@ -64,18 +64,19 @@ TEST(ShiftDialogsTest, TheReconciliationAnswersAndItsOpenerNotice) {
                                            {"shift-open-matches", kCountMatches},
                                            {"shift-opener-switch-user", kSwitchUser}}) {
         std::unique_ptr<QDialog> dialog =
-            buildOpeningReconciliationDialog({"Соколова Вера", 12500, "Набережная", {}, true});
+            buildOpeningReconciliationDialog({"Соколова Вера", Money::fromRoubles(12500), "Набережная", {}, true});
         dialog->show();
         clickButton(dialog.get(), c.button);
         EXPECT_EQ(dialog->result(), c.answer) << c.button;
     }
     // Without scheduled names the warning is absent; with them it lists them.
-    std::unique_ptr<QDialog> plain = buildOpeningReconciliationDialog({"Соколова Вера", 12500, "Набережная", {}, true});
+    std::unique_ptr<QDialog> plain =
+        buildOpeningReconciliationDialog({"Соколова Вера", Money::fromRoubles(12500), "Набережная", {}, true});
     EXPECT_EQ(plain->findChild<QWidget*>(QStringLiteral("shift-opener-schedule-warning")), nullptr);
     EXPECT_EQ(plain->findChild<QLabel*>(QStringLiteral("shift-open-expected"))->text(),
               QStringLiteral("По системе: 12\u00a0500\u00a0₽"));
     std::unique_ptr<QDialog> scheduled = buildOpeningReconciliationDialog(
-        {"Соколова Вера", 12500, "Набережная", {"Лебедев Игорь", "Орлова Анна"}, true});
+        {"Соколова Вера", Money::fromRoubles(12500), "Набережная", {"Лебедев Игорь", "Орлова Анна"}, true});
     // Below the notice, in its own box with the calendar mark.
     const auto* box = scheduled->findChild<QWidget*>(QStringLiteral("shift-opener-schedule-warning"));
     ASSERT_NE(box, nullptr);
@@ -90,13 +91,14 @@ TEST(ShiftDialogsTest, TheReconciliationAnswersAndItsOpenerNotice) {
         warning->text().startsWith(QStringLiteral("По графику сегодня на этой точке: Лебедев Игорь, Орлова Анна. ")));
     // The expected drawer keeps its kopecks.
     std::unique_ptr<QDialog> kopecks =
-        buildOpeningReconciliationDialog({"Соколова Вера", 4849.5, "Набережная", {}, true});
+        buildOpeningReconciliationDialog({"Соколова Вера", Money::fromRoubles(4849.5), "Набережная", {}, true});
     EXPECT_EQ(kopecks->findChild<QLabel*>(QStringLiteral("shift-open-expected"))->text(),
               QStringLiteral("По системе: 4\u00a0849,50\u00a0₽"));
     shoot(*scheduled, QStringLiteral("shift_open_reconciliation_scheduled"));
     shoot(*scheduled, QStringLiteral("shift_opener_warning"));
     // Without the switch-user action the plain name shows and no notice.
-    std::unique_ptr<QDialog> bare = buildOpeningReconciliationDialog({"Соколова Вера", 100, "", {}, false});
+    std::unique_ptr<QDialog> bare =
+        buildOpeningReconciliationDialog({"Соколова Вера", Money::fromRoubles(100), "", {}, false});
     EXPECT_EQ(bare->findChild<QWidget*>(QStringLiteral("shift-opener-notice")), nullptr);
     EXPECT_EQ(bare->findChild<QWidget*>(QStringLiteral("shift-opener-switch-user")), nullptr);
 }
@@ -138,7 +140,7 @@ TEST(ShiftDialogsTest, TheDiscrepancyIsJudgedInWholeKopecks) {
         {0, QStringLiteral("-0,01"), negative},
     };
     for (const Case& c : cases) {
-        ShiftCloseDialogParts parts = buildShiftCloseDialog("Соколова Вера", c.expected);
+        ShiftCloseDialogParts parts = buildShiftCloseDialog("Соколова Вера", Money::fromRoubles(c.expected));
         parts.dialog->show();
         parts.dialog->findChild<QLineEdit*>(QStringLiteral("shift-close-counted"))->setText(c.typed);
         clickButton(parts.dialog.get(), "shift-close-discrepancy");
@@ -149,8 +151,7 @@ TEST(ShiftDialogsTest, TheDiscrepancyIsJudgedInWholeKopecks) {
             EXPECT_EQ(error->text().toStdString(), *c.refusal) << label;
         } else {
             ASSERT_TRUE(parts.decision->has_value()) << label;
-            EXPECT_EQ(moneyToKopecks((*parts.decision)->countedAmount), *readTypedKopecks(c.typed.toStdString()))
-                << label;
+            EXPECT_EQ((*parts.decision)->countedAmount.kopecks(), *readTypedKopecks(c.typed.toStdString())) << label;
             EXPECT_FALSE((*parts.decision)->matches) << label;
         }
     }
@@ -160,7 +161,8 @@ TEST(ShiftDialogsTest, TheDiscrepancyIsJudgedInWholeKopecks) {
 // decision never asks for one.
 TEST(ShiftDialogsTest, TheCloseOffersTheEveningReportOnlyWhenThereIsOne) {
     for (const bool offered : {true, false}) {
-        ShiftCloseDialogParts parts = buildShiftCloseDialog("Соколова Вера", 3000, nullptr, offered);
+        ShiftCloseDialogParts parts =
+            buildShiftCloseDialog("Соколова Вера", Money::fromRoubles(3000), nullptr, offered);
         parts.dialog->show();
         auto* box = parts.dialog->findChild<QCheckBox*>(QStringLiteral("shift-close-evening-report"));
         ASSERT_NE(box, nullptr);
@@ -175,7 +177,7 @@ TEST(ShiftDialogsTest, TheCloseDialogsTwoDecisions) {
     // "Сумма сходится — закрыть" records the expected amount only while the
     // field holds it (or nothing): another count typed there is refused under
     // the field, which keeps its height, and nothing is recorded.
-    ShiftCloseDialogParts matches = buildShiftCloseDialog("Соколова Вера", 3000);
+    ShiftCloseDialogParts matches = buildShiftCloseDialog("Соколова Вера", Money::fromRoubles(3000));
     matches.dialog->show();
     auto* counted = matches.dialog->findChild<QLineEdit*>(QStringLiteral("shift-close-counted"));
     for (const QString& typed : {QStringLiteral("2990"), QStringLiteral("3000,01"), QStringLiteral("три тысячи")}) {
@@ -190,25 +192,25 @@ TEST(ShiftDialogsTest, TheCloseDialogsTwoDecisions) {
         EXPECT_GE(counted->height(), counted->sizeHint().height()) << typed.toStdString();
     }
     for (const QString& typed : {QStringLiteral("3 000,00"), QString()}) {
-        ShiftCloseDialogParts again = buildShiftCloseDialog("Соколова Вера", 3000);
+        ShiftCloseDialogParts again = buildShiftCloseDialog("Соколова Вера", Money::fromRoubles(3000));
         again.dialog->show();
         again.dialog->findChild<QLineEdit*>(QStringLiteral("shift-close-counted"))->setText(typed);
         clickButton(again.dialog.get(), "shift-close-matches");
         ASSERT_TRUE(again.decision->has_value()) << typed.toStdString();
-        EXPECT_DOUBLE_EQ((*again.decision)->countedAmount, 3000);
+        EXPECT_DOUBLE_EQ((*again.decision)->countedAmount.roubles(), 3000);
         EXPECT_TRUE((*again.decision)->matches);
         EXPECT_TRUE((*again.decision)->eveningReport);
     }
 
     // The expected count typed with its kopecks stays in the dialog with its
     // error; one kopeck off is a discrepancy without the evening report.
-    ShiftCloseDialogParts differs = buildShiftCloseDialog("Соколова Вера", 3000);
+    ShiftCloseDialogParts differs = buildShiftCloseDialog("Соколова Вера", Money::fromRoubles(3000));
     differs.dialog->show();
     auto* field = differs.dialog->findChild<QLineEdit*>(QStringLiteral("shift-close-counted"));
     EXPECT_EQ(field->text(), QStringLiteral("3\u00a0000"));
     // The count is prefilled as «Ожидается» beside it writes the amount.
     {
-        ShiftCloseDialogParts kopecks = buildShiftCloseDialog("Соколова Вера", 6154.5);
+        ShiftCloseDialogParts kopecks = buildShiftCloseDialog("Соколова Вера", Money::fromRoubles(6154.5));
         EXPECT_EQ(kopecks.dialog->findChild<QLabel*>(QStringLiteral("shift-close-expected"))->text(),
                   QStringLiteral("Ожидается: 6\u00a0154,50\u00a0₽"));
         EXPECT_EQ(kopecks.dialog->findChild<QLineEdit*>(QStringLiteral("shift-close-counted"))->text(),
@@ -228,7 +230,7 @@ TEST(ShiftDialogsTest, TheCloseDialogsTwoDecisions) {
     field->setText(QStringLiteral("2999,99"));
     clickButton(differs.dialog.get(), "shift-close-discrepancy");
     ASSERT_TRUE(differs.decision->has_value());
-    EXPECT_DOUBLE_EQ((*differs.decision)->countedAmount, 2999.99);
+    EXPECT_DOUBLE_EQ((*differs.decision)->countedAmount.roubles(), 2999.99);
     EXPECT_FALSE((*differs.decision)->matches);
     EXPECT_FALSE((*differs.decision)->eveningReport);
 
@@ -237,7 +239,7 @@ TEST(ShiftDialogsTest, TheCloseDialogsTwoDecisions) {
              {3000, QStringLiteral("Ожидается: 3\u00a0000\u00a0₽")},
              {2999.99, QStringLiteral("Ожидается: 2\u00a0999,99\u00a0₽")},
              {0.5, QStringLiteral("Ожидается: 0,50\u00a0₽")}}) {
-        ShiftCloseDialogParts shown = buildShiftCloseDialog("Соколова Вера", expected);
+        ShiftCloseDialogParts shown = buildShiftCloseDialog("Соколова Вера", Money::fromRoubles(expected));
         EXPECT_EQ(shown.dialog->findChild<QLabel*>(QStringLiteral("shift-close-expected"))->text(), text) << expected;
     }
 }
@@ -289,8 +291,8 @@ TEST(ShiftDialogsTest, TheDepositDialogOffersEachRentalOnceOrSaysThereIsNone) {
     candidate.rentalId = "5c5c0000-0000-4000-8000-0000000000a1";
     candidate.revision = 4;
     candidate.clientName = "Орлова Мария";
-    candidate.total = 1500;
-    candidate.deposit = 2000;
+    candidate.total = Money::fromRoubles(1500);
+    candidate.deposit = Money::fromRoubles(2000);
     candidate.items = {{"i-1", "b-1", "Forward Apache 27,5", 1500, 3}};
     DepositReturnDialogParts listed = buildDepositReturnDialog({{candidate}});
     EXPECT_EQ(listed.dialog->findChild<QWidget*>(QStringLiteral("nurv-v3-cash-deposit-close-no-candidates")), nullptr);
@@ -473,10 +475,10 @@ TEST(ShiftDialogsTest, TheButtonsIconsAreDrawnInBothThemes) {
         setAppDarkMode(dark);
         SCOPED_TRACE(dark ? "dark" : "light");
         std::unique_ptr<QDialog> opening =
-            buildOpeningReconciliationDialog({"Соколова Вера", 12500, "Набережная", {}, true});
+            buildOpeningReconciliationDialog({"Соколова Вера", Money::fromRoubles(12500), "Набережная", {}, true});
         for (const char* name : {"shift-open-discrepancy", "shift-open-matches", "shift-opener-switch-user"})
             EXPECT_TRUE(showsDrawnIcon(opening->findChild<QAbstractButton*>(QString::fromLatin1(name))));
-        ShiftCloseDialogParts closing = buildShiftCloseDialog("Соколова Вера", 3000);
+        ShiftCloseDialogParts closing = buildShiftCloseDialog("Соколова Вера", Money::fromRoubles(3000));
         EXPECT_TRUE(
             showsDrawnIcon(closing.dialog->findChild<QAbstractButton*>(QStringLiteral("shift-close-discrepancy"))));
         ShiftColleaguePickerParts picker = buildShiftColleaguePicker({{7, "Лебедев Игорь", true}});
@@ -492,8 +494,8 @@ TEST(ShiftDialogsTest, TheDialogsInTheDarkMode) {
     candidate.rentalId = "5c5c0000-0000-4000-8000-0000000000a1";
     candidate.revision = 4;
     candidate.clientName = "Орлова Мария";
-    candidate.total = 1500;
-    candidate.deposit = 2000;
+    candidate.total = Money::fromRoubles(1500);
+    candidate.deposit = Money::fromRoubles(2000);
     candidate.items = {{"i-1", "b-1", "Forward Apache 27,5", 1500, 3}};
     EncashmentDialogInputs encashment;
     encashment.points = {RentalPoint{1, "Набережная", "p-1"}};
@@ -509,15 +511,17 @@ TEST(ShiftDialogsTest, TheDialogsInTheDarkMode) {
     encashment.shiftNotice = [](const RentalPoint&) { return std::string("Смена открыта: Соколова Вера"); };
     const auto neverSubmitted = [](EncashmentChoice) -> QCoro::Task<bool> { co_return false; };
     std::vector<std::pair<QString, std::unique_ptr<QDialog>>> dialogs;
-    dialogs.emplace_back(QStringLiteral("shift_open_reconciliation_scheduled"),
-                         buildOpeningReconciliationDialog(
-                             {"Соколова Вера", 12500, "Набережная", {"Лебедев Игорь", "Орлова Анна"}, true}));
     dialogs.emplace_back(
-        QStringLiteral("shift_opener_warning"),
-        buildOpeningReconciliationDialog({"Соколова Вера", 12500, "Набережная", {"Лебедев Игорь"}, true}));
+        QStringLiteral("shift_open_reconciliation_scheduled"),
+        buildOpeningReconciliationDialog(
+            {"Соколова Вера", Money::fromRoubles(12500), "Набережная", {"Лебедев Игорь", "Орлова Анна"}, true}));
+    dialogs.emplace_back(QStringLiteral("shift_opener_warning"),
+                         buildOpeningReconciliationDialog(
+                             {"Соколова Вера", Money::fromRoubles(12500), "Набережная", {"Лебедев Игорь"}, true}));
     dialogs.emplace_back(QStringLiteral("shift_initial_amount"),
                          initialDrawerAmountDialog("Соколова Вера", QStringLiteral("1500")));
-    dialogs.emplace_back(QStringLiteral("shift_close_dialog"), buildShiftCloseDialog("Соколова Вера", 3000).dialog);
+    dialogs.emplace_back(QStringLiteral("shift_close_dialog"),
+                         buildShiftCloseDialog("Соколова Вера", Money::fromRoubles(3000)).dialog);
     dialogs.emplace_back(QStringLiteral("shift_colleague_picker"),
                          buildShiftColleaguePicker({{7, "Лебедев Игорь", true}, {8, "Орлова Анна", false}}).dialog);
     dialogs.emplace_back(QStringLiteral("cash_deposit_return"), buildDepositReturnDialog({{candidate}}).dialog);

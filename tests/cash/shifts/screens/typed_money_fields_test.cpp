@@ -103,7 +103,7 @@ TEST(TypedMoneyFieldsTest, TheShiftOpeningAmount) {
     QWidget context;
     context.show();
     for (const TypedMoneyCase& c : typedMoneyCases()) {
-        StartedTask<std::optional<double>> asked(
+        StartedTask<std::optional<Money>> asked(
             askInitialDrawerAmount(QPointer<QWidget>(&context), "Соколова Вера", QStringLiteral("2000")));
         QDialog* dialog = nullptr;
         // The dialog of an earlier case may linger closed until deleted.
@@ -116,7 +116,7 @@ TEST(TypedMoneyFieldsTest, TheShiftOpeningAmount) {
         press(dialog, "shift-init-open");
         if (c.kopecks) {
             ASSERT_TRUE(spinUntil([&] { return asked.done(); })) << c.label();
-            EXPECT_EQ(asked.result(), c.roubles()) << c.label();
+            EXPECT_EQ(asked.result(), std::optional<Money>(c.money())) << c.label();
             continue;
         }
         spinPending();
@@ -133,7 +133,7 @@ TEST(TypedMoneyFieldsTest, TheShiftOpeningAmount) {
 
 TEST(TypedMoneyFieldsTest, TheShiftCloseDiscrepancy) {
     for (const TypedMoneyCase& c : allMoneyCases()) {
-        ShiftCloseDialogParts parts = buildShiftCloseDialog("Соколова Вера", 3000);
+        ShiftCloseDialogParts parts = buildShiftCloseDialog("Соколова Вера", Money::fromRoubles(3000));
         parts.dialog->show();
         typeAmount(named<QLineEdit>(parts.dialog.get(), "shift-close-counted"), c.typed);
         press(parts.dialog.get(), "shift-close-discrepancy");
@@ -145,7 +145,7 @@ TEST(TypedMoneyFieldsTest, TheShiftCloseDiscrepancy) {
         }
         if (c.kopecks) {
             ASSERT_TRUE(parts.decision->has_value()) << c.label();
-            EXPECT_EQ((*parts.decision)->countedAmount, c.roubles()) << c.label();
+            EXPECT_EQ((*parts.decision)->countedAmount, c.money()) << c.label();
             EXPECT_FALSE((*parts.decision)->matches);
             continue;
         }
@@ -158,7 +158,7 @@ TEST(TypedMoneyFieldsTest, TheShiftCloseDiscrepancy) {
 
 TEST(TypedMoneyFieldsTest, TheDrawerAdjustment) {
     for (const TypedMoneyCase& c : typedMoneyCases()) {
-        DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog("Набережная", 4000);
+        DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog("Набережная", Money::fromRoubles(4000));
         parts.dialog->show();
         named<QPlainTextEdit>(parts.dialog.get(), "cash-adjust-reason")->setPlainText(QStringLiteral("Пересчёт"));
         typeAmount(named<QLineEdit>(parts.dialog.get(), "cash-adjust-counted"), c.typed);
@@ -213,7 +213,7 @@ TEST(TypedMoneyFieldsTest, TheCashOperationCorrection) {
     CashOperationCorrectionState state;
     state.cashOperationId = "e5e5e5e5-0000-4000-8000-0000000000a1";
     state.direction = "expense";
-    state.currentAmount = 1200;
+    state.currentAmount = Money::fromRoubles(1200);
     state.currentPaymentMethod = "cash";
     for (const TypedMoneyCase& c : typedMoneyCases()) {
         auto answer = std::make_shared<std::optional<CashOperationCorrectionRequest>>();
@@ -226,7 +226,7 @@ TEST(TypedMoneyFieldsTest, TheCashOperationCorrection) {
         press(dialog.get(), "cash-operation-correction-submit");
         if (c.kopecks) {
             ASSERT_TRUE(answer->has_value()) << c.label();
-            EXPECT_EQ((*answer)->amount, c.roubles()) << c.label();
+            EXPECT_EQ((*answer)->amount, c.money()) << c.label();
             continue;
         }
         EXPECT_FALSE(answer->has_value()) << c.label();

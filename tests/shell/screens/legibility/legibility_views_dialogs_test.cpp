@@ -291,7 +291,9 @@ TEST(LegibilityViewsDialogsTest, TheRefundReceiptQuestionShowsItsWholeText) {
 // refusal's line, and its fields keep their height.
 TEST(LegibilityViewsDialogsTest, TheDrawerAdjustmentGrowsByItsRefusal) {
     const std::string findings = findingsOfDialog(
-        [](QWidget* window) { return std::move(buildCashDrawerAdjustmentDialog("Набережная", 4000, window).dialog); },
+        [](QWidget* window) {
+            return std::move(buildCashDrawerAdjustmentDialog("Набережная", Money::fromRoubles(4000), window).dialog);
+        },
         QStringLiteral("drawer_adjustment_refused"),
         [](QDialog& dialog, const QImage&) {
             const auto* error = dialog.findChild<QLabel*>(QStringLiteral("cash-adjust-error"));

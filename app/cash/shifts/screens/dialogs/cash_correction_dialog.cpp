@@ -49,7 +49,7 @@ std::string initialCorrectionMethod(const CashOperationCorrectionState& state) {
 }
 
 std::string initialCorrectionAmountText(const CashOperationCorrectionState& state) {
-    return formatAmountTrimmed(state.currentAmount);
+    return formatAmountTrimmed(state.currentAmount.roubles());
 }
 
 std::variant<CashOperationCorrectionRequest, std::string> cashCorrectionSubmission(bool cancel,
@@ -58,11 +58,11 @@ std::variant<CashOperationCorrectionRequest, std::string> cashCorrectionSubmissi
                                                                                    const std::string& reason) {
     const std::string normalized = normalizeCorrectionReason(reason);
     if (!isCorrectionReasonValid(normalized)) return std::string(kCashCorrectionReasonMessage);
-    if (cancel) return CashOperationCorrectionRequest{0.0, method, normalized, true};
+    if (cancel) return CashOperationCorrectionRequest{Money(), method, normalized, true};
     if (trimText(amountText).empty()) return std::string(kCashCorrectionAmountMessage);
-    const std::optional<double> amount = readTypedMoney(amountText);
+    const std::optional<Money> amount = readTypedAmount(amountText);
     if (!amount) return *typedMoneyRefusal(amountText);
-    if (!(*amount > 0)) return std::string(kCashCorrectionAmountMessage);
+    if (!amount->isPositive()) return std::string(kCashCorrectionAmountMessage);
     return CashOperationCorrectionRequest{*amount, method, normalized, false};
 }
 

@@ -26,7 +26,7 @@ QLabel* depositText(const QString& text, const QColor& color, int pixelSize = 0,
     return cashTextLabel(text, QString(), color, pixelSize, weight);
 }
 
-QString depositRubles(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
+QString depositRubles(Money amount) { return QString::fromStdString(formatRublesExact(amount)); }
 
 QWidget* noCandidatesNotice() {
     const AppColors& colors = currentAppColors();

@@ -117,14 +117,14 @@ namespace {
 // The counted cash: an amount the reader reads, not below 0.
 std::optional<std::string> countedAmountRefusal(const std::string& typed) {
     if (std::optional<std::string> refusal = typedMoneyRefusal(typed)) return refusal;
-    const std::optional<double> amount = readTypedMoney(typed);
-    if (amount && *amount < 0) return std::string("Сумма не может быть отрицательной.");
+    const std::optional<Money> amount = readTypedAmount(typed);
+    if (amount && amount->isNegative()) return std::string("Сумма не может быть отрицательной.");
     return std::nullopt;
 }
 
 }  // namespace
 
-DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& pointName, double currentAmount,
+DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& pointName, Money currentAmount,
                                                             QWidget* parent) {
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
@@ -178,13 +178,13 @@ DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& p
     return parts;
 }
 
-std::int64_t drawerAdjustmentKopecks(Money countedAmount, double currentAmount) {
-    return countedAmount.kopecks() - moneyToKopecks(currentAmount);
+std::int64_t drawerAdjustmentKopecks(Money countedAmount, Money currentAmount) {
+    return (countedAmount - currentAmount).kopecks();
 }
 
 QCoro::Task<std::optional<DrawerAdjustmentAnswer>> cashDrawerAdjustmentDialog(QPointer<QWidget> context,
                                                                               std::string pointName,
-                                                                              double currentAmount) {
+                                                                              Money currentAmount) {
     DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog(pointName, currentAmount);
     const std::shared_ptr<std::optional<DrawerAdjustmentAnswer>> answer = parts.answer;
     if (co_await runShiftDialog(context, std::move(parts.dialog)) != QDialog::Accepted) co_return std::nullopt;

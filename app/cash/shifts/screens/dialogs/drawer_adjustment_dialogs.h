@@ -49,7 +49,7 @@ struct DrawerAdjustmentAnswer {
 };
 // What the count changes in the drawer, in whole kopecks: 0 when the counted
 // amount is the drawer's own to the kopeck («Наличность не изменилась»).
-std::int64_t drawerAdjustmentKopecks(Money countedAmount, double currentAmount);
+std::int64_t drawerAdjustmentKopecks(Money countedAmount, Money currentAmount);
 struct DrawerAdjustmentDialogParts {
     std::unique_ptr<QDialog> dialog;
     std::shared_ptr<std::optional<DrawerAdjustmentAnswer>> answer;
@@ -57,10 +57,10 @@ struct DrawerAdjustmentDialogParts {
 // "Зафиксировать" does nothing while the trimmed reason is shorter than 3
 // characters; the counted field reads as a decimal with a comma or a point,
 // 0 when unreadable.
-DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& pointName, double currentAmount,
+DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& pointName, Money currentAmount,
                                                             QWidget* parent = nullptr);
 QCoro::Task<std::optional<DrawerAdjustmentAnswer>> cashDrawerAdjustmentDialog(QPointer<QWidget> context,
                                                                               std::string pointName,
-                                                                              double currentAmount);
+                                                                              Money currentAmount);
 
 }  // namespace nurv

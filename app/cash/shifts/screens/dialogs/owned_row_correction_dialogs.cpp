@@ -38,8 +38,8 @@ QLabel* ownedRowLabel(const QString& text, const QString& objectName, const QCol
     return label;
 }
 
-QLineEdit* ownedRowAmountField(const QString& objectName, double amount) {
-    auto* field = new QLineEdit(QString::fromStdString(formatAmountTrimmed(amount)));
+QLineEdit* ownedRowAmountField(const QString& objectName, Money amount) {
+    auto* field = new QLineEdit(QString::fromStdString(formatAmountTrimmed(amount.roubles())));
     field->setObjectName(objectName);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     return field;
@@ -84,7 +84,7 @@ std::unique_ptr<QDialog> ownedRowDialog(const QString& title, const QString& obj
     return dialog;
 }
 
-QString ownedRowRubles(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
+QString ownedRowRubles(Money amount) { return QString::fromStdString(formatRublesExact(amount)); }
 
 }  // namespace
 
@@ -236,16 +236,16 @@ std::unique_ptr<QDialog> buildSalaryPayoutMethodDialog(const CashOperationRecord
     auto dialog = ownedRowDialog(QStringLiteral("Изменить способ выдачи зарплаты"),
                                  QStringLiteral("salary-payout-correction-dialog"), body, {cancel, save}, parent);
     QDialog* raw = dialog.get();
-    const double total = source.total;
+    const Money total = source.total;
     const auto refresh = [cash, card, entered, validation, total] {
         validation->clear();
         validation->setVisible(false);
-        const double sum = salaryPayoutEnteredSum(cash->text().toStdString(), card->text().toStdString());
+        const Money sum = salaryPayoutEnteredSum(cash->text().toStdString(), card->text().toStdString());
         entered->setText(QStringLiteral("Введено: ") + ownedRowRubles(sum) + QStringLiteral(" из ") +
                          ownedRowRubles(total));
         const AppColors& now = currentAppColors();
         entered->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 13px; font-weight: 600;")
-                                   .arg((!isSameMoney(sum, total) ? now.warning : now.success).name()));
+                                   .arg((sum != total ? now.warning : now.success).name()));
     };
     refresh();
     QObject::connect(cash, &QLineEdit::textChanged, raw, refresh);
@@ -254,7 +254,7 @@ std::unique_ptr<QDialog> buildSalaryPayoutMethodDialog(const CashOperationRecord
         validation->clear();
         validation->setVisible(false);
     });
-    const QString totalText = QString::fromStdString(formatAmountTrimmed(total));
+    const QString totalText = QString::fromStdString(formatAmountTrimmed(total.roubles()));
     QObject::connect(allCash, &QPushButton::clicked, raw, [cash, card, totalText] {
         cash->setText(totalText);
         card->setText(QStringLiteral("0"));

@@ -232,8 +232,8 @@ std::unique_ptr<QDialog> initialDrawerAmountDialog(const std::string& employeeNa
     return dialog;
 }
 
-QCoro::Task<std::optional<double>> askInitialDrawerAmount(QPointer<QWidget> context, std::string employeeName,
-                                                          QString prefilled) {
+QCoro::Task<std::optional<Money>> askInitialDrawerAmount(QPointer<QWidget> context, std::string employeeName,
+                                                         QString prefilled) {
     std::unique_ptr<QDialog> dialog = initialDrawerAmountDialog(employeeName, prefilled);
     QPointer<QLineEdit> field = dialog->findChild<QLineEdit*>(QStringLiteral("shift-init-amount"));
     const QString typed = field ? field->text() : QString();
@@ -242,7 +242,7 @@ QCoro::Task<std::optional<double>> askInitialDrawerAmount(QPointer<QWidget> cont
     if (field) QObject::connect(field, &QLineEdit::textChanged, field, [last](const QString& text) { *last = text; });
     const int answer = co_await runShiftDialog(context, std::move(dialog));
     if (answer != QDialog::Accepted) co_return std::nullopt;
-    co_return readTypedMoney(last->toStdString());
+    co_return readTypedAmount(last->toStdString());
 }
 
 std::unique_ptr<QDialog> buildDiscrepancyRecordedDialog(QWidget* parent) {
@@ -270,28 +270,28 @@ QCoro::Task<void> discrepancyRecordedDialog(QPointer<QWidget> context) {
 
 std::optional<std::string> initialDrawerAmountRefusal(const std::string& typed) {
     if (std::optional<std::string> refusal = typedMoneyRefusal(typed)) return refusal;
-    if (*readTypedMoney(typed) < 0) return std::string("Сумма не может быть отрицательной.");
+    if (readTypedAmount(typed)->isNegative()) return std::string("Сумма не может быть отрицательной.");
     return std::nullopt;
 }
 
-std::optional<std::string> shiftCloseMatchRefusal(const std::string& typed, double expected) {
+std::optional<std::string> shiftCloseMatchRefusal(const std::string& typed, Money expected) {
     if (trimText(typed).empty()) return std::nullopt;
     if (std::optional<std::string> refusal = typedMoneyRefusal(typed)) return refusal;
-    if (*readTypedKopecks(typed) != moneyToKopecks(expected))
+    if (*readTypedAmount(typed) != expected)
         return std::string(
             "Пересчитано не столько, сколько ожидается. Если в кассе другая сумма, нажмите «В кассе "
             "расхождение».");
     return std::nullopt;
 }
 
-std::optional<std::string> shiftCloseDiscrepancyRefusal(std::int64_t countedKopecks, double expected) {
+std::optional<std::string> shiftCloseDiscrepancyRefusal(std::int64_t countedKopecks, Money expected) {
     if (countedKopecks < 0) return std::string("Сумма не может быть отрицательной.");
-    if (countedKopecks == moneyToKopecks(expected))
+    if (countedKopecks == expected.kopecks())
         return std::string("Для расхождения укажите фактическую сумму, которая отличается от ожидаемой.");
     return std::nullopt;
 }
 
-ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, double expectedAmount, QWidget* parent,
+ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, Money expectedAmount, QWidget* parent,
                                             bool offerEveningReport) {
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
@@ -369,14 +369,14 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
             refuse(*refusal);
             return;
         }
-        *decision = ShiftCloseDecision{static_cast<double>(*counted) / 100.0, false, false};
+        *decision = ShiftCloseDecision{Money::fromKopecks(*counted), false, false};
         raw->accept();
     });
     return parts;
 }
 
 QCoro::Task<std::optional<ShiftCloseDecision>> showShiftCloseDialog(QPointer<QWidget> context, std::string employeeName,
-                                                                    double expectedAmount, bool offerEveningReport) {
+                                                                    Money expectedAmount, bool offerEveningReport) {
     ShiftCloseDialogParts parts = buildShiftCloseDialog(employeeName, expectedAmount, nullptr, offerEveningReport);
     const std::shared_ptr<std::optional<ShiftCloseDecision>> decision = parts.decision;
     const int answer = co_await runShiftDialog(context, std::move(parts.dialog));

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "core/text/money.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,7 +28,7 @@ enum ShiftReconciliationAnswer { kReconciliationCancelled = 0, kCountMatches = 1
 
 struct OpeningReconciliationContent {
     std::string employeeName;
-    double expectedAmount = 0;
+    Money expectedAmount;
     std::string pointName;
     std::vector<std::string> scheduledNames;
     // The opener notice with "Это не я — сменить пользователя".
@@ -43,15 +45,15 @@ QCoro::Task<std::optional<bool>> openingReconciliationDialog(QPointer<QWidget> c
 
 std::unique_ptr<QDialog> initialDrawerAmountDialog(const std::string& employeeName, const QString& prefilled,
                                                    QWidget* parent = nullptr);
-// The field read as a decimal (0 when unreadable); none when cancelled.
-QCoro::Task<std::optional<double>> askInitialDrawerAmount(QPointer<QWidget> context, std::string employeeName,
-                                                          QString prefilled);
+// The field read as a typed amount; none when cancelled.
+QCoro::Task<std::optional<Money>> askInitialDrawerAmount(QPointer<QWidget> context, std::string employeeName,
+                                                         QString prefilled);
 
 std::unique_ptr<QDialog> buildDiscrepancyRecordedDialog(QWidget* parent = nullptr);
 QCoro::Task<void> discrepancyRecordedDialog(QPointer<QWidget> context);
 
 struct ShiftCloseDecision {
-    double countedAmount = 0;
+    Money countedAmount;
     bool eveningReport = false;
     bool matches = false;
 };
@@ -62,12 +64,12 @@ std::optional<std::string> initialDrawerAmountRefusal(const std::string& typed);
 
 // The refusal of "Сумма сходится — закрыть" for the typed count: none when
 // the field is empty or holds the expected amount's kopecks.
-std::optional<std::string> shiftCloseMatchRefusal(const std::string& typed, double expected);
+std::optional<std::string> shiftCloseMatchRefusal(const std::string& typed, Money expected);
 
 // The refusal of "В кассе расхождение" for the counted amount (as read, in
 // whole kopecks), none when it is a usable discrepancy: not negative and not
 // the expected amount's kopecks.
-std::optional<std::string> shiftCloseDiscrepancyRefusal(std::int64_t countedKopecks, double expected);
+std::optional<std::string> shiftCloseDiscrepancyRefusal(std::int64_t countedKopecks, Money expected);
 
 // The close dialog and the decision its buttons leave behind.
 struct ShiftCloseDialogParts {
@@ -77,10 +79,10 @@ struct ShiftCloseDialogParts {
 
 // The evening report's box is shown only when `offerEveningReport` (there
 // is a report to open); without it the decision never asks for one.
-ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, double expectedAmount,
+ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, Money expectedAmount,
                                             QWidget* parent = nullptr, bool offerEveningReport = true);
 QCoro::Task<std::optional<ShiftCloseDecision>> showShiftCloseDialog(QPointer<QWidget> context, std::string employeeName,
-                                                                    double expectedAmount, bool offerEveningReport);
+                                                                    Money expectedAmount, bool offerEveningReport);
 
 // "Уйти со смены?": true only for "Уйти со смены".
 QCoro::Task<bool> confirmShiftLeave(QPointer<QWidget> context);
