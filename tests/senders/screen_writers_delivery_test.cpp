@@ -335,7 +335,7 @@ protected:
         in.occurredAt = clock.now();
         in.operationId = newBusinessOperationUuid();
         in.method = "cash";
-        in.amount = 100;
+        in.amount = Money::fromKopecks(10000);
         in.point = point;
         in.repair = open[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(open.size()) - 1))];
         in.shift = usableShift();

@@ -55,7 +55,7 @@ protected:
         inputs.occurredAt = clock.now();
         inputs.operationId = kPrepayment;
         inputs.method = "card";
-        inputs.amount = 400;
+        inputs.amount = Money::fromKopecks(40000);
         inputs.point = point;
         inputs.repair.local_repair_id = kRepairId;
         recordRepairPrepayment(*store, inputs);

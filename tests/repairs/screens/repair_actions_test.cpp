@@ -303,7 +303,7 @@ TEST_F(RepairIssueActionTest, StatusChangesThroughTheShell) {
 }
 
 TEST_F(RepairIssueActionTest, APrepaymentByCardAndACancellationWithItsRefund) {
-    prepaymentAnswer = RepairPrepaymentDecision{400, "card"};
+    prepaymentAnswer = RepairPrepaymentDecision{Money::fromKopecks(40000), "card"};
     repair.client_id = 1;
     runTask(takeRepairPrepayment(this, repair));
     EXPECT_TRUE(errors.empty()) << errors.front().second;
@@ -377,7 +377,7 @@ TEST_F(RepairIssueActionTest, TheRegisterRefundAfterACancellation) {
 }
 
 TEST_F(RepairIssueActionTest, AFailedPrepaymentGivesTheCardBack) {
-    prepaymentAnswer = RepairPrepaymentDecision{1600, "card"};
+    prepaymentAnswer = RepairPrepaymentDecision{Money::fromKopecks(160000), "card"};
     repair.client_id = 1;
     runTask(takeRepairPrepayment(this, repair));
     EXPECT_EQ(kassa.reversals, std::vector<std::optional<std::string>>{std::string("terminal-op-1")});

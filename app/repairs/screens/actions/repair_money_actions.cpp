@@ -59,7 +59,7 @@ QCoro::Task<void> recordPrepaymentAction(RepairShell* shell, RepairRecord repair
     request.subjectId = repairId;
     request.subjectKind = "repair";
     request.title = "Предоплата за ремонт картой";
-    request.amount = answer.amount;
+    request.amount = answer.amount.roubles();
     std::optional<std::string> cardOperation;
     if (method == "card" && binding) {
         cardOperation = co_await port.payByCardThroughKassa(*binding, request);
@@ -104,7 +104,7 @@ QCoro::Task<void> recordPrepaymentAction(RepairShell* shell, RepairRecord repair
     }
     shell->selectReloadedRepair(repair);
     if (shell->viewMounted()) {
-        shell->setStatusNotice(repairPrepaymentStatusText(answer.amount, reloaded));
+        shell->setStatusNotice(repairPrepaymentStatusText(answer.amount.roubles(), reloaded));
     }
 }
 
@@ -198,7 +198,8 @@ QCoro::Task<void> takeRepairPrepayment(RepairShell* shell, RepairRecord repair) 
     }
     const std::string code = normalizePaymentMethodCode(repair.payment_type);
     // Named locals: aggregate temporaries inside co_await are miscompiled by GCC.
-    RepairPrepaymentDialog dialogInputs{repairDialogSubtitle(repair), repair.price, repair.paid_amount,
+    RepairPrepaymentDialog dialogInputs{repairDialogSubtitle(repair), Money::fromRoubles(repair.price),
+                                        Money::fromRoubles(repair.paid_amount),
                                         code == "card" || code == "transfer" ? code : std::string("cash")};
     const std::optional<RepairPrepaymentDecision> answer = co_await shell->askRepairPrepayment(std::move(dialogInputs));
     if (!answer || !shell->viewMounted()) co_return;

@@ -78,7 +78,7 @@ protected:
         inputs.occurredAt = clock.now();
         inputs.operationId = fixedId("b1", n);
         inputs.method = method;
-        inputs.amount = amount;
+        inputs.amount = Money::fromRoubles(amount);
         inputs.point = point;
         inputs.repair = cachedRepair(n);
         recordRepairPrepayment(*store, inputs);

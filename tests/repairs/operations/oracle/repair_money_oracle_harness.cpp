@@ -161,7 +161,7 @@ nurv::Json answerPrepayment(const nurv::Json& request) {
     inputs.occurredAt = *nurv::Instant::parseIso8601(kOracleAt);
     inputs.operationId = oracleId("0e0e0e0e", n);
     inputs.method = request.at("method").get<std::string>();
-    inputs.amount = request.at("amount").get<double>();
+    inputs.amount = nurv::Money::fromRoubles(request.at("amount").get<double>());
     inputs.point = o.point;
     inputs.repair = repair;
     nurv::recordRepairPrepayment(*o.store, inputs);
