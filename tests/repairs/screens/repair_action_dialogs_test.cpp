@@ -68,7 +68,8 @@ void shoot(QDialog* dialog, const QString& name) {
 
 RepairCancelDialog cancelInputs(double paid, bool finished, std::optional<std::string> method, bool held,
                                 bool client = true) {
-    return RepairCancelDialog{client, finished, std::move(method), held, "Stels Navigator 500 · Иван Петров", paid};
+    return RepairCancelDialog{
+        client, finished, std::move(method), held, "Stels Navigator 500 · Иван Петров", Money::fromRoubles(paid)};
 }
 
 TEST(RepairCancelDialogTexts, ConsequencesAndInstructionsFollowTheRepairAndTheMethod) {
@@ -116,7 +117,7 @@ TEST(RepairCancelDialogTexts, TheConfirmNeedsAReasonAndWithMoneyAMethod) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason + " / " + std::to_string(c.paid));
-        const RepairCancelCheck check = checkRepairCancelInput(c.reason, c.paid, c.method);
+        const RepairCancelCheck check = checkRepairCancelInput(c.reason, Money::fromRoubles(c.paid), c.method);
         EXPECT_EQ(check.reasonError, c.error);
         ASSERT_EQ(check.decision.has_value(), c.closes);
         if (check.decision) {

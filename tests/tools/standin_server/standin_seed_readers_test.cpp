@@ -239,7 +239,7 @@ TEST_F(StandinSeedReadersTest, APartlyPaidRepairHoldsItsPrepaymentAndCanBeIssued
             << repair.dump();
         if (status != "partial") continue;
         ++partial;
-        EXPECT_EQ(std::llround(sumHeldRepairPrepayment(db(), row.at("entity_id").get<std::string>()) * 100.0),
+        EXPECT_EQ(sumHeldRepairPrepayment(db(), row.at("entity_id").get<std::string>()).kopecks(),
                   kopecks(repair.at("paid_amount")))
             << repair.dump();
     }

@@ -143,7 +143,7 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
     if (!collect && paid != 0) {
         throw RepairIssueRejected("Нельзя выдать частично или полностью оплаченный ремонт как неоплаченный.");
     }
-    if (collect && paid > 0 && paid < total && !isSameMoney(sumHeldRepairPrepayment(tx, c.repairId), paid)) {
+    if (collect && paid > 0 && paid < total && sumHeldRepairPrepayment(tx, c.repairId) != Money::fromRoubles(paid)) {
         throw RepairIssueRejected(
             "A legacy partial repair payment must be reconciled before repair_issue.v2 can collect the remainder.");
     }

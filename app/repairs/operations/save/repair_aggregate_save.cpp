@@ -128,7 +128,7 @@ RepairOperationResult applyRepairAggregateSave(BusinessOperationStore& store, Sq
         stored = repair.payload;
         const double paid = roundMoney2(toDoubleLenient(stored.value("paid_amount", Json())));
         if (isPositiveMoney(paid) && trimText(payloadMemberText(stored, "issued_at")).empty() &&
-            isSameMoney(sumHeldRepairPrepayment(tx, repairId), paid)) {
+            sumHeldRepairPrepayment(tx, repairId) == Money::fromRoubles(paid)) {
             prepayment = paid;
         }
         if (isTerminalAggregateStatus(normalizeCodeTextOf(stored.value("status", Json())))) {

@@ -37,7 +37,7 @@ struct RepairCancelDialog {
     std::optional<std::string> defaultMethod;
     bool prepaymentHeld = false;
     std::string subtitle;
-    double paidAmount = 0;
+    Money paidAmount;
 };
 
 struct RepairCancelDecision {

@@ -216,7 +216,7 @@ nurv::Json answerCancel(const nurv::Json& request) {
     inputs.repair = repair;
     const nurv::RepairCancelResult result = nurv::buildRepairCancelCommand(*o.store, inputs);
     nurv::Json answer = o.outcome(repair, n);
-    answer["refund"] = result.refundAmount;
+    answer["refund"] = result.refundAmount.roubles();
     return answer;
 }
 
