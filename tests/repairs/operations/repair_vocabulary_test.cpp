@@ -151,7 +151,7 @@ TEST(RepairVocabulary, LineAmountsOfTheLargestNumbersStayWithinInt64) {
     for (const auto& c : cases) EXPECT_EQ(lineAmountKopecks(c.qty, c.price), c.kopecks) << c.qty << " x " << c.price;
     const Json huge =
         Json::array({Json{{"qty", 1e300}, {"unit_price", 1e300}}, Json{{"qty", 1e300}, {"unit_price", 1e300}}});
-    EXPECT_TRUE(std::isfinite(repairLinesTotal(huge, huge)));
+    EXPECT_TRUE(std::isfinite(repairLinesTotal(huge, huge).roubles()));
 }
 
 TEST(RepairVocabulary, AmountsQuantitiesAndFingerprints) {

@@ -302,8 +302,8 @@ QCoro::Task<void> saveRepairOnNextBackend(RepairEditorSaveShell* shell, std::sha
         inputs.occurredAt = saveRepairPendingOccurredAt(model, shell->clock(), false);
         inputs.services = lines.lines.services;
         inputs.parts = lines.lines.parts;
-        inputs.totalAmount = plan->total;
-        inputs.paidAmount = plan->paid;
+        inputs.totalAmount = Money::fromRoubles(plan->total);
+        inputs.paidAmount = Money::fromRoubles(plan->paid);
         if (plan->compositionChanged || !isSameMoney(plan->paid, repair->paid_amount)) {
             inputs.newSplit = s.editedPaymentComposition;
             inputs.currentComposition = s.loadedPaymentComposition;

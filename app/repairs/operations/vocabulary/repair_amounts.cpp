@@ -40,7 +40,7 @@ std::int64_t lineAmountKopecks(double qty, double unitPrice) {
     return rest >= 500 ? whole + 1 : rest <= -500 ? whole - 1 : whole;
 }
 
-double repairLinesTotal(const Json& services, const Json& parts) {
+Money repairLinesTotal(const Json& services, const Json& parts) {
     std::int64_t kopecks = 0;
     for (const Json* list : {&services, &parts}) {
         for (const Json& line : *list) {
@@ -48,7 +48,7 @@ double repairLinesTotal(const Json& services, const Json& parts) {
                                                             toDoubleLenient(line.value("unit_price", Json()))));
         }
     }
-    return kopecksToRoubles(kopecks);
+    return Money::fromKopecks(kopecks);
 }
 
 std::string quantityNumberText(double value) {

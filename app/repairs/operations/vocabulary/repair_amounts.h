@@ -3,6 +3,7 @@
 // fingerprint of a repair command.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <string>
@@ -26,7 +27,7 @@ std::int64_t lineAmountKopecks(double qty, double unitPrice);
 std::int64_t lineAmountMillikopecks(double qty, double unitPrice);
 // A repair's total: the exact amounts of its service and part line maps
 // (qty and unit_price read loosely) summed in kopecks.
-double repairLinesTotal(const Json& services, const Json& parts);
+Money repairLinesTotal(const Json& services, const Json& parts);
 // Six lower-case hex digits from the shared random source.
 std::string randomShortHexSuffix();
 // SHA-256 (64 lower-case hex digits) of the payload's canonical text with

@@ -110,8 +110,8 @@ protected:
         inputs.employee = master;
         inputs.occurredAt = clock.now();
         inputs.services = {RepairServiceLine{fixedId("a3", n), kServiceA, "Настройка", 1, amount}};
-        inputs.totalAmount = amount;
-        inputs.paidAmount = amount;
+        inputs.totalAmount = Money::fromRoubles(amount);
+        inputs.paidAmount = Money::fromRoubles(amount);
         inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", paid}};
         inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", amount}};
         inputs.adjustmentMethod = "cash";

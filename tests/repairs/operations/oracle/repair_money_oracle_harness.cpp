@@ -227,7 +227,7 @@ nurv::Json answerCorrection(const nurv::Json& request) {
     c.services = request.at("services");
     c.parts = nurv::Json::array();
     c.total = nurv::repairLinesTotal(c.services, c.parts);
-    if (request.contains("paid")) c.paidAmount = request.at("paid").get<double>();
+    if (request.contains("paid")) c.paidAmount = nurv::Money::fromRoubles(request.at("paid").get<double>());
     if (request.contains("split")) {
         nurv::Json split = request.at("split");
         std::sort(split.begin(), split.end(), [](const nurv::Json& a, const nurv::Json& b) {
@@ -236,24 +236,26 @@ nurv::Json answerCorrection(const nurv::Json& request) {
         c.split = split;
     }
     if (request.contains("current")) {
-        std::map<std::string, double> current;
+        std::map<std::string, nurv::Money> current;
         for (const nurv::Json& entry : request.at("current")) {
-            current[entry.at("payment_method").get<std::string>()] = entry.at("amount").get<double>();
+            current[entry.at("payment_method").get<std::string>()] =
+                nurv::Money::fromRoubles(entry.at("amount").get<double>());
         }
         c.current = current;
     }
     if (request.contains("adjustment")) c.adjustmentMethod = request.at("adjustment").get<std::string>();
-    const nurv::CorrectionMoney m = nurv::decideCorrectionMoney(c, request.at("stored_total").get<double>(),
-                                                                request.at("stored_paid").get<double>(),
-                                                                request.at("stored_method").get<std::string>());
-    return nurv::Json::object({{"total", c.total},
-                               {"refund", m.refund},
-                               {"surcharge", m.surcharge},
-                               {"paid", m.newPaid},
+    const nurv::CorrectionMoney m =
+        nurv::decideCorrectionMoney(c, nurv::Money::fromRoubles(request.at("stored_total").get<double>()),
+                                    nurv::Money::fromRoubles(request.at("stored_paid").get<double>()),
+                                    request.at("stored_method").get<std::string>());
+    return nurv::Json::object({{"total", c.total.roubles()},
+                               {"refund", m.refund.roubles()},
+                               {"surcharge", m.surcharge.roubles()},
+                               {"paid", m.newPaid.roubles()},
                                {"compensation", optionalText(m.compensationMethod)},
                                {"method", optionalText(m.paymentMethod)},
                                {"status", m.paymentStatus},
-                               {"balance", nurv::correctionBalanceChange(c, m)},
+                               {"balance", nurv::correctionBalanceChange(c, m).roubles()},
                                {"cashback", nurv::correctionTargetCashback(
                                                 c.services, request.at("club_card").get<bool>(), m.paymentStatus)}});
 }
@@ -261,7 +263,8 @@ nurv::Json answerCorrection(const nurv::Json& request) {
 nurv::Json answer(const nurv::Json& request) {
     const std::string op = request.at("op").get<std::string>();
     if (op == "total") {
-        return nurv::Json::object({{"total", nurv::repairLinesTotal(request.at("services"), request.at("parts"))}});
+        return nurv::Json::object(
+            {{"total", nurv::repairLinesTotal(request.at("services"), request.at("parts")).roubles()}});
     }
     if (op == "distribute") {
         std::vector<nurv::RepairServiceLine> lines;
