@@ -138,7 +138,8 @@ double correctionTargetCashback(const Json& services, bool clubCard, const std::
     if (!clubCard || paymentStatus != "paid") return 0;
     std::int64_t product = 0;  // thousandths of a kopeck
     for (const Json& line : services) {
-        product += lineAmountMillikopecks(line.at("qty").get<double>(), line.at("unit_price").get<double>());
+        product += lineAmountMillikopecks(line.at("qty").get<double>(),
+                                          Money::fromRoubles(line.at("unit_price").get<double>()));
     }
     // A tenth of the exact sum, rounded half away from zero to kopecks.
     return kopecksToRoubles(product >= 0 ? (product + 5000) / 10000 : -((-product + 5000) / 10000));
