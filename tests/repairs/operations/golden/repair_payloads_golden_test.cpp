@@ -140,9 +140,9 @@ protected:
         inputs.bikeText = "Stels";
         inputs.problemText = "Скрипит";
         inputs.deviceId = "vantle-1-abcdef01";
-        inputs.labour = amount;
-        inputs.partsAmount = amount;
-        inputs.total = amount + amount;
+        inputs.labour = Money::fromRoubles(amount);
+        inputs.partsAmount = Money::fromRoubles(amount);
+        inputs.total = Money::fromRoubles(amount + amount);
         inputs.employee = master;
         inputs.acceptedAt = clock.now();
         inputs.paymentStatus = "unpaid";
