@@ -220,7 +220,7 @@ TEST_F(RepairIssueActionTest, AFailedDebtRepaymentIsToldAsSuchAfterTheStoredIssu
     issue("Наличные");
     EXPECT_EQ(repairStatus(), "issued");
     ASSERT_EQ(debtPayments.size(), 1u);
-    EXPECT_EQ(debtPayments[0].amount, 300);
+    EXPECT_EQ(debtPayments[0].amount, Money::fromKopecks(30000));
     EXPECT_EQ(notices.back(), "Выдача ремонта сохранена и поставлена в очередь");
     EXPECT_EQ(query("SELECT count(*) FROM app_meta WHERE key LIKE 'repair_issue_intent:%'"), "0");
     // Told under a title that says the repair went out, not "Ремонт не выдан".

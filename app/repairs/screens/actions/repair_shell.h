@@ -65,7 +65,7 @@ struct WarrantyReturnRequest {
 // The debt line collected with an issue.
 struct RepairDebtPayment {
     std::string clientId;
-    double amount = 0;
+    Money amount;
     std::string paymentLabel;
     std::string dependsOnOperationId;
     EmployeeRecord employee;
