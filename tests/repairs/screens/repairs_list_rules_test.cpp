@@ -205,8 +205,8 @@ TEST_F(RepairsListRulesTest, ServicesAndPartsAmounts) {
         repair.services_ids = c.servicesIds;
         repair.service_ids = c.serviceIds;
         repair.parts_ids = c.partsIds;
-        EXPECT_DOUBLE_EQ(repairServicesAmount(repair, prices), c.services) << c.what;
-        EXPECT_DOUBLE_EQ(repairPartsAmount(repair, prices), c.partsShown) << c.what;
+        EXPECT_EQ(repairServicesAmount(repair, prices), Money::fromRoubles(c.services)) << c.what;
+        EXPECT_EQ(repairPartsAmount(repair, prices), Money::fromRoubles(c.partsShown)) << c.what;
     }
 }
 
