@@ -235,7 +235,7 @@ protected:
         in.paymentLabel = "Наличные";
         in.point = point;
         in.shift = usableShift();
-        in.incomeLines = {SaleIncomeLine{title, amount, "Продажа"}};
+        in.incomeLines = {SaleIncomeLine{title, Money::fromRoubles(amount), "Продажа"}};
         return in;
     }
     // The sale as the shop's dialog records it: the operation, then the

@@ -96,9 +96,10 @@ ShopSaleRecordInputs bikeSaleRecord(const BikeSaleCommitInputs& sale, const Bike
     ShopSaleRecordInputs in;
     in.actor = sale.actor;
     in.client = sale.client;
-    in.incomeLines = {SaleIncomeLine{bike.category, sale.bikePrice, bike.comment}};
+    in.incomeLines = {SaleIncomeLine{bike.category, Money::fromRoubles(sale.bikePrice), bike.comment}};
     if (sale.extrasTotal - sale.bonus > 0) {
-        in.incomeLines.push_back(SaleIncomeLine{"Магазин: аксессуары", sale.extrasTotal - sale.bonus,
+        in.incomeLines.push_back(SaleIncomeLine{"Магазин: аксессуары",
+                                                Money::fromRoubles(sale.extrasTotal) - Money::fromRoubles(sale.bonus),
                                                 "Аксессуары к велосипеду \"" + bikeName + "\"."});
     }
     for (const QuickSaleLine& line : sale.extras) {
@@ -106,7 +107,7 @@ ShopSaleRecordInputs bikeSaleRecord(const BikeSaleCommitInputs& sale, const Bike
     }
     in.employee = sale.employee;
     in.operationId = std::move(operationId);
-    in.bonusAmount = sale.bonus;
+    in.bonusAmount = Money::fromRoubles(sale.bonus);
     in.paymentLabel = sale.paymentLabel;
     in.point = sale.point;
     in.shift = sale.shift;

@@ -163,9 +163,10 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellShopGoods(ShopSaleHost* host, st
     ShopSaleRecordInputs inputs;
     inputs.actor = host->login();
     inputs.client = options.client;
-    inputs.incomeLines = {SaleIncomeLine{"Магазин: аксессуары", total - bonusApplied, comment}};
+    inputs.incomeLines = {
+        SaleIncomeLine{"Магазин: аксессуары", Money::fromRoubles(total) - Money::fromRoubles(bonusApplied), comment}};
     inputs.employee = employee;
-    inputs.bonusAmount = bonusApplied;
+    inputs.bonusAmount = Money::fromRoubles(bonusApplied);
     inputs.paymentLabel = paymentLabel;
     inputs.point = *point;
     inputs.shift = host->usableShiftAtPoint(*point);

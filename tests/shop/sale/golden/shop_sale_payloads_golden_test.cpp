@@ -81,10 +81,11 @@ TEST_F(ShopSalePayloadsGoldenTest, TheShopSalePayloadsAreTheRecordedOnesByteForB
     const double amounts[] = {1500, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2};
     int n = 0;
     for (const double amount : amounts) {
-        sell(++n, {SaleIncomeLine{"Магазин: аксессуары", amount, "Продажа магазина: тест."}}, "Наличные");
+        sell(++n, {SaleIncomeLine{"Магазин: аксессуары", Money::fromRoubles(amount), "Продажа магазина: тест."}},
+             "Наличные");
         sell(++n,
-             {SaleIncomeLine{"Магазин: аксессуары", amount, "Продажа магазина: тест."},
-              SaleIncomeLine{"Магазин: запчасти", amount, "Продажа магазина: тест."}},
+             {SaleIncomeLine{"Магазин: аксессуары", Money::fromRoubles(amount), "Продажа магазина: тест."},
+              SaleIncomeLine{"Магазин: запчасти", Money::fromRoubles(amount), "Продажа магазина: тест."}},
              "Карта");
     }
 
