@@ -51,7 +51,7 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
                                             std::optional<PartStockRecord> newBike,
                                             std::optional<InventoryItemRecord> usedBike) {
     if (!sale.point) throw StateError("Выберите точку продажи");
-    const double accessories = sumQuickSaleLines(sale.accessories);
+    const double accessories = sumQuickSaleLines(sale.accessories).roubles();
     const double balance = sale.client ? sale.client->bonus_balance : 0;
     const double bonusApplied = std::min({std::max(0.0, sale.bonus), balance, accessories});
 
@@ -124,8 +124,8 @@ QCoro::Task<void> keepCommitOutcome(ShopSaleHost* host, ShopSaleIntent identity,
 // The legacy accessories of a bike: checked first, then written inside the
 // caller's transaction.
 void writeLegacyAccessories(ShopSaleHost* host, const BikeSale& sale, const std::string& bikeName) {
-    const double total = sumQuickSaleLines(sale.accessories);
-    if (sale.accessories.empty() || !(total > 0)) return;
+    const Money total = sumQuickSaleLines(sale.accessories);
+    if (sale.accessories.empty() || !total.isPositive()) return;
     writeLegacyShopSale(host, sale.accessories, shopSaleComment(sale.accessories, bikeName, false), total,
                         sale.employee, sale.paymentLabel, sale.point);
 }
@@ -201,11 +201,11 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellUsedBike(ShopSaleHost* host, Bik
     db.transaction([&] {
         LegacyFleetWrites writes{host->database(), host->clock(), host->legacyDeviceId()};
         queueLegacyBikeStatus(writes, usedBike, "sold");
-        recordShopIncomeLegacy(host, bike.category, bike.comment, salePrice, sale.point, sale.paymentLabel,
-                               sale.employee);
+        recordShopIncomeLegacy(host, bike.category, bike.comment, Money::fromRoubles(salePrice), sale.point,
+                               sale.paymentLabel, sale.employee);
         writeLegacyAccessories(host, sale, name);
     });
-    co_await finishLegacyBikeSale(host, bike, name, sumQuickSaleLines(sale.accessories));
+    co_await finishLegacyBikeSale(host, bike, name, sumQuickSaleLines(sale.accessories).roubles());
     co_return std::nullopt;
 }
 
@@ -236,11 +236,11 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellNewShopBike(ShopSaleHost* host, 
         change.part = newBike;
         change.sku = newBike.sku;
         setPartStockQuantity(host->database(), host->clock(), change);
-        recordShopIncomeLegacy(host, bike.category, bike.comment, bike.price, sale.point, sale.paymentLabel,
-                               sale.employee);
+        recordShopIncomeLegacy(host, bike.category, bike.comment, Money::fromRoubles(bike.price), sale.point,
+                               sale.paymentLabel, sale.employee);
         writeLegacyAccessories(host, sale, name);
     });
-    co_await finishLegacyBikeSale(host, bike, name, sumQuickSaleLines(sale.accessories));
+    co_await finishLegacyBikeSale(host, bike, name, sumQuickSaleLines(sale.accessories).roubles());
     co_return std::nullopt;
 }
 

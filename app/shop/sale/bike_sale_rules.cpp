@@ -94,7 +94,7 @@ BikeSaleView buildBikeSaleView(BikeSaleDialogState& state) {
         if (!view.priceRefusal) view.price = *readTypedMoney(state.priceText);
     }
     view.lines = buildQuickSaleLines(state.quantities, view.extras);
-    view.extrasTotal = sumQuickSaleLines(view.lines);
+    view.extrasTotal = sumQuickSaleLines(view.lines).roubles();
     for (const QuickSaleLine& line : view.lines) {
         if (isAccessorySaleLine(line))
             view.bonusEligible += line.item.selling_price * static_cast<double>(line.quantity);

@@ -116,7 +116,7 @@ QuickSaleView buildQuickSaleView(QuickShopSaleState& state) {
     }
 
     view.lines = buildQuickSaleLines(state.quantities, available);
-    view.goodsTotal = sumQuickSaleLines(view.lines);
+    view.goodsTotal = sumQuickSaleLines(view.lines).roubles();
     for (const QuickSaleLine& line : view.lines) {
         if (isAccessorySaleLine(line))
             view.accessoriesTotal += line.item.selling_price * static_cast<double>(line.quantity);
