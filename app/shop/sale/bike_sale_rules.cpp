@@ -189,7 +189,7 @@ void stepBikeSaleExtra(BikeSaleDialogState& state, const PartStockRecord& item, 
 QCoro::Task<void> submitBikeSale(std::shared_ptr<BikeSaleDialogState> state) {
     if (state->submitting) co_return;
     const BikeSaleView view = buildBikeSaleView(*state);
-    co_await submitBikeSaleDialog(state, view.lines, view.bonusEligible.roubles(), view.price.roubles());
+    co_await submitBikeSaleDialog(state, view.lines, view.bonusEligible.roubles(), view.price);
 }
 
 }  // namespace nurv
