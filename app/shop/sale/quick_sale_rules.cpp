@@ -193,7 +193,7 @@ void chooseQuickSaleClient(QuickShopSaleState& state, std::optional<ClientRecord
 QCoro::Task<void> sellFromQuickSaleDialog(std::shared_ptr<QuickShopSaleState> state) {
     if (state->submitting) co_return;
     const QuickSaleView view = buildQuickSaleView(*state);
-    co_await submitShopSaleDialog(state, view.lines, view.goodsTotal.roubles(), view.accessoriesTotal.roubles());
+    co_await submitShopSaleDialog(state, view.lines, view.goodsTotal, view.accessoriesTotal.roubles());
 }
 
 }  // namespace nurv

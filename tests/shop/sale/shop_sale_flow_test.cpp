@@ -65,7 +65,7 @@ public:
             for (const QuickSaleLine& line : lines) {
                 if (line.item.category == "Аксессуары") eligible += line.item.selling_price * line.quantity;
             }
-            co_await submitShopSaleDialog(session, lines, sumQuickSaleLines(lines).roubles(), eligible);
+            co_await submitShopSaleDialog(session, lines, sumQuickSaleLines(lines), eligible);
             dialogErrors.push_back(session->error);
         }
     }
