@@ -555,7 +555,7 @@ TEST(ShopSaleCorrectionTotalTest, TheNewTotalReadsTheTypedAmountOrIsRefusedUnder
         dialog.findChild<QPushButton*>(QStringLiteral("confirm-shop-sale-correction"))->click();
         if (c.kopecks && *c.kopecks > 0) {
             ASSERT_TRUE(result->has_value()) << c.label();
-            EXPECT_EQ((*result)->amount, c.roubles()) << c.label();
+            EXPECT_EQ((*result)->amount, c.money()) << c.label();
             continue;
         }
         EXPECT_FALSE(result->has_value()) << c.label();
