@@ -12,12 +12,12 @@
 #include "repairs/operations/legacy/save_legacy_repair.h"
 #include "repairs/operations/prepayment/record_repair_prepayment.h"
 
+#include "support/golden_text.h"
+
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -190,15 +190,7 @@ TEST_F(RepairPayloadsGoldenTest, TheRepairWritersPayloadsAreTheRecordedOnesByteF
     }
 
     const std::string payloads = storedPayloads();
-    if (std::getenv("NURV_RECORD_GOLDEN")) {
-        std::ofstream(goldenFile(), std::ios::binary) << payloads;
-        GTEST_SKIP() << "recorded " << goldenFile();
-    }
-    std::ifstream file(goldenFile(), std::ios::binary);
-    ASSERT_TRUE(file) << goldenFile();
-    std::ostringstream recorded;
-    recorded << file.rdbuf();
-    EXPECT_EQ(payloads, recorded.str());
+    expectGoldenText(goldenFile(), payloads);
 }
 
 }  // namespace

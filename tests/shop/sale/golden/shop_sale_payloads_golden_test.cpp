@@ -5,12 +5,12 @@
 // before its money became one value; a change of any byte fails here.
 // NURV_RECORD_GOLDEN=1 writes the file anew.
 
+#include "support/golden_text.h"
+
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -90,15 +90,7 @@ TEST_F(ShopSalePayloadsGoldenTest, TheShopSalePayloadsAreTheRecordedOnesByteForB
     }
 
     const std::string payloads = storedPayloads();
-    if (std::getenv("NURV_RECORD_GOLDEN")) {
-        std::ofstream(goldenFile(), std::ios::binary) << payloads;
-        GTEST_SKIP() << "recorded " << goldenFile();
-    }
-    std::ifstream file(goldenFile(), std::ios::binary);
-    ASSERT_TRUE(file) << goldenFile();
-    std::ostringstream recorded;
-    recorded << file.rdbuf();
-    EXPECT_EQ(payloads, recorded.str());
+    expectGoldenText(goldenFile(), payloads);
 }
 
 }  // namespace
