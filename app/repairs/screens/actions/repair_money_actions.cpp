@@ -104,7 +104,7 @@ QCoro::Task<void> recordPrepaymentAction(RepairShell* shell, RepairRecord repair
     }
     shell->selectReloadedRepair(repair);
     if (shell->viewMounted()) {
-        shell->setStatusNotice(repairPrepaymentStatusText(answer.amount.roubles(), reloaded));
+        shell->setStatusNotice(repairPrepaymentStatusText(answer.amount, reloaded));
     }
 }
 

@@ -68,7 +68,7 @@ QCoro::Task<std::optional<RepairCancelDecision>> openRepairCancelDialog(QPointer
     if (context.isNull()) co_return std::nullopt;
     const AppColors& colors = currentAppColors();
     const bool paid = present(inputs.paidAmount);
-    const RepairRefundChoiceInputs choiceInputs{inputs.hasClient, inputs.paidAmount.roubles(), inputs.prepaymentHeld,
+    const RepairRefundChoiceInputs choiceInputs{inputs.hasClient, inputs.paidAmount, inputs.prepaymentHeld,
                                                 inputs.defaultMethod};
     const std::vector<RepairMoneyChoice> offered = repairRefundChoices(choiceInputs);
     auto method = std::make_shared<std::optional<std::string>>(initRepairRefundChoice(choiceInputs, offered));
