@@ -235,7 +235,7 @@ protected:
         in.paymentLabel = "Наличные";
         in.point = point;
         in.shift = usableShift();
-        in.incomeLines = {SaleIncomeLine{title, amount, "Продажа"}};
+        in.incomeLines = {SaleIncomeLine{title, Money::fromRoubles(amount), "Продажа"}};
         return in;
     }
     // The sale as the shop's dialog records it: the operation, then the
@@ -335,7 +335,7 @@ protected:
         in.occurredAt = clock.now();
         in.operationId = newBusinessOperationUuid();
         in.method = "cash";
-        in.amount = 100;
+        in.amount = Money::fromKopecks(10000);
         in.point = point;
         in.repair = open[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(open.size()) - 1))];
         in.shift = usableShift();

@@ -4,6 +4,7 @@
 #include "core/base/json.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "rentals/operations/rules/bike_availability.h"
@@ -34,7 +35,7 @@ std::optional<std::string> clientDebtReasonRefusal(const std::string& reasonText
 ClientDebtForm readClientDebtForm(const std::string& amountText, const std::string& reasonText,
                                   const ClientRecord& client) {
     if (std::optional<std::string> refusal = clientDebtAmountRefusal(amountText)) throw StateError(*refusal);
-    const double amount = *readTypedMoney(amountText);
+    const Money amount = *readTypedAmount(amountText);
     if (std::optional<std::string> refusal = clientDebtReasonRefusal(reasonText)) throw StateError(*refusal);
     const std::string reason = trimText(reasonText);
     const std::string clientId = trimText(client.local_client_id.value_or(std::string()));
@@ -45,8 +46,8 @@ ClientDebtForm readClientDebtForm(const std::string& amountText, const std::stri
 std::string createClientDebt(BusinessOperationStore& store, const ClientDebtInputs& in) {
     if (!isAdministratorLogin(in.login)) throw StateError("Только администратор может начислить долг клиенту.");
     const std::string clientId = requireServerUuid(std::optional<std::string>(in.clientId), "client");
-    const double amount = requireNonNegativeRounded("client debt amount", in.amount);
-    if (!(amount > 0)) throw StateError("Сумма долга должна быть больше нуля.");
+    const Money amount = Money::fromRoubles(requireNonNegativeRounded("client debt amount", in.amount.roubles()));
+    if (!amount.isPositive()) throw StateError("Сумма долга должна быть больше нуля.");
     const std::string reason = trimText(in.reason);
     if (reason.empty() || codePointCount(reason) > 1000)
         throw StateError("Укажите причину долга (не более 1000 символов).");
@@ -71,7 +72,7 @@ std::string createClientDebt(BusinessOperationStore& store, const ClientDebtInpu
     command["employee_id"] = scope.employee_id;
     command["occurred_at"] = at;
     command["client_id"] = clientId;
-    command["amount"] = amount;
+    command["amount"] = moneyJsonReal(amount);
     command["reason"] = reason;
     if (inventoryId) command["inventory_id"] = *inventoryId;
     command["cash_entries"] = Json::array();
@@ -86,8 +87,8 @@ std::string createClientDebt(BusinessOperationStore& store, const ClientDebtInpu
     debt["rental_id"] = nullptr;
     debt["repair_id"] = nullptr;
     debt["inventory_id"] = inventoryId ? Json(*inventoryId) : Json(nullptr);
-    debt["amount"] = amount;
-    debt["outstanding_amount"] = amount;
+    debt["amount"] = moneyJsonReal(amount);
+    debt["outstanding_amount"] = moneyJsonReal(amount);
     debt["reason"] = reason;
     debt["status"] = "open";
     debt["occurred_at"] = at;
@@ -117,6 +118,6 @@ std::vector<InventoryItemRecord> clientDebtInventoryChoices(const ClientRecord& 
     return choices;
 }
 
-std::string clientDebtAddedNotice(double amount) { return "Долг " + formatRublesExact(amount) + " добавлен клиенту"; }
+std::string clientDebtAddedNotice(Money amount) { return "Долг " + formatRublesExact(amount) + " добавлен клиенту"; }
 
 }  // namespace nurv

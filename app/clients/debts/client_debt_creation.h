@@ -12,6 +12,7 @@
 #include "cache/records/shift_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 #include "session/records/login_record.h"
 
 #include <optional>
@@ -28,7 +29,7 @@ inline constexpr char kClientDebtResponsibleTitle[] = "Ответственны�
 
 // The dialog's values once checked.
 struct ClientDebtForm {
-    double amount = 0;
+    Money amount;
     std::string reason;
     std::string clientId;
 };
@@ -50,7 +51,7 @@ struct ClientDebtInputs {
     EmployeeRecord employee;
     std::optional<std::string> inventoryId;
     RentalPoint point;
-    double amount = 0;
+    Money amount;
     std::string reason;
     std::optional<EmployeeShiftRecord> shift;
 };
@@ -64,6 +65,6 @@ std::vector<InventoryItemRecord> clientDebtInventoryChoices(const ClientRecord& 
                                                             const std::vector<InventoryItemRecord>& bikes);
 
 // "Долг 1 500 ₽ добавлен клиенту".
-std::string clientDebtAddedNotice(double amount);
+std::string clientDebtAddedNotice(Money amount);
 
 }  // namespace nurv

@@ -27,14 +27,14 @@ std::vector<RepairMoneyChoice> repairRefundChoices(const RepairRefundChoiceInput
 
 std::optional<std::string> initRepairRefundChoice(const RepairRefundChoiceInputs& inputs,
                                                   const std::vector<RepairMoneyChoice>& offered) {
-    if (!isPositiveMoney(inputs.paidAmount) || !inputs.defaultMethod) return std::nullopt;
+    if (!inputs.paidAmount.isPositive() || !inputs.defaultMethod) return std::nullopt;
     for (const RepairMoneyChoice& choice : offered) {
         if (choice.code == *inputs.defaultMethod) return choice.code;
     }
     return std::nullopt;
 }
 
-std::string repairPrepaymentStatusText(double amount, bool reloaded) {
+std::string repairPrepaymentStatusText(Money amount, bool reloaded) {
     if (!reloaded) return "Предоплата сохранена. Обновление данных повторится позже.";
     return "Предоплата " + formatRublesExact(amount) + " принята и поставлена в очередь";
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "core/text/money.h"
 
 namespace nurv {
 
@@ -23,7 +24,7 @@ std::string initialRepairPrepaymentMethod(const std::string& method);
 
 struct RepairRefundChoiceInputs {
     bool hasClient = false;  // a client id or a non-blank client name
-    double paidAmount = 0;   // roubles
+    Money paidAmount;
     // The paid amount is exactly the prepayment held for the repair (the same
     // kopecks).
     bool paidIsHeldPrepayment = false;
@@ -42,6 +43,6 @@ std::optional<std::string> initRepairRefundChoice(const RepairRefundChoiceInputs
 
 // The status line after a saved prepayment, by whether the workspace reload
 // after it succeeded.
-std::string repairPrepaymentStatusText(double amount, bool reloaded);
+std::string repairPrepaymentStatusText(Money amount, bool reloaded);
 
 }  // namespace nurv

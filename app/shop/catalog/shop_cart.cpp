@@ -49,10 +49,10 @@ std::vector<PartStockRecord> shopCartParts(const AccessoryCart& cart, const std:
     return inCart;
 }
 
-double shopCartTotal(const AccessoryCart& cart, const std::vector<PartStockRecord>& parts) {
-    double total = 0;
+Money shopCartTotal(const AccessoryCart& cart, const std::vector<PartStockRecord>& parts) {
+    Money total;
     for (const PartStockRecord& part : shopCartParts(cart, parts))
-        total += part.selling_price * static_cast<double>(cart.at(part.id));
+        total += Money::fromRoubles(part.selling_price).times(cart.at(part.id));
     return total;
 }
 

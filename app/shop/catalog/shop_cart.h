@@ -3,6 +3,7 @@
 // a part than its stock, collected before the quick sale takes them.
 
 #include "cache/records/part_stock_record.h"
+#include "core/text/money.h"
 #include "shop/catalog/shop_catalog.h"
 
 #include <cstdint>
@@ -31,7 +32,7 @@ void removeOneFromShopCart(ShopScreenState& state, std::int64_t partId);
 // The workspace parts in the cart, in the order of the parts list.
 std::vector<PartStockRecord> shopCartParts(const AccessoryCart& cart, const std::vector<PartStockRecord>& parts);
 // Selling price times quantity over the cart parts still in the workspace.
-double shopCartTotal(const AccessoryCart& cart, const std::vector<PartStockRecord>& parts);
+Money shopCartTotal(const AccessoryCart& cart, const std::vector<PartStockRecord>& parts);
 // Every quantity of the cart, vanished parts included.
 std::int64_t shopCartQuantitySum(const AccessoryCart& cart);
 // "Корзина · <point> · <total>".

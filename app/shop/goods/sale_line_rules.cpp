@@ -8,6 +8,6 @@ bool isAccessorySaleLine(const QuickSaleLine& line) { return isAccessoryShopItem
 
 std::string saleLineSummary(const QuickSaleLine& line) { return line.item.name + " x" + std::to_string(line.quantity); }
 
-bool isPositiveIncomeLine(const SaleIncomeLine& line) { return line.amount > 0; }
+bool isPositiveIncomeLine(const SaleIncomeLine& line) { return line.amount.isPositive(); }
 
 }  // namespace nurv

@@ -3,6 +3,7 @@
 // shop sale operations share.
 
 #include "cache/records/part_stock_record.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +19,7 @@ struct QuickSaleLine {
 // One income line of a shop sale.
 struct SaleIncomeLine {
     std::string title;  // the income category
-    double amount = 0;  // roubles
+    Money amount;
     std::string comment;
     std::string sourceTable = "business_operations";
 };

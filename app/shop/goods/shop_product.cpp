@@ -61,12 +61,16 @@ std::string shopProductCategory(const ShopProduct& product) {
     return partDisplayCategory(*product.part);
 }
 
-double shopProductPrice(const ShopProduct& product) {
-    if (product.part) return product.part->selling_price;
-    return product.usedBike ? product.usedBike->price : 0;
+Money shopProductPrice(const ShopProduct& product) {
+    if (product.part) return Money::fromRoubles(product.part->selling_price);
+    return product.usedBike ? Money::fromRoubles(product.usedBike->price) : Money();
 }
 
-bool shopProductHasPrice(const ShopProduct& product) { return shopProductPrice(product) > 0; }
+bool shopProductHasPrice(const ShopProduct& product) {
+    // The stored price as it stands: any part of a kopeck above 0 is a price.
+    if (product.part) return product.part->selling_price > 0;
+    return product.usedBike && product.usedBike->price > 0;
+}
 
 std::int64_t shopProductStock(const ShopProduct& product) {
     if (product.kind == ShopProductKind::oldBike) return 1;

@@ -5,6 +5,7 @@
 
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/part_stock_record.h"
+#include "core/text/money.h"
 
 #include <optional>
 #include <string>
@@ -30,7 +31,7 @@ std::string shopProductPointName(const ShopProduct& product);
 // "Без категории" without a part.
 std::string shopProductCategory(const ShopProduct& product);
 // The part's selling price, else the used bike's price.
-double shopProductPrice(const ShopProduct& product);
+Money shopProductPrice(const ShopProduct& product);
 bool shopProductHasPrice(const ShopProduct& product);
 // 1 for a used bike, else the part's quantity (0 without a part).
 std::int64_t shopProductStock(const ShopProduct& product);

@@ -16,13 +16,13 @@ namespace {
 
 std::string serverKey(const std::optional<std::string>& id) { return toLowerText(trimText(id.value_or(""))); }
 
-std::string twoDecimals(double amount) {
+std::string twoDecimals(Money amount) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", amount);
+    std::snprintf(buffer, sizeof buffer, "%.2f", amount.roubles());
     return buffer;
 }
 
-std::optional<double> typedAmount(const std::string& text) { return readTypedMoney(text); }
+std::optional<Money> typedAmount(const std::string& text) { return readTypedAmount(text); }
 
 void setQuantity(ShopSaleCorrectionState& state, const std::string& id, std::int64_t quantity) {
     auto found = std::find_if(state.currentQuantities.begin(), state.currentQuantities.end(),
@@ -67,7 +67,7 @@ ShopSaleCorrectionState shopSaleCorrectionStateOf(const ShopSaleJournalEntry& sa
     ShopSaleCorrectionState state;
     state.sale = sale;
     state.isCancel = isCancel;
-    state.amountField = twoDecimals(sale.totalAmount);
+    state.amountField = twoDecimals(Money::fromRoubles(sale.totalAmount));
     for (const ShopSaleLine& line : sale.stockLines) state.soldQuantities[line.partId] = line.quantity;
     for (const ShopSaleLine& line : sale.stockLines) setQuantity(state, line.partId, state.soldQuantities[line.partId]);
     for (const PartStockRecord& part : parts) {
@@ -127,26 +127,27 @@ void recomputeShopSaleCorrectionTotal(ShopSaleCorrectionState& state) {
     std::set<std::string> ids;
     for (const auto& [id, quantity] : state.soldQuantities) ids.insert(id);
     for (const auto& [id, quantity] : state.currentQuantities) ids.insert(id);
-    double delta = 0;
+    Money delta;
     for (const std::string& id : ids) {
         const auto found = state.partsById.find(id);
         if (found == state.partsById.end()) continue;
-        delta += static_cast<double>(currentCorrectionQuantity(state, id) - soldQuantity(state, id)) *
-                 found->second.selling_price;
+        delta += Money::fromRoubles(found->second.selling_price)
+                     .times(currentCorrectionQuantity(state, id) - soldQuantity(state, id));
     }
-    state.amountField = twoDecimals(std::max(state.sale.bonusAmount, state.sale.totalAmount + delta));
+    state.amountField = twoDecimals(
+        std::max(Money::fromRoubles(state.sale.bonusAmount), Money::fromRoubles(state.sale.totalAmount) + delta));
 }
 
 ShopSaleCorrectionMethods correctionMethodChoices(ShopSaleCorrectionState& state) {
-    const double total = state.sale.totalAmount;
-    const double value = typedAmount(state.amountField).value_or(total);
+    const Money total = Money::fromRoubles(state.sale.totalAmount);
+    const Money value = typedAmount(state.amountField).value_or(total);
     ShopSaleCorrectionMethods methods;
-    if (moneyToKopecks(value) < moneyToKopecks(total)) {
+    if (value < total) {
         methods.label = "Способ возврата";
         methods.choices = {{"cash", paymentMethodName("cash")}, {"card", paymentMethodName("card")}};
         if (!state.sale.clientId.empty()) methods.choices.push_back({"balance", "На баланс клиента"});
     } else {
-        methods.label = moneyToKopecks(value) > moneyToKopecks(total) ? "Способ доплаты" : "Способ оплаты";
+        methods.label = value > total ? "Способ доплаты" : "Способ оплаты";
         methods.choices = {{"cash", paymentMethodName("cash")},
                            {"card", paymentMethodName("card")},
                            {"transfer", paymentMethodName("transfer")}};
@@ -172,7 +173,7 @@ std::optional<std::string> shopSaleCorrectionAmountRefusal(bool isCancel, const 
 ShopSaleCorrectionConfirmation confirmShopSaleCorrection(const ShopSaleCorrectionState& state) {
     ShopSaleCorrectionConfirmation answer;
     const std::string reason = trimText(state.reasonField);
-    const std::optional<double> amount = state.isCancel ? std::optional<double>(0.0) : typedAmount(state.amountField);
+    const std::optional<Money> amount = state.isCancel ? std::optional<Money>(Money()) : typedAmount(state.amountField);
     std::vector<SaleCorrectionLine> lines;
     if (!state.isCancel) {
         for (const auto& [id, quantity] : state.currentQuantities) {
@@ -186,12 +187,12 @@ ShopSaleCorrectionConfirmation confirmShopSaleCorrection(const ShopSaleCorrectio
         }
     }
     if (codePointCount(reason) >= 3 && state.seller) {
-        if (!state.isCancel && !(amount && *amount > 0)) {
+        if (!state.isCancel && !(amount && amount->isPositive())) {
             answer.message = kShopSaleCorrectionCheckMessage;
             return answer;
         }
         if (state.isCancel || !lines.empty() || !state.sale.inventoryId.empty()) {
-            answer.result = ShopSaleCorrectionResult{state.isCancel ? 0.0 : *amount,
+            answer.result = ShopSaleCorrectionResult{state.isCancel ? Money() : *amount,
                                                      *state.seller,
                                                      std::move(lines),
                                                      state.paymentMethod,

@@ -8,6 +8,7 @@
 #include "cache/records/employee_record.h"
 #include "cache/records/part_stock_record.h"
 #include "cash/shifts/corrections/shop_sale_correction.h"
+#include "core/text/money.h"
 #include "rentals/operations/rules/payment_method_choices.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ inline constexpr const char* kShopSaleCorrectionMissingPartMessage =
 using SaleCorrectionLine = ShopSaleCorrectionLine;
 
 struct ShopSaleCorrectionResult {
-    double amount = 0;  // the new total; 0 for a cancellation
+    Money amount;  // the new total; 0 for a cancellation
     EmployeeRecord seller;
     std::vector<SaleCorrectionLine> lines;  // empty for a cancellation
     std::string paymentMethod;

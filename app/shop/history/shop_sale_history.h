@@ -6,6 +6,7 @@
 #include "cash/shifts/corrections/shop_sales_journal.h"
 #include "core/base/clock.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -20,14 +21,14 @@ namespace nurv {
 struct ShopSaleHistoryEntry {
     std::string id;
     Instant date;
-    double total = 0;
+    Money total;
     std::string status;       // sync status of the sale's operation
     bool historical = false;  // rebuilt from cash income records; cannot be changed
     bool cancelled = false;
     std::string changeReason;
     std::string correctionKind;  // "top_up", "refund", "reallocate", "none" or empty
     std::string correctionMethod;
-    double correctionAmount = 0;
+    Money correctionAmount;
     // The stored sale the row was read from (its goods, payments, seller).
     ShopSaleJournalEntry sale;
 };

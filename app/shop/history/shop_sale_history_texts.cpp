@@ -17,9 +17,9 @@ namespace {
 
 std::string idKey(const std::optional<std::string>& id) { return toLowerText(trimText(id.value_or(""))); }
 
-std::string decimalText(double amount) {
+std::string decimalText(Money amount) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", amount);
+    std::snprintf(buffer, sizeof buffer, "%.2f", amount.roubles());
     return buffer;
 }
 
@@ -90,8 +90,8 @@ std::string shopPaymentLabel(const std::string& method) {
 }
 
 std::string shopSalePaymentsText(const ShopSaleJournalEntry& sale) {
-    std::vector<std::pair<std::string, double>> sums;
-    const auto add = [&sums](const std::string& label, double amount) {
+    std::vector<std::pair<std::string, Money>> sums;
+    const auto add = [&sums](const std::string& label, Money amount) {
         for (auto& [known, sum] : sums)
             if (known == label) {
                 sum += amount;
@@ -99,8 +99,9 @@ std::string shopSalePaymentsText(const ShopSaleJournalEntry& sale) {
             }
         sums.emplace_back(label, amount);
     };
-    for (const SaleLedgerLine& payment : sale.ledgerLines) add(shopPaymentLabel(payment.paymentMethod), payment.amount);
-    if (isPositiveMoney(sale.bonusAmount)) add("Бонусы", sale.bonusAmount);
+    for (const SaleLedgerLine& payment : sale.ledgerLines)
+        add(shopPaymentLabel(payment.paymentMethod), Money::fromRoubles(payment.amount));
+    if (isPositiveMoney(sale.bonusAmount)) add("Бонусы", Money::fromRoubles(sale.bonusAmount));
     std::vector<std::string> texts;
     for (const auto& [label, sum] : sums) texts.push_back(label + " " + formatRublesExact(sum));
     return joinTexts(texts, " + ");
@@ -136,7 +137,8 @@ std::vector<const ShopSaleHistoryEntry*> filterSalesHistory(const std::vector<Sh
         const ShopSaleJournalEntry& sale = entry.sale;
         if (matchesSearchQuery(trimmed, {shopSaleGoodsText(sale, workspace), shopSalePaymentsText(sale),
                                          shopSalePointName(sale, workspace), shopSaleSellerName(sale, workspace),
-                                         shopSaleClientName(sale, workspace), decimalText(sale.totalAmount), sale.id}))
+                                         shopSaleClientName(sale, workspace),
+                                         decimalText(Money::fromRoubles(sale.totalAmount)), sale.id}))
             kept.push_back(&entry);
     }
     return kept;

@@ -25,23 +25,23 @@ constexpr const char* kNewBikesCategory = "Новые велосипеды";
 struct BikeLine {
     std::string category;
     std::string comment;
-    double price = 0;
+    Money price;
     std::string statusHead;
 };
 
-BikeLine usedBikeLine(const InventoryItemRecord& bike, double price) {
+BikeLine usedBikeLine(const InventoryItemRecord& bike, Money price) {
     return {"Магазин: старый велосипед", "Продажа старого велосипеда: " + bike.name + ". Бонус сотрудника 10%.", price,
             "Продан старый велосипед: "};
 }
 
 BikeLine newBikeLine(const PartStockRecord& bike) {
     return {"Магазин: новый велосипед", "Продажа нового велосипеда: " + bike.name + ". Бонус сотрудника 5%.",
-            bike.selling_price, "Продан новый велосипед: "};
+            Money::fromRoubles(bike.selling_price), "Продан новый велосипед: "};
 }
 
-std::string soldText(const BikeLine& line, const std::string& bikeName, double accessoriesTotal) {
+std::string soldText(const BikeLine& line, const std::string& bikeName, Money accessoriesTotal) {
     std::string text = line.statusHead + bikeName;
-    if (accessoriesTotal > 0) text += ", аксессуары " + formatRublesExact(accessoriesTotal);
+    if (accessoriesTotal.isPositive()) text += ", аксессуары " + formatRublesExact(accessoriesTotal);
     return text;
 }
 
@@ -51,9 +51,9 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
                                             std::optional<PartStockRecord> newBike,
                                             std::optional<InventoryItemRecord> usedBike) {
     if (!sale.point) throw StateError("Выберите точку продажи");
-    const double accessories = sumQuickSaleLines(sale.accessories);
-    const double balance = sale.client ? sale.client->bonus_balance : 0;
-    const double bonusApplied = std::min({std::max(0.0, sale.bonus), balance, accessories});
+    const Money accessories = sumQuickSaleLines(sale.accessories);
+    const Money balance = sale.client ? Money::fromRoubles(sale.client->bonus_balance) : Money();
+    const Money bonusApplied = std::min({std::max(Money(), Money::fromRoubles(sale.bonus)), balance, accessories});
 
     BikeSaleCommitInputs inputs;
     inputs.actor = host->login();
@@ -71,7 +71,8 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
     auto outcome = std::make_shared<ShopSaleOutcome>();
     ShopSalePayment payment;
     payment.saleId = sale.identity.operationId;
-    payment.parts = withPurchaseDebt({{"bike_sale", bike.price}, {"goods", accessories - bonusApplied}}, sale.client);
+    payment.parts = withPurchaseDebt(
+        {{"bike_sale", bike.price.roubles()}, {"goods", (accessories - bonusApplied).roubles()}}, sale.client);
     payment.methodText = sale.paymentLabel;
     const ShopSaleIntent identity = sale.identity;
     if (newBike) {
@@ -97,7 +98,7 @@ ShopSaleRecordInputs bikeSaleRecord(const BikeSaleCommitInputs& sale, const Bike
     in.actor = sale.actor;
     in.client = sale.client;
     in.incomeLines = {SaleIncomeLine{bike.category, sale.bikePrice, bike.comment}};
-    if (sale.extrasTotal - sale.bonus > 0) {
+    if ((sale.extrasTotal - sale.bonus).isPositive()) {
         in.incomeLines.push_back(SaleIncomeLine{"Магазин: аксессуары", sale.extrasTotal - sale.bonus,
                                                 "Аксессуары к велосипеду \"" + bikeName + "\"."});
     }
@@ -123,20 +124,20 @@ QCoro::Task<void> keepCommitOutcome(ShopSaleHost* host, ShopSaleIntent identity,
 // The legacy accessories of a bike: checked first, then written inside the
 // caller's transaction.
 void writeLegacyAccessories(ShopSaleHost* host, const BikeSale& sale, const std::string& bikeName) {
-    const double total = sumQuickSaleLines(sale.accessories);
-    if (sale.accessories.empty() || !(total > 0)) return;
+    const Money total = sumQuickSaleLines(sale.accessories);
+    if (sale.accessories.empty() || !total.isPositive()) return;
     writeLegacyShopSale(host, sale.accessories, shopSaleComment(sale.accessories, bikeName, false), total,
                         sale.employee, sale.paymentLabel, sale.point);
 }
 
-QCoro::Task<void> finishLegacyBikeSale(ShopSaleHost* host, BikeLine bike, std::string bikeName, double accessories) {
+QCoro::Task<void> finishLegacyBikeSale(ShopSaleHost* host, BikeLine bike, std::string bikeName, Money accessories) {
     co_await host->reloadWorkspaceData();
     host->setStatus(soldText(bike, bikeName, accessories));
 }
 
 QCoro::Task<std::optional<ShopSaleOutcome>> sellFromBikeDialog(std::shared_ptr<BikeSaleDialogState> session,
                                                                std::vector<QuickSaleLine> accessories, double bonus,
-                                                               double salePrice, ShopSaleIntent identity) {
+                                                               Money salePrice, ShopSaleIntent identity) {
     BikeSale sale;
     sale.accessories = std::move(accessories);
     sale.client = session->client;
@@ -185,7 +186,7 @@ QCoro::Task<void> saveUsedBikeSale(ShopSaleHost* host, ShopSaleIntent identity, 
 }
 
 QCoro::Task<std::optional<ShopSaleOutcome>> sellUsedBike(ShopSaleHost* host, BikeSale sale,
-                                                         InventoryItemRecord usedBike, double salePrice) {
+                                                         InventoryItemRecord usedBike, Money salePrice) {
     const bool shiftOpen = co_await host->requireOpenShiftForAction(sale.point, "продать товар");
     if (!shiftOpen) throw StateError("Для продажи требуется открытая смена.");
     const BikeLine bike = usedBikeLine(usedBike, salePrice);
@@ -244,7 +245,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellNewShopBike(ShopSaleHost* host, 
 }
 
 QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> session,
-                                       std::vector<QuickSaleLine> accessories, double bonusEligible, double salePrice) {
+                                       std::vector<QuickSaleLine> accessories, double bonusEligible, Money salePrice) {
     BikeSaleDialogState& s = *session;
     if (s.submitting) co_return;
     std::string refusal;
@@ -261,7 +262,7 @@ QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> sess
         s.priceRefusalTold = true;
         if (s.redraw) s.redraw();
         co_return;
-    } else if (!(salePrice > 0)) {
+    } else if (!salePrice.isPositive()) {
         refusal = "Укажите цену продажи";
     }
     const std::optional<double> typedBonus = readBonusField(s.bonusText);
@@ -319,8 +320,9 @@ QCoro::Task<void> openBikeSaleDialog(ShopSaleHost* host, BikeSaleFlowArgs args) 
     session->point = point;
     session->employee = host->findEmployeeForCurrentUser();
     session->paymentLabel = initialSalePaymentLabel(host->lastPaymentLabel());
-    const double usedPrice = args.usedBike ? args.usedBike->price : 0;
-    session->priceText = usedPrice > 0 ? std::to_string(static_cast<long long>(std::llround(usedPrice))) : "0";
+    const Money usedPrice = args.usedBike ? Money::fromRoubles(args.usedBike->price) : Money();
+    session->priceText =
+        usedPrice.isPositive() ? std::to_string(static_cast<long long>(std::llround(usedPrice.roubles()))) : "0";
     session->clients = sortedSaleClients(host->clients());
     session->parts = host->parts();
     session->bikes = host->bikes();

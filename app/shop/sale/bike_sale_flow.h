@@ -62,7 +62,7 @@ QCoro::Task<void> openBikeSaleDialog(ShopSaleHost* host, BikeSaleFlowArgs args);
 // The confirmation: the accessory lines, their bonus-eligible sum and the
 // sale price.
 QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> session,
-                                       std::vector<QuickSaleLine> accessories, double bonusEligible, double salePrice);
+                                       std::vector<QuickSaleLine> accessories, double bonusEligible, Money salePrice);
 
 struct BikeSale {
     std::vector<QuickSaleLine> accessories;
@@ -82,9 +82,9 @@ struct BikeSaleCommitInputs {
     std::vector<QuickSaleLine> extras;
     std::optional<ClientRecord> client;
     std::optional<EmployeeRecord> employee;
-    double bikePrice = 0;
-    double extrasTotal = 0;
-    double bonus = 0;
+    Money bikePrice;
+    Money extrasTotal;
+    Money bonus;
     std::string paymentLabel;
     RentalPoint point;
     std::optional<EmployeeShiftRecord> shift;
@@ -108,7 +108,7 @@ QCoro::Task<void> saveUsedBikeSale(ShopSaleHost* host, ShopSaleIntent identity, 
 
 // The outcome on the next backend, none on the legacy backend.
 QCoro::Task<std::optional<ShopSaleOutcome>> sellUsedBike(ShopSaleHost* host, BikeSale sale,
-                                                         InventoryItemRecord usedBike, double salePrice);
+                                                         InventoryItemRecord usedBike, Money salePrice);
 QCoro::Task<std::optional<ShopSaleOutcome>> sellNewShopBike(ShopSaleHost* host, BikeSale sale, PartStockRecord newBike);
 
 }  // namespace nurv

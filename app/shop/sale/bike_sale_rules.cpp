@@ -88,27 +88,28 @@ BikeSaleView buildBikeSaleView(BikeSaleDialogState& state) {
 
     const bool newMode = state.kind == "new";
     if (newMode) {
-        view.price = state.newBike ? state.newBike->selling_price : 0;
+        view.price = state.newBike ? Money::fromRoubles(state.newBike->selling_price) : Money();
     } else {
         view.priceRefusal = bikeSalePriceRefusal(state);
-        if (!view.priceRefusal) view.price = *readTypedMoney(state.priceText);
+        if (!view.priceRefusal) view.price = *readTypedAmount(state.priceText);
     }
     view.lines = buildQuickSaleLines(state.quantities, view.extras);
     view.extrasTotal = sumQuickSaleLines(view.lines);
     for (const QuickSaleLine& line : view.lines) {
         if (isAccessorySaleLine(line))
-            view.bonusEligible += line.item.selling_price * static_cast<double>(line.quantity);
+            view.bonusEligible += Money::fromRoubles(line.item.selling_price).times(line.quantity);
     }
     view.debt = state.client ? state.client->debt_balance : 0;
-    view.bonusLimit = std::min(state.client ? state.client->bonus_balance : 0.0, view.bonusEligible);
+    view.bonusLimit =
+        std::min(state.client ? Money::fromRoubles(state.client->bonus_balance) : Money(), view.bonusEligible);
     view.clubCardClient = state.client && state.client->has_card;
     if (view.clubCardClient) {
         view.bonusRefusal = bonusFieldRefusal(state.bonusText);
         if (const std::optional<double> bonus = readBonusField(state.bonusText))
-            view.bonusWriteOff = std::min(std::max(*bonus, 0.0), view.bonusLimit);
+            view.bonusWriteOff = std::min(std::max(Money::fromRoubles(*bonus), Money()), view.bonusLimit);
     }
-    view.total = view.price + view.extrasTotal - view.bonusWriteOff + view.debt;
-    view.employeeBonus = view.price * (newMode ? kNewBikeEmployeeRate : kUsedBikeEmployeeRate) / 100;
+    view.total = (view.price + view.extrasTotal - view.bonusWriteOff).roubles() + view.debt;
+    view.employeeBonus = view.price.percentShare(newMode ? kNewBikeEmployeeRate : kUsedBikeEmployeeRate);
     return view;
 }
 
@@ -188,7 +189,7 @@ void stepBikeSaleExtra(BikeSaleDialogState& state, const PartStockRecord& item, 
 QCoro::Task<void> submitBikeSale(std::shared_ptr<BikeSaleDialogState> state) {
     if (state->submitting) co_return;
     const BikeSaleView view = buildBikeSaleView(*state);
-    co_await submitBikeSaleDialog(state, view.lines, view.bonusEligible, view.price);
+    co_await submitBikeSaleDialog(state, view.lines, view.bonusEligible.roubles(), view.price);
 }
 
 }  // namespace nurv

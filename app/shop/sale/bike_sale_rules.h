@@ -7,6 +7,7 @@
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/part_stock_record.h"
 #include "cache/store/rental_point.h"
+#include "core/text/money.h"
 #include "shop/goods/sale_line_rules.h"
 #include "shop/sale/bike_sale_flow.h"
 
@@ -45,14 +46,16 @@ struct BikeSaleView {
     std::vector<InventoryItemRecord> usedBikes;
     std::vector<PartStockRecord> extras;
     std::vector<QuickSaleLine> lines;
-    double price = 0;
-    double extrasTotal = 0;
-    double bonusEligible = 0;
+    Money price;
+    Money extrasTotal;
+    Money bonusEligible;
+    // The client's debt and the total as stored, a part of a kopeck too: a
+    // debt under a kopeck is not announced, but the total carries it.
     double debt = 0;
-    double bonusLimit = 0;
-    double bonusWriteOff = 0;
+    Money bonusLimit;
+    Money bonusWriteOff;
     double total = 0;
-    double employeeBonus = 0;  // 5 % of a new bike's price, 10 % of a used one's
+    Money employeeBonus;  // 5 % of a new bike's price, 10 % of a used one's
     bool clubCardClient = false;
     // bikeSalePriceRefusal: shown under the price field; while it stands the
     // dialog shows no total and no share, and «Продать» waits.

@@ -17,7 +17,7 @@ namespace nurv {
 namespace {
 
 QCoro::Task<void> saveFromDialog(std::shared_ptr<NewShopBikeDialogState> session, std::string name,
-                                 std::int64_t quantity, double purchasePrice, double sellingPrice) {
+                                 std::int64_t quantity, Money purchasePrice, Money sellingPrice) {
     co_await saveNewShopBike(session->host, session->saveShopPartCard, std::move(name), session->point, quantity,
                              session->articleText, purchasePrice, sellingPrice);
 }
@@ -68,8 +68,8 @@ QCoro::Task<void> submitNewShopBike(std::shared_ptr<NewShopBikeDialogState> sess
     }
     const std::int64_t quantity = *readTypedQuantity(s.quantityText);
     // An empty purchase price is none paid.
-    const double purchasePrice = trimText(s.purchasePriceText).empty() ? 0.0 : *readTypedMoney(s.purchasePriceText);
-    const double sellingPrice = *readTypedMoney(s.sellingPriceText);
+    const Money purchasePrice = trimText(s.purchasePriceText).empty() ? Money() : *readTypedAmount(s.purchasePriceText);
+    const Money sellingPrice = *readTypedAmount(s.sellingPriceText);
     ShopSaleHost* host = s.host;
     std::function<QCoro::Task<void>()> action = [session, name, quantity, purchasePrice, sellingPrice] {
         return saveFromDialog(session, name, quantity, purchasePrice, sellingPrice);
@@ -80,7 +80,7 @@ QCoro::Task<void> submitNewShopBike(std::shared_ptr<NewShopBikeDialogState> sess
 
 QCoro::Task<void> saveNewShopBike(ShopSaleHost* host, SaveShopPartCard saveShopPartCard, std::string name,
                                   std::optional<RentalPoint> point, std::int64_t quantity, std::string article,
-                                  double purchasePrice, double sellingPrice) {
+                                  Money purchasePrice, Money sellingPrice) {
     if (host->backendKind() == BackendKind::next) {
         if (quantity > 0 && !point) throw StateError("Для внесения остатка выберите точку хранения.");
         if (!saveShopPartCard) throw StateError("Карточка товара не может быть сохранена.");
@@ -93,8 +93,8 @@ QCoro::Task<void> saveNewShopBike(ShopSaleHost* host, SaveShopPartCard saveShopP
             part.category = kNewBikesStockCategory;
             part.point_id = point->id;
             part.point_name = point->name;
-            part.purchase_price = purchasePrice;
-            part.selling_price = sellingPrice;
+            part.purchase_price = purchasePrice.roubles();
+            part.selling_price = sellingPrice.roubles();
             part.local_ref = partId;
             stageStockReceipt(*host->operations(), "Остаток внесён при создании карточки магазина.",
                               {StockLineSelection{part, quantity}}, host->clock().now(), randomUuidV4Text(), *point,
@@ -106,8 +106,8 @@ QCoro::Task<void> saveNewShopBike(ShopSaleHost* host, SaveShopPartCard saveShopP
         change.deviceId = host->legacyDeviceId();
         change.name = name;
         change.point = point;
-        change.purchasePrice = purchasePrice;
-        change.sellingPrice = sellingPrice;
+        change.purchasePrice = purchasePrice.roubles();
+        change.sellingPrice = sellingPrice.roubles();
         change.quantity = quantity;
         change.sku = trimText(article);
         setPartStockQuantity(host->database(), host->clock(), change);

@@ -5,6 +5,7 @@
 // legacy part row on the legacy backend).
 
 #include "cache/store/rental_point.h"
+#include "core/text/money.h"
 #include "session/scope/point_scope.h"
 #include "shop/sale/shop_sale_host.h"
 
@@ -26,8 +27,8 @@ struct ShopPartCard {
     std::string category;
     std::string name;
     std::optional<RentalPoint> point;
-    double purchasePrice = 0;
-    double sellingPrice = 0;
+    Money purchasePrice;
+    Money sellingPrice;
     std::string sku;
 };
 using SaveShopPartCard = std::function<QCoro::Task<std::string>(ShopPartCard)>;
@@ -76,6 +77,6 @@ QCoro::Task<void> submitNewShopBike(std::shared_ptr<NewShopBikeDialogState> sess
 
 QCoro::Task<void> saveNewShopBike(ShopSaleHost* host, SaveShopPartCard saveShopPartCard, std::string name,
                                   std::optional<RentalPoint> point, std::int64_t quantity, std::string article,
-                                  double purchasePrice, double sellingPrice);
+                                  Money purchasePrice, Money sellingPrice);
 
 }  // namespace nurv

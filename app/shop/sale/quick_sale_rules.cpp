@@ -119,18 +119,18 @@ QuickSaleView buildQuickSaleView(QuickShopSaleState& state) {
     view.goodsTotal = sumQuickSaleLines(view.lines);
     for (const QuickSaleLine& line : view.lines) {
         if (isAccessorySaleLine(line))
-            view.accessoriesTotal += line.item.selling_price * static_cast<double>(line.quantity);
+            view.accessoriesTotal += Money::fromRoubles(line.item.selling_price).times(line.quantity);
     }
-    const double balance = state.client ? state.client->bonus_balance : 0;
+    const Money balance = state.client ? Money::fromRoubles(state.client->bonus_balance) : Money();
     view.bonusLimit = std::min(balance, view.accessoriesTotal);
     view.clubCardClient = state.client && state.client->has_card;
     if (view.clubCardClient) {
         // A bonus the field cannot read takes nothing off; the sale refuses it.
         view.bonusRefusal = bonusFieldRefusal(state.bonusText);
         if (const std::optional<double> bonus = readBonusField(state.bonusText))
-            view.bonusApplied = std::min(std::max(*bonus, 0.0), view.bonusLimit);
+            view.bonusApplied = std::min(std::max(Money::fromRoubles(*bonus), Money()), view.bonusLimit);
     }
-    view.debt = state.client ? state.client->debt_balance : 0;
+    view.debt = state.client ? Money::fromRoubles(state.client->debt_balance) : Money();
     view.toPay = view.goodsTotal - view.bonusApplied + view.debt;
     return view;
 }
@@ -193,7 +193,7 @@ void chooseQuickSaleClient(QuickShopSaleState& state, std::optional<ClientRecord
 QCoro::Task<void> sellFromQuickSaleDialog(std::shared_ptr<QuickShopSaleState> state) {
     if (state->submitting) co_return;
     const QuickSaleView view = buildQuickSaleView(*state);
-    co_await submitShopSaleDialog(state, view.lines, view.goodsTotal, view.accessoriesTotal);
+    co_await submitShopSaleDialog(state, view.lines, view.goodsTotal, view.accessoriesTotal.roubles());
 }
 
 }  // namespace nurv

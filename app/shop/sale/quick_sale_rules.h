@@ -52,13 +52,13 @@ struct QuickSaleView {
     // (into `available`).
     std::vector<const PartStockRecord*> shown;
     std::vector<QuickSaleLine> lines;
-    double goodsTotal = 0;
-    double accessoriesTotal = 0;
+    Money goodsTotal;
+    Money accessoriesTotal;
     // The client's bonuses that may pay the accessories.
-    double bonusLimit = 0;
-    double bonusApplied = 0;
-    double debt = 0;
-    double toPay = 0;
+    Money bonusLimit;
+    Money bonusApplied;
+    Money debt;
+    Money toPay;
     bool clubCardClient = false;
     // bonusFieldRefusal of a club card client's typed bonus: shown under the
     // bonus field; while it stands no sum to pay is shown and «Продать» waits.

@@ -46,7 +46,7 @@ std::vector<QuickSaleLine> foldCartLines(const std::vector<QuickSaleLine>& lines
 }
 
 void writeLegacyShopSale(ShopSaleHost* host, const std::vector<QuickSaleLine>& lines, const std::string& comment,
-                         double total, const std::optional<EmployeeRecord>& employee, const std::string& paymentLabel,
+                         Money total, const std::optional<EmployeeRecord>& employee, const std::string& paymentLabel,
                          const std::optional<RentalPoint>& point) {
     const std::string deviceId = host->legacyDeviceId();
     SqliteDatabase& db = *host->database().open();
@@ -95,18 +95,18 @@ std::string shopSaleComment(const std::vector<QuickSaleLine>& lines, const std::
                     : "Аксессуары к велосипеду \"" + bikeNameOrReason + "\": " + labels + ".";
 }
 
-double sumQuickSaleLines(const std::vector<QuickSaleLine>& lines) {
-    double total = 0;
-    for (const QuickSaleLine& line : lines) total += line.item.selling_price * static_cast<double>(line.quantity);
+Money sumQuickSaleLines(const std::vector<QuickSaleLine>& lines) {
+    Money total;
+    for (const QuickSaleLine& line : lines) total += Money::fromRoubles(line.item.selling_price).times(line.quantity);
     return total;
 }
 
-void recordShopIncomeLegacy(ShopSaleHost* host, const std::string& category, const std::string& comment, double amount,
+void recordShopIncomeLegacy(ShopSaleHost* host, const std::string& category, const std::string& comment, Money amount,
                             const std::optional<RentalPoint>& point, const std::string& paymentLabel,
                             const std::optional<EmployeeRecord>& employee) {
     LegacyIncomeInput income;
     income.login = host->login();
-    income.amount = Money::fromRoubles(amount);
+    income.amount = amount;
     income.category = category;
     income.comment = comment;
     income.deviceId = host->legacyDeviceId();
@@ -137,8 +137,8 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellShopGoods(ShopSaleHost* host, st
     requireCartStock(foldCartLines(lines));
     const bool shiftOpen = co_await host->requireOpenShiftForAction(point, "продать товар");
     if (!shiftOpen) throw StateError("Для продажи требуется открытая смена.");
-    const double total = sumQuickSaleLines(lines);
-    if (!(total > 0)) co_return std::nullopt;
+    const Money total = sumQuickSaleLines(lines);
+    if (!total.isPositive()) co_return std::nullopt;
     const std::string comment = shopSaleComment(lines, bikeNameOrReason, options.shopSale);
 
     if (host->backendKind() == BackendKind::legacy) {
@@ -159,13 +159,14 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellShopGoods(ShopSaleHost* host, st
     if (options.client && options.client->has_card) {
         bonusApplied = std::min({std::max(0.0, options.bonus), options.client->bonus_balance, eligible});
     }
+    const Money bonus = Money::fromRoubles(bonusApplied);
 
     ShopSaleRecordInputs inputs;
     inputs.actor = host->login();
     inputs.client = options.client;
-    inputs.incomeLines = {SaleIncomeLine{"Магазин: аксессуары", total - bonusApplied, comment}};
+    inputs.incomeLines = {SaleIncomeLine{"Магазин: аксессуары", total - bonus, comment}};
     inputs.employee = employee;
-    inputs.bonusAmount = bonusApplied;
+    inputs.bonusAmount = bonus;
     inputs.paymentLabel = paymentLabel;
     inputs.point = *point;
     inputs.shift = host->usableShiftAtPoint(*point);
@@ -175,7 +176,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellShopGoods(ShopSaleHost* host, st
     auto outcome = std::make_shared<ShopSaleOutcome>();
     ShopSalePayment payment;
     payment.saleId = options.identity->operationId;
-    payment.parts = withPurchaseDebt({{"goods", total - bonusApplied}}, options.client);
+    payment.parts = withPurchaseDebt({{"goods", (total - bonus).roubles()}}, options.client);
     payment.methodText = paymentLabel;
     const ShopSaleIntent identity = *options.identity;
     payment.save = [host, identity, inputs, outcome] {
@@ -186,16 +187,16 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellShopGoods(ShopSaleHost* host, st
     co_return *outcome;
 }
 
-double purchaseDebtToCollect(const std::optional<ClientRecord>& client) {
-    if (!client || trimText(client->local_client_id.value_or("")).empty()) return 0;
-    const std::int64_t kopecks = moneyToKopecks(client->debt_balance);
-    return kopecks > 0 ? static_cast<double>(kopecks) / 100.0 : 0;
+Money purchaseDebtToCollect(const std::optional<ClientRecord>& client) {
+    if (!client || trimText(client->local_client_id.value_or("")).empty()) return Money();
+    const Money debt = Money::fromRoubles(client->debt_balance);
+    return debt.isPositive() ? debt : Money();
 }
 
 std::vector<std::pair<std::string, double>> withPurchaseDebt(std::vector<std::pair<std::string, double>> parts,
                                                              const std::optional<ClientRecord>& client) {
-    const double debt = purchaseDebtToCollect(client);
-    if (debt > 0) parts.emplace_back("client_debt", debt);
+    const Money debt = purchaseDebtToCollect(client);
+    if (debt.isPositive()) parts.emplace_back("client_debt", debt.roubles());
     return parts;
 }
 
@@ -203,12 +204,12 @@ std::optional<ClientDebtPaymentInputs> purchaseDebtPayment(ShopSaleHost* host,
                                                            const std::optional<ClientRecord>& client,
                                                            const std::optional<EmployeeRecord>& employee,
                                                            const std::string& paymentLabel, const RentalPoint& point) {
-    const double amount = purchaseDebtToCollect(client);
-    if (!(amount > 0)) return std::nullopt;
+    const Money amount = purchaseDebtToCollect(client);
+    if (!amount.isPositive()) return std::nullopt;
     const std::string clientId = trimText(client->local_client_id.value_or(""));
     ClientDebtPaymentInputs in;
     in.login = host->login();
-    in.lines = {CashEntryDraft{std::nullopt, amount, paymentLabel, "Погашение долга клиента",
+    in.lines = {CashEntryDraft{std::nullopt, amount.roubles(), paymentLabel, "Погашение долга клиента",
                                "Погашение долга при покупке в магазине"}};
     in.clientId = clientId;
     in.comment = "Погашение долга при покупке в магазине";

@@ -25,7 +25,7 @@
 namespace nurv {
 
 // Selling price × quantity over the lines.
-double sumQuickSaleLines(const std::vector<QuickSaleLine>& lines);
+Money sumQuickSaleLines(const std::vector<QuickSaleLine>& lines);
 
 struct ShopSaleCommitOptions {
     double bonus = 0;
@@ -60,12 +60,12 @@ std::optional<RentalPoint> legacyRecordPoint(ShopSaleHost* host, std::optional<s
 // Every line's stock lowered and one income row "Магазин: аксессуары" of the
 // total, in one transaction that nests in the caller's.
 void writeLegacyShopSale(ShopSaleHost* host, const std::vector<QuickSaleLine>& lines, const std::string& comment,
-                         double total, const std::optional<EmployeeRecord>& employee, const std::string& paymentLabel,
+                         Money total, const std::optional<EmployeeRecord>& employee, const std::string& paymentLabel,
                          const std::optional<RentalPoint>& point);
 
 // The legacy income row of a sale (a queued "table.create" of "income" and
 // its pending income_cache row); nests in the caller's transaction.
-void recordShopIncomeLegacy(ShopSaleHost* host, const std::string& category, const std::string& comment, double amount,
+void recordShopIncomeLegacy(ShopSaleHost* host, const std::string& category, const std::string& comment, Money amount,
                             const std::optional<RentalPoint>& point, const std::string& paymentLabel,
                             const std::optional<EmployeeRecord>& employee);
 
@@ -73,7 +73,7 @@ void recordShopIncomeLegacy(ShopSaleHost* host, const std::string& category, con
 // 0 without a client id or without a whole kopeck owed. The card step
 // charges it beside the sale (the payment part "client_debt"), so that the
 // terminal takes what «Итого» shows and the debt payment books.
-double purchaseDebtToCollect(const std::optional<ClientRecord>& client);
+Money purchaseDebtToCollect(const std::optional<ClientRecord>& client);
 // The sale's payment parts with the debt's part added when there is one.
 std::vector<std::pair<std::string, double>> withPurchaseDebt(std::vector<std::pair<std::string, double>> parts,
                                                              const std::optional<ClientRecord>& client);

@@ -87,7 +87,7 @@ std::vector<ClientRecord> sortedSaleClients(std::vector<ClientRecord> clients) {
 }
 
 QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> session, std::vector<QuickSaleLine> lines,
-                                       double total, double bonusEligible) {
+                                       Money total, double bonusEligible) {
     QuickShopSaleState& s = *session;
     if (s.submitting) co_return;
     auto fail = [&](const std::string& text) {
@@ -102,7 +102,7 @@ QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> sessi
         fail("Выберите сотрудника");
         co_return;
     }
-    if (lines.empty() || !(total > 0)) {
+    if (lines.empty() || !total.isPositive()) {
         fail("Выберите товар для продажи");
         co_return;
     }
@@ -111,9 +111,9 @@ QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> sessi
         co_return;
     }
     const double bonus = *readBonusField(s.bonusText);
-    const double balance = s.client ? s.client->bonus_balance : 0;
-    const double limit = std::min(balance, bonusEligible);
-    if (bonus < 0 || moneyToKopecks(bonus) > moneyToKopecks(limit)) {
+    const Money balance = s.client ? Money::fromRoubles(s.client->bonus_balance) : Money();
+    const Money limit = std::min(balance, Money::fromRoubles(bonusEligible));
+    if (bonus < 0 || Money::fromRoubles(bonus) > limit) {
         fail("Можно списать не больше " + formatRublesExact(limit) + ".");
         co_return;
     }

@@ -114,7 +114,7 @@ public:
 // The confirmation: the lines the dialog shows, their total and the sum of
 // the accessory (bonus-eligible) lines.
 QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> session, std::vector<QuickSaleLine> lines,
-                                       double total, double bonusEligible);
+                                       Money total, double bonusEligible);
 
 // Whether a new sale may start now; shows the recovery dialog when an
 // intent is stored (and then answers false).

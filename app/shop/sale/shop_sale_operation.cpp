@@ -6,6 +6,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/build_rental_position_lines.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
@@ -68,7 +69,7 @@ std::vector<FoldedStockLine> foldStockLines(const std::vector<SaleStockLine>& li
 
 // Up to three labels (the used bike, then the stock lines), " — " and the
 // total with two decimals.
-std::string intentSummary(const ShopSaleRecordInputs& in, const std::vector<FoldedStockLine>& lines, double total) {
+std::string intentSummary(const ShopSaleRecordInputs& in, const std::vector<FoldedStockLine>& lines, Money total) {
     std::vector<std::string> labels;
     if (in.usedBike) labels.push_back(trimText(in.usedBike->name));
     for (const FoldedStockLine& line : lines) {
@@ -97,14 +98,14 @@ struct SaleFrame {
 };
 
 Json cashOperation(const SaleFrame& f, const ShopSaleRecordInputs& in, const std::string& id,
-                   const std::string& category, double amount, const std::string& comment) {
+                   const std::string& category, Money amount, const std::string& comment) {
     Json row = Json::object();
     row["id"] = id;
     row["shift_id"] = f.shiftId;
     row["point_id"] = f.pointId;
     row["type"] = "income";
     row["category"] = category;
-    row["amount"] = amount;
+    row["amount"] = moneyJsonReal(amount);
     row["payment_method"] = f.method;
     row["payment_type_display"] = in.paymentLabel;
     row["comment"] = comment;
@@ -173,7 +174,7 @@ std::string markBikeSold(BusinessOperationStore& store, SqliteDatabase& tx, cons
 }
 
 void debitClientBonus(BusinessOperationStore& store, SqliteDatabase& tx, const SaleFrame& f,
-                      const std::string& clientId, double bonus) {
+                      const std::string& clientId, Money bonus) {
     const Json row = requireLiveEntityCacheRow(tx, "clients", clientId);
     Json payload = decodeEntityPayload(row);
     const Json& pending = payloadMember(payload, "bonus_balance_reconciliation_required");
@@ -182,13 +183,13 @@ void debitClientBonus(BusinessOperationStore& store, SqliteDatabase& tx, const S
             "Бонусный баланс клиента ожидает подтверждения сервера после финансовой корректировки ремонта. "
             "Синхронизируйте данные и повторите оплату бонусами.");
     }
-    const double balance = toDoubleLenient(payloadMember(payload, "bonus_balance"));
-    if (moneyToKopecks(bonus) > moneyToKopecks(balance)) {
-        throw StateError("Недостаточно бонусов: доступно " + fixedPointText(balance, 2) + ", требуется " +
-                         fixedPointText(bonus, 2) + ".");
+    const Money balance = Money::fromRoubles(toDoubleLenient(payloadMember(payload, "bonus_balance")));
+    if (bonus > balance) {
+        throw StateError("Недостаточно бонусов: доступно " + fixedPointText(balance.roubles(), 2) + ", требуется " +
+                         fixedPointText(bonus.roubles(), 2) + ".");
     }
     const std::int64_t revision = maxRevision(row, payload) + 1;
-    payload["bonus_balance"] = roundMoney2(balance - bonus);
+    payload["bonus_balance"] = moneyJsonReal(balance - bonus);
     payload["updated_at"] = f.at;
     payload["revision"] = revision;
     upsertProjectedEntityRow(store.entityCache(), tx, clientId, "clients", f.at, payload, std::string(), revision);
@@ -239,9 +240,9 @@ QCoro::Task<ShopSaleSaveResult> recordShopSaleOperation(BusinessOperationStore* 
         }
         if (!listUnacknowledgedShopSales(*db).empty()) throw PendingShopSaleIntentError();
 
-        double bonus = roundMoney2(std::max(0.0, in.bonusAmount));
+        const Money bonus = std::max(Money(), in.bonusAmount);
         const std::string clientId = in.client ? trimText(in.client->local_client_id.value_or("")) : std::string();
-        if (bonus > 0) {
+        if (bonus.isPositive()) {
             if (clientId.empty()) throw StateError("Для оплаты бонусами выберите владельца клубной карты.");
             if (!in.client->has_card) throw StateError("Оплата бонусами доступна только владельцу клубной карты.");
         }
@@ -251,18 +252,18 @@ QCoro::Task<ShopSaleSaveResult> recordShopSaleOperation(BusinessOperationStore* 
         if (in.usedBike) bikeId = markBikeSold(*store, *db, f, *in.usedBike);
 
         Json cashEntries = Json::array();
-        double money = 0;
+        Money money;
         for (const SaleIncomeLine& line : in.incomeLines) {
             if (!isPositiveIncomeLine(line)) continue;
             cashEntries.push_back(
                 cashOperation(f, in, newBusinessOperationUuid(), line.title, line.amount, line.comment));
             money += line.amount;
         }
-        const double total = roundMoney2(money + bonus);
-        if (!(total > 0)) throw StateError("Сумма продажи должна быть больше нуля.");
+        const Money total = money + bonus;
+        if (!total.isPositive()) throw StateError("Сумма продажи должна быть больше нуля.");
         requireUniqueCashOperationIds(*db, cashEntries);
         recordCashEntries(store->entityCache(), *db, cashEntries, f.pointId, f.at);
-        if (bonus > 0) {
+        if (bonus.isPositive()) {
             Json bonusRow = cashOperation(
                 f, in, deriveNameBasedUuid(kRfc4122UrlNamespace, "karisto:bonus-redemption:" + f.operationId),
                 "Магазин: аксессуары", bonus, "Оплата аксессуаров бонусами клубной карты");
@@ -280,8 +281,8 @@ QCoro::Task<ShopSaleSaveResult> recordShopSaleOperation(BusinessOperationStore* 
         payload["shift_id"] = f.shiftId;
         payload["employee_id"] = f.employeeId;
         payload["occurred_at"] = f.at;
-        payload["total_amount"] = total;
-        payload["bonus_amount"] = bonus;
+        payload["total_amount"] = moneyJsonReal(total);
+        payload["bonus_amount"] = moneyJsonReal(bonus);
         if (!clientId.empty()) payload["client_id"] = clientId;
         payload["stock_lines"] = stockLines;
         payload["cash_entries"] = cashEntries;

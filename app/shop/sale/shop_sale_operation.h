@@ -74,7 +74,7 @@ struct ShopSaleRecordInputs {
     std::vector<SaleIncomeLine> incomeLines;
     std::optional<EmployeeRecord> employee;
     std::string operationId;
-    double bonusAmount = 0;
+    Money bonusAmount;
     std::string paymentLabel;
     RentalPoint point;
     std::optional<EmployeeShiftRecord> shift;  // the shell's shift when usable at the point

@@ -76,7 +76,7 @@ QWidget* buildBikeSaleAccessoryRow(BikeSaleDialogState& state, const PartStockRe
     detail->setStyleSheet(QStringLiteral("color: %1;").arg(shopRgba(currentAppColors().textSecondary)));
     texts->addWidget(detail);
     line->addLayout(texts, 1);
-    line->addWidget(new QLabel(saleRubles(item.selling_price), row));
+    line->addWidget(new QLabel(saleRubles(Money::fromRoubles(item.selling_price)), row));
     auto* minus = makeAppIconButton(QStringLiteral("−"), QStringLiteral("Уменьшить"),
                                     QStringLiteral("bike-sale-extra-decrease:") + id, AppButtonLook::outlined, row);
     minus->setEnabled(!busy && q > 0);
@@ -251,7 +251,8 @@ void BikeSaleDialog::refresh() {
     clientRow_->present(s.client, busy, s.bonusText, view.clubCardClient, view.bonusRefusal,
                         QStringLiteral("До ") + saleRubles(view.bonusLimit));
     debtNote_->setVisible(isPositiveMoney(view.debt));
-    debtNote_->setText(QStringLiteral("К оплате автоматически добавлен долг клиента: ") + saleRubles(view.debt));
+    debtNote_->setText(QStringLiteral("К оплате автоматически добавлен долг клиента: ") +
+                       saleRubles(Money::fromRoubles(view.debt)));
 
     SaleComboItems newItems;
     for (const PartStockRecord& item : view.newBikes) {
@@ -310,14 +311,14 @@ void BikeSaleDialog::refresh() {
     const std::optional<std::string> priceRefusal = s.priceRefusalTold ? view.priceRefusal : std::nullopt;
     showFieldRefusal(priceRefusal_, priceRefusal);
     const bool refused = view.priceRefusal || view.bonusRefusal;
-    const auto figure = [refused](double amount) { return refused ? QStringLiteral("—") : saleRubles(amount); };
+    const auto figure = [refused](Money amount) { return refused ? QStringLiteral("—") : saleRubles(amount); };
     employeeShare_->setText((newMode ? QStringLiteral("В зарплату сотруднику пойдет 5%: ")
                                      : QStringLiteral("В зарплату сотруднику пойдет 10%: ")) +
                             figure(view.employeeBonus));
-    extrasNote_->setVisible(view.extrasTotal > 0);
+    extrasNote_->setVisible(view.extrasTotal.isPositive());
     extrasNote_->setText(QStringLiteral("Аксессуары: ") + saleRubles(view.extrasTotal) +
                          QStringLiteral(" · пойдут в обычный бонус запчастей."));
-    total_->setText(QStringLiteral("Итого: ") + figure(view.total));
+    total_->setText(QStringLiteral("Итого: ") + figure(Money::fromRoubles(view.total)));
     setSaleErrorLine(error_, s.error);
     // A price not yet told refused leaves «Продать» to tell it.
     sell_->setEnabled(!busy && !s.submitting && !priceRefusal && !view.bonusRefusal);

@@ -166,12 +166,13 @@ void QuickShopSaleDialog::refresh() {
                              static_cast<QWidget*>(payment_), static_cast<QWidget*>(cancel_)}) {
         control->setEnabled(!busy);
     }
-    clientRow_->present(s.client, busy, s.bonusText, view.clubCardClient, view.bonusRefusal,
-                        QStringLiteral("Доступно ") + saleRubles(s.client ? s.client->bonus_balance : 0));
+    clientRow_->present(
+        s.client, busy, s.bonusText, view.clubCardClient, view.bonusRefusal,
+        QStringLiteral("Доступно ") + saleRubles(Money::fromRoubles(s.client ? s.client->bonus_balance : 0)));
     bonusNote_->setVisible(s.client.has_value());
     bonusNote_->setText(QStringLiteral("Бонусами можно оплатить аксессуары: до ") + saleRubles(view.bonusLimit) +
                         QStringLiteral(". Остаток оплачивается выбранным способом."));
-    debtNote_->setVisible(isPositiveMoney(view.debt));
+    debtNote_->setVisible(view.debt.isPositive());
     debtNote_->setText(QStringLiteral("К оплате автоматически добавлен долг клиента: ") + saleRubles(view.debt));
     const QString searchText = QString::fromStdString(s.searchText);
     if (search_->text() != searchText) search_->setText(searchText);

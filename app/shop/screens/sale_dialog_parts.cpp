@@ -108,7 +108,7 @@ QScrollArea* makeSaleListBox(const QString& key, QWidget* parent) {
     return box;
 }
 
-QString saleRubles(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
+QString saleRubles(Money amount) { return QString::fromStdString(formatRublesExact(amount)); }
 
 QWidget* captionedField(const QString& caption, QWidget* field, QWidget* parent) {
     auto* box = new QWidget(parent);

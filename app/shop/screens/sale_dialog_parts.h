@@ -8,6 +8,7 @@
 #include "cache/records/client_record.h"
 #include "cache/records/employee_record.h"
 #include "cache/store/rental_point.h"
+#include "core/text/money.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/fields/client_picker_field.h"
 
@@ -51,7 +52,7 @@ SaleComboItems salePaymentItems();
 QScrollArea* makeSaleListBox(const QString& key, QWidget* parent);
 
 // The amount to the kopeck (formatRublesExact), as every total is shown.
-QString saleRubles(double amount);
+QString saleRubles(Money amount);
 
 // A caption over a field, in a column of its own.
 QWidget* captionedField(const QString& caption, QWidget* field, QWidget* parent);

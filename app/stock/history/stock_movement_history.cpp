@@ -118,8 +118,8 @@ StockMovement stockMovementOf(const StockMovementRecord& record) {
     movement.kindKey = record.operation;
     movement.occurredAt = record.occurredAt;
     movement.quantityChange = record.delta;
-    movement.balanceBefore = record.quantityBefore;
-    movement.balanceAfter = record.quantityAfter;
+    movement.stockBefore = record.quantityBefore;
+    movement.stockAfter = record.quantityAfter;
     return movement;
 }
 

@@ -18,8 +18,8 @@ struct StockMovement {
     std::string kindKey;      // the operation: "manual_writeoff", "receipt", ...
     Instant occurredAt;       // local time
     std::optional<double> quantityChange;
-    std::optional<double> balanceBefore;
-    std::optional<double> balanceAfter;
+    std::optional<double> stockBefore;
+    std::optional<double> stockAfter;
 };
 
 // A decrease: the change is below 0, or it is 0 or absent and the kind is

@@ -30,13 +30,13 @@ std::string stockDeltaText(const StockMovement& movement) {
         const std::string sign = change > 0 ? "+" : change < 0 ? "\u2212" : "";
         return sign + formatStockQuantity(std::fabs(change)) + " шт.";
     }
-    if (movement.balanceAfter) return "остаток " + formatStockQuantity(*movement.balanceAfter) + " шт.";
+    if (movement.stockAfter) return "остаток " + formatStockQuantity(*movement.stockAfter) + " шт.";
     return "без изменения остатка";
 }
 
 std::string stockBalanceText(const StockMovement& movement) {
-    if (movement.balanceBefore && movement.balanceAfter) {
-        return formatStockQuantity(*movement.balanceBefore) + " → " + formatStockQuantity(*movement.balanceAfter);
+    if (movement.stockBefore && movement.stockAfter) {
+        return formatStockQuantity(*movement.stockBefore) + " → " + formatStockQuantity(*movement.stockAfter);
     }
     return "предыдущий остаток неизвестен";
 }

@@ -15,16 +15,16 @@ double RingChartPainter::strokeWidth(QSizeF canvas) {
 }
 
 std::vector<RingArc> RingChartPainter::arcs() const {
-    double total = 0;
-    for (const RingChartSegment& s : segments) total += s.value;
+    double whole = 0;
+    for (const RingChartSegment& s : segments) whole += s.value;
     std::vector<RingArc> out;
-    if (!(total > 0)) {
+    if (!(whole > 0)) {
         out.push_back({90, -360, currentAppColors().primaryTint});
         return out;
     }
     double start = 90;  // twelve o'clock
     for (const RingChartSegment& s : segments) {
-        const double sweep = -s.value / total * 360.0;
+        const double sweep = -s.value / whole * 360.0;
         out.push_back({start, sweep, s.color});
         start += sweep;
     }

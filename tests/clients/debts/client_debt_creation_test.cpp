@@ -35,7 +35,7 @@ protected:
         in.clientId = kClient;
         in.employee = employee;
         in.point = RentalPoint{1, "Центр", std::string(kPoint)};
-        in.amount = amount;
+        in.amount = Money::fromRoubles(amount);
         in.reason = std::move(reason);
         return in;
     }
@@ -76,7 +76,7 @@ TEST_F(ClientDebtCreationTest, RefusalsWriteNothing) {
     const std::vector<Case> cases = {
         {"cashier", [&](ClientDebtInputs& in) { in.login = &cashier; },
          "Только администратор может начислить долг клиенту."},
-        {"zero", [](ClientDebtInputs& in) { in.amount = 0; }, "Сумма долга должна быть больше нуля."},
+        {"zero", [](ClientDebtInputs& in) { in.amount = Money(); }, "Сумма долга должна быть больше нуля."},
         {"long reason", [](ClientDebtInputs& in) { in.reason = std::string(1001, 'x'); },
          "Укажите причину долга (не более 1000 символов)."},
         {"unknown client", [](ClientDebtInputs& in) { in.clientId = "7c1d0000-0000-4000-8000-0000000000ff"; },
@@ -98,7 +98,7 @@ TEST_F(ClientDebtCreationTest, RefusalsWriteNothing) {
 TEST(ClientDebtFormTest, ReadsCommaAmountsAndRefusesWhatCannotBeCharged) {
     ClientRecord client;
     client.local_client_id = kClient;
-    EXPECT_DOUBLE_EQ(readClientDebtForm("1500,25", " Погнут обод ", client).amount, 1500.25);
+    EXPECT_EQ(readClientDebtForm("1500,25", " Погнут обод ", client).amount, Money::fromKopecks(150025));
     EXPECT_EQ(readClientDebtForm("10", " Погнут обод ", client).reason, "Погнут обод");
     struct Case {
         std::string amount;
@@ -125,7 +125,8 @@ TEST(ClientDebtFormTest, ReadsCommaAmountsAndRefusesWhatCannotBeCharged) {
             EXPECT_EQ(error.what(), c.message) << c.amount;
         }
     }
-    EXPECT_EQ(clientDebtAddedNotice(1500.25), "Долг 1\u00a0500,25\u00a0₽ добавлен клиенту");
+    EXPECT_EQ(clientDebtAddedNotice(Money::fromKopecks(150025)),
+              "Долг 1\u00a0500,25\u00a0₽ добавлен клиенту");
 }
 
 TEST(ClientDebtChoicesTest, BikesOfTheClientsRentalsIncludingOnesMatchedByPhone) {

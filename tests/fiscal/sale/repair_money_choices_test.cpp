@@ -32,26 +32,36 @@ TEST(RepairMoneyChoices, RefundChoicesAndThePreselection) {
     };
     const std::vector<Case> cases = {
         {"a client and more than the prepayment paid",
-         {true, 1500, false, "client_balance"},
+         {true, Money::fromKopecks(150000), false, "client_balance"},
          {"cash", "card", "transfer", "client_balance"},
          "client_balance"},
-        {"no client", {false, 1500, false, "client_balance"}, {"cash", "card", "transfer"}, std::nullopt},
-        {"only the held prepayment", {true, 500, true, "card"}, {"cash", "card", "transfer"}, "card"},
-        {"nothing paid", {true, 0, false, "cash"}, {"cash", "card", "transfer", "client_balance"}, std::nullopt},
-        {"no default", {true, 100, false, std::nullopt}, {"cash", "card", "transfer", "client_balance"}, std::nullopt},
+        {"no client",
+         {false, Money::fromKopecks(150000), false, "client_balance"},
+         {"cash", "card", "transfer"},
+         std::nullopt},
+        {"only the held prepayment",
+         {true, Money::fromKopecks(50000), true, "card"},
+         {"cash", "card", "transfer"},
+         "card"},
+        {"nothing paid", {true, Money(), false, "cash"}, {"cash", "card", "transfer", "client_balance"}, std::nullopt},
+        {"no default",
+         {true, Money::fromKopecks(10000), false, std::nullopt},
+         {"cash", "card", "transfer", "client_balance"},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         const std::vector<RepairMoneyChoice> offered = repairRefundChoices(c.inputs);
         EXPECT_EQ(choiceCodes(offered), c.codes) << c.name;
         EXPECT_EQ(initRepairRefundChoice(c.inputs, offered), c.selected) << c.name;
     }
-    EXPECT_EQ(repairRefundChoices({true, 1, false, std::nullopt}).back().label, "На баланс");
+    EXPECT_EQ(repairRefundChoices({true, Money::fromKopecks(100), false, std::nullopt}).back().label, "На баланс");
 }
 
 TEST(RepairMoneyChoices, TheStatusLineAfterAPrepayment) {
-    EXPECT_EQ(repairPrepaymentStatusText(1500.5, true),
+    EXPECT_EQ(repairPrepaymentStatusText(Money::fromKopecks(150050), true),
               "Предоплата 1\u00a0500,50\u00a0₽ принята и поставлена в очередь");
-    EXPECT_EQ(repairPrepaymentStatusText(1500.5, false), "Предоплата сохранена. Обновление данных повторится позже.");
+    EXPECT_EQ(repairPrepaymentStatusText(Money::fromKopecks(150050), false),
+              "Предоплата сохранена. Обновление данных повторится позже.");
 }
 
 }  // namespace

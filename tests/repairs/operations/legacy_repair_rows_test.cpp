@@ -27,8 +27,8 @@ protected:
         inputs.bikeText = " Forward ";
         inputs.problemText = "Восьмёрка";
         inputs.deviceId = "device-1";
-        inputs.labour = 300;
-        inputs.partsAmount = 200;
+        inputs.labour = Money::fromKopecks(30000);
+        inputs.partsAmount = Money::fromKopecks(20000);
         inputs.paymentStatus = "unpaid";
         inputs.paymentMethod = "cash";
         ServiceRecord service;
@@ -87,7 +87,7 @@ TEST_F(LegacyRepairRowsTest, TwoEditsOfAnUnsentRepairLeaveOneCreate) {
         LegacyRepairInputs edit = newRepair();
         edit.repair = cachedRepair(id);
         edit.bikeText = bike;
-        edit.total = 450;
+        edit.total = Money::fromKopecks(45000);
         clock.advance(std::chrono::minutes(1));
         saveLegacyRepair(*database, clock, edit);
     }
@@ -99,6 +99,21 @@ TEST_F(LegacyRepairRowsTest, TwoEditsOfAnUnsentRepairLeaveOneCreate) {
     EXPECT_EQ(repair.local_state, "pending_create");
     EXPECT_EQ(repair.bike_name, "Вторая правка");
     EXPECT_EQ(repair.closed_at, std::optional<std::string>(""));
+}
+
+// Without a total the price is labour and parts summed to the kopeck: 0,10 ₽
+// and 0,20 ₽ are 0,30 ₽ in the queued create and the cached row, never the
+// 0.30000000000000004 of their doubles.
+TEST_F(LegacyRepairRowsTest, APriceWithoutATotalIsTheExactSumOfLabourAndParts) {
+    LegacyRepairInputs inputs = newRepair();
+    inputs.labour = Money::fromKopecks(10);
+    inputs.partsAmount = Money::fromKopecks(20);
+    saveLegacyRepair(*database, clock, inputs);
+    // 0.3 is the double a JSON text "0.3" reads as; 0.30000000000000004 is not.
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.price') = 0.3 FROM outbox_operations; SELECT price = "
+                            "0.3 FROM repair_cache"),
+              "1\n1");
 }
 
 TEST_F(LegacyRepairRowsTest, EditsOfASyncedRepairFoldIntoOnePatch) {

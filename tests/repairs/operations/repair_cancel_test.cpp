@@ -55,7 +55,7 @@ protected:
         inputs.occurredAt = clock.now();
         inputs.operationId = kPrepayment;
         inputs.method = "card";
-        inputs.amount = 400;
+        inputs.amount = Money::fromKopecks(40000);
         inputs.point = point;
         inputs.repair.local_repair_id = kRepairId;
         recordRepairPrepayment(*store, inputs);
@@ -66,7 +66,7 @@ TEST_F(RepairCancelTest, AnUnpaidRepairIsCancelledWithoutRefund) {
     seedRepair();
     EXPECT_EQ(refusalOf(cancel("cash")), "По этому ремонту нет оплаты, возвращать нечего.");
     const RepairCancelResult result = buildRepairCancelCommand(*store, cancel());
-    EXPECT_EQ(result.refundAmount, 0);
+    EXPECT_EQ(result.refundAmount, Money());
     EXPECT_FALSE(result.issued);
     const Json repair = payloadOf("repairs", kRepairId);
     EXPECT_EQ(repair.at("status"), "cancelled");
@@ -90,7 +90,7 @@ TEST_F(RepairCancelTest, AHeldPrepaymentGoesBackAsAnExpenseOfItsKind) {
     EXPECT_EQ(refusalOf(inputs), "Предоплату за ремонт возвращают наличными, на карту или переводом.");
     inputs.refundMethod = "card";
     const RepairCancelResult result = buildRepairCancelCommand(*store, inputs);
-    EXPECT_DOUBLE_EQ(result.refundAmount, 400);
+    EXPECT_EQ(result.refundAmount, Money::fromKopecks(40000));
     const std::string refundId = python(std::string("import uuid\nprint(uuid.uuid5(uuid.UUID('") + kCancelOperation +
                                         "'), 'repair_cancel:refund_cash'))\n");
     EXPECT_EQ(sqlite3Output(file(),

@@ -52,7 +52,7 @@ protected:
         inputs.employee = master;
         inputs.occurredAt = clock.now();
         inputs.services = {RepairServiceLine{kLineA, kServiceA, "Настройка", 1, price}};
-        inputs.totalAmount = price;
+        inputs.totalAmount = Money::fromRoubles(price);
         inputs.reason = "Скидка постоянному клиенту";
         inputs.workDescription = "KR_REPAIR_SPLIT labor=800 parts=0";
         return inputs;
@@ -92,27 +92,29 @@ TEST_F(RepairFinancialCorrectionTest, InputChecksComeBeforeTheDatabase) {
              i.parts = {RepairPartLine{kLineA, kPartA, 1, 0}};
          }),
          "Один идентификатор строки ремонта указан дважды."},
-        {with([](auto& i) { i.totalAmount = 800.01; }), "Итоговая сумма не совпадает с суммой услуг и запчастей."},
-        {with([](auto& i) { i.paidAmount = 800.01; }), "Оплаченная сумма ремонта не может быть больше итоговой суммы."},
+        {with([](auto& i) { i.totalAmount = Money::fromRoubles(800.01); }),
+         "Итоговая сумма не совпадает с суммой услуг и запчастей."},
+        {with([](auto& i) { i.paidAmount = Money::fromRoubles(800.01); }),
+         "Оплаченная сумма ремонта не может быть больше итоговой суммы."},
         {with([](auto& i) {
              i.newSplit = std::vector<PaymentMethodAmount>{{"cash", 800}};
-             i.paidAmount = 800;
+             i.paidAmount = Money::fromRoubles(800);
          }),
          "Текущий состав оплаты не подтверждён. Синхронизируйте ремонт и повторите сохранение."},
         {with([](auto& i) {
-             i.paidAmount = 800;
+             i.paidAmount = Money::fromRoubles(800);
              i.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
              i.newSplit = std::vector<PaymentMethodAmount>{{"cash", 500}, {"Наличные", 300}};
          }),
          "Один способ оплаты указан в распределении дважды."},
         {with([](auto& i) {
-             i.paidAmount = 800;
+             i.paidAmount = Money::fromRoubles(800);
              i.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
              i.newSplit = std::vector<PaymentMethodAmount>{{"cash", 500}, {"card", 300.01}};
          }),
          "Сумма частей оплаты должна точно совпадать с полем «Оплачено»."},
         {with([](auto& i) {
-             i.paidAmount = 0;
+             i.paidAmount = Money::fromRoubles(0);
              i.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
              i.newSplit = std::vector<PaymentMethodAmount>{{"cash", 10}};
          }),
@@ -131,10 +133,10 @@ TEST_F(RepairFinancialCorrectionTest, LinesTotalsAndSplitsOfThePayload) {
     RepairFinancialCorrectionInputs inputs = correctionTo(10.01);
     inputs.services = {RepairServiceLine{kLineB, kServiceB, "b", 1.5, 10.01},
                        RepairServiceLine{kLineA, kServiceA, "a", 1.5, 10.01}};
-    inputs.totalAmount = 30.03;
+    inputs.totalAmount = Money::fromRoubles(30.03);
     EXPECT_EQ(errorOf(inputs), "Итоговая сумма не совпадает с суммой услуг и запчастей.");
-    inputs.totalAmount = 30.04;
-    inputs.paidAmount = 30.04;
+    inputs.totalAmount = Money::fromRoubles(30.04);
+    inputs.paidAmount = Money::fromRoubles(30.04);
     inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
     inputs.newSplit = std::vector<PaymentMethodAmount>{{"Баланс клиента", 10}, {"cash", 20.04}};
     inputs.adjustmentMethod = "Наличные";
@@ -161,7 +163,7 @@ TEST_F(RepairFinancialCorrectionTest, PaidCashRepairCorrectedDownWithASplit) {
     paid["shift_id"] = kClosedShift;
     seedRow("cash_operations", kIssuePayment, paid);
     RepairFinancialCorrectionInputs inputs = correctionTo(800);
-    inputs.paidAmount = 800;
+    inputs.paidAmount = Money::fromRoubles(800);
     inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
     inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", 800}};
     inputs.adjustmentMethod = "cash";
@@ -214,7 +216,7 @@ TEST_F(RepairFinancialCorrectionTest, ANewSplitReplacesThePrepaymentRowsToo) {
                           {"amount", 500},
                           {"payment_method", "cash"}}));
     RepairFinancialCorrectionInputs inputs = correctionTo(1000);
-    inputs.paidAmount = 1000;
+    inputs.paidAmount = Money::fromRoubles(1000);
     inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
     inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", 1000}};
     inputs.adjustmentMethod = "cash";
@@ -310,7 +312,7 @@ TEST_F(RepairFinancialCorrectionTest, ClientBalanceAndClubCashback) {
     seedRow("clients", kRepairClient,
             Json::object({{"id", kRepairClient}, {"balance", 0}, {"bonus_balance", 5}, {"club_card", "да"}}));
     RepairFinancialCorrectionInputs inputs = correctionTo(800);
-    inputs.paidAmount = 800;
+    inputs.paidAmount = Money::fromRoubles(800);
     inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
     inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", 800}};
     inputs.adjustmentMethod = "client_balance";

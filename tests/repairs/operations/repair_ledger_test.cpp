@@ -35,7 +35,7 @@ TEST_F(RepairLedgerTest, HeldPrepaymentCountsLiveRowsOnly) {
     seedRow("cash_operations", "4d000000-0000-4000-8000-000000000004",
             Json::object({{"entity_type", "repair_issue_payment"}, {"entity_id", kRepairId}, {"amount", 10}}));
     forgetDerivedColumns({"cash_operations"});
-    EXPECT_EQ(loadHeldRepairPrepayment(*store, std::string(" ") + kRepairId), 500);
+    EXPECT_EQ(loadHeldRepairPrepayment(*store, std::string(" ") + kRepairId), Money::fromKopecks(50000));
 }
 
 TEST_F(RepairLedgerTest, CompositionSources) {

@@ -31,7 +31,7 @@ protected:
         inputs.occurredAt = clock.now();
         inputs.operationId = kPrepaymentOperation;
         inputs.method = method;
-        inputs.amount = amount;
+        inputs.amount = Money::fromRoubles(amount);
         inputs.point = point;
         inputs.repair.local_repair_id = kRepairId;
         return inputs;

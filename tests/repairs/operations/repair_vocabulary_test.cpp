@@ -148,10 +148,11 @@ TEST(RepairVocabulary, LineAmountsOfTheLargestNumbersStayWithinInt64) {
         {-1e300, 1e300, kMin / 1000 - 1},
         {std::numeric_limits<double>::infinity(), 100, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(lineAmountKopecks(c.qty, c.price), c.kopecks) << c.qty << " x " << c.price;
+    for (const auto& c : cases)
+        EXPECT_EQ(lineAmountKopecks(c.qty, Money::fromRoubles(c.price)), c.kopecks) << c.qty << " x " << c.price;
     const Json huge =
         Json::array({Json{{"qty", 1e300}, {"unit_price", 1e300}}, Json{{"qty", 1e300}, {"unit_price", 1e300}}});
-    EXPECT_TRUE(std::isfinite(repairLinesTotal(huge, huge)));
+    EXPECT_TRUE(std::isfinite(repairLinesTotal(huge, huge).roubles()));
 }
 
 TEST(RepairVocabulary, AmountsQuantitiesAndFingerprints) {

@@ -87,7 +87,7 @@ public:
     void startAutoConfirmation(const std::string& operationId) override { confirmations.push_back(operationId); }
     // The legacy rows go through the real writer into the fixture's file.
     void saveLegacyRepair(const RepairEditorModel& model, const std::optional<EmployeeRecord>& employee,
-                          const std::optional<RentalPoint>& point, double labour, double parts, double total,
+                          const std::optional<RentalPoint>& point, Money labour, Money parts, Money total,
                           const std::string& problemText) override {
         ASSERT_NE(legacyDatabase, nullptr);
         nurv::saveLegacyRepair(*legacyDatabase, clock_,

@@ -68,7 +68,8 @@ void shoot(QDialog* dialog, const QString& name) {
 
 RepairCancelDialog cancelInputs(double paid, bool finished, std::optional<std::string> method, bool held,
                                 bool client = true) {
-    return RepairCancelDialog{client, finished, std::move(method), held, "Stels Navigator 500 · Иван Петров", paid};
+    return RepairCancelDialog{
+        client, finished, std::move(method), held, "Stels Navigator 500 · Иван Петров", Money::fromRoubles(paid)};
 }
 
 TEST(RepairCancelDialogTexts, ConsequencesAndInstructionsFollowTheRepairAndTheMethod) {
@@ -116,7 +117,7 @@ TEST(RepairCancelDialogTexts, TheConfirmNeedsAReasonAndWithMoneyAMethod) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason + " / " + std::to_string(c.paid));
-        const RepairCancelCheck check = checkRepairCancelInput(c.reason, c.paid, c.method);
+        const RepairCancelCheck check = checkRepairCancelInput(c.reason, Money::fromRoubles(c.paid), c.method);
         EXPECT_EQ(check.reasonError, c.error);
         ASSERT_EQ(check.decision.has_value(), c.closes);
         if (check.decision) {
@@ -127,12 +128,13 @@ TEST(RepairCancelDialogTexts, TheConfirmNeedsAReasonAndWithMoneyAMethod) {
 }
 
 TEST(RepairPrepaymentDialogTexts, TheAmountIsReadAndKeptWithinWhatIsLeft) {
-    EXPECT_EQ(repairPrepaymentRemaining(2450, 450.5), 1999.5);
-    EXPECT_EQ(repairPrepaymentRemaining(0.3, 0.1), 0.2);
-    EXPECT_EQ(repairPrepaymentSummary(2450, 0),
+    EXPECT_EQ(repairPrepaymentRemaining(Money::fromKopecks(245000), Money::fromKopecks(45050)),
+              Money::fromKopecks(199950));
+    EXPECT_EQ(repairPrepaymentRemaining(Money::fromKopecks(30), Money::fromKopecks(10)), Money::fromKopecks(20));
+    EXPECT_EQ(repairPrepaymentSummary(Money::fromKopecks(245000), Money()),
               "Сумма ремонта 2\u00a0450\u00a0₽ · осталось 2\u00a0450\u00a0₽");
     EXPECT_EQ(
-        repairPrepaymentSummary(2450, 450),
+        repairPrepaymentSummary(Money::fromKopecks(245000), Money::fromKopecks(45000)),
         "Сумма ремонта 2\u00a0450\u00a0₽ · предоплачено 450\u00a0₽ · осталось "
         "2\u00a0000\u00a0₽");
     struct Case {
@@ -155,8 +157,11 @@ TEST(RepairPrepaymentDialogTexts, TheAmountIsReadAndKeptWithinWhatIsLeft) {
         {"99.999", 200, std::nullopt},
         {"99,99", 200, 99.99},
     };
-    for (const Case& c : cases) EXPECT_EQ(parsePrepaymentAmount(c.text, c.remaining), c.amount) << c.text;
-    EXPECT_EQ(repairPrepaymentAmountError(1999.5),
+    for (const Case& c : cases) {
+        const std::optional<Money> amount = parsePrepaymentAmount(c.text, Money::fromRoubles(c.remaining));
+        EXPECT_EQ(amount ? std::optional<double>(amount->roubles()) : std::nullopt, c.amount) << c.text;
+    }
+    EXPECT_EQ(repairPrepaymentAmountError(Money::fromKopecks(199950)),
               "Сумма больше нуля и не больше 1\u00a0999,50\u00a0₽");
     EXPECT_EQ(repairPrepaymentInstruction("transfer"), "Перевод без чека, как при выдаче.");
 }
@@ -236,7 +241,8 @@ TEST_F(RepairActionDialogTest, TheCancelDialogWaitsForAMethodAndKeepsOnDismissal
 
 TEST_F(RepairActionDialogTest, ThePrepaymentDialogRefusesAnAmountAboveTheRestAndAnswersTheChosenMethod) {
     StartedTask<std::optional<RepairPrepaymentDecision>> answer(openRepairPrepaymentDialog(
-        QPointer<QWidget>(&host), RepairPrepaymentDialog{"Stels · Иван Петров", 2450, 450, "transfer"}));
+        QPointer<QWidget>(&host), RepairPrepaymentDialog{"Stels · Иван Петров", Money::fromKopecks(245000),
+                                                         Money::fromKopecks(45000), "transfer"}));
     ASSERT_TRUE(spinUntil([] { return shownDialog("repair-prepayment-dialog") != nullptr; }));
     QDialog* dialog = shownDialog("repair-prepayment-dialog");
     EXPECT_EQ(part<QLabel>(dialog, "repair-prepayment-rest")->text(),
@@ -287,7 +293,7 @@ TEST_F(RepairActionDialogTest, ThePrepaymentDialogRefusesAnAmountAboveTheRestAnd
     QTest::keyClick(amount, Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return answer.done(); }));
     ASSERT_TRUE(answer.result().has_value());
-    EXPECT_EQ(answer.result()->amount, 1500.5);
+    EXPECT_EQ(answer.result()->amount, Money::fromKopecks(150050));
     EXPECT_EQ(answer.result()->method, "card");
 }
 
@@ -297,7 +303,8 @@ TEST_F(RepairActionDialogTest, ThePrepaymentDialogRefusesAnAmountAboveTheRestAnd
 TEST_F(RepairActionDialogTest, ThePrepaymentFieldTakesTheProgramsOwnAmountsPasted) {
     for (const TypedMoneyCase& c : programMoneyTexts()) {
         StartedTask<std::optional<RepairPrepaymentDecision>> answer(openRepairPrepaymentDialog(
-            QPointer<QWidget>(&host), RepairPrepaymentDialog{"Stels · Иван Петров", 2000000, 0, "cash"}));
+            QPointer<QWidget>(&host),
+            RepairPrepaymentDialog{"Stels · Иван Петров", Money::fromKopecks(200000000), Money(), "cash"}));
         ASSERT_TRUE(spinUntil([] { return shownDialog("repair-prepayment-dialog") != nullptr; }));
         QDialog* dialog = shownDialog("repair-prepayment-dialog");
         QLineEdit* amount = part<QLineEdit>(dialog, "repair-prepayment-amount");
@@ -306,7 +313,7 @@ TEST_F(RepairActionDialogTest, ThePrepaymentFieldTakesTheProgramsOwnAmountsPaste
         press(dialog, "repair-prepayment-confirm");
         ASSERT_TRUE(spinUntil([&] { return answer.done(); })) << c.label();
         ASSERT_TRUE(answer.result().has_value()) << c.label();
-        EXPECT_EQ(answer.result()->amount, c.roubles()) << c.label();
+        EXPECT_EQ(answer.result()->amount, c.money()) << c.label();
     }
 }
 
@@ -391,7 +398,8 @@ TEST_F(RepairActionDialogTest, ScreenshotsLightAndDark) {
          [&] {
              return dropAnswer(openRepairPrepaymentDialog(
                  QPointer<QWidget>(&host),
-                 RepairPrepaymentDialog{"Stels Navigator 500 · Иван Петров", 2450, 450, "cash"}));
+                 RepairPrepaymentDialog{"Stels Navigator 500 · Иван Петров", Money::fromKopecks(245000),
+                                        Money::fromKopecks(45000), "cash"}));
          }},
         {"warranty-return-dialog", "warranty-return-cancel", "warranty_return_dialog",
          [&] {

@@ -220,7 +220,7 @@ TEST_F(RepairIssueActionTest, AFailedDebtRepaymentIsToldAsSuchAfterTheStoredIssu
     issue("Наличные");
     EXPECT_EQ(repairStatus(), "issued");
     ASSERT_EQ(debtPayments.size(), 1u);
-    EXPECT_EQ(debtPayments[0].amount, 300);
+    EXPECT_EQ(debtPayments[0].amount, Money::fromKopecks(30000));
     EXPECT_EQ(notices.back(), "Выдача ремонта сохранена и поставлена в очередь");
     EXPECT_EQ(query("SELECT count(*) FROM app_meta WHERE key LIKE 'repair_issue_intent:%'"), "0");
     // Told under a title that says the repair went out, not "Ремонт не выдан".
@@ -303,7 +303,7 @@ TEST_F(RepairIssueActionTest, StatusChangesThroughTheShell) {
 }
 
 TEST_F(RepairIssueActionTest, APrepaymentByCardAndACancellationWithItsRefund) {
-    prepaymentAnswer = RepairPrepaymentDecision{400, "card"};
+    prepaymentAnswer = RepairPrepaymentDecision{Money::fromKopecks(40000), "card"};
     repair.client_id = 1;
     runTask(takeRepairPrepayment(this, repair));
     EXPECT_TRUE(errors.empty()) << errors.front().second;
@@ -377,7 +377,7 @@ TEST_F(RepairIssueActionTest, TheRegisterRefundAfterACancellation) {
 }
 
 TEST_F(RepairIssueActionTest, AFailedPrepaymentGivesTheCardBack) {
-    prepaymentAnswer = RepairPrepaymentDecision{1600, "card"};
+    prepaymentAnswer = RepairPrepaymentDecision{Money::fromKopecks(160000), "card"};
     repair.client_id = 1;
     runTask(takeRepairPrepayment(this, repair));
     EXPECT_EQ(kassa.reversals, std::vector<std::optional<std::string>>{std::string("terminal-op-1")});

@@ -124,7 +124,7 @@ TEST(RepairIssueDialogs, TheDebtAtIssueShowsTheTotalAndNeverANegativeRepairAmoun
     EXPECT_TRUE(answer.result());
 
     repair.paid_amount = 3000;
-    EXPECT_EQ(repairOutstandingAmount(repair), 0.0);
+    EXPECT_EQ(repairOutstandingAmount(repair), Money());
 }
 
 TEST(RepairIssueDialogs, DarkModeScreenshots) {

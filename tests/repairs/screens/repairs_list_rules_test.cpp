@@ -205,8 +205,8 @@ TEST_F(RepairsListRulesTest, ServicesAndPartsAmounts) {
         repair.services_ids = c.servicesIds;
         repair.service_ids = c.serviceIds;
         repair.parts_ids = c.partsIds;
-        EXPECT_DOUBLE_EQ(repairServicesAmount(repair, prices), c.services) << c.what;
-        EXPECT_DOUBLE_EQ(repairPartsAmount(repair, prices), c.partsShown) << c.what;
+        EXPECT_EQ(repairServicesAmount(repair, prices), Money::fromRoubles(c.services)) << c.what;
+        EXPECT_EQ(repairPartsAmount(repair, prices), Money::fromRoubles(c.partsShown)) << c.what;
     }
 }
 
@@ -519,17 +519,17 @@ TEST(BikeIssueSplit, ChecksTheAmountsAgainstTheDue) {
                   {cash, "Введите суммы цифрами.", std::nullopt}},
              Case{"an exponent is refused", {{cash, "1e3"}}, 1000, {cash, "Введите суммы цифрами.", std::nullopt}},
          }) {
-        const BikeIssueSplitCheck got = checkBikeIssueSplit(c.amounts, cash, c.due);
+        const BikeIssueSplitCheck got = checkBikeIssueSplit(c.amounts, cash, Money::fromRoubles(c.due));
         EXPECT_EQ(got.method, c.check.method) << c.what;
         EXPECT_EQ(got.split, c.check.split) << c.what;
         EXPECT_EQ(got.error, c.check.error) << c.what;
     }
     EXPECT_EQ(bikeIssueSplitNote({cash, std::nullopt, std::nullopt}), "Вся сумма — наличные.");
     EXPECT_EQ(bikeIssueSplitNote({cash, std::nullopt, RepairPaymentSplit{{"cash", 1}}}), "Сумма разделена полностью.");
-    EXPECT_EQ(readBikeIssueAmount("1 500,50"), 1500.5);
-    EXPECT_EQ(readBikeIssueAmount(""), 0.0);
+    EXPECT_EQ(readBikeIssueAmount("1 500,50"), Money::fromKopecks(150050));
+    EXPECT_EQ(readBikeIssueAmount(""), Money());
     EXPECT_EQ(readBikeIssueAmount("12a"), std::nullopt);
-    EXPECT_EQ(readBikeIssueAmount("1500 ₽"), 1500.0);
+    EXPECT_EQ(readBikeIssueAmount("1500 ₽"), Money::fromKopecks(150000));
 }
 
 TEST(BikeIssueSplit, InputsOfARepair) {
@@ -542,7 +542,7 @@ TEST(BikeIssueSplit, InputsOfARepair) {
     BikeIssueInputs inputs = bikeIssueInputs(repair, {"Наличные", "Бонусы", "Карта", "Перевод"}, clock);
     EXPECT_EQ(inputs.methods, (std::vector<std::string>{"Наличные", "Карта", "Перевод"}));
     EXPECT_EQ(inputs.defaultMethod, "Карта");
-    EXPECT_DOUBLE_EQ(inputs.amountDue, 1000);
+    EXPECT_EQ(inputs.amountDue, Money::fromKopecks(100000));
     EXPECT_EQ(inputs.amountTexts, (std::vector<std::string>{"0", "1000", "0"}));
     EXPECT_EQ(inputs.master, "Ольга");
     repair.paid_amount = 265.5;
@@ -552,7 +552,7 @@ TEST(BikeIssueSplit, InputsOfARepair) {
     EXPECT_EQ(inputs.amountTexts, (std::vector<std::string>{"1234,5"}));
     repair.warranty_source_repair_id = "5b1d0000-0000-4000-8000-000000000061";
     inputs = bikeIssueInputs(repair, {"Карта"}, clock);
-    EXPECT_DOUBLE_EQ(inputs.amountDue, 0);
+    EXPECT_EQ(inputs.amountDue, Money());
     EXPECT_EQ(inputs.amountTexts, (std::vector<std::string>{"0"}));
     EXPECT_EQ(checkBikeIssueSplit({{"Карта", "0"}}, inputs.defaultMethod, inputs.amountDue).error, std::nullopt);
 }

@@ -56,7 +56,7 @@ TEST(RepairsTypedMoneyFieldsTest, TheBikeIssueSplit) {
         inputs.defaultMethod = "Наличные";
         inputs.issueDate = *Instant::parseIso8601("2026-03-10T12:00:00");
         inputs.master = "—";
-        inputs.amountDue = (c.kopecks ? c.roubles() : 1500.0) + 100;
+        inputs.amountDue = (c.kopecks ? c.money() : Money::fromKopecks(150000)) + Money::fromKopecks(10000);
         inputs.amountTexts = {"0", "100"};
         StartedTask<std::optional<BikeIssueResult>> issued(
             showBikeIssueAfterRepairDialog(QPointer<QWidget>(&host), inputs));
@@ -69,7 +69,7 @@ TEST(RepairsTypedMoneyFieldsTest, TheBikeIssueSplit) {
         const std::string note = shownPart<QLabel>("repair-issue-split-note")->text().toStdString();
         if (c.empty()) {
             // A method left empty takes nothing: the card's 100 ₽ are short.
-            EXPECT_EQ(note, "Не хватает " + formatRublesExact(inputs.amountDue - 100) + ".");
+            EXPECT_EQ(note, "Не хватает " + formatRublesExact(inputs.amountDue - Money::fromKopecks(10000)) + ".");
             EXPECT_FALSE(confirm->isEnabled());
         } else if (c.kopecks) {
             ASSERT_TRUE(confirm->isEnabled()) << c.label() << " " << note;
@@ -105,7 +105,7 @@ TEST(RepairsTypedMoneyFieldsTest, TheBikeIssueShowsThePrepaymentAndTheDueToTheKo
     inputs.defaultMethod = "Наличные";
     inputs.issueDate = *Instant::parseIso8601("2026-03-10T12:00:00");
     inputs.master = "—";
-    inputs.amountDue = 999.5;
+    inputs.amountDue = Money::fromKopecks(99950);
     inputs.amountTexts = {"999,50", "0"};
     StartedTask<std::optional<BikeIssueResult>> issued(
         showBikeIssueAfterRepairDialog(QPointer<QWidget>(&host), inputs));

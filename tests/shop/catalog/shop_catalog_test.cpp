@@ -210,7 +210,7 @@ TEST(ShopCart, AVanishedPartCountsInTheQuantitiesButNotInTheTotal) {
     const std::vector<PartStockRecord> parts = {part(1, "Фляга", "Аксессуары", 2, 500)};
     const AccessoryCart cart = {{1, 2}, {99, 3}};
     EXPECT_EQ(shopCartQuantitySum(cart), 5);
-    EXPECT_DOUBLE_EQ(shopCartTotal(cart, parts), 1000);
+    EXPECT_EQ(shopCartTotal(cart, parts), Money::fromKopecks(100000));
     EXPECT_EQ(shopCartParts(cart, parts).size(), 1u);
     EXPECT_EQ(shopCartLineText(2, parts[0]), "2 шт. · " + formatRublesExact(500));
 }

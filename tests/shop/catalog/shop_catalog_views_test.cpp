@@ -231,7 +231,7 @@ TEST(ShopSaleHistoryRows, PaymentWordsAndCorrectionLines) {
     ShopSaleHistoryEntry entry = sale("applied");
     entry.correctionKind = "top_up";
     entry.correctionMethod = "card";
-    entry.correctionAmount = 500;
+    entry.correctionAmount = Money::fromKopecks(50000);
     EXPECT_EQ(saleCorrectionLine(entry), "Доплата: " + formatRublesExact(500) + " · карта");
     entry.correctionKind = "refund";
     entry.correctionMethod = "sbp";

@@ -34,7 +34,7 @@ TEST(SaleLineRules, AccessoryLinesSummariesAndPositiveIncomes) {
     const std::vector<std::pair<double, bool>> amounts = {
         {10, true}, {0.01, true}, {0, false}, {-5, false}, {std::nan(""), false}};
     for (const auto& [amount, expected] : amounts) {
-        income.amount = amount;
+        income.amount = Money::fromRoubles(amount);
         EXPECT_EQ(isPositiveIncomeLine(income), expected) << amount;
     }
     EXPECT_EQ(income.sourceTable, "business_operations");

@@ -224,7 +224,7 @@ TEST(ShopSaleCorrection, StockLimitsThePlusAndUnknownPartsAddNothing) {
     lowerCorrectionQuantity(state, gone);
     const ShopSaleCorrectionConfirmation done = confirmShopSaleCorrection(state);
     ASSERT_TRUE(done.result);
-    EXPECT_DOUBLE_EQ(done.result->amount, 1500);
+    EXPECT_EQ(done.result->amount, Money::fromKopecks(150000));
     ASSERT_EQ(done.result->lines.size(), 1u);
     EXPECT_EQ(done.result->lines[0].quantity, 3);
     EXPECT_EQ(done.result->reason, "Проверка");
@@ -278,7 +278,7 @@ TEST(ShopSaleCorrection, ConfirmationChecks) {
     const ShopSaleCorrectionConfirmation cancelled = confirmShopSaleCorrection(cancel);
     ASSERT_TRUE(cancelled.result);
     EXPECT_TRUE(cancelled.result->isCancel);
-    EXPECT_DOUBLE_EQ(cancelled.result->amount, 0);
+    EXPECT_EQ(cancelled.result->amount, Money());
     EXPECT_TRUE(cancelled.result->lines.empty());
 }
 

@@ -62,7 +62,7 @@ public:
         // The price the dialog's view reads from the field (none read: 0).
         const std::optional<double> typed = readTypedMoney(session->priceText);
         const double price = session->kind == "new" ? session->newBike->selling_price : (typed ? *typed : 0.0);
-        co_await submitBikeSaleDialog(session, lines, eligible, price);
+        co_await submitBikeSaleDialog(session, lines, eligible, Money::fromRoubles(price));
         dialogError = session->error;
         priceRefusalTold = session->priceRefusalTold;
     }

@@ -177,7 +177,7 @@ TEST_F(SaleDialogRulesTest, QuickSaleEdgeCases) {
         c.change(*state);
         const QuickSaleView view = buildQuickSaleView(*state);
         EXPECT_EQ(lines(view.lines), c.lines) << c.name;
-        EXPECT_NEAR(view.toPay, c.toPay, 1e-9) << c.name;
+        EXPECT_EQ(view.toPay, Money::fromRoubles(c.toPay)) << c.name;
     }
 }
 
@@ -188,7 +188,7 @@ TEST_F(SaleDialogRulesTest, WithoutGoodsAtThePointTheTotalIsTheDebt) {
     chooseQuickSaleClient(*state, debtor);
     const QuickSaleView view = buildQuickSaleView(*state);
     EXPECT_TRUE(view.available->empty());
-    EXPECT_EQ(view.toPay, 250);
+    EXPECT_EQ(view.toPay, Money::fromKopecks(25000));
 }
 
 TEST_F(SaleDialogRulesTest, TilesStepTheQuantityUpToTheStockAndRemoveAtZero) {
@@ -324,8 +324,8 @@ TEST_F(SaleDialogRulesTest, TheBikeSaleOffersFreeNamedBikesAndStockedGoodsOfTheP
     // The first bikes are chosen by themselves.
     EXPECT_EQ(state->newBike->id, 21);
     EXPECT_EQ(state->usedBike->id, 3);
-    EXPECT_EQ(view.price, 30000);
-    EXPECT_EQ(view.employeeBonus, 1500);
+    EXPECT_EQ(view.price, Money::fromKopecks(3000000));
+    EXPECT_EQ(view.employeeBonus, Money::fromKopecks(150000));
 }
 
 TEST_F(SaleDialogRulesTest, BikeSaleEdgeCases) {
@@ -341,17 +341,17 @@ TEST_F(SaleDialogRulesTest, BikeSaleEdgeCases) {
     EXPECT_EQ(state->newBike->id, 21);
     EXPECT_EQ(state->client->id, debtor.id);
     EXPECT_EQ(state->bonusText, "150");
-    EXPECT_EQ(view.price, 15000);
-    EXPECT_EQ(view.extrasTotal, 1200);
-    EXPECT_EQ(view.bonusEligible, 300);
-    EXPECT_EQ(view.bonusLimit, 300);
-    EXPECT_EQ(view.bonusWriteOff, 150);
-    EXPECT_EQ(view.employeeBonus, 1500);
+    EXPECT_EQ(view.price, Money::fromKopecks(1500000));
+    EXPECT_EQ(view.extrasTotal, Money::fromKopecks(120000));
+    EXPECT_EQ(view.bonusEligible, Money::fromKopecks(30000));
+    EXPECT_EQ(view.bonusLimit, Money::fromKopecks(30000));
+    EXPECT_EQ(view.bonusWriteOff, Money::fromKopecks(15000));
+    EXPECT_EQ(view.employeeBonus, Money::fromKopecks(150000));
     EXPECT_EQ(view.total, 15000 + 1200 - 150 + 250);
     // More than the limit: the total shows the capped write-off, the sale is refused.
     state->bonusText = "400";
     view = buildBikeSaleView(*state);
-    EXPECT_EQ(view.bonusWriteOff, 300);
+    EXPECT_EQ(view.bonusWriteOff, Money::fromKopecks(30000));
     runTask(submitBikeSale(state));
     EXPECT_EQ(state->error, "Бонусами можно оплатить только аксессуары, максимум " + formatRublesExact(300) + ".");
     state->bonusText = "inf";

@@ -84,7 +84,7 @@ public:
         in.paymentLabel = "Наличные";
         in.point = point;
         in.stockLines = std::move(lines);
-        in.incomeLines = {SaleIncomeLine{"Магазин: аксессуары", amount, "Продажа магазина: тест."}};
+        in.incomeLines = {SaleIncomeLine{"Магазин: аксессуары", Money::fromRoubles(amount), "Продажа магазина: тест."}};
         return in;
     }
     ShopSaleSaveResult record(ShopSaleRecordInputs in) {

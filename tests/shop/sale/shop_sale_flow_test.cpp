@@ -272,6 +272,24 @@ TEST_F(ShopSaleFlowTest, CommitEdgeCases) {
     EXPECT_EQ(operation("bonus_amount"), "300.0");
 }
 
+// What the money pays after a bonus is the difference to the kopeck: 1,10 ₽
+// less 0,20 ₽ of bonus is a cash row of 0,90 ₽, never the
+// 0.9000000000000001 of the doubles.
+TEST_F(ShopSaleFlowTest, TheMoneyLineAfterABonusIsTheExactDifference) {
+    ShopSaleCommitOptions options;
+    options.identity = ShopSaleIntent{testing::kSaleId};
+    options.shopSale = true;
+    options.client = client;
+    options.bonus = 0.2;
+    PartStockRecord cheap = host->partList[0];
+    cheap.selling_price = 1.1;
+    runTask(sellShopGoods(host.get(), {{cheap, 1}}, "r", employee, "Наличные", point, options));
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.cash_entries[0].amount') = 0.9 FROM "
+                            "next_entity_cache WHERE entity_type = 'business_operations'"),
+              "1");
+}
+
 TEST_F(ShopSaleFlowTest, WithoutAClubCardTheBonusIsIgnoredAndAFailedReloadSaysTheSaleIsSaved) {
     ShopSaleCommitOptions options;
     options.identity = ShopSaleIntent{testing::kSaleId};

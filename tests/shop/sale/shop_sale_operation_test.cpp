@@ -135,7 +135,7 @@ TEST_P(ShopSaleRefusalTest, StockAndBonusLimits) {
     seedPart(kChain, "Цепь", c.stock, 900);
     ShopSaleRecordInputs in = cashSale({line(kChain, "Цепь", c.quantity)}, 900.0 * c.quantity - c.bonus);
     in.client = client;
-    in.bonusAmount = c.bonus;
+    in.bonusAmount = Money::fromRoubles(c.bonus);
     const std::string before = fileState();
     EXPECT_EQ(refusal(in), c.expected);
     if (std::string(c.expected) != "none") {
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShopSaleRefusalTest,
 TEST_F(ShopSaleOperationTest, ABonusAtTheBalanceLeavesItZeroAndWritesTheBonusRow) {
     ShopSaleRecordInputs in = cashSale({line(kBottle, "Фляга", 1)}, 200);
     in.client = client;
-    in.bonusAmount = 300;
+    in.bonusAmount = Money::fromKopecks(30000);
     record(in);
     EXPECT_EQ(sqlite3Output(file(),
                             "SELECT json_extract(payload_json, '$.bonus_balance') || '|' || revision FROM "
@@ -176,7 +176,7 @@ TEST_F(ShopSaleOperationTest, ABonusAtTheBalanceLeavesItZeroAndWritesTheBonusRow
 TEST_F(ShopSaleOperationTest, AWholeBonusPaymentRecordsNoCashEntriesAndOneBonusRow) {
     ShopSaleRecordInputs in = cashSale({line(kBell, "Звонок", 1)}, 0);
     in.client = client;
-    in.bonusAmount = 300;
+    in.bonusAmount = Money::fromKopecks(30000);
     record(in);
     EXPECT_EQ(operation("cash_entries"), "[]");
     EXPECT_EQ(operation("total_amount"), "300.0");
@@ -186,7 +186,7 @@ TEST_F(ShopSaleOperationTest, AWholeBonusPaymentRecordsNoCashEntriesAndOneBonusR
 
 TEST_F(ShopSaleOperationTest, BonusNeedsAClubCardOwner) {
     ShopSaleRecordInputs in = cashSale({line(kBell, "Звонок", 1)}, 200);
-    in.bonusAmount = 100;
+    in.bonusAmount = Money::fromKopecks(10000);
     EXPECT_EQ(refusal(in), "Для оплаты бонусами выберите владельца клубной карты.");
     in.client = client;
     in.client->has_card = false;
@@ -242,7 +242,8 @@ TEST_F(ShopSaleOperationTest, AUsedBikeIsMarkedSoldOnce) {
     bike.name = " Stels Navigator ";
     bike.local_ref = testing::kSeedBikeA;
     ShopSaleRecordInputs in = cashSale({}, 15000);
-    in.incomeLines = {SaleIncomeLine{"Магазин: старый велосипед", 15000, "Продажа старого велосипеда."}};
+    in.incomeLines = {
+        SaleIncomeLine{"Магазин: старый велосипед", Money::fromKopecks(1500000), "Продажа старого велосипеда."}};
     in.usedBike = bike;
     record(in);
     EXPECT_EQ(operation("inventory_sale.bike_id"), testing::kSeedBikeA);

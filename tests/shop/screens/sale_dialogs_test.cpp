@@ -370,8 +370,8 @@ TEST_F(SaleDialogsTest, TheNewBikeDialogChecksItsFieldsAndClosesAfterAFailedSave
     // The name trimmed, the price typed with a decimal comma read as one.
     ASSERT_TRUE(refusedCard().has_value());
     EXPECT_EQ(refusedCard()->name, "Stern Motion 2.0");
-    EXPECT_EQ(refusedCard()->sellingPrice, 34990.5);
-    EXPECT_EQ(refusedCard()->purchasePrice, 0);
+    EXPECT_EQ(refusedCard()->sellingPrice, Money::fromKopecks(3499050));
+    EXPECT_EQ(refusedCard()->purchasePrice, Money());
     EXPECT_EQ(refusedCard()->category, "Новые велосипеды");
 }
 
@@ -508,7 +508,7 @@ TEST_F(SaleDialogsTest, TheNewBikePricesReadTheTypedAmount) {
             if (read) {
                 ASSERT_TRUE(spinUntil([&] { return entry.done(); })) << what;
                 ASSERT_TRUE(refusedCard().has_value()) << what;
-                const double expected = c.kopecks ? c.roubles() : 0.0;
+                const Money expected = c.kopecks ? c.money() : Money();
                 EXPECT_EQ(sale ? refusedCard()->sellingPrice : refusedCard()->purchasePrice, expected) << what;
                 continue;
             }
@@ -555,7 +555,7 @@ TEST(ShopSaleCorrectionTotalTest, TheNewTotalReadsTheTypedAmountOrIsRefusedUnder
         dialog.findChild<QPushButton*>(QStringLiteral("confirm-shop-sale-correction"))->click();
         if (c.kopecks && *c.kopecks > 0) {
             ASSERT_TRUE(result->has_value()) << c.label();
-            EXPECT_EQ((*result)->amount, c.roubles()) << c.label();
+            EXPECT_EQ((*result)->amount, c.money()) << c.label();
             continue;
         }
         EXPECT_FALSE(result->has_value()) << c.label();

@@ -501,7 +501,7 @@ TEST_F(ShopPageTest, ACancellationHandsBackTheRefundMethodAndAFailureIsShown) {
     }
     ASSERT_EQ(results.size(), 2u);
     EXPECT_TRUE(results[0].isCancel);
-    EXPECT_DOUBLE_EQ(results[0].amount, 0);
+    EXPECT_EQ(results[0].amount, Money());
     EXPECT_TRUE(results[0].lines.empty());
     EXPECT_EQ(results[0].paymentMethod, "card");
     EXPECT_EQ(results[0].reason, "ок!");

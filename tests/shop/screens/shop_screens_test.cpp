@@ -383,7 +383,7 @@ ShopSaleRowInputs saleRow(std::string id, bool canEdit) {
     ShopSaleRowInputs inputs;
     inputs.entry.id = std::move(id);
     inputs.entry.date = *Instant::fromLocalFields({2026, 1, 15, 14, 5, 0});
-    inputs.entry.total = 2400;
+    inputs.entry.total = Money::fromKopecks(240000);
     inputs.entry.status = " Applied ";
     inputs.title = "Камера 26 × 2, Фляга";
     inputs.payment = "наличные";
@@ -398,7 +398,7 @@ TEST_F(ShopScreensTest, HistoryRowActionsRunTheirCallbacks) {
     ShopSaleRowInputs inputs = saleRow("s-17", true);
     inputs.entry.correctionKind = "top_up";
     inputs.entry.correctionMethod = "card";
-    inputs.entry.correctionAmount = 500;
+    inputs.entry.correctionAmount = Money::fromKopecks(50000);
     inputs.entry.changeReason = "добавили флягу";
     inputs.onEdit = [&] { calls.push_back("edit"); };
     inputs.onCancel = [&] { calls.push_back("cancel"); };
@@ -613,7 +613,7 @@ TEST_F(ShopScreensTest, Screenshots) {
             first.onReprintReceipt = [] {};
             first.entry.correctionKind = "top_up";
             first.entry.correctionMethod = "card";
-            first.entry.correctionAmount = 500;
+            first.entry.correctionAmount = Money::fromKopecks(50000);
             first.entry.changeReason = "добавили флягу";
             column->addWidget(new ShopSaleRow(first));
             ShopSaleRowInputs second = saleRow("s-2", false);

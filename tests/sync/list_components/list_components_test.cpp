@@ -60,10 +60,10 @@ TEST(StockMovementRowTest, ChangeTextsSignsAndDirection) {
     StockMovement none = movement(std::nullopt);
     EXPECT_EQ(stockDeltaText(none), "без изменения остатка");
     EXPECT_EQ(stockBalanceText(none), "предыдущий остаток неизвестен");
-    none.balanceAfter = 7.25;
+    none.stockAfter = 7.25;
     EXPECT_EQ(stockDeltaText(none), "остаток 7.25 шт.");
     EXPECT_EQ(stockBalanceText(none), "предыдущий остаток неизвестен");
-    none.balanceBefore = 5;
+    none.stockBefore = 5;
     EXPECT_EQ(stockBalanceText(none), "5 → 7.25");
 }
 
@@ -95,8 +95,8 @@ TEST(StockMovementRowTest, KindLabels) {
 
 TEST(StockMovementRowTest, Cells) {
     StockMovement m = movement(-1, "manual_writeoff");
-    m.balanceBefore = 3;
-    m.balanceAfter = 2;
+    m.stockBefore = 3;
+    m.stockAfter = 2;
     m.description = "Брак";
     StockMovementRowTexts row = stockMovementRowTexts(m);
     const std::pair<const char*, const char*> expected[] = {

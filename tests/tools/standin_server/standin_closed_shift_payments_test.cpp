@@ -428,8 +428,8 @@ RepairFinancialCorrectionInputs repairCorrection(StandinClosedShiftPaymentsTest&
     in.shift = t.openShift();
     in.occurredAt = t.at();
     in.services = {RepairServiceLine{kRepairLine, kService, "Настройка", 1, total}};
-    in.totalAmount = total;
-    in.paidAmount = paid;
+    in.totalAmount = Money::fromRoubles(total);
+    in.paidAmount = Money::fromRoubles(paid);
     in.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 800}};
     in.newSplit = std::move(split);
     if (adjustment != nullptr) in.adjustmentMethod = adjustment;

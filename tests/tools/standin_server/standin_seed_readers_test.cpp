@@ -239,7 +239,7 @@ TEST_F(StandinSeedReadersTest, APartlyPaidRepairHoldsItsPrepaymentAndCanBeIssued
             << repair.dump();
         if (status != "partial") continue;
         ++partial;
-        EXPECT_EQ(std::llround(sumHeldRepairPrepayment(db(), row.at("entity_id").get<std::string>()) * 100.0),
+        EXPECT_EQ(sumHeldRepairPrepayment(db(), row.at("entity_id").get<std::string>()).kopecks(),
                   kopecks(repair.at("paid_amount")))
             << repair.dump();
     }
@@ -347,7 +347,7 @@ TEST_F(StandinSeedSaleTest, TheSeededTubesAreSoldByTheDesksOwnSale) {
     in.paymentLabel = "Наличные";
     in.point = RentalPoint{1, "Заречье", seedId(SeedKind::point, 1)};
     in.stockLines = {line};
-    in.incomeLines = {SaleIncomeLine{"Магазин: запчасти", 700, "Продажа магазина"}};
+    in.incomeLines = {SaleIncomeLine{"Магазин: запчасти", Money::fromKopecks(70000), "Продажа магазина"}};
     ASSERT_NO_THROW(runTask(recordShopSaleOperation(store.get(), std::move(in))));
     const Json part = tryParseJson(db().queryValue("SELECT payload_json FROM next_entity_cache WHERE entity_type = "
                                                    "'parts' AND entity_id = ?",

@@ -5,6 +5,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/errors/errors_revision.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/normalize_settlement_payment_method.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
@@ -99,7 +100,7 @@ RepairCancelResult buildRepairCancelCommand(BusinessOperationStore& store, const
     if (refundCashId) command["refund_cash_operation_id"] = *refundCashId;
     command["occurred_at"] = at;
 
-    RepairCancelResult result{operationId, repairId, 0, false};
+    RepairCancelResult result{operationId, repairId, Money(), false};
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
     db->transaction([&] {
         if (isRepairCommandReplay(*db, operationId, command, RepairOperationFamily::details)) return;
@@ -120,11 +121,12 @@ RepairCancelResult buildRepairCancelCommand(BusinessOperationStore& store, const
                     "возвращённый в работу после выдачи, выдают заново или исправляет суперадминистратор.");
             }
         }
-        const double paid =
-            roundMoney2(requireNonNegativeMoney(payloadMember(stored, "paid_amount"), "stored repair paid amount"));
-        const double total = requireNonNegativeMoney(payloadMember(stored, "total_amount"), "stored repair total");
+        const Money paid = Money::fromRoubles(
+            requireNonNegativeMoney(payloadMember(stored, "paid_amount"), "stored repair paid amount"));
+        const Money total =
+            Money::fromRoubles(requireNonNegativeMoney(payloadMember(stored, "total_amount"), "stored repair total"));
         if (issued) {
-            if (!isSameMoney(paid, total)) {
+            if (paid != total) {
                 throw RepairProjectionRejected(
                     "Ремонт выдан в долг или оплачен не полностью. Отменить можно выданный ремонт, оплаченный "
                     "целиком.");
@@ -143,13 +145,13 @@ RepairCancelResult buildRepairCancelCommand(BusinessOperationStore& store, const
                     }
                 });
         }
-        if (isPositiveMoney(paid) && !method) throw StateError("Выберите, как вернуть клиенту предоплату.");
-        if (!isPositiveMoney(paid) && method) throw StateError("По этому ремонту нет оплаты, возвращать нечего.");
-        const double refund = isPositiveMoney(paid) ? paid : 0.0;
+        if (paid.isPositive() && !method) throw StateError("Выберите, как вернуть клиенту предоплату.");
+        if (!paid.isPositive() && method) throw StateError("По этому ремонту нет оплаты, возвращать нечего.");
+        const Money refund = paid.isPositive() ? paid : Money();
         const std::string clientId = toLowerText(trimText(payloadMemberText(stored, "client_id")));
         bool wholePrepayment = false;
-        if (!issued && refund > 0 && !clientId.empty()) {
-            wholePrepayment = isSameMoney(sumHeldRepairPrepayment(*db, repairId), refund);
+        if (!issued && refund.isPositive() && !clientId.empty()) {
+            wholePrepayment = sumHeldRepairPrepayment(*db, repairId) == refund;
             if (wholePrepayment && method == "client_balance") {
                 throw StateError("Предоплату за ремонт возвращают наличными, на карту или переводом.");
             }
@@ -158,7 +160,7 @@ RepairCancelResult buildRepairCancelCommand(BusinessOperationStore& store, const
         Json payload = stored;
         payload["status"] = "cancelled";
         if (!issued) payload["closed_at"] = at;
-        if (refund > 0) {
+        if (refund.isPositive()) {
             payload["paid_amount"] = 0.0;
             payload["payment_status"] = "unpaid";
             payload["payment_method"] = nullptr;
@@ -168,13 +170,13 @@ RepairCancelResult buildRepairCancelCommand(BusinessOperationStore& store, const
         upsertProjectedEntityRow(store.entityCache(), *db, repairId, "repairs", at, payload, pointId,
                                  repair.revision + 1);
 
-        if (refund > 0 && refundCashId) {
+        if (refund.isPositive() && refundCashId) {
             IncomeCacheRowFields fields;
             fields.id = *refundCashId;
             fields.shiftId = shiftId ? Json(*shiftId) : Json();
             fields.pointId = pointId;
             fields.category = wholePrepayment ? "Возврат предоплаты за ремонт" : "Возврат при отмене ремонта";
-            fields.amount = refund;
+            fields.amount = refund.roubles();
             fields.paymentMethod = *method;
             fields.paymentTypeDisplay = refundDisplay(*method);
             fields.comment = "Отмена ремонта: " + reason;
@@ -189,12 +191,12 @@ RepairCancelResult buildRepairCancelCommand(BusinessOperationStore& store, const
             row["type"] = "expense";
             if (!employeeId) row["employee_id"] = nullptr;
             row["client_id"] = clientId.empty() ? Json() : Json(clientId);
-            row["original_amount"] = total;
+            row["original_amount"] = moneyJsonReal(total);
             row["final_amount"] = 0.0;
             row["optimistic_operation_id"] = operationId;
             upsertProjectedEntityRow(store.entityCache(), *db, *refundCashId, "cash_operations", at, row, pointId, 1);
         }
-        if (refund > 0 && method == "client_balance") {
+        if (refund.isPositive() && method == "client_balance") {
             const std::optional<Json> clientRow =
                 clientId.empty() ? std::nullopt : findEntityCacheRow(*db, "clients", clientId);
             if (!clientRow || isDeletedEntityRow(*clientRow)) {
@@ -202,9 +204,10 @@ RepairCancelResult buildRepairCancelCommand(BusinessOperationStore& store, const
                     "Карточка клиента недоступна локально. Синхронизируйте данные перед возвратом на баланс.");
             }
             Json client = decodeEntityPayload(*clientRow);
-            const double balance = requireNonNegativeMoney(payloadMember(client, "balance"), "client balance");
+            const Money balance =
+                Money::fromRoubles(requireNonNegativeMoney(payloadMember(client, "balance"), "client balance"));
             const std::int64_t clientRevision = maxRevision(*clientRow, client) + 1;
-            client["balance"] = roundMoney2(balance + refund);
+            client["balance"] = moneyJsonReal(balance + refund);
             client["updated_at"] = at;
             client["revision"] = clientRevision;
             client["optimistic_operation_id"] = operationId;

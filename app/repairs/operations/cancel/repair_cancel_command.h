@@ -8,6 +8,7 @@
 #include "cache/records/repair_record.h"
 #include "cache/records/shift_record.h"
 #include "cache/store/rental_point.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "session/records/login_record.h"
 
@@ -30,7 +31,7 @@ struct RepairCancelInputs {
 struct RepairCancelResult {
     std::string operationId;
     std::string repairId;
-    double refundAmount = 0;  // 0 for a replay
+    Money refundAmount;  // 0 for a replay
     bool issued = false;
 };
 

@@ -5,6 +5,7 @@
 #include "core/errors/errors_operation_reuse.h"
 #include "core/errors/errors_revision.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/decode_entity_payload.h"
@@ -84,14 +85,16 @@ void applyRepairFinancialCorrection(BusinessOperationStore& store, SqliteDatabas
     requireSameLineItems(partRows, c.parts, "part_id",
                          "Существующую строку запчасти нельзя подменить другой запчастью.");
 
-    const double storedTotal = requireNonNegativeMoney(stored.value("total_amount", Json()), "stored repair total");
-    const double storedPaid = requireNonNegativeMoney(stored.value("paid_amount", Json()), "stored repair paid amount");
+    const Money storedTotal =
+        Money::fromRoubles(requireNonNegativeMoney(stored.value("total_amount", Json()), "stored repair total"));
+    const Money storedPaid =
+        Money::fromRoubles(requireNonNegativeMoney(stored.value("paid_amount", Json()), "stored repair paid amount"));
     if (c.split) {
-        double current = 0;
+        Money current;
         if (c.current) {
             for (const auto& [method, amount] : *c.current) current += amount;
         }
-        if (!isSameMoney(current, storedPaid)) {
+        if (current != storedPaid) {
             throw StateError(
                 "Текущий состав оплаты не совпадает с полем «Оплачено». Синхронизируйте ремонт и повторите "
                 "сохранение.");
@@ -104,8 +107,8 @@ void applyRepairFinancialCorrection(BusinessOperationStore& store, SqliteDatabas
     Json repair = stored;
     repair["id"] = c.repairId;
     repair["work_description"] = c.payload.at("work_description");
-    repair["total_amount"] = c.total;
-    repair["paid_amount"] = money.newPaid;
+    repair["total_amount"] = moneyJsonReal(c.total);
+    repair["paid_amount"] = moneyJsonReal(money.newPaid);
     repair["payment_status"] = money.paymentStatus;
     repair["payment_method"] = money.paymentMethod ? Json(*money.paymentMethod) : Json();
     if (c.masterId) repair["master_id"] = *c.masterId;
@@ -138,7 +141,7 @@ void applyRepairFinancialCorrection(BusinessOperationStore& store, SqliteDatabas
     }
 
     const std::string clientId = toLowerText(trimText(payloadMemberText(stored, "client_id")));
-    const double balanceChange = writeCorrectionCashRows(cache, tx, c, money, clientId);
+    const Money balanceChange = writeCorrectionCashRows(cache, tx, c, money, clientId);
     applyCorrectionToClient(cache, tx, c, clientId, balanceChange, money.paymentStatus);
     store.stageBusinessOperation(tx, newBusinessOperationUuid(), c.at, c.operationId, c.payload, c.pointId);
 }

@@ -6,6 +6,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
 #include "core/records/kept_shift_payments.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/store/build_income_cache_row.h"
 #include "rentals/operations/store/decode_entity_payload.h"
@@ -25,10 +26,10 @@ struct CorrectionCashRow {
     bool expense = false;
     std::string category;
     std::string entityType;
-    double amount = 0;
+    Money amount;
     std::string method;
-    double originalAmount = 0;
-    double finalAmount = 0;
+    Money originalAmount;
+    Money finalAmount;
 };
 
 void writeCashRow(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinancialCorrection& c,
@@ -38,7 +39,7 @@ void writeCashRow(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinan
     fields.shiftId = c.shiftId ? Json(*c.shiftId) : Json();
     fields.pointId = c.pointId;
     fields.category = cashRow.category;
-    fields.amount = cashRow.amount;
+    fields.amount = cashRow.amount.roubles();
     fields.paymentMethod = cashRow.method;
     fields.paymentTypeDisplay = cashMethodDisplay(cashRow.method);
     fields.comment = c.reason;
@@ -52,8 +53,8 @@ void writeCashRow(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinan
     Json row = buildIncomeCacheRow(fields);
     if (cashRow.expense) row["type"] = "expense";
     row["client_id"] = clientId.empty() ? Json() : Json(clientId);
-    row["original_amount"] = cashRow.originalAmount;
-    row["final_amount"] = cashRow.finalAmount;
+    row["original_amount"] = moneyJsonReal(cashRow.originalAmount);
+    row["final_amount"] = moneyJsonReal(cashRow.finalAmount);
     upsertProjectedEntityRow(cache, tx, cashRow.id, "cash_operations", c.at, row, c.pointId, 1);
 }
 
@@ -79,9 +80,9 @@ bool isReplacedPaymentRow(const Json& payload) {
 
 }  // namespace
 
-double writeCorrectionCashRows(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinancialCorrection& c,
-                               const CorrectionMoney& m, const std::string& clientId) {
-    double balanceChange = 0;
+Money writeCorrectionCashRows(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinancialCorrection& c,
+                              const CorrectionMoney& m, const std::string& clientId) {
+    Money balanceChange;
     if (c.split) {
         // A payment row of another shift stays in it (that shift's till
         // counted it): the correction's shift gets only the difference.
@@ -117,25 +118,26 @@ double writeCorrectionCashRows(EntityCacheStore& cache, SqliteDatabase& tx, cons
                               : line.cashRowId;
             writeCashRow(cache, tx, c, clientId,
                          {id, line.amount < 0, "Распределение оплаты ремонта", "repair_financial_split",
-                          roundMoney2(std::fabs(line.amount)), line.method, m.storedPaid, m.newPaid});
+                          Money::fromRoubles(std::fabs(line.amount)), line.method, m.storedPaid, m.newPaid});
         }
         balanceChange = correctionBalanceChange(c, m);
     }
-    const double adjustment = isPositiveMoney(m.refund) ? m.refund : m.surcharge;
-    if (isPositiveMoney(adjustment) && c.adjustmentMethod && *c.adjustmentMethod != "client_balance") {
-        const bool refund = isPositiveMoney(m.refund);
+    const Money adjustment = m.refund.isPositive() ? m.refund : m.surcharge;
+    if (adjustment.isPositive() && c.adjustmentMethod && *c.adjustmentMethod != "client_balance") {
+        const bool refund = m.refund.isPositive();
         writeCashRow(cache, tx, c, clientId,
                      {*c.adjustmentCashId, refund,
                       refund ? "Возврат при корректировке ремонта" : "Доплата при корректировке ремонта",
                       refund ? "repair_refund" : "repair_financial_correction", adjustment, *c.adjustmentMethod,
                       m.storedTotal, c.total});
     }
-    if (m.compensationMethod && *m.compensationMethod != "client_balance" && moneyToKopecks(m.paidChange) != 0) {
-        const bool afterRefund = isPositiveMoney(m.refund);
-        writeCashRow(cache, tx, c, clientId,
-                     {deriveNameBasedUuid(c.operationId, "repair-financial-adjustment-compensation-cash"), !afterRefund,
-                      "Перенос при корректировке оплаты ремонта", "repair_financial_reclassification",
-                      std::fabs(m.paidChange), *m.compensationMethod, m.storedPaid, m.newPaid});
+    if (m.compensationMethod && *m.compensationMethod != "client_balance" && !m.paidChange.isZero()) {
+        const bool afterRefund = m.refund.isPositive();
+        writeCashRow(
+            cache, tx, c, clientId,
+            {deriveNameBasedUuid(c.operationId, "repair-financial-adjustment-compensation-cash"), !afterRefund,
+             "Перенос при корректировке оплаты ремонта", "repair_financial_reclassification",
+             m.paidChange.isNegative() ? -m.paidChange : m.paidChange, *m.compensationMethod, m.storedPaid, m.newPaid});
     }
     return balanceChange;
 }

@@ -15,7 +15,7 @@ namespace nurv {
 
 // Writes the rows; answers the balance change (positive: credited to the
 // client; 0 without a new split).
-double writeCorrectionCashRows(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinancialCorrection& correction,
-                               const CorrectionMoney& money, const std::string& clientId);
+Money writeCorrectionCashRows(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinancialCorrection& correction,
+                              const CorrectionMoney& money, const std::string& clientId);
 
 }  // namespace nurv

@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/decode_entity_payload.h"
@@ -118,8 +119,8 @@ std::optional<double> resolveRepairCashback(SqliteDatabase& tx, const std::strin
 }
 
 void applyCorrectionToClient(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinancialCorrection& c,
-                             const std::string& clientId, double balanceChange, const std::string& paymentStatus) {
-    const bool balanceMoves = moneyToKopecks(balanceChange) != 0;
+                             const std::string& clientId, Money balanceChange, const std::string& paymentStatus) {
+    const bool balanceMoves = !balanceChange.isZero();
     if (clientId.empty()) {
         if (balanceMoves) throw StateError("Для оплаты с баланса у ремонта должен быть выбран клиент.");
         return;
@@ -133,11 +134,13 @@ void applyCorrectionToClient(EntityCacheStore& cache, SqliteDatabase& tx, const 
         return;
     }
     Json payload = decodeEntityPayload(*row);
-    const double balance = requireNonNegativeMoney(payload.value("balance", Json()), "client balance");
-    const double newBalance = roundMoney2(balance + balanceChange);
-    if (moneyToKopecks(newBalance) < 0) {
+    const Money balance =
+        Money::fromRoubles(requireNonNegativeMoney(payload.value("balance", Json()), "client balance"));
+    const Money newBalance = balance + balanceChange;
+    if (newBalance.isNegative()) {
         throw StateError("На балансе клиента недостаточно средств для этой корректировки: доступно " +
-                         balanceNumberText(balance) + ", требуется " + balanceNumberText(-balanceChange) + ".");
+                         balanceNumberText(balance.roubles()) + ", требуется " +
+                         balanceNumberText((-balanceChange).roubles()) + ".");
     }
     const std::optional<double> current = resolveRepairCashback(tx, c.repairId);
     const double target =
@@ -150,7 +153,7 @@ void applyCorrectionToClient(EntityCacheStore& cache, SqliteDatabase& tx, const 
     }
     if (!balanceMoves && moneyToKopecks(bonusChange) == 0 && current) return;
     const std::int64_t revision = maxRevision(*row, payload) + 1;
-    payload["balance"] = newBalance < 0 ? 0.0 : newBalance;
+    payload["balance"] = newBalance.isNegative() ? Json(0.0) : moneyJsonReal(newBalance);
     payload["bonus_balance"] = roundMoney2(bonus + bonusChange);
     payload["bonus_balance_reconciliation_required"] = !current.has_value();
     payload["bonus_balance_reconciliation_operation_id"] = current ? Json() : Json(c.operationId);

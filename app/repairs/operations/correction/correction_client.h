@@ -18,6 +18,6 @@ namespace nurv {
 std::optional<double> resolveRepairCashback(SqliteDatabase& tx, const std::string& repairId);
 
 void applyCorrectionToClient(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinancialCorrection& correction,
-                             const std::string& clientId, double balanceChange, const std::string& paymentStatus);
+                             const std::string& clientId, Money balanceChange, const std::string& paymentStatus);
 
 }  // namespace nurv

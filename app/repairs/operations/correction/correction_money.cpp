@@ -12,15 +12,15 @@ namespace nurv {
 
 namespace {
 
-double splitAmountOf(const Json& split, const std::string& method) {
+Money splitAmountOf(const Json& split, const std::string& method) {
     for (const Json& entry : split) {
-        if (entry.at("payment_method") == method) return entry.at("amount").get<double>();
+        if (entry.at("payment_method") == method) return Money::fromRoubles(entry.at("amount").get<double>());
     }
-    return 0;
+    return Money();
 }
 
-std::optional<std::string> chooseCompensation(const RepairFinancialCorrection& c, double paidChange) {
-    if (!c.split || c.split->empty() || moneyToKopecks(paidChange) == 0 || !c.adjustmentMethod) {
+std::optional<std::string> chooseCompensation(const RepairFinancialCorrection& c, Money paidChange) {
+    if (!c.split || c.split->empty() || paidChange.isZero() || !c.adjustmentMethod) {
         return std::nullopt;
     }
     for (const Json& entry : *c.split) {
@@ -29,7 +29,7 @@ std::optional<std::string> chooseCompensation(const RepairFinancialCorrection& c
     const auto hadBefore = [&](const std::string& method) {
         if (!c.current) return false;
         const auto found = c.current->find(method);
-        return found != c.current->end() && isPositiveMoney(found->second);
+        return found != c.current->end() && found->second.isPositive();
     };
     std::optional<std::string> choice;
     for (const Json& entry : *c.split) {
@@ -40,13 +40,13 @@ std::optional<std::string> chooseCompensation(const RepairFinancialCorrection& c
         }
         const bool candidateHad = hadBefore(candidate);
         const bool choiceHad = hadBefore(*choice);
-        const double difference = splitAmountOf(*c.split, candidate) - splitAmountOf(*c.split, *choice);
+        const Money difference = splitAmountOf(*c.split, candidate) - splitAmountOf(*c.split, *choice);
         if (candidateHad && !choiceHad) {
             choice = candidate;
         } else if (candidateHad == choiceHad) {
-            if (isPositiveMoney(difference)) {
+            if (difference.isPositive()) {
                 choice = candidate;
-            } else if (moneyToKopecks(difference) == 0 && candidate > *choice) {
+            } else if (difference.isZero() && candidate > *choice) {
                 choice = candidate;
             }
         }
@@ -56,38 +56,38 @@ std::optional<std::string> chooseCompensation(const RepairFinancialCorrection& c
 
 }  // namespace
 
-CorrectionMoney decideCorrectionMoney(const RepairFinancialCorrection& c, double storedTotal, double storedPaid,
+CorrectionMoney decideCorrectionMoney(const RepairFinancialCorrection& c, Money storedTotal, Money storedPaid,
                                       const std::string& storedMethod) {
     CorrectionMoney m;
     m.storedTotal = storedTotal;
     m.storedPaid = storedPaid;
-    const bool fullyPaid = isPositiveMoney(storedPaid) && isSameMoney(storedPaid, storedTotal);
+    const bool fullyPaid = storedPaid.isPositive() && storedPaid == storedTotal;
     m.newPaid = c.paidAmount.value_or(storedPaid);
     if (!c.paidAmount) {
-        if (moneyToKopecks(c.total) < moneyToKopecks(storedPaid)) {
-            m.refund = roundMoney2(storedPaid - c.total);
+        if (c.total < storedPaid) {
+            m.refund = storedPaid - c.total;
             m.newPaid = c.total;
-        } else if (fullyPaid && moneyToKopecks(c.total) > moneyToKopecks(storedTotal)) {
-            m.surcharge = roundMoney2(c.total - storedTotal);
+        } else if (fullyPaid && c.total > storedTotal) {
+            m.surcharge = c.total - storedTotal;
             m.newPaid = c.total;
         }
-    } else if (moneyToKopecks(*c.paidAmount) < moneyToKopecks(storedPaid)) {
-        m.refund = roundMoney2(storedPaid - *c.paidAmount);
-    } else if (moneyToKopecks(*c.paidAmount) > moneyToKopecks(storedPaid)) {
-        m.surcharge = roundMoney2(*c.paidAmount - storedPaid);
+    } else if (*c.paidAmount < storedPaid) {
+        m.refund = storedPaid - *c.paidAmount;
+    } else if (*c.paidAmount > storedPaid) {
+        m.surcharge = *c.paidAmount - storedPaid;
     }
-    if (isPositiveMoney(m.refund) && !c.adjustmentMethod) {
+    if (m.refund.isPositive() && !c.adjustmentMethod) {
         throw StateError("Выберите способ автоматического возврата клиенту.");
     }
-    if (isPositiveMoney(m.surcharge) && !c.adjustmentMethod) {
+    if (m.surcharge.isPositive() && !c.adjustmentMethod) {
         throw StateError("Выберите способ автоматической доплаты.");
     }
-    m.paidChange = roundMoney2(m.newPaid - storedPaid);
+    m.paidChange = m.newPaid - storedPaid;
     m.compensationMethod = chooseCompensation(c, m.paidChange);
 
     const std::string stored = toLowerText(trimText(storedMethod));
-    const bool adjusted = isPositiveMoney(m.refund) || isPositiveMoney(m.surcharge);
-    if (!isPositiveMoney(m.newPaid)) {
+    const bool adjusted = m.refund.isPositive() || m.surcharge.isPositive();
+    if (!m.newPaid.isPositive()) {
         m.paymentMethod.reset();
     } else if (c.split) {
         if (c.split->size() == 1) {
@@ -100,7 +100,7 @@ CorrectionMoney decideCorrectionMoney(const RepairFinancialCorrection& c, double
     } else {
         const bool known = stored == "cash" || stored == "card" || stored == "transfer" || stored == "client_balance" ||
                            stored == "mixed";
-        if (isPositiveMoney(storedPaid) && !known) {
+        if (storedPaid.isPositive() && !known) {
             m.paymentMethod = "mixed";
         } else if (stored.empty() || stored == *c.adjustmentMethod) {
             m.paymentMethod = *c.adjustmentMethod;
@@ -108,9 +108,9 @@ CorrectionMoney decideCorrectionMoney(const RepairFinancialCorrection& c, double
             m.paymentMethod = "mixed";
         }
     }
-    if (!isPositiveMoney(m.newPaid)) {
+    if (!m.newPaid.isPositive()) {
         m.paymentStatus = "unpaid";
-    } else if (!isSameMoney(m.newPaid, c.total)) {
+    } else if (m.newPaid != c.total) {
         m.paymentStatus = "partial";
     } else {
         m.paymentStatus = "paid";
@@ -118,27 +118,28 @@ CorrectionMoney decideCorrectionMoney(const RepairFinancialCorrection& c, double
     return m;
 }
 
-double correctionBalanceChange(const RepairFinancialCorrection& c, const CorrectionMoney& m) {
-    if (!c.split) return 0;
-    double oldBalance = 0;
+Money correctionBalanceChange(const RepairFinancialCorrection& c, const CorrectionMoney& m) {
+    if (!c.split) return Money();
+    Money oldBalance;
     if (c.current) {
         const auto found = c.current->find("client_balance");
         if (found != c.current->end()) oldBalance = found->second;
     }
-    double newBalance = oldBalance;
+    Money newBalance = oldBalance;
     if (!c.split->empty()) newBalance = splitAmountOf(*c.split, "client_balance");
-    if (moneyToKopecks(m.paidChange) != 0) {
+    if (!m.paidChange.isZero()) {
         if (c.adjustmentMethod == std::optional<std::string>("client_balance")) newBalance += m.paidChange;
         if (m.compensationMethod == std::optional<std::string>("client_balance")) newBalance -= m.paidChange;
     }
-    return roundMoney2(oldBalance - newBalance);
+    return oldBalance - newBalance;
 }
 
 double correctionTargetCashback(const Json& services, bool clubCard, const std::string& paymentStatus) {
     if (!clubCard || paymentStatus != "paid") return 0;
     std::int64_t product = 0;  // thousandths of a kopeck
     for (const Json& line : services) {
-        product += lineAmountMillikopecks(line.at("qty").get<double>(), line.at("unit_price").get<double>());
+        product += lineAmountMillikopecks(line.at("qty").get<double>(),
+                                          Money::fromRoubles(line.at("unit_price").get<double>()));
     }
     // A tenth of the exact sum, rounded half away from zero to kopecks.
     return kopecksToRoubles(product >= 0 ? (product + 5000) / 10000 : -((-product + 5000) / 10000));

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/normalize_settlement_payment_method.h"
 #include "rentals/operations/scope/rental_command_scope.h"
@@ -101,13 +102,15 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
     c.services = sortedByKey(services, "line_id");
     c.parts = sortedByKey(parts, "line_id");
     c.total = repairLinesTotal(c.services, c.parts);
-    const double passedTotal = requireNonNegativeMoney(Json(inputs.totalAmount), "repair financial correction total");
-    if (!isSameMoney(passedTotal, c.total)) {
+    const Money passedTotal = Money::fromRoubles(
+        requireNonNegativeMoney(Json(inputs.totalAmount.roubles()), "repair financial correction total"));
+    if (passedTotal != c.total) {
         throw StateError("Итоговая сумма не совпадает с суммой услуг и запчастей.");
     }
     if (inputs.paidAmount) {
-        c.paidAmount = requireNonNegativeMoney(Json(*inputs.paidAmount), "repair financial correction paid amount");
-        if (moneyToKopecks(*c.paidAmount) > moneyToKopecks(c.total)) {
+        c.paidAmount = Money::fromRoubles(
+            requireNonNegativeMoney(Json(inputs.paidAmount->roubles()), "repair financial correction paid amount"));
+        if (*c.paidAmount > c.total) {
             throw StateError("Оплаченная сумма ремонта не может быть больше итоговой суммы.");
         }
     }
@@ -115,12 +118,13 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
         throw StateError("Текущий состав оплаты не подтверждён. Синхронизируйте ремонт и повторите сохранение.");
     }
     if (inputs.currentComposition) {
-        std::map<std::string, double> current;
+        std::map<std::string, Money> current;
         for (const PaymentMethodAmount& entry : *inputs.currentComposition) {
             const std::string method = normalizeSettlementPaymentMethod(entry.payment_method);
             if (current.contains(method)) throw StateError("Текущий состав оплаты содержит повторяющийся способ.");
-            const double amount = requireNonNegativeMoney(Json(entry.amount), "current repair payment split");
-            if (!isPositiveMoney(amount)) throw StateError("Текущая часть оплаты должна быть больше нуля.");
+            const Money amount =
+                Money::fromRoubles(requireNonNegativeMoney(Json(entry.amount), "current repair payment split"));
+            if (!amount.isPositive()) throw StateError("Текущая часть оплаты должна быть больше нуля.");
             current[method] = amount;
         }
         c.current = current;
@@ -129,30 +133,30 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
         if (!c.paidAmount) throw StateError("Для распределения по способам укажите оплаченную сумму.");
         std::set<std::string> methods;
         Json split = Json::array();
-        double sum = 0;
+        Money sum;
         for (const PaymentMethodAmount& entry : *inputs.newSplit) {
             const std::string method = normalizeSettlementPaymentMethod(entry.payment_method);
             if (!methods.insert(method).second) throw StateError("Один способ оплаты указан в распределении дважды.");
             if (!std::isfinite(entry.amount) || entry.amount < 0) {
                 throw StateError("repair financial correction payment split must be finite and non-negative.");
             }
-            const double amount = roundMoney2(entry.amount);
-            if (!isPositiveMoney(amount)) throw StateError("Каждая указанная часть оплаты должна быть больше нуля.");
+            const Money amount = Money::fromRoubles(entry.amount);
+            if (!amount.isPositive()) throw StateError("Каждая указанная часть оплаты должна быть больше нуля.");
             sum += amount;
-            Json object = Json::object({{"payment_method", method}, {"amount", amount}});
+            Json object = Json::object({{"payment_method", method}, {"amount", moneyJsonReal(amount)}});
             if (method != "client_balance") {
                 object["cash_operation_id"] =
                     deriveNameBasedUuid(c.operationId, "repair_financial_correction:payment_split:" + method);
             }
             split.push_back(object);
         }
-        if (!isPositiveMoney(*c.paidAmount) && !split.empty()) {
+        if (!c.paidAmount->isPositive() && !split.empty()) {
             throw StateError("При нулевой оплате распределение по способам должно быть пустым.");
         }
-        if (isPositiveMoney(*c.paidAmount) && split.empty()) {
+        if (c.paidAmount->isPositive() && split.empty()) {
             throw StateError("Распределите оплаченную сумму по способам оплаты.");
         }
-        if (!isSameMoney(roundMoney2(sum), *c.paidAmount)) {
+        if (sum != *c.paidAmount) {
             throw StateError("Сумма частей оплаты должна точно совпадать с полем «Оплачено».");
         }
         c.split = sortedByKey(split, "payment_method");
@@ -178,8 +182,8 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
     payload["occurred_at"] = c.at;
     payload["services"] = c.services;
     payload["parts"] = c.parts;
-    payload["total_amount"] = c.total;
-    if (c.paidAmount) payload["paid_amount"] = *c.paidAmount;
+    payload["total_amount"] = moneyJsonReal(c.total);
+    if (c.paidAmount) payload["paid_amount"] = moneyJsonReal(*c.paidAmount);
     if (c.split) payload["payment_splits"] = *c.split;
     payload["work_description"] = inputs.workDescription;
     payload["reason"] = c.reason;

@@ -9,6 +9,7 @@
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "rentals/operations/bodies/validate_rental_admin_correction.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "repairs/operations/lines/repair_lines.h"
@@ -33,8 +34,8 @@ struct RepairFinancialCorrectionInputs {
     Instant occurredAt;
     std::vector<RepairServiceLine> services;
     std::vector<RepairPartLine> parts;
-    double totalAmount = 0;
-    std::optional<double> paidAmount;
+    Money totalAmount;
+    std::optional<Money> paidAmount;
     std::optional<std::vector<PaymentMethodAmount>> newSplit;
     std::optional<std::vector<PaymentMethodAmount>> currentComposition;
     std::optional<std::string> adjustmentMethod;
@@ -64,10 +65,10 @@ struct RepairFinancialCorrection {
     Instant atInstant;
     Json services;  // payload line objects, sorted by line_id
     Json parts;
-    double total = 0;
-    std::optional<double> paidAmount;
+    Money total;
+    std::optional<Money> paidAmount;
     std::optional<Json> split;  // payload split objects, sorted by method
-    std::optional<std::map<std::string, double>> current;
+    std::optional<std::map<std::string, Money>> current;
     std::optional<std::string> adjustmentMethod;
     std::optional<std::string> adjustmentCashId;
     std::optional<std::string> masterId;

@@ -78,8 +78,8 @@ bool isPaidAmountHeldPrepayment(BusinessOperationStore& store, BackendKind backe
     }
     if (!isPositiveMoney(repair.paid_amount)) return false;
     try {
-        const double held = loadHeldRepairPrepayment(store, serverId);
-        return isSameMoney(held, repair.paid_amount);
+        const Money held = loadHeldRepairPrepayment(store, serverId);
+        return held == Money::fromRoubles(repair.paid_amount);
     } catch (const std::exception& error) {
         if (appendDebugLog) appendDebugLog(std::string("repair_save:prepayment_held error=") + error.what());
         return false;

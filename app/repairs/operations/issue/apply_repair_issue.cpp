@@ -7,6 +7,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/errors/errors_operations.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/build_income_cache_row.h"
@@ -68,7 +69,8 @@ IssueLines issueLinesOf(const std::vector<Json>& rows, const char* idKey, const 
             throw StateError("repair " + lineWord + " must have a valid server UUID.");
         }
         const double quantity = requireFinitePositive(payloadMember(payload, "qty"), labelWord + " quantity " + lineId);
-        const double price = requireFiniteNonNegative(payloadMember(payload, "price"), labelWord + " price " + lineId);
+        const Money price =
+            requireFiniteNonNegativeMoney(payloadMember(payload, "price"), labelWord + " price " + lineId);
         lines.savedKopecks = addKopecks(lines.savedKopecks, lineAmountKopecks(quantity, price));
         lines.snapshot.push_back(buildRepairSnapshotLine(row, idKey, categoryCode));
     }
@@ -88,7 +90,7 @@ Json intentHead(const RepairIssueCommand& c) {
     return value;
 }
 
-std::string intentSummary(const RepairIssueCommand& c, double total) {
+std::string intentSummary(const RepairIssueCommand& c, Money total) {
     std::string summary;
     for (const std::string& part : {c.clientName, c.bikeName, formatRublesExact(total)}) {
         if (part.empty()) continue;
@@ -129,29 +131,29 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
         throw StateError("Ремонт уже выдан либо находится в состоянии, из которого выдача запрещена.");
     }
 
-    const double total = requireFiniteNonNegative(payloadMember(stored, "total_amount"), "Сумма ремонта");
-    const double paid = requireFiniteNonNegative(payloadMember(stored, "paid_amount"), "Оплаченная сумма ремонта");
+    const Money total = requireFiniteNonNegativeMoney(payloadMember(stored, "total_amount"), "Сумма ремонта");
+    const Money paid = requireFiniteNonNegativeMoney(payloadMember(stored, "paid_amount"), "Оплаченная сумма ремонта");
     if (paid > total) throw RepairIssueRejected("Оплаченная сумма ремонта превышает итоговую.");
     const std::string storedStatus = normalizePaymentStatus(payloadMemberText(stored, "payment_status")).value_or("");
-    const bool consistent = (storedStatus == "unpaid" && paid == 0) ||
-                            (storedStatus == "partial" && paid > 0 && paid < total) ||
+    const bool consistent = (storedStatus == "unpaid" && paid.isZero()) ||
+                            (storedStatus == "partial" && paid.isPositive() && paid < total) ||
                             (storedStatus == "paid" && paid == total);
     if (!consistent) {
         throw RepairIssueRejected("Сохранённый статус оплаты ремонта не соответствует оплаченной сумме.");
     }
     const bool collect = c.paymentStatus == "paid";
-    if (!collect && paid != 0) {
+    if (!collect && !paid.isZero()) {
         throw RepairIssueRejected("Нельзя выдать частично или полностью оплаченный ремонт как неоплаченный.");
     }
-    if (collect && paid > 0 && paid < total && !isSameMoney(sumHeldRepairPrepayment(tx, c.repairId), paid)) {
+    if (collect && paid.isPositive() && paid < total && sumHeldRepairPrepayment(tx, c.repairId) != paid) {
         throw RepairIssueRejected(
             "A legacy partial repair payment must be reconciled before repair_issue.v2 can collect the remainder.");
     }
-    const double remainder = collect ? roundMoney2(total - paid) : 0.0;
+    const Money remainder = collect ? total - paid : Money();
     if (!c.split.empty()) {
-        double sum = 0;
-        for (const auto& [method, amount] : c.split) sum += amount;
-        if (!isSameMoney(roundMoney2(sum), remainder)) {
+        Money sum;
+        for (const auto& [method, amount] : c.split) sum += Money::fromRoubles(amount);
+        if (sum != remainder) {
             throw RepairIssueRejected("Наличные, карта и перевод вместе должны дать остаток к оплате " +
                                       formatRublesExact(remainder) + ".");
         }
@@ -163,8 +165,8 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
     const IssueLines parts = issueLinesOf(partRows, "part_id", "repair.part", "part", "Repair part");
     // The stored total was summed by the save from exact kopeck line amounts;
     // comparing with the snapshot's double rounding would refuse 0.5 × 2.01.
-    const double savedTotal = static_cast<double>(services.savedKopecks + parts.savedKopecks) / 100.0;
-    if (!isSameMoney(savedTotal, total)) {
+    const Money savedTotal = Money::fromKopecks(services.savedKopecks + parts.savedKopecks);
+    if (savedTotal != total) {
         throw RepairIssueRejected(
             "Repair total no longer matches its immutable service and part lines. Synchronize before issuing it.");
     }
@@ -242,8 +244,9 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
     if (!c.warranty) {
         const std::string storedMethod = toLowerText(trimText(payloadMemberText(stored, "payment_method")));
         const std::string code = c.paymentCode.value_or("");
-        if (remainder != 0 || storedMethod.empty()) {
-            method = paid == 0 || storedMethod.empty() ? code : (code == storedMethod ? code : std::string("mixed"));
+        if (!remainder.isZero() || storedMethod.empty()) {
+            method =
+                paid.isZero() || storedMethod.empty() ? code : (code == storedMethod ? code : std::string("mixed"));
         } else {
             method = storedMethod;
         }
@@ -252,7 +255,7 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
     repair["id"] = c.repairId;
     repair["status"] = "issued";
     repair["master_id"] = payloadMember(stored, "master_id");
-    repair["paid_amount"] = collect ? total : paid;
+    repair["paid_amount"] = moneyJsonReal(collect ? total : paid);
     repair["payment_method"] = method;
     repair["payment_status"] = collect ? std::string("paid") : storedStatus;
     repair["issued_at"] = c.at;
@@ -263,36 +266,36 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
     upsertProjectedEntityRow(cache, tx, c.repairId, "repairs", c.at, repair, c.pointId, revision + 1);
 
     std::optional<std::pair<std::string, Json>> client;
-    if (collect && remainder > 0 && c.paymentCode == "client_balance") {
+    if (collect && remainder.isPositive() && c.paymentCode == "client_balance") {
         const std::string clientId = requireServerUuid(payloadMember(stored, "client_id"), "repair client");
         const Json clientRow = requireLiveEntityCacheRow(tx, "clients", clientId);
         Json clientPayload = decodeEntityPayload(clientRow);
-        const double balance = roundMoney2(toDoubleLenient(payloadMember(clientPayload, "balance")));
-        if (moneyToKopecks(remainder) > moneyToKopecks(balance)) {
+        const Money balance = Money::fromRoubles(toDoubleLenient(payloadMember(clientPayload, "balance")));
+        if (remainder > balance) {
             throw StateError("Insufficient client balance: available " + formatMoneyTwoDecimals(balance) +
                              ", required " + formatMoneyTwoDecimals(remainder) + ".");
         }
-        clientPayload["balance"] = roundMoney2(balance - remainder);
+        clientPayload["balance"] = moneyJsonReal(balance - remainder);
         clientPayload["updated_at"] = c.at;
         clientPayload["revision"] = maxRevision(clientRow, clientPayload) + 1;
         client.emplace(payloadMemberText(stored, "client_id"), clientPayload);
     }
 
     Json cashEntries = Json::array();
-    if (collect && remainder > 0 && c.paymentCode != "client_balance") {
+    if (collect && remainder.isPositive() && c.paymentCode != "client_balance") {
         struct Entry {
             std::string name, method, display, comment;
-            double amount;
+            Money amount;
         };
         std::vector<Entry> entries;
         if (c.paymentCode == "mixed") {
             for (const auto& [splitMethod, amount] : c.split) {
                 entries.push_back({"repair_issue_payment:cash_operation:" + splitMethod, splitMethod,
-                                   methodDisplay(splitMethod), "Оплата ремонта", amount});
+                                   methodDisplay(splitMethod), "Оплата ремонта", Money::fromRoubles(amount)});
             }
         } else {
             entries.push_back({"repair_issue_payment:cash_operation", c.paymentCode.value_or(""), c.paymentLabel,
-                               paid == 0 ? "Оплата ремонта" : "Доплата за ремонт", remainder});
+                               paid.isZero() ? "Оплата ремонта" : "Доплата за ремонт", remainder});
         }
         for (const Entry& entry : entries) {
             IncomeCacheRowFields fields;
@@ -302,7 +305,7 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
             fields.shiftId = c.shiftId ? Json(*c.shiftId) : Json();
             fields.pointId = c.pointId;
             fields.category = "Ремонт";
-            fields.amount = entry.amount;
+            fields.amount = entry.amount.roubles();
             fields.paymentMethod = entry.method;
             fields.paymentTypeDisplay = entry.display;
             fields.comment = entry.comment;

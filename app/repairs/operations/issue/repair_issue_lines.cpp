@@ -47,6 +47,10 @@ double requireFiniteNonNegative(const Json& value, const std::string& label) {
     return roundDoubleTo(*number, 2);
 }
 
+Money requireFiniteNonNegativeMoney(const Json& value, const std::string& label) {
+    return Money::fromRoubles(requireFiniteNonNegative(value, label));
+}
+
 double requireFinitePositive(const Json& value, const std::string& label) {
     const std::optional<double> number = readRepairIssueNumber(value);
     if (!number || !std::isfinite(*number) || *number <= 0) {

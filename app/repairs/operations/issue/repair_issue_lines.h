@@ -5,6 +5,7 @@
 
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@ std::optional<double> readRepairIssueNumber(const Json& value);
 // The amount rounded to kopecks; RepairIssueRejected "<label> должна быть
 // конечным неотрицательным числом." unless it is finite and at least 0.
 double requireFiniteNonNegative(const Json& value, const std::string& label);
+// The same amount as Money.
+Money requireFiniteNonNegativeMoney(const Json& value, const std::string& label);
 // The quantity as it is; RepairInputRejected "<label> должно быть конечным
 // положительным числом." unless it is finite and above 0.
 double requireFinitePositive(const Json& value, const std::string& label);

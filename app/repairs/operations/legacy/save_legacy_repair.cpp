@@ -5,6 +5,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/russian_phone.h"
 #include "core/text/typed_decimal.h"
 #include "repairs/operations/legacy/legacy_repair_outbox.h"
@@ -24,7 +25,7 @@ struct LegacyRepairTexts {
     std::string partsIds;
     Json partQuantities = Json::object();
     std::string serviceNames;
-    double price = 0;
+    Money price;
 };
 
 LegacyRepairTexts legacyRepairTexts(const LegacyRepairInputs& in) {
@@ -47,7 +48,7 @@ LegacyRepairTexts legacyRepairTexts(const LegacyRepairInputs& in) {
     }
     texts.partsIds = expandIdsByQuantity(chosen, in.partQuantities);
     texts.serviceNames = joinTexts(names, ", ");
-    texts.price = in.total > 0 ? in.total : in.labour + in.partsAmount;
+    texts.price = in.total.isPositive() ? in.total : in.labour + in.partsAmount;
     return texts;
 }
 
@@ -93,9 +94,9 @@ std::string newLegacyRepair(MainDatabase& database, const Clock& clock, const Le
     payload["service_names"] = texts.serviceNames;
     payload["bike_name"] = trimText(in.bikeText);
     payload["description"] = trimText(in.problemText);
-    payload["price"] = texts.price;
-    payload["labor_amount"] = in.labour;
-    payload["parts_amount"] = in.partsAmount;
+    payload["price"] = moneyJsonReal(texts.price);
+    payload["labor_amount"] = moneyJsonReal(in.labour);
+    payload["parts_amount"] = moneyJsonReal(in.partsAmount);
     payload["amount_split_explicit"] = 1;
     payload["payment_type"] = paymentMethodLabelFromText(in.paymentMethod);
     payload["payment_status"] = in.paymentStatus;
@@ -165,9 +166,9 @@ std::string editLegacyRepair(MainDatabase& database, const Clock& clock, const L
     fields["service_names"] = texts.serviceNames;
     fields["bike_name"] = trimText(in.bikeText);
     fields["description"] = trimText(in.problemText);
-    fields["price"] = texts.price;
-    fields["labor_amount"] = in.labour;
-    fields["parts_amount"] = in.partsAmount;
+    fields["price"] = moneyJsonReal(texts.price);
+    fields["labor_amount"] = moneyJsonReal(in.labour);
+    fields["parts_amount"] = moneyJsonReal(in.partsAmount);
     fields["amount_split_explicit"] = 1;
     fields["payment_type"] = paymentMethodLabelFromText(in.paymentMethod);
     fields["payment_status"] = in.paymentStatus;

@@ -13,6 +13,7 @@
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 #include "core/database/main_database.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <map>
@@ -27,9 +28,9 @@ struct LegacyRepairInputs {
     std::optional<ClientRecord> client;
     std::string problemText;
     std::string deviceId;
-    double labour = 0;
-    double partsAmount = 0;
-    double total = 0;
+    Money labour;
+    Money partsAmount;
+    Money total;
     std::optional<EmployeeRecord> employee;
     std::optional<Instant> acceptedAt;
     std::optional<Instant> closedAt;

@@ -6,6 +6,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
 #include "core/records/kept_shift_payments.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/build_income_cache_row.h"
@@ -152,10 +153,11 @@ RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
             if (!isMethodCorrectedPaymentRow(cash)) continue;
             linked.push_back(row);
             const std::string shiftId = payloadMemberText(cash, "shift_id");
-            const double amount = toDoubleLenient(cash.value("amount", Json()));
-            held.push_back({shiftId, payloadMemberText(cash, "payment_method"),
-                            toLowerText(trimText(payloadMemberText(cash, "type"))) == "expense" ? -amount : amount,
-                            isCachedShiftOpen(*db, shiftId)});
+            const Money amount = Money::fromRoubles(toDoubleLenient(cash.value("amount", Json())));
+            held.push_back(
+                {shiftId, payloadMemberText(cash, "payment_method"),
+                 (toLowerText(trimText(payloadMemberText(cash, "type"))) == "expense" ? -amount : amount).roubles(),
+                 isCachedShiftOpen(*db, shiftId)});
         }
         if (!untouched) {
             const std::optional<std::string> shiftId = cachedOpenShiftOfPoint(*db, pointId);

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/scope/rental_command_scope.h"
@@ -45,8 +46,8 @@ std::string recordRepairPrepayment(BusinessOperationStore& store, const RepairPr
         requireServerUuid(std::optional<std::string>(inputs.operationId), "repair prepayment operation id");
     const std::string method = toLowerText(trimText(inputs.method));
     const std::string label = prepaymentMethodLabel(method);
-    const double amount = roundMoney2(inputs.amount);
-    if (!(amount > 0)) throw StateError("Сумма предоплаты должна быть больше нуля.");
+    const Money amount = inputs.amount;
+    if (!amount.isPositive()) throw StateError("Сумма предоплаты должна быть больше нуля.");
     const Instant atInstant = inputs.occurredAt.toUtc();
     const std::string at = atInstant.toIso8601();
     const std::optional<EmployeeShiftRecord> shift =
@@ -75,11 +76,11 @@ std::string recordRepairPrepayment(BusinessOperationStore& store, const RepairPr
         if (trimText(payloadMemberText(stored, "client_id")).empty()) {
             throw StateError("Сначала укажите клиента ремонта: предоплата закрепляется за ним.");
         }
-        const double total = requireFiniteNonNegative(payloadMember(stored, "total_amount"), "Сумма ремонта");
-        const double paid = requireFiniteNonNegative(payloadMember(stored, "paid_amount"), "Оплаченная сумма ремонта");
-        if (moneyToKopecks(paid) + moneyToKopecks(amount) > moneyToKopecks(total)) {
-            throw StateError("Предоплата больше остатка по ремонту: осталось " +
-                             formatRublesExact(subtractMoney(total, paid)) + ".");
+        const Money total = requireFiniteNonNegativeMoney(payloadMember(stored, "total_amount"), "Сумма ремонта");
+        const Money paid =
+            requireFiniteNonNegativeMoney(payloadMember(stored, "paid_amount"), "Оплаченная сумма ремонта");
+        if (paid + amount > total) {
+            throw StateError("Предоплата больше остатка по ремонту: осталось " + formatRublesExact(total - paid) + ".");
         }
 
         IncomeCacheRowFields fields;
@@ -87,7 +88,7 @@ std::string recordRepairPrepayment(BusinessOperationStore& store, const RepairPr
         fields.shiftId = shiftId;
         fields.pointId = pointId;
         fields.category = "Предоплата за ремонт";
-        fields.amount = amount;
+        fields.amount = amount.roubles();
         fields.paymentMethod = method;
         fields.paymentTypeDisplay = label;
         fields.comment = "Предоплата за ремонт";
@@ -101,14 +102,15 @@ std::string recordRepairPrepayment(BusinessOperationStore& store, const RepairPr
         const Json cashRow = buildIncomeCacheRow(fields);
         upsertProjectedEntityRow(store.entityCache(), *db, fields.id, "cash_operations", at, cashRow, pointId, 1);
 
-        const double newPaid = roundMoney2(paid + amount);
+        const Money newPaid = paid + amount;
         const std::string storedMethod = trimText(payloadMemberText(stored, "payment_method"));
         Json repair = stored;
         repair["id"] = repairId;
-        repair["paid_amount"] = newPaid;
-        repair["payment_status"] = isSameMoney(newPaid, total) ? "paid" : "partial";
-        repair["payment_method"] =
-            paid > 0 && !storedMethod.empty() && toLowerText(storedMethod) != method ? std::string("mixed") : method;
+        repair["paid_amount"] = moneyJsonReal(newPaid);
+        repair["payment_status"] = newPaid == total ? "paid" : "partial";
+        repair["payment_method"] = paid.isPositive() && !storedMethod.empty() && toLowerText(storedMethod) != method
+                                       ? std::string("mixed")
+                                       : method;
         repair["updated_at"] = at;
         repair["revision"] = revision + 1;
         upsertProjectedEntityRow(store.entityCache(), *db, repairId, "repairs", at, repair, pointId, revision + 1);
@@ -122,7 +124,7 @@ std::string recordRepairPrepayment(BusinessOperationStore& store, const RepairPr
         command["point_id"] = pointId;
         command["shift_id"] = shiftId;
         command["employee_id"] = employeeId;
-        command["amount"] = amount;
+        command["amount"] = moneyJsonReal(amount);
         command["payment_method"] = method;
         command["occurred_at"] = at;
         command["cash_entries"] = Json::array({cashRow});

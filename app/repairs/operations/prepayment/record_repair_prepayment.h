@@ -8,6 +8,7 @@
 #include "cache/records/shift_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "session/records/login_record.h"
 
@@ -22,7 +23,7 @@ struct RepairPrepaymentInputs {
     Instant occurredAt;
     std::string operationId;
     std::string method;  // "cash", "card" or "transfer"
-    double amount = 0;
+    Money amount;
     RentalPoint point;
     RepairRecord repair;
     std::optional<EmployeeShiftRecord> shift;

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/errors/errors_revision.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/scope/rental_command_scope.h"
@@ -116,19 +117,19 @@ RepairOperationResult applyRepairAggregateSave(BusinessOperationStore& store, Sq
     }
     const std::string at = command.at("occurred_at").get<std::string>();
     const std::string pointId = command.at("point_id").get<std::string>();
-    const double total = repairLinesTotal(command.at("services"), command.at("parts"));
+    const Money total = repairLinesTotal(command.at("services"), command.at("parts"));
 
     Json stored = Json::object();
-    std::optional<double> prepayment;
+    std::optional<Money> prepayment;
     const std::optional<Json> row = findEntityCacheRow(tx, "repairs", repairId);
     if (expected == 0) {
         if (row) throw RepairRevisionConflict(0, maxRevision(*row, decodeEntityPayload(*row)));
     } else {
         const CachedRepair repair = requireRepairAtRevision(tx, repairId, expected);
         stored = repair.payload;
-        const double paid = roundMoney2(toDoubleLenient(stored.value("paid_amount", Json())));
-        if (isPositiveMoney(paid) && trimText(payloadMemberText(stored, "issued_at")).empty() &&
-            isSameMoney(sumHeldRepairPrepayment(tx, repairId), paid)) {
+        const Money paid = Money::fromRoubles(toDoubleLenient(stored.value("paid_amount", Json())));
+        if (paid.isPositive() && trimText(payloadMemberText(stored, "issued_at")).empty() &&
+            sumHeldRepairPrepayment(tx, repairId) == paid) {
             prepayment = paid;
         }
         if (isTerminalAggregateStatus(normalizeCodeTextOf(stored.value("status", Json())))) {
@@ -136,10 +137,10 @@ RepairOperationResult applyRepairAggregateSave(BusinessOperationStore& store, Sq
         }
         const std::optional<std::string> paymentStatus =
             normalizePaymentStatus(jsonTextForm(stored.value("payment_status", Json())));
-        if (!prepayment && ((paymentStatus && *paymentStatus != "unpaid") || isPositiveMoney(paid))) {
+        if (!prepayment && ((paymentStatus && *paymentStatus != "unpaid") || paid.isPositive())) {
             throw RepairProjectionRejected("A repair with payment facts cannot be changed by an aggregate save.");
         }
-        if (prepayment && moneyToKopecks(*prepayment) > moneyToKopecks(total)) {
+        if (prepayment && *prepayment > total) {
             throw StateError("Сумма ремонта не может быть меньше предоплаты " + formatRublesExact(*prepayment) + ".");
         }
         const std::string storedClient = toLowerText(trimText(payloadMemberText(stored, "client_id")));
@@ -173,15 +174,15 @@ RepairOperationResult applyRepairAggregateSave(BusinessOperationStore& store, Sq
     repair["status"] = command.at("status");
     repair["problem_description"] = command.at("fields").at("problem_description");
     repair["work_description"] = command.at("fields").at("work_description");
-    repair["total_amount"] = total;
+    repair["total_amount"] = moneyJsonReal(total);
     if (expected == 0) {
         repair["paid_amount"] = 0;
         repair["payment_status"] = "unpaid";
         repair["payment_method"] = nullptr;
         repair["created_at"] = at;
     } else if (prepayment) {
-        repair["paid_amount"] = *prepayment;
-        repair["payment_status"] = moneyToKopecks(*prepayment) < moneyToKopecks(total) ? "partial" : "paid";
+        repair["paid_amount"] = moneyJsonReal(*prepayment);
+        repair["payment_status"] = *prepayment < total ? "partial" : "paid";
     } else {
         repair["paid_amount"] = 0;
         repair["payment_status"] = "unpaid";

@@ -123,7 +123,7 @@ std::optional<std::vector<PaymentMethodAmount>> ledgerSplits(SqliteDatabase& db,
 
 }  // namespace
 
-double sumHeldRepairPrepayment(SqliteDatabase& db, const std::string& repairId) {
+Money sumHeldRepairPrepayment(SqliteDatabase& db, const std::string& repairId) {
     // The rows the child read below may return are the repair's rows on the
     // parent column and rows not yet derived; a prepayment row among them
     // names "repair_prepayment" in its text. Without one the sum is 0, and
@@ -134,8 +134,9 @@ double sumHeldRepairPrepayment(SqliteDatabase& db, const std::string& repairId) 
                      "FROM next_entity_cache WHERE entity_type = 'cash_operations' AND operation <> 'delete' AND "
                      "timeline_projection_version < ? AND instr(payload_json, 'repair_prepayment') > 0 LIMIT 1",
                      {trimText(repairId), kTimelineProjectionVersion})) {
-        return 0.0;
+        return Money();
     }
+    // The stored amounts are added as they stand and the sum rounded once.
     double sum = 0;
     for (const Json& row : loadLiveChildRows(db, "cash_operations", "entity_id", repairId)) {
         const Json payload = decodeEntityPayload(row);
@@ -144,10 +145,10 @@ double sumHeldRepairPrepayment(SqliteDatabase& db, const std::string& repairId) 
         const double amount = std::fabs(toDoubleLenient(payload.value("amount", Json())));
         sum += ledgerText(payload, "type") == "expense" ? -amount : amount;
     }
-    return roundMoney2(sum);
+    return Money::fromRoubles(sum);
 }
 
-double loadHeldRepairPrepayment(BusinessOperationStore& store, const std::string& repairId) {
+Money loadHeldRepairPrepayment(BusinessOperationStore& store, const std::string& repairId) {
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
     return sumHeldRepairPrepayment(*db, toLowerText(trimText(repairId)));
 }

@@ -4,6 +4,7 @@
 
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/bodies/validate_rental_admin_correction.h"
 #include "rentals/operations/store/business_operation_store.h"
 // decodeOperationResultPayload and decodeJsonObjectLoose, shared with the
@@ -19,8 +20,8 @@ namespace nurv {
 
 // The live repair_prepayment cash rows of the repair (found on the parent
 // index) without deleted_at: incomes added, expenses subtracted, rounded.
-double sumHeldRepairPrepayment(SqliteDatabase& db, const std::string& repairId);
-double loadHeldRepairPrepayment(BusinessOperationStore& store, const std::string& repairId);
+Money sumHeldRepairPrepayment(SqliteDatabase& db, const std::string& repairId);
+Money loadHeldRepairPrepayment(BusinessOperationStore& store, const std::string& repairId);
 
 // The confirmed composition of the repair's paid amount: the newest
 // confirmed financial correction at the revision, else the ledger's

@@ -16,9 +16,9 @@
 namespace nurv {
 
 struct LegacyRepairSaveAmounts {
-    double labour = 0;
-    double partsAmount = 0;
-    double total = 0;
+    Money labour;
+    Money partsAmount;
+    Money total;
 };
 
 LegacyRepairInputs legacyRepairSaveInputs(const RepairEditorModel& model, const std::optional<EmployeeRecord>& employee,

@@ -302,8 +302,8 @@ QCoro::Task<void> saveRepairOnNextBackend(RepairEditorSaveShell* shell, std::sha
         inputs.occurredAt = saveRepairPendingOccurredAt(model, shell->clock(), false);
         inputs.services = lines.lines.services;
         inputs.parts = lines.lines.parts;
-        inputs.totalAmount = plan->total;
-        inputs.paidAmount = plan->paid;
+        inputs.totalAmount = Money::fromRoubles(plan->total);
+        inputs.paidAmount = Money::fromRoubles(plan->paid);
         if (plan->compositionChanged || !isSameMoney(plan->paid, repair->paid_amount)) {
             inputs.newSplit = s.editedPaymentComposition;
             inputs.currentComposition = s.loadedPaymentComposition;
@@ -367,8 +367,8 @@ QCoro::Task<void> saveRepairOnLegacyBackend(RepairEditorSaveShell* shell, std::s
     const RepairRecord* repair = plan->repair ? &*plan->repair : nullptr;
     const std::optional<EmployeeRecord> employee =
         resolveLegacyRepairSaveEmployee(shell->repairPeople(), model.state.masterEmployeeId, repair);
-    shell->saveLegacyRepair(model, employee, plan->point, plan->labour, plan->partsAmount, plan->total,
-                            plan->problemText);
+    shell->saveLegacyRepair(model, employee, plan->point, Money::fromRoubles(plan->labour),
+                            Money::fromRoubles(plan->partsAmount), Money::fromRoubles(plan->total), plan->problemText);
     co_await finishLegacyRepairSave(shell, repair == nullptr);
     plan->saved = true;
 }

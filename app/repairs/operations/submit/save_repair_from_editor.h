@@ -58,7 +58,7 @@ public:
     virtual void startAutoConfirmation(const std::string& operationId) = 0;
     // The legacy writer of a repair; the caller resets and reloads after it.
     virtual void saveLegacyRepair(const RepairEditorModel& model, const std::optional<EmployeeRecord>& employee,
-                                  const std::optional<RentalPoint>& point, double labour, double parts, double total,
+                                  const std::optional<RentalPoint>& point, Money labour, Money parts, Money total,
                                   const std::string& problemText) = 0;
 };
 

@@ -24,15 +24,15 @@ Json quantityJsonValue(double x) {
     return rounded;
 }
 
-std::int64_t lineAmountMillikopecks(double qty, double unitPrice) {
+std::int64_t lineAmountMillikopecks(double qty, Money unitPrice) {
     // Thousandths of a server's quantity held within int64 (a non-finite one
     // counts none), and the product held there too.
     const double thousandths = qty * 1000.0;
     const std::int64_t milli = std::isfinite(thousandths) ? std::llround(std::clamp(thousandths, -9.0e18, 9.0e18)) : 0;
-    return multiplyKopecks(milli, moneyKopecks(unitPrice));
+    return multiplyKopecks(milli, unitPrice.kopecks());
 }
 
-std::int64_t lineAmountKopecks(double qty, double unitPrice) {
+std::int64_t lineAmountKopecks(double qty, Money unitPrice) {
     // Halves away from zero, without the overflow of adding the half.
     const std::int64_t product = lineAmountMillikopecks(qty, unitPrice);
     const std::int64_t whole = product / 1000;
@@ -40,15 +40,16 @@ std::int64_t lineAmountKopecks(double qty, double unitPrice) {
     return rest >= 500 ? whole + 1 : rest <= -500 ? whole - 1 : whole;
 }
 
-double repairLinesTotal(const Json& services, const Json& parts) {
+Money repairLinesTotal(const Json& services, const Json& parts) {
     std::int64_t kopecks = 0;
     for (const Json* list : {&services, &parts}) {
         for (const Json& line : *list) {
-            kopecks = addKopecks(kopecks, lineAmountKopecks(toDoubleLenient(line.value("qty", Json())),
-                                                            toDoubleLenient(line.value("unit_price", Json()))));
+            kopecks = addKopecks(
+                kopecks, lineAmountKopecks(toDoubleLenient(line.value("qty", Json())),
+                                           Money::fromRoubles(toDoubleLenient(line.value("unit_price", Json())))));
         }
     }
-    return kopecksToRoubles(kopecks);
+    return Money::fromKopecks(kopecks);
 }
 
 std::string quantityNumberText(double value) {

@@ -3,6 +3,7 @@
 // fingerprint of a repair command.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <string>
@@ -21,12 +22,12 @@ std::string quantityNumberText(double value);
 // 1.5 × 10.01 is 15.02, where the product of the doubles reads 15.0149…).
 // A server's quantity or price past what int64 holds makes an amount held
 // at the ends of int64, never an overflow.
-std::int64_t lineAmountKopecks(double qty, double unitPrice);
+std::int64_t lineAmountKopecks(double qty, Money unitPrice);
 // The exact qty × unit_price in thousandths of a kopeck (held the same way).
-std::int64_t lineAmountMillikopecks(double qty, double unitPrice);
+std::int64_t lineAmountMillikopecks(double qty, Money unitPrice);
 // A repair's total: the exact amounts of its service and part line maps
 // (qty and unit_price read loosely) summed in kopecks.
-double repairLinesTotal(const Json& services, const Json& parts);
+Money repairLinesTotal(const Json& services, const Json& parts);
 // Six lower-case hex digits from the shared random source.
 std::string randomShortHexSuffix();
 // SHA-256 (64 lower-case hex digits) of the payload's canonical text with

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/errors/errors_revision.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/decode_entity_payload.h"
@@ -72,11 +73,11 @@ void buildRepairWarrantyOpenCommand(BusinessOperationStore& store, const RepairW
         if (!trimText(payloadMemberText(source, "warranty_source_repair_id")).empty()) {
             throw StateError("По гарантийному ремонту нельзя открыть ещё одну гарантию.");
         }
-        const double total = toDoubleLenient(payloadMember(source, "total_amount"));
-        const double paid = toDoubleLenient(payloadMember(source, "paid_amount"));
+        const Money total = Money::fromRoubles(toDoubleLenient(payloadMember(source, "total_amount")));
+        const Money paid = Money::fromRoubles(toDoubleLenient(payloadMember(source, "paid_amount")));
         if (!isIssuedSourceStatus(normalizeCodeTextOf(payloadMember(source, "status"))) ||
             normalizePaymentStatus(payloadMemberText(source, "payment_status")) != std::optional<std::string>("paid") ||
-            !isPositiveMoney(total) || !isSameMoney(paid, total)) {
+            !total.isPositive() || paid != total) {
             throw StateError("Гарантия возможна только по выданному и полностью оплаченному ремонту.");
         }
         if (findEntityCacheRow(*db, "repairs", repairId)) throw StateError("Warranty repair id is already used.");

@@ -29,22 +29,22 @@ bool isVersionedUuid(const std::string& text) {
     return std::regex_match(text, pattern);
 }
 
-double splitShare(const RepairPaymentSplit& split, const char* method) {
-    double amount = 0;
+Money splitShare(const RepairPaymentSplit& split, const char* method) {
+    Money amount;
     for (const auto& [word, value] : split) {
-        if (toLowerText(trimText(word)) == method) amount = value;
+        if (toLowerText(trimText(word)) == method) amount = Money::fromRoubles(value);
     }
     return amount;
 }
 
-RentalKassaPaymentRequest repairKassaRequest(const std::string& method, const std::string& repairId, double amount) {
+RentalKassaPaymentRequest repairKassaRequest(const std::string& method, const std::string& repairId, Money amount) {
     RentalKassaPaymentRequest request;
     request.method = method;
     request.purpose = "repair";
     request.subjectId = repairId;
     request.subjectKind = "repair";
     request.title = method == "card" ? "Оплата ремонта картой" : "Оплата ремонта";
-    request.amount = amount;
+    request.amount = amount.roubles();
     return request;
 }
 
@@ -52,8 +52,8 @@ RentalKassaPaymentRequest repairKassaRequest(const std::string& method, const st
 // empty text when it was paid outside the register.
 QCoro::Task<std::optional<std::string>> takeCardShare(RentalRegisterPort& port,
                                                       const std::optional<KassaBinding>& binding,
-                                                      const std::string& repairId, double amount) {
-    if (!binding || !isPositiveMoney(amount)) co_return std::nullopt;
+                                                      const std::string& repairId, Money amount) {
+    if (!binding || !amount.isPositive()) co_return std::nullopt;
     std::optional<std::string> operation =
         co_await port.payByCardThroughKassa(*binding, repairKassaRequest("card", repairId, amount));
     if (!operation) throw StateError(kCardRefused);
@@ -61,7 +61,7 @@ QCoro::Task<std::optional<std::string>> takeCardShare(RentalRegisterPort& port,
 }
 
 struct RepairDebtAtIssue {
-    double amount = 0;
+    Money amount;
     std::string clientId;
     bool collect = false;
 };
@@ -131,7 +131,7 @@ QCoro::Task<void> issueNextRepair(RepairShell* shell, std::shared_ptr<const Repa
                 return buildRepairIssueCommand(shell->operationStore(), inputs);
             });
     };
-    const double cardDebt = debtByCard ? debt.amount : 0.0;
+    const Money cardDebt = debtByCard ? debt.amount : Money();
     const ConfirmedRepairIssue confirmed =
         co_await runRepairIssueWithKassa(shell, paymentLabel, *point, repair, split, std::move(issue), cardDebt);
     shell->markProtectedActionApplied();
@@ -203,8 +203,8 @@ ConfirmedRepairIssue runRepairIssueForIdentity(const RepairIssueIdentity& identi
 ClientDebtPaymentInputs repairDebtPaymentInputs(const LoginRecord* login, const RepairDebtPayment& payment) {
     ClientDebtPaymentInputs inputs;
     inputs.login = login;
-    inputs.lines = {CashEntryDraft{std::nullopt, payment.amount, payment.paymentLabel, "Погашение долга клиента",
-                                   "Погашение долга при выдаче ремонта"}};
+    inputs.lines = {CashEntryDraft{std::nullopt, payment.amount.roubles(), payment.paymentLabel,
+                                   "Погашение долга клиента", "Погашение долга при выдаче ремонта"}};
     inputs.clientId = payment.clientId;
     inputs.comment = "Погашение долга при выдаче ремонта";
     inputs.dependsOnOperationId = payment.dependsOnOperationId;
@@ -217,25 +217,24 @@ ClientDebtPaymentInputs repairDebtPaymentInputs(const LoginRecord* login, const 
 
 QCoro::Task<ConfirmedRepairIssue> runRepairIssueWithKassa(RepairShell* shell, std::string label, RentalPoint point,
                                                           RepairRecord repair, std::optional<RepairPaymentSplit> split,
-                                                          std::function<ConfirmedRepairIssue()> issue,
-                                                          double cardDebt) {
+                                                          std::function<ConfirmedRepairIssue()> issue, Money cardDebt) {
     RentalRegisterPort& port = shell->registerPort();
     const std::string repairId = trimText(repair.local_repair_id.value_or(""));
-    double cardAmount = 0;
-    double cashAmount = 0;
+    Money cardAmount;
+    Money cashAmount;
     std::optional<std::string> method;
     if (split) {
         cardAmount = splitShare(*split, "card");
         cashAmount = splitShare(*split, "cash");
     } else {
-        const double outstanding = roundMoney2(repair.price - repair.paid_amount);
-        if (!isWarrantyRepair(repair) && isPositiveMoney(outstanding)) method = kassaMethodFromPaymentLabel(label);
+        const Money outstanding = Money::fromRoubles(repair.price) - Money::fromRoubles(repair.paid_amount);
+        if (!isWarrantyRepair(repair) && outstanding.isPositive()) method = kassaMethodFromPaymentLabel(label);
         if (method == "card") cardAmount = outstanding;
         if (method == "cash") cashAmount = outstanding;
     }
-    cardAmount = sumMoney({cardAmount, cardDebt});
+    cardAmount += cardDebt;
     std::optional<KassaBinding> binding;
-    if (!repairId.empty() && (isPositiveMoney(cardAmount) || isPositiveMoney(cashAmount)))
+    if (!repairId.empty() && (cardAmount.isPositive() || cashAmount.isPositive()))
         binding = port.findKassaBindingForPoint(point);
 
     const std::optional<std::string> cardOperation = co_await takeCardShare(port, binding, repairId, cardAmount);
@@ -254,7 +253,7 @@ QCoro::Task<ConfirmedRepairIssue> runRepairIssueWithKassa(RepairShell* shell, st
     // A card paid outside the register (an empty id) asks for no receipt; a
     // split still prints its cash share.
     const bool cashReceipt = split ? shell->viewMounted() : !cardOperation;
-    if (cashReceipt && isPositiveMoney(cashAmount)) {
+    if (cashReceipt && cashAmount.isPositive()) {
         if (const std::optional<std::string> cash =
                 port.buildKassaCashPayment(binding, repairKassaRequest("cash", repairId, cashAmount))) {
             port.showKassaOperationStatus(*cash);
@@ -353,9 +352,9 @@ QCoro::Task<void> issueRepair(RepairShell* shell, RepairRecord repair, std::opti
     const std::optional<RentalPoint> point = shell->repairPoint(repair);
     if (!co_await shell->requireOpenShiftForAction(point, "выдать ремонт")) co_return;
     const std::optional<ClientRecord> client = shell->findRepairClient(repair);
-    const double debt = client ? client->debt_balance : 0.0;
+    const Money debt = client ? Money::fromRoubles(client->debt_balance) : Money();
     const std::string clientId = client ? trimText(client->local_client_id.value_or("")) : std::string();
-    const bool collectDebt = next && isPositiveMoney(debt) && !clientId.empty() && shell->canRecordClientDebtPayment();
+    const bool collectDebt = next && debt.isPositive() && !clientId.empty() && shell->canRecordClientDebtPayment();
     // A debt cannot be repaid from the balance it is owed to: refused before
     // anything is issued.
     if (collectDebt && paymentMethodLabel(paymentLabel) == "Баланс") {

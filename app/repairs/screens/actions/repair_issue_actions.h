@@ -48,7 +48,7 @@ ConfirmedRepairIssue runRepairIssueForIdentity(const RepairIssueIdentity& identi
 QCoro::Task<ConfirmedRepairIssue> runRepairIssueWithKassa(RepairShell* shell, std::string label, RentalPoint point,
                                                           RepairRecord repair, std::optional<RepairPaymentSplit> split,
                                                           std::function<ConfirmedRepairIssue()> issue,
-                                                          double cardDebt = 0);
+                                                          Money cardDebt = Money());
 
 // The client_debt_payment of a debt settled with an issue: one line in the
 // issue's payment method, after the issue operation it depends on.

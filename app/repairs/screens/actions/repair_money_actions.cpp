@@ -59,7 +59,7 @@ QCoro::Task<void> recordPrepaymentAction(RepairShell* shell, RepairRecord repair
     request.subjectId = repairId;
     request.subjectKind = "repair";
     request.title = "Предоплата за ремонт картой";
-    request.amount = answer.amount;
+    request.amount = answer.amount.roubles();
     std::optional<std::string> cardOperation;
     if (method == "card" && binding) {
         cardOperation = co_await port.payByCardThroughKassa(*binding, request);
@@ -134,7 +134,7 @@ QCoro::Task<void> runRepairCancelAction(RepairShell* shell, RepairRecord repair,
     shell->selectReloadedRepair(repair);
     if (!reloaded) {
         shell->setStatusNotice("Отмена ремонта сохранена. Обновление данных повторится позже.");
-    } else if (cancelled.refundAmount > 0) {
+    } else if (cancelled.refundAmount.isPositive()) {
         shell->setStatusNotice(std::string(cancelled.issued ? "Выданный ремонт" : "Ремонт") + " отменён, возврат " +
                                formatRublesExact(cancelled.refundAmount) + " записан и поставлен в очередь");
     } else {
@@ -198,7 +198,8 @@ QCoro::Task<void> takeRepairPrepayment(RepairShell* shell, RepairRecord repair) 
     }
     const std::string code = normalizePaymentMethodCode(repair.payment_type);
     // Named locals: aggregate temporaries inside co_await are miscompiled by GCC.
-    RepairPrepaymentDialog dialogInputs{repairDialogSubtitle(repair), repair.price, repair.paid_amount,
+    RepairPrepaymentDialog dialogInputs{repairDialogSubtitle(repair), Money::fromRoubles(repair.price),
+                                        Money::fromRoubles(repair.paid_amount),
                                         code == "card" || code == "transfer" ? code : std::string("cash")};
     const std::optional<RepairPrepaymentDecision> answer = co_await shell->askRepairPrepayment(std::move(dialogInputs));
     if (!answer || !shell->viewMounted()) co_return;
@@ -229,12 +230,13 @@ QCoro::Task<bool> cancelRepair(RepairShell* shell, RepairRecord repair) {
         co_return false;
     }
     const bool finished = !isRepairOrderOpen(repair);
-    const double paid = isPositiveMoney(repair.paid_amount) ? repair.paid_amount : 0.0;
+    const Money stored = Money::fromRoubles(repair.paid_amount);
+    const Money paid = stored.isPositive() ? stored : Money();
     bool held = false;
-    if (!finished && paid > 0) {
+    if (!finished && paid.isPositive()) {
         try {
-            held = isSameMoney(
-                loadHeldRepairPrepayment(shell->operationStore(), trimText(repair.local_repair_id.value_or(""))), paid);
+            held = loadHeldRepairPrepayment(shell->operationStore(), trimText(repair.local_repair_id.value_or(""))) ==
+                   paid;
         } catch (const std::exception& error) {
             shell->appendDebugLog(std::string("repair_cancel:prepayment_held error=") + error.what());
         }
@@ -267,11 +269,11 @@ QCoro::Task<bool> cancelRepair(RepairShell* shell, RepairRecord repair) {
     co_await shell->runExclusiveBusyAction(std::move(action), kCancelTitle);
     if (!*result) co_return false;
     shell->startBusinessAutoConfirmation((*result)->operationId);
-    if ((*result)->refundAmount > 0) {
+    if ((*result)->refundAmount.isPositive()) {
         // The cancellation stands whatever the register answers.
         try {
             co_await shell->refundThroughKassa(
-                repairKassaRefund(true, point, (*result)->repairId, moneyToKopecks((*result)->refundAmount)));
+                repairKassaRefund(true, point, (*result)->repairId, (*result)->refundAmount.kopecks()));
         } catch (const std::exception& error) {
             shell->appendDebugLog(std::string("kassa refund after repair cancel: ") + error.what());
         }

@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "repairs/operations/legacy/patch_legacy_repair_payment.h"
@@ -23,9 +24,9 @@ constexpr const char* kPaymentNotChanged = "Оплата ремонта не и�
 // The legacy patch has no dialog title: its failure goes to the status line.
 constexpr const char* kNoFailureTitle = "";
 
-bool paymentFactsOf(std::string_view status, double paid) {
+bool paymentFactsOf(std::string_view status, Money paid) {
     const std::string code = normalizedKey(status);
-    return isPaidPaymentStatus(code) || code == "partial" || code == "partially_paid" || isPositiveMoney(paid);
+    return isPaidPaymentStatus(code) || code == "partial" || code == "partially_paid" || paid.isPositive();
 }
 
 std::string payloadText(const Json& payload, const char* key) {
@@ -89,8 +90,8 @@ QCoro::Task<void> runLegacyPaymentPatch(RepairShell* shell, RepairRecord repair,
 bool repairHasPaymentFacts(const RepairRecord& repair, const Json* cachedPayload) {
     if (cachedPayload != nullptr && cachedPayload->is_object())
         return paymentFactsOf(payloadText(*cachedPayload, "payment_status"),
-                              toDoubleLenient(cachedPayload->value("paid_amount", Json())));
-    return paymentFactsOf(repair.payment_status, repair.paid_amount);
+                              Money::fromRoubles(toDoubleLenient(cachedPayload->value("paid_amount", Json()))));
+    return paymentFactsOf(repair.payment_status, Money::fromRoubles(repair.paid_amount));
 }
 
 RepairPaymentStateDecision decideRepairPaymentState(const RepairRecord& repair,

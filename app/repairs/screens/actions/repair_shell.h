@@ -14,6 +14,7 @@
 #include "core/base/instant.h"
 #include "core/database/main_database.h"
 #include "core/errors/state_refusal_text.h"
+#include "core/text/money.h"
 #include "fiscal/receipts/kassa_subject_refund_request.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/screens/signing/rental_register_port.h"
@@ -36,7 +37,7 @@ struct RepairCancelDialog {
     std::optional<std::string> defaultMethod;
     bool prepaymentHeld = false;
     std::string subtitle;
-    double paidAmount = 0;
+    Money paidAmount;
 };
 
 struct RepairCancelDecision {
@@ -46,13 +47,13 @@ struct RepairCancelDecision {
 
 struct RepairPrepaymentDialog {
     std::string subtitle;
-    double total = 0;
-    double paid = 0;
+    Money total;
+    Money paid;
     std::string defaultMethod;
 };
 
 struct RepairPrepaymentDecision {
-    double amount = 0;
+    Money amount;
     std::string method;
 };
 
@@ -64,7 +65,7 @@ struct WarrantyReturnRequest {
 // The debt line collected with an issue.
 struct RepairDebtPayment {
     std::string clientId;
-    double amount = 0;
+    Money amount;
     std::string paymentLabel;
     std::string dependsOnOperationId;
     EmployeeRecord employee;

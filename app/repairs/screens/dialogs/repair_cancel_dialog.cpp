@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kReasonLimit = 500;
 
-bool present(double amount) { return isPositiveMoney(amount); }
+bool present(Money amount) { return amount.isPositive(); }
 
 }  // namespace
 
@@ -55,7 +55,7 @@ std::string repairCancelRefundInstruction(const std::optional<std::string>& meth
     return "Сумма вернётся на баланс клиента в NURV.";
 }
 
-RepairCancelCheck checkRepairCancelInput(const std::string& reasonText, double paidAmount,
+RepairCancelCheck checkRepairCancelInput(const std::string& reasonText, Money paidAmount,
                                          const std::optional<std::string>& method) {
     const std::string reason = trimText(reasonText);
     if (QString::fromStdString(reason).size() < 3) return RepairCancelCheck{"Кратко укажите причину", std::nullopt};
@@ -137,7 +137,7 @@ QCoro::Task<std::optional<RepairCancelDecision>> openRepairCancelDialog(QPointer
     frame.buttons->addWidget(confirm);
     auto result = std::make_shared<std::optional<RepairCancelDecision>>();
     QObject::connect(keep, &QPushButton::clicked, dialog.data(), &QDialog::reject);
-    const double paidAmount = inputs.paidAmount;
+    const Money paidAmount = inputs.paidAmount;
     QObject::connect(confirm, &QPushButton::clicked, dialog.data(),
                      [dialog, reason, error, method, paidAmount, result] {
                          const RepairCancelCheck check =

@@ -26,7 +26,7 @@ struct RepairCancelCheck {
 };
 // The confirm button's check: a trimmed reason of at least 3 characters
 // and, with money paid, a chosen refund method.
-RepairCancelCheck checkRepairCancelInput(const std::string& reasonText, double paidAmount,
+RepairCancelCheck checkRepairCancelInput(const std::string& reasonText, Money paidAmount,
                                          const std::optional<std::string>& method);
 
 // Key "repair-cancel-dialog"; none when dismissed.

@@ -22,11 +22,11 @@
 
 namespace nurv {
 
-double repairPrepaymentRemaining(double total, double prepaid) { return std::round((total - prepaid) * 100) / 100; }
+Money repairPrepaymentRemaining(Money total, Money prepaid) { return total - prepaid; }
 
-std::string repairPrepaymentSummary(double total, double prepaid) {
+std::string repairPrepaymentSummary(Money total, Money prepaid) {
     std::string text = "Сумма ремонта " + formatRublesExact(total);
-    if (isPositiveMoney(prepaid)) text += " · предоплачено " + formatRublesExact(prepaid);
+    if (prepaid.isPositive()) text += " · предоплачено " + formatRublesExact(prepaid);
     return text + " · осталось " + formatRublesExact(repairPrepaymentRemaining(total, prepaid));
 }
 
@@ -36,20 +36,20 @@ std::string repairPrepaymentInstruction(const std::string& method) {
     return "Положите деньги в кассу точки; чек пробьётся сам, если касса есть.";
 }
 
-std::optional<double> parsePrepaymentAmount(const std::string& text, double remaining) {
+std::optional<Money> parsePrepaymentAmount(const std::string& text, Money remaining) {
     // The amount as typed, kopecks at most, with the rouble sign it may show.
-    const std::optional<double> value = readTypedMoney(text);
+    const std::optional<Money> value = readTypedAmount(text);
     if (!value) return std::nullopt;
-    const double amount = *value;
-    if (amount <= 0 || moneyToKopecks(amount) > moneyToKopecks(remaining)) return std::nullopt;
+    const Money amount = *value;
+    if (!amount.isPositive() || amount > remaining) return std::nullopt;
     return amount;
 }
 
-std::string repairPrepaymentAmountError(double remaining) {
+std::string repairPrepaymentAmountError(Money remaining) {
     return "Сумма больше нуля и не больше " + formatRublesExact(remaining);
 }
 
-std::optional<std::string> repairPrepaymentRefusal(const std::string& text, double remaining) {
+std::optional<std::string> repairPrepaymentRefusal(const std::string& text, Money remaining) {
     const std::string outOfRange = repairPrepaymentAmountError(remaining);
     if (std::optional<std::string> refusal = typedPositiveMoneyRefusal(text, outOfRange)) return refusal;
     if (!parsePrepaymentAmount(text, remaining)) return outOfRange;
@@ -61,7 +61,7 @@ QCoro::Task<std::optional<RepairPrepaymentDecision>> openRepairPrepaymentDialog(
     if (context.isNull()) co_return std::nullopt;
     const AppColors& colors = currentAppColors();
     auto method = std::make_shared<std::string>(initialRepairPrepaymentMethod(inputs.defaultMethod));
-    const double remaining = repairPrepaymentRemaining(inputs.total, inputs.paid);
+    const Money remaining = repairPrepaymentRemaining(inputs.total, inputs.paid);
     const RepairDialogFrame frame = makeRepairDialogFrame(context.data(), QStringLiteral("repair-prepayment-dialog"),
                                                           QStringLiteral("Принять предоплату"), 460);
     QPointer<QDialog> dialog = frame.dialog;

@@ -14,21 +14,21 @@
 namespace nurv {
 
 // The repair sum minus the prepaid amount, rounded to kopecks.
-double repairPrepaymentRemaining(double total, double prepaid);
+Money repairPrepaymentRemaining(Money total, Money prepaid);
 // "Сумма ремонта … · предоплачено … · осталось …" (the prepaid part only
 // when something was prepaid).
-std::string repairPrepaymentSummary(double total, double prepaid);
+std::string repairPrepaymentSummary(Money total, Money prepaid);
 std::string repairPrepaymentInstruction(const std::string& method);
-// The typed amount (readTypedMoney: a comma or a point, grouped thousands,
+// The typed amount (readTypedAmount: a comma or a point, grouped thousands,
 // kopecks at most, an optional trailing "₽"); none unless it is above 0 and
 // not above the remaining amount in kopecks.
-std::optional<double> parsePrepaymentAmount(const std::string& text, double remaining);
-std::string repairPrepaymentAmountError(double remaining);
+std::optional<Money> parsePrepaymentAmount(const std::string& text, Money remaining);
+std::string repairPrepaymentAmountError(Money remaining);
 // The refusal under the amount: repairPrepaymentAmountError for an empty
 // field and an amount not above 0 or above the rest, the amount reader's
 // words (typedMoneyRefusal) for a text that is no amount; none when
 // parsePrepaymentAmount takes it.
-std::optional<std::string> repairPrepaymentRefusal(const std::string& text, double remaining);
+std::optional<std::string> repairPrepaymentRefusal(const std::string& text, Money remaining);
 
 // Key "repair-prepayment-dialog"; none when dismissed.
 QCoro::Task<std::optional<RepairPrepaymentDecision>> openRepairPrepaymentDialog(QPointer<QWidget> context,

@@ -13,13 +13,15 @@
 
 namespace nurv {
 
-double repairOutstandingAmount(const RepairRecord& repair) { return std::max(0.0, repair.price - repair.paid_amount); }
+Money repairOutstandingAmount(const RepairRecord& repair) {
+    return std::max(Money(), Money::fromRoubles(repair.price) - Money::fromRoubles(repair.paid_amount));
+}
 
 QCoro::Task<bool> showRepairDebtAtIssueDialog(QPointer<QWidget> parent, RepairRecord repair, ClientRecord client,
                                               std::string paymentLabel) {
     auto confirmed = std::make_shared<bool>(false);
-    const double outstanding = repairOutstandingAmount(repair);
-    const double debt = client.debt_balance;
+    const Money outstanding = repairOutstandingAmount(repair);
+    const Money debt = Money::fromRoubles(client.debt_balance);
     ActionDialogOptions options;
     options.width = 460;
     options.footerBuilder = [confirmed](DialogRebuild, DialogClose close) -> QWidget* {

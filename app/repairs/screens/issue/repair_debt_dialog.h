@@ -5,6 +5,7 @@
 
 #include "cache/records/client_record.h"
 #include "cache/records/repair_record.h"
+#include "core/text/money.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -15,7 +16,7 @@
 namespace nurv {
 
 // The repair's own outstanding amount, never below 0.
-double repairOutstandingAmount(const RepairRecord& repair);
+Money repairOutstandingAmount(const RepairRecord& repair);
 
 // True only for "Выдать и погасить долг".
 QCoro::Task<bool> showRepairDebtAtIssueDialog(QPointer<QWidget> parent, RepairRecord repair, ClientRecord client,

@@ -45,11 +45,9 @@ std::string issueFieldLabel(const std::string& method) {
     return method;
 }
 
-std::int64_t issueKopecks(double amount) { return moneyToKopecks(amount); }
-
-// Digits with a decimal comma before the issueKopecks when there are any.
-std::string issueAmountFieldText(double amount) {
-    const std::int64_t k = issueKopecks(amount);
+// Digits with a decimal comma before the kopecks when there are any.
+std::string issueAmountFieldText(Money amount) {
+    const std::int64_t k = amount.kopecks();
     std::string text = std::to_string(k / 100);
     const std::int64_t rest = k % 100;
     if (rest != 0) {
@@ -85,44 +83,44 @@ BikeIssueInputs bikeIssueInputs(const RepairRecord& repair, const std::vector<st
     inputs.master = master.empty() ? "—" : master;
     inputs.amountDue =
         isWarrantyRepair(repair)
-            ? 0.0
-            : std::max(0.0, static_cast<double>(issueKopecks(repair.price - repair.paid_amount)) / 100.0);
+            ? Money()
+            : std::max(Money(), Money::fromRoubles(repair.price) - Money::fromRoubles(repair.paid_amount));
     for (const std::string& method : inputs.methods)
-        inputs.amountTexts.push_back(method == inputs.defaultMethod && isPositiveMoney(inputs.amountDue)
+        inputs.amountTexts.push_back(method == inputs.defaultMethod && inputs.amountDue.isPositive()
                                          ? issueAmountFieldText(inputs.amountDue)
                                          : std::string("0"));
     return inputs;
 }
 
-std::optional<double> readBikeIssueAmount(const std::string& text) {
+std::optional<Money> readBikeIssueAmount(const std::string& text) {
     // A method left empty takes nothing of the amount.
-    if (trimText(text).empty()) return 0.0;
-    return readTypedMoney(text);
+    if (trimText(text).empty()) return Money();
+    return readTypedAmount(text);
 }
 
 BikeIssueSplitCheck checkBikeIssueSplit(const std::vector<std::pair<std::string, std::string>>& amounts,
-                                        const std::string& defaultMethod, double amountDue) {
+                                        const std::string& defaultMethod, Money amountDue) {
     BikeIssueSplitCheck check{defaultMethod, std::nullopt, std::nullopt};
-    if (!isPositiveMoney(amountDue)) return check;
+    if (!amountDue.isPositive()) return check;
     std::vector<std::pair<std::string, std::int64_t>> kept;
     for (const auto& [label, text] : amounts) {
-        const std::optional<double> amount = readBikeIssueAmount(text);
-        if (!amount || *amount < 0) {
+        const std::optional<Money> amount = readBikeIssueAmount(text);
+        if (!amount || amount->isNegative()) {
             check.error = isTypedMoneyTooLarge(text) ? kTypedMoneyTooLargeText : "Введите суммы цифрами.";
             return check;
         }
-        const std::int64_t k = issueKopecks(*amount);
+        const std::int64_t k = amount->kopecks();
         if (k >= 1) kept.emplace_back(label, k);
     }
     std::int64_t sum = 0;
     for (const auto& [label, k] : kept) sum += k;
-    const std::int64_t rest = issueKopecks(amountDue) - sum;
+    const std::int64_t rest = amountDue.kopecks() - sum;
     if (rest >= 1) {
-        check.error = "Не хватает " + formatRublesExact(static_cast<double>(rest) / 100.0) + ".";
+        check.error = "Не хватает " + formatRublesExact(Money::fromKopecks(rest)) + ".";
         return check;
     }
     if (rest < 0) {
-        check.error = "Больше остатка на " + formatRublesExact(static_cast<double>(-rest) / 100.0) + ".";
+        check.error = "Больше остатка на " + formatRublesExact(Money::fromKopecks(-rest)) + ".";
         return check;
     }
     // The largest amount names the method; the first of equals wins.
@@ -274,7 +272,7 @@ QCoro::Task<std::optional<BikeIssueResult>> showBikeIssueAfterRepairDialog(QPoin
             }
         });
         form->addRow(date);
-        if (!warranty && isPositiveMoney(in.amountDue)) {
+        if (!warranty && in.amountDue.isPositive()) {
             for (std::size_t i = 0; i < in.methods.size(); ++i) {
                 auto* field = new QLineEdit(QString::fromStdString(state->texts[i]), body);
                 field->setObjectName(QStringLiteral("repair-issue-amount:") + QString::fromStdString(in.methods[i]));

@@ -7,6 +7,7 @@
 #include "cache/records/repair_record.h"
 #include "core/base/clock.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 #include "repairs/operations/issue/repair_issue_command.h"
 
 #include <QCoroTask>
@@ -30,7 +31,7 @@ struct BikeIssueInputs {
     // closing date): unless the person picks one, the issue takes the press.
     bool dateIsOpening = false;
     std::string master;  // "—" when the repair names none
-    double amountDue = 0;
+    Money amountDue;
     // The starting text of each method's field, in the order of the methods.
     std::vector<std::string> amountTexts;
 };
@@ -42,9 +43,9 @@ struct BikeIssueInputs {
 BikeIssueInputs bikeIssueInputs(const RepairRecord& repair, const std::vector<std::string>& enabledMethods,
                                 const Clock& clock);
 
-// A field's amount (readTypedMoney: "1 500,50", "1500 ₽"); empty reads 0;
+// A field's amount (readTypedAmount: "1 500,50", "1500 ₽"); empty reads 0;
 // none when the text is no amount.
-std::optional<double> readBikeIssueAmount(const std::string& text);
+std::optional<Money> readBikeIssueAmount(const std::string& text);
 
 struct BikeIssueSplitCheck {
     std::string method;
@@ -55,7 +56,7 @@ struct BikeIssueSplitCheck {
 
 // The check of the fields (label, text) against the amount due.
 BikeIssueSplitCheck checkBikeIssueSplit(const std::vector<std::pair<std::string, std::string>>& amounts,
-                                        const std::string& defaultMethod, double amountDue);
+                                        const std::string& defaultMethod, Money amountDue);
 
 // The note under the fields: the error, "Сумма разделена полностью." or
 // "Вся сумма — <method in lower case>.".

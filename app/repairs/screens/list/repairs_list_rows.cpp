@@ -30,8 +30,8 @@ QString repairShortTime(const std::optional<std::string>& text) {
     return shown.empty() ? QStringLiteral("-") : repairRowText(shown);
 }
 
-QString repairMoneyCell(double amount) {
-    return amount > 0 ? repairRowText(formatRublesExact(amount)) : QStringLiteral("-");
+QString repairMoneyCell(Money amount) {
+    return amount.isPositive() ? repairRowText(formatRublesExact(amount)) : QStringLiteral("-");
 }
 
 // The columns' shares of the row, the headings' and the cells' alike: at
@@ -205,7 +205,7 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
         repairCell(repairTextContent(repairMoneyCell(repairServicesAmount(repair, prices))), kAmountFlex, 1, right));
     row.cells.push_back(
         repairCell(repairTextContent(repairMoneyCell(repairPartsAmount(repair, prices))), kAmountFlex, 1, right));
-    CellContent sum = cellTitleSubtitle(repairMoneyCell(repair.price));
+    CellContent sum = cellTitleSubtitle(repairMoneyCell(Money::fromRoubles(repair.price)));
     row.cells.push_back(repairCell(sum, kAmountFlex, 1, right));
     row.cells.push_back(repairCell(
         repairChipContent(repairRowText(repairPaymentLabel(repair)), repairPaymentChipKey(repair)), kShortFlex));

@@ -174,43 +174,46 @@ RepairCataloguePrices repairCataloguePrices(const std::vector<ServiceRecord>& se
     return prices;
 }
 
-double repairCataloguePartsAmount(const RepairRecord& repair, const RepairCataloguePrices& prices) {
-    double sum = 0;
+Money repairCataloguePartsAmount(const RepairRecord& repair, const RepairCataloguePrices& prices) {
+    Money sum;
     forEachPositiveRepairId(repair.parts_ids, [&](std::int64_t id) {
         const auto found = prices.parts.find(id);
-        if (found != prices.parts.end()) sum += found->second;
+        if (found != prices.parts.end()) sum += Money::fromRoubles(found->second);
     });
     return sum;
 }
 
-double repairCatalogueServicesAmount(const RepairRecord& repair, const RepairCataloguePrices& prices) {
+Money repairCatalogueServicesAmount(const RepairRecord& repair, const RepairCataloguePrices& prices) {
     std::set<std::int64_t> ids;
     forEachPositiveRepairId(repair.services_ids, [&](std::int64_t id) { ids.insert(id); });
     forEachPositiveRepairId(repair.service_ids, [&](std::int64_t id) { ids.insert(id); });
-    double sum = 0;
+    Money sum;
     for (const std::int64_t id : ids) {
         const auto found = prices.services.find(id);
-        if (found != prices.services.end()) sum += found->second;
+        if (found != prices.services.end()) sum += Money::fromRoubles(found->second);
     }
     return sum;
 }
 
-double repairServicesAmount(const RepairRecord& repair, const RepairCataloguePrices& prices) {
-    const double catalogueParts = repairCataloguePartsAmount(repair, prices);
-    const bool explicitSplit = repair.amount_split_explicit || repair.labor_amount > 0 || repair.parts_amount > 0;
+Money repairServicesAmount(const RepairRecord& repair, const RepairCataloguePrices& prices) {
+    const Money catalogueParts = repairCataloguePartsAmount(repair, prices);
+    const Money labour = Money::fromRoubles(repair.labor_amount);
+    const Money storedParts = Money::fromRoubles(repair.parts_amount);
+    const Money price = Money::fromRoubles(repair.price);
+    const bool explicitSplit = repair.amount_split_explicit || labour.isPositive() || storedParts.isPositive();
     if (explicitSplit) {
-        if (repair.labor_amount > 0) return repair.labor_amount;
-        const double parts = repair.parts_amount > 0 ? repair.parts_amount : catalogueParts;
-        return std::max(0.0, repair.price - parts);
+        if (labour.isPositive()) return labour;
+        const Money parts = storedParts.isPositive() ? storedParts : catalogueParts;
+        return std::max(Money(), price - parts);
     }
-    const double catalogueServices = repairCatalogueServicesAmount(repair, prices);
-    if (catalogueServices == 0 && catalogueParts > 0 && catalogueParts < repair.price)
-        return repair.price - catalogueParts;
-    if (catalogueServices > 0 || catalogueParts > 0) return catalogueServices;
-    return repair.price > 0 ? repair.price : 0;
+    const Money catalogueServices = repairCatalogueServicesAmount(repair, prices);
+    if (catalogueServices.isZero() && catalogueParts.isPositive() && catalogueParts < price)
+        return price - catalogueParts;
+    if (catalogueServices.isPositive() || catalogueParts.isPositive()) return catalogueServices;
+    return price.isPositive() ? price : Money();
 }
 
-double repairPartsAmount(const RepairRecord& repair, const RepairCataloguePrices& prices) {
+Money repairPartsAmount(const RepairRecord& repair, const RepairCataloguePrices& prices) {
     return repairCataloguePartsAmount(repair, prices);
 }
 
@@ -366,9 +369,9 @@ std::vector<std::size_t> shownRepairIndexes(const std::vector<RepairRecord>& rep
         } else if (key == "issued_at") {
             v.number = static_cast<double>(repairTimeOrEpoch(r.closed_at, clock).microsSinceEpoch());
         } else if (key == "service_total") {
-            v.number = repairServicesAmount(r, prices);
+            v.number = repairServicesAmount(r, prices).roubles();
         } else if (key == "parts_total") {
-            v.number = repairPartsAmount(r, prices);
+            v.number = repairPartsAmount(r, prices).roubles();
         } else if (key == "sum") {
             v.number = r.price;
         }

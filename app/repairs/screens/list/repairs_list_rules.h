@@ -10,6 +10,7 @@
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 #include "core/database/ui_preference_store.h"
+#include "core/text/money.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,13 +80,13 @@ RepairCataloguePrices repairCataloguePrices(const std::vector<ServiceRecord>& se
                                             const std::vector<PartStockRecord>& parts);
 
 // The selling prices of the parts named in `parts_ids`, once per unit.
-double repairCataloguePartsAmount(const RepairRecord& repair, const RepairCataloguePrices& prices);
+Money repairCataloguePartsAmount(const RepairRecord& repair, const RepairCataloguePrices& prices);
 // The catalogue prices of the distinct services of `services_ids` and
 // `service_ids` together.
-double repairCatalogueServicesAmount(const RepairRecord& repair, const RepairCataloguePrices& prices);
+Money repairCatalogueServicesAmount(const RepairRecord& repair, const RepairCataloguePrices& prices);
 // The "Услуги сумма" and "Запчасти сумма" values.
-double repairServicesAmount(const RepairRecord& repair, const RepairCataloguePrices& prices);
-double repairPartsAmount(const RepairRecord& repair, const RepairCataloguePrices& prices);
+Money repairServicesAmount(const RepairRecord& repair, const RepairCataloguePrices& prices);
+Money repairPartsAmount(const RepairRecord& repair, const RepairCataloguePrices& prices);
 
 // "всего N · открыто M", or "K из N · открыто M" when filtered.
 std::string repairsListSubtitle(std::size_t all, std::size_t open, std::size_t shown);

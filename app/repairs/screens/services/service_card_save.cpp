@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/records/money_value.h"
 #include "core/text/typed_decimal.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "repairs/operations/catalog/service_labour_minutes.h"
@@ -31,7 +32,7 @@ struct ServiceCardValues {
     std::string name;
     std::string category;
     std::string description;
-    double price = 0;
+    Money price;
     std::int64_t laborMinutes = 0;
 };
 
@@ -41,7 +42,7 @@ ServiceCardValues serviceCardValuesOf(const ServiceCardFields& fields) {
     v.category = trimText(fields.category);
     v.description = trimText(fields.description);
     // serviceCardRefusal has read the price.
-    const std::optional<double> price = readTypedMoney(fields.price);
+    const std::optional<Money> price = readTypedAmount(fields.price);
     if (!price) throw StateError(amountInDigitsText("Введите цену услуги"));
     v.price = *price;
     v.laborMinutes = laborMinutesFromInput(v.name, v.description, v.category, fields.laborMinutes);
@@ -129,7 +130,7 @@ std::string saveServiceOnNext(BusinessOperationStore& store, const ServiceCardFi
     payload["name"] = v.name;
     payload["description"] = v.description;
     payload["category"] = v.category;
-    payload["price"] = v.price;
+    payload["price"] = moneyJsonReal(v.price);
     payload["labor_minutes"] = v.laborMinutes;
     const Json createdAt = cached ? cached->payload.value("created_at", Json()) : Json();
     payload["created_at"] = createdAt.is_string() && !createdAt.get<std::string>().empty() ? createdAt : Json(now);
@@ -146,7 +147,7 @@ void saveServiceLegacy(MainDatabase& database, const Clock& clock, const std::st
     const ServiceCardValues v = serviceCardValuesOf(fields);
     const std::string cachedAt = clock.now().toUtc().toIso8601();
     Json changed = Json::object({{"name", v.name},
-                                 {"price", v.price},
+                                 {"price", moneyJsonReal(v.price)},
                                  {"category", v.category},
                                  {"description", v.description},
                                  {"labor_minutes", v.laborMinutes}});
@@ -156,7 +157,7 @@ void saveServiceLegacy(MainDatabase& database, const Clock& clock, const std::st
             ServiceRecord created;
             created.id = -serviceEpochMillis(clock);
             created.name = v.name;
-            created.price = v.price;
+            created.price = v.price.roubles();
             created.category = v.category;
             created.description = v.description;
             created.labor_minutes = v.laborMinutes;
@@ -190,7 +191,7 @@ void saveServiceLegacy(MainDatabase& database, const Clock& clock, const std::st
         db->execute(
             "UPDATE services_cache SET name = ?, price = ?, category = ?, description = ?, labor_minutes = ?, "
             "local_ref = ?, local_state = ?, cached_at = ? WHERE id = ?",
-            {v.name, v.price, v.category, v.description, v.laborMinutes, reference,
+            {v.name, v.price.roubles(), v.category, v.description, v.laborMinutes, reference,
              std::string(sent ? "pending_patch" : "pending_create"), cachedAt, service.id});
     });
 }

@@ -472,8 +472,8 @@ void ShellRepairEditor::startAutoConfirmation(const std::string& operationId) {
 }
 
 void ShellRepairEditor::saveLegacyRepair(const RepairEditorModel& model, const std::optional<EmployeeRecord>& employee,
-                                         const std::optional<RentalPoint>& point, double labour, double parts,
-                                         double total, const std::string& problemText) {
+                                         const std::optional<RentalPoint>& point, Money labour, Money parts,
+                                         Money total, const std::string& problemText) {
     AppShellState& shell = runtime_.state;
     nurv::saveLegacyRepair(mainDatabase(), shell.clock(),
                            legacyRepairSaveInputs(model, employee, point, {labour, parts, total}, problemText,

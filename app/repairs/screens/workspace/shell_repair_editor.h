@@ -86,7 +86,7 @@ public:
     QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action) override;
     void startAutoConfirmation(const std::string& operationId) override;
     void saveLegacyRepair(const RepairEditorModel& model, const std::optional<EmployeeRecord>& employee,
-                          const std::optional<RentalPoint>& point, double labour, double parts, double total,
+                          const std::optional<RentalPoint>& point, Money labour, Money parts, Money total,
                           const std::string& problemText) override;
 
     // --- RepairShell (shell_repair_actions.cpp) ---

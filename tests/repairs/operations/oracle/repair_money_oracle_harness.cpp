@@ -161,7 +161,7 @@ nurv::Json answerPrepayment(const nurv::Json& request) {
     inputs.occurredAt = *nurv::Instant::parseIso8601(kOracleAt);
     inputs.operationId = oracleId("0e0e0e0e", n);
     inputs.method = request.at("method").get<std::string>();
-    inputs.amount = request.at("amount").get<double>();
+    inputs.amount = nurv::Money::fromRoubles(request.at("amount").get<double>());
     inputs.point = o.point;
     inputs.repair = repair;
     nurv::recordRepairPrepayment(*o.store, inputs);
@@ -216,7 +216,7 @@ nurv::Json answerCancel(const nurv::Json& request) {
     inputs.repair = repair;
     const nurv::RepairCancelResult result = nurv::buildRepairCancelCommand(*o.store, inputs);
     nurv::Json answer = o.outcome(repair, n);
-    answer["refund"] = result.refundAmount;
+    answer["refund"] = result.refundAmount.roubles();
     return answer;
 }
 
@@ -227,7 +227,7 @@ nurv::Json answerCorrection(const nurv::Json& request) {
     c.services = request.at("services");
     c.parts = nurv::Json::array();
     c.total = nurv::repairLinesTotal(c.services, c.parts);
-    if (request.contains("paid")) c.paidAmount = request.at("paid").get<double>();
+    if (request.contains("paid")) c.paidAmount = nurv::Money::fromRoubles(request.at("paid").get<double>());
     if (request.contains("split")) {
         nurv::Json split = request.at("split");
         std::sort(split.begin(), split.end(), [](const nurv::Json& a, const nurv::Json& b) {
@@ -236,24 +236,26 @@ nurv::Json answerCorrection(const nurv::Json& request) {
         c.split = split;
     }
     if (request.contains("current")) {
-        std::map<std::string, double> current;
+        std::map<std::string, nurv::Money> current;
         for (const nurv::Json& entry : request.at("current")) {
-            current[entry.at("payment_method").get<std::string>()] = entry.at("amount").get<double>();
+            current[entry.at("payment_method").get<std::string>()] =
+                nurv::Money::fromRoubles(entry.at("amount").get<double>());
         }
         c.current = current;
     }
     if (request.contains("adjustment")) c.adjustmentMethod = request.at("adjustment").get<std::string>();
-    const nurv::CorrectionMoney m = nurv::decideCorrectionMoney(c, request.at("stored_total").get<double>(),
-                                                                request.at("stored_paid").get<double>(),
-                                                                request.at("stored_method").get<std::string>());
-    return nurv::Json::object({{"total", c.total},
-                               {"refund", m.refund},
-                               {"surcharge", m.surcharge},
-                               {"paid", m.newPaid},
+    const nurv::CorrectionMoney m =
+        nurv::decideCorrectionMoney(c, nurv::Money::fromRoubles(request.at("stored_total").get<double>()),
+                                    nurv::Money::fromRoubles(request.at("stored_paid").get<double>()),
+                                    request.at("stored_method").get<std::string>());
+    return nurv::Json::object({{"total", c.total.roubles()},
+                               {"refund", m.refund.roubles()},
+                               {"surcharge", m.surcharge.roubles()},
+                               {"paid", m.newPaid.roubles()},
                                {"compensation", optionalText(m.compensationMethod)},
                                {"method", optionalText(m.paymentMethod)},
                                {"status", m.paymentStatus},
-                               {"balance", nurv::correctionBalanceChange(c, m)},
+                               {"balance", nurv::correctionBalanceChange(c, m).roubles()},
                                {"cashback", nurv::correctionTargetCashback(
                                                 c.services, request.at("club_card").get<bool>(), m.paymentStatus)}});
 }
@@ -261,7 +263,8 @@ nurv::Json answerCorrection(const nurv::Json& request) {
 nurv::Json answer(const nurv::Json& request) {
     const std::string op = request.at("op").get<std::string>();
     if (op == "total") {
-        return nurv::Json::object({{"total", nurv::repairLinesTotal(request.at("services"), request.at("parts"))}});
+        return nurv::Json::object(
+            {{"total", nurv::repairLinesTotal(request.at("services"), request.at("parts")).roubles()}});
     }
     if (op == "distribute") {
         std::vector<nurv::RepairServiceLine> lines;

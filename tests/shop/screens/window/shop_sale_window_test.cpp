@@ -201,8 +201,8 @@ TEST_F(ShopSaleWindowTest, ANewBikeModelsCardIsWrittenWithItsOutboxEvent) {
     card.name = "Горный 29";
     card.sku = "MTB-29";
     card.point = view->state().selectedPoint;
-    card.purchasePrice = 30000;
-    card.sellingPrice = 45000;
+    card.purchasePrice = Money::fromKopecks(3000000);
+    card.sellingPrice = Money::fromKopecks(4500000);
     std::string id;
     bool done = false;
     QCoro::Task<void> task = saveCard(roads.get(), card, &id, &done);
