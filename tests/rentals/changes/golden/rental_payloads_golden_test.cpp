@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -44,6 +46,29 @@ const char* const kGoldenOperation = "0c0c0c0c-0000-4000-8000-000000000001";
 std::string goldenFile() {
     return QCoreApplication::applicationDirPath().toStdString() + "/" + NURV_TESTS_DIR_FROM_TEST +
            "/rentals/changes/golden/rental_payloads.golden";
+}
+
+// Each id the writers draw or derive from a drawn one, as the n-th one met,
+// so that the file stays the same from run to run; the fixtures' fixed ids
+// stay as they are.
+std::string maskedIds(const std::string& text) {
+    static const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+    std::map<std::string, std::string> names;
+    std::string out;
+    auto at = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), uuid), end; it != end; ++it) {
+        out.append(at, (*it)[0].first);
+        const std::string id = it->str();
+        if (id.find("-0000-4000-8000-") != std::string::npos) {
+            out += id;
+        } else {
+            auto [found, added] = names.try_emplace(id, "<id-" + std::to_string(names.size() + 1) + ">");
+            out += found->second;
+        }
+        at = (*it)[0].second;
+    }
+    out.append(at, text.cend());
+    return out;
 }
 
 class RentalPayloadsGoldenTest : public testing::RunningRentalTest {
@@ -73,7 +98,7 @@ protected:
         for (const Json& row :
              db().query("SELECT entity_type, entity_id, operation, payload_json FROM next_entity_cache WHERE "
                         "entity_type IN ('rentals', 'rental_items', 'cash_operations', 'client_debts', 'clients', "
-                        "'bookings', 'booking_items') ORDER BY entity_type, entity_id")) {
+                        "'bookings', 'booking_items') ORDER BY entity_type, rowid")) {
             out << "row " << jsonTextForm(row.at("entity_type")) << " | " << jsonTextForm(row.at("entity_id")) << " | "
                 << jsonTextForm(row.at("operation")) << " | " << jsonTextForm(row.at("payload_json")) << "\n";
         }
@@ -260,7 +285,7 @@ TEST_F(RentalPayloadsGoldenTest, TheRentalWritersPayloadsAreTheRecordedOnesByteF
         });
     }
 
-    const std::string payloads = out.str();
+    const std::string payloads = maskedIds(out.str());
     if (std::getenv("NURV_RECORD_GOLDEN")) {
         std::ofstream(goldenFile(), std::ios::binary) << payloads;
         GTEST_SKIP() << "recorded " << goldenFile();
