@@ -202,7 +202,8 @@ TEST_F(StandinCashRowsAgreementTest, EachCorrectionLeavesTheSameCashRowsOnTheDes
             in.adjustmentPaymentMethod = method;
             in.clubCardApplied = true;
             in.expectedRevision = 7;
-            in.lines = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, price, 3, std::nullopt, std::nullopt}};
+            in.lines = {
+                RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(price), 3, std::nullopt, std::nullopt}};
             in.employee = t.employee;
             in.point = t.point;
             in.reason = "Клубная карта клиента";

@@ -472,7 +472,8 @@ std::function<void(StandinClosedShiftPaymentsTest&)> clubCardWith(bool ownShift)
         in.adjustmentPaymentMethod = "cash";
         in.clubCardApplied = true;
         in.expectedRevision = 1;
-        in.lines = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 720, 3, std::nullopt, std::nullopt}};
+        in.lines = {
+            RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(720), 3, std::nullopt, std::nullopt}};
         in.employee = t.employee;
         in.point = t.point;
         if (ownShift) in.shift = t.openShift();
@@ -554,7 +555,8 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
              in.shift = t.openShift();
              in.rentalId = kSeedRental;
              in.expectedRevision = 1;
-             in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 800, std::nullopt, std::nullopt, std::nullopt}};
+             in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(800), std::nullopt,
+                                             std::nullopt, std::nullopt}};
              in.occurredAt = t.at();
              in.initialPaymentMethod = "card";
              testing::runTask(buildRentalUpdateOperation(t.operations(), in));

@@ -89,8 +89,9 @@ std::vector<RentalItemPriceLine> buildRentalItemPriceLines(const std::vector<Cac
         RentalItemPriceLine line;
         line.item_id = items[i].entity_id;
         line.bike_id = trimmedPayloadText(items[i], "bike_id");
-        line.price = allocation ? (*allocation)[i]
-                                : requireCachedNonNegativeNumber(payloadValue(items[i], "price"), "Цена позиции");
+        line.price = Money::fromRoubles(
+            allocation ? (*allocation)[i]
+                       : requireCachedNonNegativeNumber(payloadValue(items[i], "price"), "Цена позиции"));
         if (withBikeRevisions) line.bike_revision = requireCurrentBikeRevision(bikes, line.bike_id);
         lines.push_back(std::move(line));
     }

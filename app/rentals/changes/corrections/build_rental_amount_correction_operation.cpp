@@ -213,7 +213,7 @@ QCoro::Task<std::string> buildRentalAmountCorrectionOperation(BusinessOperationS
         resolveShiftForActorCommand(in.login, c.at, in.point, in.shift, store->clock());
     if (shift) c.shiftId = requireServerUuid(shift->local_shift_id, "shift");
     c.items = validateRentalItems(in.lines);
-    c.total = sumItemPrices(c.items);
+    c.total = sumItemPrices(c.items).roubles();
     c.reason = trimText(in.reason);
     if (utf16Length(c.reason) < 3) throw StateError("Укажите причину изменения клубной карты.");
     if (utf16Length(c.reason) > 500) throw StateError("Причина не должна превышать 500 символов.");

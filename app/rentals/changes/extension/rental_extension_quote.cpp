@@ -60,7 +60,7 @@ double rentalQuoteHours(const RentalExtensionQuote& quote) {
 
 double rentalQuoteTotal(const RentalExtensionQuote& quote) {
     std::int64_t kopecks = moneyKopecks(quote.returnedAmount);
-    for (const RentalItemPriceLine& line : quote.lines) kopecks = addKopecks(kopecks, moneyKopecks(line.price));
+    for (const RentalItemPriceLine& line : quote.lines) kopecks = addKopecks(kopecks, line.price.kopecks());
     return kopecksToRoubles(kopecks);
 }
 
@@ -141,7 +141,7 @@ RentalExtensionQuote computeRentalExtensionQuote(SqliteDatabase& tx, int periods
         RentalItemPriceLine line;
         line.item_id = jsonTextForm(item.at("item_id"));
         line.bike_id = jsonTextForm(item.at("bike_id"));
-        line.price = kopecksToRoubles(gross->get<std::int64_t>());
+        line.price = Money::fromKopecks(gross->get<std::int64_t>());
         quote.lines.push_back(std::move(line));
     }
     quote.currentTotal = requireNonNegativeMoney(rental.value("total_amount", Json()), "rental total");

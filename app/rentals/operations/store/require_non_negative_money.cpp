@@ -30,6 +30,11 @@ double requireNonNegativeRounded(const std::string& label, double amount) {
     return roundMoney2(amount);
 }
 
+Money requireNonNegativeRounded(const std::string& label, Money amount) {
+    if (amount.isNegative()) throw StateError(label + " must be finite and non-negative.");
+    return amount;
+}
+
 double requireNonNegativeMoney(const Json& value, const std::string& label) {
     std::optional<double> amount;
     if (value.is_number()) {
@@ -39,6 +44,10 @@ double requireNonNegativeMoney(const Json& value, const std::string& label) {
     }
     if (!amount) throw StateError(label + " must be finite and non-negative.");
     return requireNonNegativeRounded(label, *amount);
+}
+
+Money requireNonNegativeMoneyAmount(const Json& value, const std::string& label) {
+    return Money::fromRoubles(requireNonNegativeMoney(value, label));
 }
 
 double sumAmounts(double total, const Json& entry) {

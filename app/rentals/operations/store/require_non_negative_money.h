@@ -5,6 +5,7 @@
 // price a close keeps of an item finished earlier.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <string>
 
@@ -13,9 +14,14 @@ namespace nurv {
 // The amount rounded to kopecks; StateError "<label> must be finite and
 // non-negative." otherwise.
 double requireNonNegativeRounded(const std::string& label, double amount);
+// The amount; StateError "<label> must be finite and non-negative." when it
+// is negative.
+Money requireNonNegativeRounded(const std::string& label, Money amount);
 // A number as a real, else its text with "," read as "."; rounded to kopecks
 // when finite and non-negative, else the same refusal.
 double requireNonNegativeMoney(const Json& value, const std::string& label);
+// The same, as Money (held to kMaxMoneyKopecks as moneyToKopecks does).
+Money requireNonNegativeMoneyAmount(const Json& value, const std::string& label);
 // The fold step adding toDoubleLenient of an entry's amount to the total.
 double sumAmounts(double total, const Json& entry);
 // The value's text form (null as empty), trimmed and lower-cased.

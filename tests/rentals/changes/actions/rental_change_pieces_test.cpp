@@ -43,14 +43,14 @@ TEST(RentalChangePiecesTest, PriceLinesTakeTheAllocationOrTheCachedPriceAndTheBi
     ASSERT_EQ(cached.size(), 2u);
     EXPECT_EQ(cached[0].item_id, "it-1");
     EXPECT_EQ(cached[0].bike_id, "B-1");
-    EXPECT_DOUBLE_EQ(cached[0].price, 700);
-    EXPECT_DOUBLE_EQ(cached[1].price, 350.5);
+    EXPECT_DOUBLE_EQ(cached[0].price.roubles(), 700);
+    EXPECT_DOUBLE_EQ(cached[1].price.roubles(), 350.5);
     EXPECT_FALSE(cached[0].bike_revision.has_value());
 
     const std::vector<InventoryItemRecord> bikes = {revisedBike("b-1", 4), revisedBike("b-2", 9)};
     const std::vector<RentalItemPriceLine> allocated =
         buildRentalItemPriceLines(items, std::vector<double>{600, 400}, true, bikes);
-    EXPECT_DOUBLE_EQ(allocated[0].price, 600);
+    EXPECT_DOUBLE_EQ(allocated[0].price.roubles(), 600);
     EXPECT_EQ(allocated[0].bike_revision, 4);
     EXPECT_EQ(allocated[1].bike_revision, 9);
 

@@ -45,8 +45,10 @@ protected:
         in.adjustmentPaymentMethod = "cash";
         in.clubCardApplied = on;
         in.expectedRevision = 5;
-        in.lines = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, price, std::nullopt, std::nullopt, std::nullopt},
-                    RentalItemPriceLine{kSeedItemB, kSeedBikeB, price, std::nullopt, std::nullopt, std::nullopt}};
+        in.lines = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(price), std::nullopt, std::nullopt,
+                                        std::nullopt},
+                    RentalItemPriceLine{kSeedItemB, kSeedBikeB, Money::fromRoubles(price), std::nullopt, std::nullopt,
+                                        std::nullopt}};
         in.employee = employee;
         in.point = point;
         in.reason = "Клиент показал карту";

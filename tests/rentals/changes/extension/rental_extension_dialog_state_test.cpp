@@ -23,7 +23,7 @@ RentalExtensionQuote quoteOf(double current, double line, double returned = 0, s
     RentalItemPriceLine item;
     item.item_id = "item-1";
     item.bike_id = "bike-1";
-    item.price = line;
+    item.price = Money::fromRoubles(line);
     quote.lines.push_back(item);
     return quote;
 }
@@ -66,7 +66,7 @@ TEST(RentalExtensionDialogStateTest, OnlyTheNewestRequestsAnswerCounts) {
     EXPECT_FALSE(state.failure);
     EXPECT_TRUE(takeExtensionQuote(state, second, quoteOf(600, 750)));
     ASSERT_TRUE(state.quote);
-    EXPECT_DOUBLE_EQ(state.quote->lines[0].price, 750);
+    EXPECT_DOUBLE_EQ(state.quote->lines[0].price.roubles(), 750);
     // A new request clears what was shown, and its failure replaces nothing
     // but the loading.
     const std::int64_t third = beginExtensionQuote(state);

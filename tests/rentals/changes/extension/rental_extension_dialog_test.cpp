@@ -41,7 +41,7 @@ RentalExtensionQuote scriptedHourlyQuote(int periods) {
     RentalItemPriceLine line;
     line.item_id = "item-1";
     line.bike_id = "bike-1";
-    line.price = 600 + 200.0 * periods;
+    line.price = Money::fromRoubles(600 + 200.0 * periods);
     quote.lines.push_back(line);
     return quote;
 }

@@ -119,23 +119,24 @@ TEST_F(RentalPayloadsGoldenTest, TheRentalWritersPayloadsAreTheRecordedOnesByteF
         for (const char* bike : {kSeedBikeA, kSeedBikeB}) seedBike(bike, "available");
         run("create", [&] {
             RentalCreateInputs in = createInputs();
-            in.cashEntries = {CashEntryDraft{std::nullopt, amount, "cash", "Прокат", "Оплата проката"}};
-            in.deposit = RentalDepositInput{amount, "card"};
+            in.cashEntries = {
+                CashEntryDraft{std::nullopt, Money::fromRoubles(amount), "cash", "Прокат", "Оплата проката"}};
+            in.deposit = RentalDepositInput{Money::fromRoubles(amount), "card"};
             runTask(buildRentalCreateOperation(store.get(), std::move(in)));
         });
 
         reseed();
         run("update", [&] {
             RentalUpdateInputs in = updateInputs();
-            in.items[0].price = 600 + amount;
-            in.cashEntries = {CashEntryDraft{std::nullopt, amount, "card", "Прокат", "Доплата"}};
+            in.items[0].price = Money::fromRoubles(600 + amount);
+            in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(amount), "card", "Прокат", "Доплата"}};
             update(std::move(in));
         });
 
         reseed();
         run("close with a debt", [&] {
             RentalCloseInputs in = closeInputs();
-            in.items[1].price = 600 + amount;
+            in.items[1].price = Money::fromRoubles(600 + amount);
             in.debtMode = true;
             in.debtReason = "Нет денег";
             close(std::move(in));
@@ -144,8 +145,9 @@ TEST_F(RentalPayloadsGoldenTest, TheRentalWritersPayloadsAreTheRecordedOnesByteF
         reseed();
         run("close paid", [&] {
             RentalCloseInputs in = closeInputs();
-            in.items[1].price = 600 + amount;
-            in.cashEntries = {CashEntryDraft{std::nullopt, amount, "cash", "Прокат", "Доплата при возврате"}};
+            in.items[1].price = Money::fromRoubles(600 + amount);
+            in.cashEntries = {
+                CashEntryDraft{std::nullopt, Money::fromRoubles(amount), "cash", "Прокат", "Доплата при возврате"}};
             close(std::move(in));
         });
 
@@ -173,9 +175,10 @@ TEST_F(RentalPayloadsGoldenTest, TheRentalWritersPayloadsAreTheRecordedOnesByteF
                 in.adjustmentPaymentMethod = "cash";
                 in.clubCardApplied = true;
                 in.expectedRevision = 5;
-                in.lines = {
-                    RentalItemPriceLine{kSeedItemA, kSeedBikeA, price, std::nullopt, std::nullopt, std::nullopt},
-                    RentalItemPriceLine{kSeedItemB, kSeedBikeB, 600, std::nullopt, std::nullopt, std::nullopt}};
+                in.lines = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(price), std::nullopt,
+                                                std::nullopt, std::nullopt},
+                            RentalItemPriceLine{kSeedItemB, kSeedBikeB, Money::fromRoubles(600), std::nullopt,
+                                                std::nullopt, std::nullopt}};
                 in.employee = employee;
                 in.point = point;
                 in.reason = "Клиент показал карту";
@@ -199,8 +202,9 @@ TEST_F(RentalPayloadsGoldenTest, TheRentalWritersPayloadsAreTheRecordedOnesByteF
             in.tariffWord = "Сутки";
             in.login = &admin;
             in.booking.local_booking_id = kSeedBooking;
-            in.total = amount;
-            in.cashEntries = {CashEntryDraft{std::nullopt, amount, "cash", "Прокат", "Доплата при выдаче брони"}};
+            in.total = Money::fromRoubles(amount);
+            in.cashEntries = {
+                CashEntryDraft{std::nullopt, Money::fromRoubles(amount), "cash", "Прокат", "Доплата при выдаче брони"}};
             in.employee = employee;
             in.occurredAt = *Instant::parseIso8601("2026-01-01T10:00:00Z");
             in.plannedEnd = *Instant::parseIso8601("2026-01-02T10:00:00Z");
@@ -245,7 +249,8 @@ TEST_F(RentalPayloadsGoldenTest, TheRentalWritersPayloadsAreTheRecordedOnesByteF
         run("client debt payment", [&] {
             ClientDebtPaymentInputs in;
             in.login = &admin;
-            in.lines = {CashEntryDraft{std::nullopt, amount, "cash", "Погашение долга клиента", "При прокате"}};
+            in.lines = {CashEntryDraft{std::nullopt, Money::fromRoubles(amount), "cash", "Погашение долга клиента",
+                                       "При прокате"}};
             in.clientId = kSeedClient;
             in.comment = "Погашение долга";
             in.employee = employee;
@@ -276,8 +281,9 @@ TEST_F(RentalPayloadsGoldenTest, TheRentalWritersPayloadsAreTheRecordedOnesByteF
             in.administrator = true;
             in.employee = employee;
             in.expectedRevision = 5;
-            in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, amount, 3, std::nullopt, std::nullopt},
-                        RentalItemPriceLine{kSeedItemB, kSeedBikeB, 600, 3, std::nullopt, std::nullopt}};
+            in.items = {
+                RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(amount), 3, std::nullopt, std::nullopt},
+                RentalItemPriceLine{kSeedItemB, kSeedBikeB, Money::fromRoubles(600), 3, std::nullopt, std::nullopt}};
             in.point = point;
             in.reason = "Клиент вернулся";
             in.rentalId = kSeedRental;

@@ -157,12 +157,12 @@ QCoro::Task<void> performRentalPaymentMethodChange(RentalChangeShell* shell, std
             RentalItemPriceLine line;
             line.item_id = open[i]->entity_id;
             line.bike_id = payloadText(open[i]->payload, "bike_id");
-            line.price = amounts[i];
+            line.price = Money::fromRoubles(amounts[i]);
             in.items.push_back(std::move(line));
         }
         if (isPositiveMoney(collect.amount) && !collect.method.empty()) {
-            in.cashEntries.push_back(
-                CashEntryDraft{std::nullopt, collect.amount, collect.method, "Прокат", "Оплата проката"});
+            in.cashEntries.push_back(CashEntryDraft{std::nullopt, Money::fromRoubles(collect.amount), collect.method,
+                                                    "Прокат", "Оплата проката"});
         }
         run->operationId = co_await buildRentalUpdateOperation(&shell->operationStore(), std::move(in));
         markProtectedActionApplied(run->applied);

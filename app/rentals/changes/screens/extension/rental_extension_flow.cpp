@@ -73,8 +73,8 @@ QCoro::Task<std::string> performRentalExtension(RentalChangeShell* shell, Rental
     in.auditReason = "Продление по условиям договора: " + choice.basis;
     in.administrator = isAdministratorLogin(in.login);
     if (choice.paymentMethod)
-        in.cashEntries.push_back(
-            CashEntryDraft{std::nullopt, due, *choice.paymentMethod, "Прокат", "Продление проката"});
+        in.cashEntries.push_back(CashEntryDraft{std::nullopt, Money::fromRoubles(due), *choice.paymentMethod, "Прокат",
+                                                "Продление проката"});
     in.employee = scope.responsible;
     in.point = scope.point;
     in.shift = scope.shift;

@@ -176,8 +176,8 @@ ClientDebtPaymentInputs closeDebtPaymentInputs(RentalChangeShell& shell, const R
     if (clientId.empty()) throw StateError("Не найден серверный идентификатор клиента для погашения долга.");
     ClientDebtPaymentInputs in;
     in.login = shell.loginRecord();
-    in.lines = {CashEntryDraft{std::nullopt, run.decision.oldDebtToCollect, run.dueType, "Погашение долга клиента",
-                               "Автоматически при следующем прокате"}};
+    in.lines = {CashEntryDraft{std::nullopt, Money::fromRoubles(run.decision.oldDebtToCollect), run.dueType,
+                               "Погашение долга клиента", "Автоматически при следующем прокате"}};
     in.clientId = clientId;
     in.comment = "Погашение долга при закрытии проката";
     in.employee = scope.responsible;
@@ -241,7 +241,7 @@ RentalCloseInputs closeInputsOf(RentalChangeShell& shell, const RentalCloseRun& 
     in.expectedRevision = rental.revision;
     in.items = buildRentalItemPriceLines(active, allocation);
     if (isPositiveMoney(collect.amount) && !collect.method.empty()) {
-        in.cashEntries = {CashEntryDraft{std::nullopt, collect.amount, collect.method, "Прокат",
+        in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(collect.amount), collect.method, "Прокат",
                                          noSurcharge ? "Оплата проката" : "Доплата проката"}};
     }
     in.occurredAt = run.now;
