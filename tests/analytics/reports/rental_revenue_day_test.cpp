@@ -139,7 +139,7 @@ protected:
         in.clientId = kClient;
         in.employee = employee;
         in.occurredAt = *Instant::parseIso8601("2025-03-05T11:00:00Z");
-        in.refundAmount = 200.5;
+        in.refundAmount = Money::fromRoubles(200.5);
         in.point = point;
         in.refundMethod = "cash";
         in.rentalId = rentalId(1);

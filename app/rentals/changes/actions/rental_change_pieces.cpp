@@ -44,16 +44,16 @@ bool clearSelectedRentalIfDeleted(std::optional<RentalRecord>& selected, std::st
 }
 
 std::string rentalRefundOperationKey(std::string_view rentalId, std::int64_t revision, std::vector<std::string> itemIds,
-                                     double refund) {
+                                     Money refund) {
     std::sort(itemIds.begin(), itemIds.end());
     return "rental:" + std::string(rentalId) + "|revision:" + std::to_string(revision) +
-           "|items:" + joinTexts(itemIds, ",") + "|kopecks:" + std::to_string(std::llround(refund * 100));
+           "|items:" + joinTexts(itemIds, ",") + "|kopecks:" + std::to_string(refund.kopecks());
 }
 
-std::string rentalCardRefundKey(std::string_view rentalId, std::vector<std::string> itemIds, double refund) {
+std::string rentalCardRefundKey(std::string_view rentalId, std::vector<std::string> itemIds, Money refund) {
     std::sort(itemIds.begin(), itemIds.end());
     return "rental:" + std::string(rentalId) + "|items:" + joinTexts(itemIds, ",") +
-           "|kopecks:" + std::to_string(std::llround(refund * 100));
+           "|kopecks:" + std::to_string(refund.kopecks());
 }
 
 std::optional<double> partnerCloseHours(const std::vector<double>& allocated, bool hasContractMap,

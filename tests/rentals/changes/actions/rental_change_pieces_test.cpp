@@ -15,11 +15,12 @@ namespace nurv {
 namespace {
 
 TEST(RentalChangePiecesTest, TheRefundKeySortsItsItemsAndCountsKopecks) {
-    EXPECT_EQ(rentalRefundOperationKey("r-1", 3, {"it-b", "it-a"}, 150.505),
+    EXPECT_EQ(rentalRefundOperationKey("r-1", 3, {"it-b", "it-a"}, Money::fromRoubles(150.505)),
               "rental:r-1|revision:3|items:it-a,it-b|kopecks:15051");
-    EXPECT_EQ(rentalRefundOperationKey("r-1", 0, {}, 0), "rental:r-1|revision:0|items:|kopecks:0");
+    EXPECT_EQ(rentalRefundOperationKey("r-1", 0, {}, Money()), "rental:r-1|revision:0|items:|kopecks:0");
     // The terminal's key leaves the revision out.
-    EXPECT_EQ(rentalCardRefundKey("r-1", {"it-b", "it-a"}, 150.505), "rental:r-1|items:it-a,it-b|kopecks:15051");
+    EXPECT_EQ(rentalCardRefundKey("r-1", {"it-b", "it-a"}, Money::fromRoubles(150.505)),
+              "rental:r-1|items:it-a,it-b|kopecks:15051");
 }
 
 CachedEntityRecord priceItem(const char* id, Json price, const char* bikeId) {

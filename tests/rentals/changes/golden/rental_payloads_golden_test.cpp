@@ -158,7 +158,7 @@ TEST_F(RentalPayloadsGoldenTest, TheRentalWritersPayloadsAreTheRecordedOnesByteF
             in.clientId = kSeedClient;
             in.employee = employee;
             in.occurredAt = *Instant::parseIso8601("2026-01-01T10:40:00Z");
-            in.refundAmount = amount;
+            in.refundAmount = Money::fromRoubles(amount);
             in.point = point;
             in.refundMethod = "balance";
             in.rentalId = kSeedRental;

@@ -152,7 +152,7 @@ void stageRentalOperations(BusinessOperationStore& store, int n) {
     refund.clientId = numberedId("c1c1c1c1", n);
     refund.employee = employee;
     refund.occurredAt = create.start;
-    refund.refundAmount = 200;
+    refund.refundAmount = Money::fromRoubles(200);
     refund.point = point;
     refund.refundMethod = "balance";
     refund.rentalId = numberedId("d5d5d5d5", n);

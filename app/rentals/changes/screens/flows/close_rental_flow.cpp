@@ -114,7 +114,7 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
     in.clientId = clientId;
     in.employee = scope.responsible;
     in.occurredAt = run->now;
-    in.refundAmount = refund;
+    in.refundAmount = Money::fromRoubles(refund);
     const auto readings = run->odometer.find(rentalId);
     if (readings != run->odometer.end() && !readings->second.empty()) in.odometerReadings = readings->second;
     in.point = scope.point;
@@ -133,7 +133,7 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
         // operation would refuse never reaches the terminal.
         checkRentalRefundOperation(&shell->operationStore(), in);
         RentalKassaRefundRequest request;
-        request.idempotencyKey = rentalCardRefundKey(rentalId, itemIds, refund);
+        request.idempotencyKey = rentalCardRefundKey(rentalId, itemIds, Money::fromRoubles(refund));
         request.subjectId = rentalId;
         request.subjectKind = "rental";
         request.amount = refund;
