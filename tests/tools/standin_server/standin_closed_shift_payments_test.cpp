@@ -404,9 +404,10 @@ RentalAdminCorrectionInputs rentalCorrection(StandinClosedShiftPaymentsTest& t, 
     in.point = t.point;
     in.shift = t.openShift();
     in.reason = "Ошибка кассира";
-    in.items = {RentalItemState{kSeedItemA, kSeedBikeA, paid, "active", std::nullopt, std::nullopt}};
-    in.totalAmount = paid;
-    in.paidAmount = paid;
+    in.items = {
+        RentalItemState{kSeedItemA, kSeedBikeA, Money::fromRoubles(paid), "active", std::nullopt, std::nullopt}};
+    in.totalAmount = Money::fromRoubles(paid);
+    in.paidAmount = Money::fromRoubles(paid);
     in.currentComposition = {PaymentMethodAmount{"cash", 800}};
     in.newComposition = std::move(split);
     if (adjustment != nullptr) in.adjustmentPaymentMethod = adjustment;
@@ -563,12 +564,15 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
          },
          -80000},
         {"rental correction, the 2 000 cash deposit taken in the closed shift lowered to 1 500", seedDeposit,
-         correctDeposit(
-             [](auto&) { return RentalDepositState{"held", 1500, "cash", std::nullopt, kDepositTaken, std::nullopt}; }),
+         correctDeposit([](auto&) {
+             return RentalDepositState{"held",      Money::fromRoubles(1500), "cash", std::nullopt, kDepositTaken,
+                                       std::nullopt};
+         }),
          -50000},
         {"rental correction, the 2 000 cash deposit of the closed shift given back in cash", seedDeposit,
-         correctDeposit(
-             [](auto& t) { return RentalDepositState{"returned", 2000, "cash", "cash", kDepositTaken, t.at()}; }),
+         correctDeposit([](auto& t) {
+             return RentalDepositState{"returned", Money::fromRoubles(2000), "cash", "cash", kDepositTaken, t.at()};
+         }),
          -200000},
         {"cash operation correction, the closed shift's 350 expense made 400",
          [](auto& t) { t.seedClosedShiftExpense(350); },

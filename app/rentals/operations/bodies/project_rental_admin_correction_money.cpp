@@ -296,7 +296,7 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
     const bool moved = moneyToKopecks(delta) != 0;
     const std::optional<std::string> compensation = compensationMethod(command, current, next, delta);
     CashRowWriter writer(cache, tx, command, rental);
-    const double finalAmount = command.paidAmount;
+    const double finalAmount = command.paidAmount.roubles();
     const double original = money.storedPaidAmount;
     std::vector<Json> cashRows;
     bool cashRowsLoaded = false;

@@ -168,8 +168,8 @@ QCoro::Task<std::string> correctRentalFromSignedIntent(BusinessOperationStore* s
     in.rentalId = intent.rental_id;
     in.expectedRevision = payloadInteger(payload, "expected_revision");
     for (const Json& entry : payloadList(payload, "items")) in.items.push_back(itemStateFromPayload(entry));
-    in.totalAmount = toDoubleLenient(payload.value("total_amount", Json()));
-    in.paidAmount = toDoubleLenient(payload.value("paid_amount", Json()));
+    in.totalAmount = payloadMoney(payload, "total_amount");
+    in.paidAmount = payloadMoney(payload, "paid_amount");
     const Json projection = intent.projection.is_object() ? intent.projection : Json::object();
     for (const Json& entry : payloadList(projection, "current_payment_splits", true)) {
         in.currentComposition.push_back(paymentSplitFromPayload(entry));

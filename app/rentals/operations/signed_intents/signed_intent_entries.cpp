@@ -112,7 +112,7 @@ RentalItemState itemStateFromPayload(const Json& entry) {
     RentalItemState state;
     state.item_id = payloadText(object, "item_id");
     state.bike_id = payloadText(object, "bike_id");
-    state.price = toDoubleLenient(signedIntentEntriesMember(object, "price"));
+    state.price = payloadMoney(object, "price");
     state.status = payloadText(object, "status");
     state.bike_revision = payloadIntegerOrNone(object, "bike_revision");
     state.actual_end_time = payloadTimeOrNone(object, "actual_end_time");
@@ -129,7 +129,7 @@ RentalDepositState depositStateFromIntentEntry(const Json& entry) {
     const Json object = decodeServerJsonObject(entry);
     RentalDepositState state;
     state.status = payloadText(object, "status");
-    state.amount = toDoubleLenient(signedIntentEntriesMember(object, "amount"));
+    state.amount = payloadMoney(object, "amount");
     state.receive_payment_method = payloadTextOrNone(object, "receive_payment_method");
     state.settlement_payment_method = payloadTextOrNone(object, "settlement_payment_method");
     state.received_at = payloadTimeOrNone(object, "received_at");

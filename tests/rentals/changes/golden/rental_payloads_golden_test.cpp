@@ -224,16 +224,21 @@ TEST_F(RentalPayloadsGoldenTest, TheRentalWritersPayloadsAreTheRecordedOnesByteF
             in.operatorEmployee = employee;
             in.point = point;
             in.reason = "Ошибка кассира";
-            in.items = {RentalItemState{kSeedItemA, kSeedBikeA, 600 + amount, "active", std::nullopt, std::nullopt},
-                        RentalItemState{kSeedItemB, kSeedBikeB, 600, "active", std::nullopt, std::nullopt}};
-            in.totalAmount = 1200 + amount;
-            in.paidAmount = 1200 + amount;
+            in.items = {
+                RentalItemState{kSeedItemA, kSeedBikeA, Money::fromRoubles(600 + amount), "active", std::nullopt,
+                                std::nullopt},
+                RentalItemState{kSeedItemB, kSeedBikeB, Money::fromRoubles(600), "active", std::nullopt, std::nullopt}};
+            in.totalAmount = Money::fromRoubles(1200 + amount);
+            in.paidAmount = Money::fromRoubles(1200 + amount);
             in.currentComposition = {PaymentMethodAmount{"cash", 1200}};
             in.newComposition = {PaymentMethodAmount{"cash", 1200}, PaymentMethodAmount{"card", amount}};
             in.adjustmentPaymentMethod = "card";
-            in.deposit = RentalDepositState{
-                "held",      amount, std::string("cash"), std::nullopt, *Instant::parseIso8601("2026-01-01T10:00:00Z"),
-                std::nullopt};
+            in.deposit = RentalDepositState{"held",
+                                            Money::fromRoubles(amount),
+                                            std::string("cash"),
+                                            std::nullopt,
+                                            *Instant::parseIso8601("2026-01-01T10:00:00Z"),
+                                            std::nullopt};
             in.operationTime = *Instant::parseIso8601("2026-01-02T09:00:00Z");
             runTask(buildRentalAdminCorrectionOperation(store.get(), std::move(in)));
         });

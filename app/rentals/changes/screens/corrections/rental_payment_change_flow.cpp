@@ -221,16 +221,18 @@ QCoro::Task<void> performRentalPaymentAllocation(RentalChangeShell* shell, std::
         state.item_id = item.entity_id;
         state.bike_id = payloadText(item.payload, "bike_id");
         const auto price = item.payload.find("price");
-        state.price = requireCachedNonNegativeNumber(price == item.payload.end() ? Json() : *price, "Цена позиции");
+        state.price = Money::fromRoubles(
+            requireCachedNonNegativeNumber(price == item.payload.end() ? Json() : *price, "Цена позиции"));
         state.status = payloadText(item.payload, "status");
         const std::string end = payloadText(item.payload, "actual_end_time");
         if (!end.empty()) state.actual_end_time = parseDateTextLocal(std::optional(end));
         in.items.push_back(std::move(state));
     }
     in.operationId = generateUuidV4();
-    in.paidAmount = paid;
+    in.paidAmount = Money::fromRoubles(paid);
     const auto total = rental.payload.find("total_amount");
-    in.totalAmount = requireCachedNonNegativeNumber(total == rental.payload.end() ? Json() : *total, "Итого");
+    in.totalAmount =
+        Money::fromRoubles(requireCachedNonNegativeNumber(total == rental.payload.end() ? Json() : *total, "Итого"));
     in.operatorEmployee = *employee;
     in.newComposition = *chosen;
     in.point = *point;
