@@ -58,10 +58,10 @@ bool sameEndTime(const Json& stored, const Json& wanted) {
     return a->microsSinceEpoch() == b->microsSinceEpoch();
 }
 
-double balanceOfSplits(const Json& splits) {
-    double sum = 0;
+Money balanceOfSplits(const Json& splits) {
+    Money sum;
     for (const Json& split : splits) {
-        if (split.at("payment_method") == "client_balance") sum += split.at("amount").get<double>();
+        if (split.at("payment_method") == "client_balance") sum += Money::fromRoubles(split.at("amount").get<double>());
     }
     return sum;
 }
@@ -174,9 +174,10 @@ CorrectionOutcome correctRental(BusinessOperationStore& store, SqliteDatabase& t
 
     if (command.paymentAllocationOnly) {
         const auto currentBalance = command.currentComposition.find("client_balance");
-        const double balanceBefore = currentBalance == command.currentComposition.end() ? 0 : currentBalance->second;
+        const Money balanceBefore =
+            currentBalance == command.currentComposition.end() ? Money() : Money::fromRoubles(currentBalance->second);
         if (command.totalAmount != storedTotal || command.paidAmount != storedPaid ||
-            !isSameMoney(balanceOfSplits(command.splits), balanceBefore) || liveRows.size() != command.items.size()) {
+            balanceOfSplits(command.splits) != balanceBefore || liveRows.size() != command.items.size()) {
             throw StateError("При распределении оплаты нельзя менять сумму, баланс клиента или позиции проката.");
         }
         for (std::size_t i = 0; i < liveRows.size(); ++i) {

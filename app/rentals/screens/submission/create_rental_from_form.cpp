@@ -365,7 +365,7 @@ SignedContractOfferContent signedContractOfferContent(const RentalContractIntent
     if (time) {
         summary = toStdString(time->toQDateTime().toLocalTime().toString(QStringLiteral("dd.MM HH:mm")));
     }
-    if (const std::optional<double> amount = contractIntentTotalAmount(intent)) {
+    if (const std::optional<Money> amount = contractIntentTotalAmount(intent)) {
         if (!summary.empty()) summary += " · ";
         summary += formatRublesExact(*amount);
     }
