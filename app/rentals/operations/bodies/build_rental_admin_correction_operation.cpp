@@ -192,14 +192,16 @@ CorrectionOutcome correctRental(BusinessOperationStore& store, SqliteDatabase& t
     }
 
     RentalAdminCorrectionMoney money;
-    money.storedPaidAmount = storedPaid.roubles();
-    money.paidDelta = (command.paidAmount - storedPaid).roubles();
-    if (isPositiveMoney(money.paidDelta)) {
+    money.storedPaidAmount = storedPaid;
+    money.paidDelta = command.paidAmount - storedPaid;
+    if (money.paidDelta.isPositive()) {
         money.adjustment = RentalAdjustmentKind::Surcharge;
-    } else if (moneyToKopecks(money.paidDelta) < 0) {
+    } else if (money.paidDelta.isNegative()) {
         money.adjustment = RentalAdjustmentKind::Refund;
     }
-    money.adjustmentAmount = money.adjustment == RentalAdjustmentKind::None ? 0 : std::fabs(money.paidDelta);
+    money.adjustmentAmount = money.adjustment == RentalAdjustmentKind::None ? Money()
+                             : money.paidDelta.isNegative()                 ? -money.paidDelta
+                                                                            : money.paidDelta;
     if (money.adjustment != RentalAdjustmentKind::None && !command.adjustmentMethod) {
         throw StateError(money.adjustment == RentalAdjustmentKind::Refund ? "Выберите фактический способ возврата."
                                                                           : "Выберите фактический способ доплаты.");
