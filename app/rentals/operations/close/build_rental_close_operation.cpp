@@ -108,7 +108,7 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     // is cleared.
     const bool keepAll = keepsAllFinishedPrices(rental, livePayloads);
     Money retained;
-    for (const Json& item : livePayloads) retained += Money::fromRoubles(retainedFinishedItemPrice(item));
+    for (const Json& item : livePayloads) retained += retainedFinishedItemPrice(item);
     const Money newTotal = c.itemsTotal + retained;
     const Money storedTotal =
         requireNonNegativeMoneyAmount(rental.value("total_amount", Json()), "stored rental total");

@@ -22,8 +22,6 @@ Money requireNonNegativeRounded(const std::string& label, Money amount);
 double requireNonNegativeMoney(const Json& value, const std::string& label);
 // The same, as Money (held to kMaxMoneyKopecks as moneyToKopecks does).
 Money requireNonNegativeMoneyAmount(const Json& value, const std::string& label);
-// The fold step adding toDoubleLenient of an entry's amount to the total.
-double sumAmounts(double total, const Json& entry);
 // The value's text form (null as empty), trimmed and lower-cased.
 std::string lowerTrimmedText(const Json& value);
 // "completed", "closed", "returned", "cancelled" or "canceled" after
@@ -34,6 +32,6 @@ bool isCancelledRentalStatus(const Json& value);
 // What a close keeps of an item finished before it: the price (label
 // "retained signed item price") of a returned or completed item, 0 for a
 // cancelled or unfinished one.
-double retainedFinishedItemPrice(const Json& itemPayload);
+Money retainedFinishedItemPrice(const Json& itemPayload);
 
 }  // namespace nurv
