@@ -18,8 +18,8 @@ namespace {
 RentalExtensionQuote quoteOf(double current, double line, double returned = 0, std::int64_t step = 60) {
     RentalExtensionQuote quote;
     quote.stepMinutes = step;
-    quote.currentTotal = current;
-    quote.returnedAmount = returned;
+    quote.currentTotal = Money::fromRoubles(current);
+    quote.returnedAmount = Money::fromRoubles(returned);
     RentalItemPriceLine item;
     item.item_id = "item-1";
     item.bike_id = "bike-1";
@@ -138,7 +138,7 @@ TEST(RentalExtensionDialogStateTest, ExtendingNeedsAnAmountDueAndABasis) {
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->basis, "Пункт 4");
     EXPECT_FALSE(choice->paymentMethod);
-    EXPECT_DOUBLE_EQ(remainingAmountDue(choice->quote), 150);
+    EXPECT_DOUBLE_EQ(remainingAmountDue(choice->quote).roubles(), 150);
 }
 
 }  // namespace

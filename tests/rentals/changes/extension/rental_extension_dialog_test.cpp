@@ -36,7 +36,7 @@ RentalExtensionQuote scriptedHourlyQuote(int periods) {
     quote.stepMinutes = 60;
     quote.periods = periods;
     quote.newPlannedEnd = quote.currentPlannedEnd + std::chrono::hours(periods);
-    quote.currentTotal = 600;
+    quote.currentTotal = Money::fromRoubles(600);
     quote.tariffTitle = "Почасовой";
     RentalItemPriceLine line;
     line.item_id = "item-1";

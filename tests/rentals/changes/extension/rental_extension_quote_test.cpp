@@ -90,10 +90,10 @@ TEST_F(RentalExtensionQuoteTest, PeriodsMoveTheEndByTheTariffsStepAndRepriceEach
         EXPECT_EQ(q.lines[0].bike_id, kSeedBikeA);
         EXPECT_EQ(q.lines[1].item_id, kSeedItemB);
         for (const RentalItemPriceLine& line : q.lines) EXPECT_DOUBLE_EQ(line.price.roubles(), itemPrice) << periods;
-        EXPECT_DOUBLE_EQ(q.currentTotal, 1200);
-        EXPECT_DOUBLE_EQ(q.returnedAmount, 0);
-        EXPECT_DOUBLE_EQ(rentalQuoteTotal(q), 2 * itemPrice);
-        EXPECT_DOUBLE_EQ(remainingAmountDue(q), 2 * itemPrice - 1200);
+        EXPECT_DOUBLE_EQ(q.currentTotal.roubles(), 1200);
+        EXPECT_DOUBLE_EQ(q.returnedAmount.roubles(), 0);
+        EXPECT_DOUBLE_EQ(rentalQuoteTotal(q).roubles(), 2 * itemPrice);
+        EXPECT_DOUBLE_EQ(remainingAmountDue(q).roubles(), 2 * itemPrice - 1200);
         EXPECT_DOUBLE_EQ(rentalQuoteHours(q), 1 + 0.5 * periods);
         EXPECT_EQ(q.tariffTitle, "Тариф ct_adult_hourly");
     }
@@ -113,9 +113,9 @@ TEST_F(RentalExtensionQuoteTest, AFinishedItemKeepsItsRecordedPriceInTheNewTotal
     ASSERT_EQ(q.lines.size(), 1U);
     EXPECT_EQ(q.lines[0].item_id, kSeedItemA);
     EXPECT_DOUBLE_EQ(q.lines[0].price.roubles(), 750);
-    EXPECT_DOUBLE_EQ(q.returnedAmount, 580.5);
-    EXPECT_DOUBLE_EQ(rentalQuoteTotal(q), 1330.5);
-    EXPECT_DOUBLE_EQ(remainingAmountDue(q), 130.5);
+    EXPECT_DOUBLE_EQ(q.returnedAmount.roubles(), 580.5);
+    EXPECT_DOUBLE_EQ(rentalQuoteTotal(q).roubles(), 1330.5);
+    EXPECT_DOUBLE_EQ(remainingAmountDue(q).roubles(), 130.5);
 }
 
 TEST_F(RentalExtensionQuoteTest, ATariffThatChargesNothingMoreAsksNothing) {
@@ -125,7 +125,7 @@ TEST_F(RentalExtensionQuoteTest, ATariffThatChargesNothingMoreAsksNothing) {
     seedPricedItem(kSeedItemB, kSeedBikeB, "active", registry);
     const RentalExtensionQuote q = quote(3);
     EXPECT_EQ(q.newPlannedEnd, quoteTime(kQuoteEnd) + std::chrono::minutes(90));
-    EXPECT_DOUBLE_EQ(remainingAmountDue(q), 0);
+    EXPECT_DOUBLE_EQ(remainingAmountDue(q).roubles(), 0);
 }
 
 TEST_F(RentalExtensionQuoteTest, TheRefusals) {
