@@ -157,7 +157,7 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
     if (terminal && !terminal->empty()) {
         port.showKassaOperationStatus(*terminal);
     } else if (method == "cash") {
-        startRefundReceiptStep(shell, binding, rentalId, refund);
+        startRefundReceiptStep(shell, binding, rentalId, Money::fromRoubles(refund));
     }
     co_return true;
 }

@@ -105,7 +105,7 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
     if (terminal && !terminal->empty()) {
         port.showKassaOperationStatus(*terminal);
     } else if (method == "cash") {
-        startRefundReceiptStep(shell, binding, run->rentalId, amount);
+        startRefundReceiptStep(shell, binding, run->rentalId, Money::fromRoubles(amount));
     }
     co_return true;
 }
