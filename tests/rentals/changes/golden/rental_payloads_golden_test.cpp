@@ -19,8 +19,6 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
@@ -28,6 +26,7 @@
 #include <string>
 
 #include "running_rental_fixture.h"
+#include "support/golden_file.h"
 
 namespace nurv {
 namespace {
@@ -296,16 +295,7 @@ TEST_F(RentalPayloadsGoldenTest, TheRentalWritersPayloadsAreTheRecordedOnesByteF
         });
     }
 
-    const std::string payloads = maskedIds(out.str());
-    if (std::getenv("NURV_RECORD_GOLDEN")) {
-        std::ofstream(goldenFile(), std::ios::binary) << payloads;
-        GTEST_SKIP() << "recorded " << goldenFile();
-    }
-    std::ifstream file(goldenFile(), std::ios::binary);
-    ASSERT_TRUE(file) << goldenFile();
-    std::ostringstream recorded;
-    recorded << file.rdbuf();
-    EXPECT_EQ(payloads, recorded.str());
+    testing::expectGoldenFile(goldenFile(), maskedIds(out.str()));
 }
 
 }  // namespace
