@@ -306,12 +306,12 @@ protected:
                         "json_extract(payload_json, '$.status') = 'active' ORDER BY entity_id",
                         {in.rentalId})) {
             const Json payload = Json::parse(item["payload_json"].get<std::string>());
-            in.items.push_back(
-                RentalItemPriceLine{item["entity_id"].get<std::string>(), payload.value("bike_id", std::string()),
-                                    payload.value("price", 0.0) + 100, std::nullopt, std::nullopt, std::nullopt});
+            in.items.push_back(RentalItemPriceLine{
+                item["entity_id"].get<std::string>(), payload.value("bike_id", std::string()),
+                Money::fromRoubles(payload.value("price", 0.0) + 100), std::nullopt, std::nullopt, std::nullopt});
             extra += 100;
         }
-        in.cashEntries = {CashEntryDraft{std::nullopt, extra, "cash", "Прокат", ""}};
+        in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(extra), "cash", "Прокат", ""}};
         // The reading at the issue of the first bike, as the close dialog
         // takes it.
         if (withOdometer && !in.items.empty())
@@ -377,8 +377,9 @@ protected:
         for (const InventoryItemRecord& bike : free) {
             const double price = computeRentalItemPrice(&client, 60, bike, "hourly", false);
             const std::string bikeId = bike.local_ref.value_or(std::string());
-            in.items.push_back(RentalItemPriceLine{deriveRentalItemId(in.rentalId, bikeId), bikeId, price,
-                                                   bike.revision, std::nullopt, bike.equipment_ordinal});
+            in.items.push_back(RentalItemPriceLine{deriveRentalItemId(in.rentalId, bikeId), bikeId,
+                                                   Money::fromRoubles(price), bike.revision, std::nullopt,
+                                                   bike.equipment_ordinal});
             total += price;
         }
         in.cashEntries =

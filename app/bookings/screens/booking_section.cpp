@@ -480,11 +480,12 @@ QCoro::Task<void> issueBody(ShellBookings* s, IssuePreparation prepared, Booking
         // The rest after a prepayment is a surcharge; a booking paid wholly at
         // its issue has none, and the rentals list shows no surcharge for it.
         if (isPositiveMoney(promo.due))
-            in.cashEntries.push_back(
-                {std::nullopt, promo.due, normalizePaymentMethodCode(choice.paymentMethod), "Прокат",
-                 moneyToKopecks(promo.due) < moneyToKopecks(promo.total) ? "Доплата при выдаче брони"
-                                                                         : "Оплата при выдаче брони"});
-        in.total = promo.total;
+            in.cashEntries.push_back({std::nullopt, Money::fromRoubles(promo.due),
+                                      normalizePaymentMethodCode(choice.paymentMethod), "Прокат",
+                                      moneyToKopecks(promo.due) < moneyToKopecks(promo.total)
+                                          ? "Доплата при выдаче брони"
+                                          : "Оплата при выдаче брони"});
+        in.total = Money::fromRoubles(promo.total);
         in.employee = *employee;
         // The rental starts when the cashier confirms its last step; with a
         // promo code the reservation's moment stays, so that a retry reserves

@@ -209,7 +209,7 @@ std::optional<ClientDebtPaymentInputs> purchaseDebtPayment(ShopSaleHost* host,
     const std::string clientId = trimText(client->local_client_id.value_or(""));
     ClientDebtPaymentInputs in;
     in.login = host->login();
-    in.lines = {CashEntryDraft{std::nullopt, amount.roubles(), paymentLabel, "Погашение долга клиента",
+    in.lines = {CashEntryDraft{std::nullopt, amount, paymentLabel, "Погашение долга клиента",
                                "Погашение долга при покупке в магазине"}};
     in.clientId = clientId;
     in.comment = "Погашение долга при покупке в магазине";

@@ -139,7 +139,7 @@ protected:
         in.clientId = kClient;
         in.employee = employee;
         in.occurredAt = *Instant::parseIso8601("2025-03-05T11:00:00Z");
-        in.refundAmount = 200.5;
+        in.refundAmount = Money::fromRoubles(200.5);
         in.point = point;
         in.refundMethod = "cash";
         in.rentalId = rentalId(1);
@@ -158,10 +158,10 @@ protected:
         in.operatorEmployee = employee;
         in.point = point;
         in.reason = "Ошибка кассира";
-        in.items = {RentalItemState{itemId(2, 1), bikeId(2, 1), 850.5, "returned", std::nullopt,
+        in.items = {RentalItemState{itemId(2, 1), bikeId(2, 1), Money::fromRoubles(850.5), "returned", std::nullopt,
                                     *Instant::parseIso8601("2025-03-05T12:00:00Z")}};
-        in.totalAmount = 850.5;
-        in.paidAmount = 850.5;
+        in.totalAmount = Money::fromRoubles(850.5);
+        in.paidAmount = Money::fromRoubles(850.5);
         in.currentComposition = {PaymentMethodAmount{"cash", 1000}};
         in.newComposition = {PaymentMethodAmount{"cash", 850.5}};
         in.adjustmentPaymentMethod = "cash";

@@ -246,13 +246,13 @@ TEST(PartialReturnDialogTest, AnUnpaidReturnAfterAReopenNeedsAReasonAndClosesWit
 }
 
 TEST(RefundReceiptPromptTest, TheQuestionNamesTheRefundAndAnswersWithTheChosenButton) {
-    EXPECT_EQ(refundReceiptPromptText(1250.5, false),
+    EXPECT_EQ(refundReceiptPromptText(Money::fromRoubles(1250.5), false),
               QStringLiteral("Оплата прошла мимо NURV (вручную). Если клиенту пробивали чек — пробейте чек "
                              "возврата 1\u00a0250,50\u00a0₽."));
-    EXPECT_TRUE(refundReceiptPromptText(300, true).startsWith(
-        QStringLiteral("Сервер не ответил, проходила ли оплата через кассу.")));
+    EXPECT_TRUE(refundReceiptPromptText(Money::fromRoubles(300), true)
+                    .startsWith(QStringLiteral("Сервер не ответил, проходила ли оплата через кассу.")));
     testing::shootChangeDialog(QStringLiteral("refund_receipt_prompt"), [](QWidget* window) {
-        auto shown = std::make_unique<RefundReceiptPromptDialog>(1250.5, false, window);
+        auto shown = std::make_unique<RefundReceiptPromptDialog>(Money::fromRoubles(1250.5), false, window);
         EXPECT_EQ(shown->objectName(), QStringLiteral("kassa-cash-refund-receipt-dialog"));
         return shown;
     });
@@ -261,7 +261,7 @@ TEST(RefundReceiptPromptTest, TheQuestionNamesTheRefundAndAnswersWithTheChosenBu
         QWidget window;
         window.resize(900, 700);
         window.show();
-        testing::StartedTask<bool> asked(askRefundReceipt(QPointer<QWidget>(&window), 300, true));
+        testing::StartedTask<bool> asked(askRefundReceipt(QPointer<QWidget>(&window), Money::fromRoubles(300), true));
         auto* dialog = window.findChild<RefundReceiptPromptDialog*>();
         ASSERT_NE(dialog, nullptr);
         testing::changeDialogPart<QPushButton>(*dialog,

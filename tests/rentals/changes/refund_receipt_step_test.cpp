@@ -50,11 +50,11 @@ private:
 
 TEST(RefundReceiptStepTest, ACoveringRentalPaymentIsNeededToPrintWithoutAQuestion) {
     const std::vector<RentalKassaSubjectPayment> payments = {{"rental", 30000}, {"deposit", 100000}};
-    EXPECT_TRUE(registerHasRentalPaymentCovering(payments, 300));
-    EXPECT_TRUE(registerHasRentalPaymentCovering({{" Rental ", 30000}}, 299.995));
-    EXPECT_FALSE(registerHasRentalPaymentCovering(payments, 300.01));
-    EXPECT_FALSE(registerHasRentalPaymentCovering({{"deposit", 100000}}, 300));
-    EXPECT_FALSE(registerHasRentalPaymentCovering({}, 0.01));
+    EXPECT_TRUE(registerHasRentalPaymentCovering(payments, Money::fromRoubles(300)));
+    EXPECT_TRUE(registerHasRentalPaymentCovering({{" Rental ", 30000}}, Money::fromRoubles(299.995)));
+    EXPECT_FALSE(registerHasRentalPaymentCovering(payments, Money::fromRoubles(300.01)));
+    EXPECT_FALSE(registerHasRentalPaymentCovering({{"deposit", 100000}}, Money::fromRoubles(300)));
+    EXPECT_FALSE(registerHasRentalPaymentCovering({}, Money::fromRoubles(0.01)));
 }
 
 TEST(RefundReceiptStepTest, ThePaymentsDecideWhetherTheQuestionComesAndWhatItSays) {
@@ -80,7 +80,8 @@ TEST(RefundReceiptStepTest, ThePaymentsDecideWhetherTheQuestionComesAndWhatItSay
         QWidget window;
         window.resize(900, 700);
         window.show();
-        testing::StartedTask<bool> step(decideRefundReceipt(QPointer<QWidget>(&window), &port, "r-17", 300, &clock));
+        testing::StartedTask<bool> step(
+            decideRefundReceipt(QPointer<QWidget>(&window), &port, "r-17", Money::fromRoubles(300), &clock));
         if (c.listing == Listing::hangs) {
             testing::spinPending();
             EXPECT_FALSE(step.done());
@@ -99,7 +100,7 @@ TEST(RefundReceiptStepTest, ThePaymentsDecideWhetherTheQuestionComesAndWhatItSay
         ASSERT_NE(dialog, nullptr);
         bool saysWhy = false;
         for (QLabel* label : dialog->findChildren<QLabel*>())
-            saysWhy = saysWhy || label->text() == refundReceiptPromptText(300, c.unknown);
+            saysWhy = saysWhy || label->text() == refundReceiptPromptText(Money::fromRoubles(300), c.unknown);
         EXPECT_TRUE(saysWhy);
         dialog->findChild<QPushButton*>(QStringLiteral("kassa-cash-refund-no-receipt"))->click();
         ASSERT_TRUE(testing::spinUntil([&] { return step.done(); }));

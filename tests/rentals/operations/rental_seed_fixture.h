@@ -43,8 +43,8 @@ inline RentalCreateInputs seedRentalCreateInputs(const LoginRecord* login, Emplo
     in.start = *Instant::parseIso8601("2026-01-01T10:00:00Z");
     in.plannedEnd = *Instant::parseIso8601("2026-01-01T11:00:00Z");
     in.occurredAt = *Instant::parseIso8601("2026-01-01T10:00:00Z");
-    in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 600, 3, std::nullopt, std::nullopt},
-                RentalItemPriceLine{kSeedItemB, kSeedBikeB, 600, 3, std::nullopt, std::nullopt}};
+    in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(600), 3, std::nullopt, std::nullopt},
+                RentalItemPriceLine{kSeedItemB, kSeedBikeB, Money::fromRoubles(600), 3, std::nullopt, std::nullopt}};
     return in;
 }
 

@@ -86,8 +86,10 @@ protected:
         in.rentalId = kSeedRental;
         in.expectedRevision = 5;
         in.occurredAt = *Instant::parseIso8601("2026-01-01T10:30:00Z");
-        in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 600, std::nullopt, std::nullopt, std::nullopt},
-                    RentalItemPriceLine{kSeedItemB, kSeedBikeB, 600, std::nullopt, std::nullopt, std::nullopt}};
+        in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(600), std::nullopt, std::nullopt,
+                                        std::nullopt},
+                    RentalItemPriceLine{kSeedItemB, kSeedBikeB, Money::fromRoubles(600), std::nullopt, std::nullopt,
+                                        std::nullopt}};
         return in;
     }
     RentalCloseInputs closeInputs() {
@@ -99,8 +101,10 @@ protected:
         in.rentalId = kSeedRental;
         in.expectedRevision = 5;
         in.occurredAt = *Instant::parseIso8601("2026-01-01T11:00:00Z");
-        in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 600, std::nullopt, std::nullopt, std::nullopt},
-                    RentalItemPriceLine{kSeedItemB, kSeedBikeB, 600, std::nullopt, std::nullopt, std::nullopt}};
+        in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(600), std::nullopt, std::nullopt,
+                                        std::nullopt},
+                    RentalItemPriceLine{kSeedItemB, kSeedBikeB, Money::fromRoubles(600), std::nullopt, std::nullopt,
+                                        std::nullopt}};
         return in;
     }
 

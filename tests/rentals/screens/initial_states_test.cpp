@@ -77,7 +77,8 @@ TEST(RentalEditDialogInitial, DepositFromStoredOrLine) {
     EXPECT_EQ(state.depositAmountText, "3000");
     EXPECT_EQ(state.depositReceiveMethod, "card");
     EXPECT_EQ(state.depositSettlementMethod, "card");
-    inputs.storedDeposit = RentalDepositState{"", 0, std::nullopt, std::string("transfer"), std::nullopt, std::nullopt};
+    inputs.storedDeposit = RentalDepositState{
+        "", Money::fromRoubles(0), std::nullopt, std::string("transfer"), std::nullopt, std::nullopt};
     state = rentalEditDialogInitialState(inputs);
     EXPECT_EQ(state.depositStatus, "none");
     EXPECT_EQ(state.depositReceiveMethod, "card");

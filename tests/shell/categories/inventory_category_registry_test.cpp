@@ -163,7 +163,7 @@ TEST_F(InventoryCategoryRegistryTest, ARentalOfACategoryTheAnswerAsksToSignWaits
     employee.name = "Анна";
     employee.local_ref = kSeedEmployee;
     RentalCreateInputs in = seedRentalCreateInputs(&admin, employee, RentalPoint{1, "Набережная", kSeedPoint});
-    in.cashEntries = {CashEntryDraft{std::nullopt, 1200, "cash", "Rental", ""}};
+    in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(1200), "cash", "Rental", ""}};
     try {
         settle(buildRentalCreateOperation(&operations, in));
         FAIL() << "the rental was stored without the signed contract";

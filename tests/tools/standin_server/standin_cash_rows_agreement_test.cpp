@@ -171,9 +171,10 @@ public:
         in.operatorEmployee = employee;
         in.point = point;
         in.reason = "Ошибка кассира";
-        in.items = {RentalItemState{kSeedItemA, kSeedBikeA, price, "active", std::nullopt, std::nullopt}};
-        in.totalAmount = price;
-        in.paidAmount = paid;
+        in.items = {
+            RentalItemState{kSeedItemA, kSeedBikeA, Money::fromRoubles(price), "active", std::nullopt, std::nullopt}};
+        in.totalAmount = Money::fromRoubles(price);
+        in.paidAmount = Money::fromRoubles(paid);
         in.currentComposition = {PaymentMethodAmount{"cash", 1000}};
         in.newComposition = std::move(split);
         if (adjustment != nullptr) in.adjustmentPaymentMethod = adjustment;
@@ -202,7 +203,8 @@ TEST_F(StandinCashRowsAgreementTest, EachCorrectionLeavesTheSameCashRowsOnTheDes
             in.adjustmentPaymentMethod = method;
             in.clubCardApplied = true;
             in.expectedRevision = 7;
-            in.lines = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, price, 3, std::nullopt, std::nullopt}};
+            in.lines = {
+                RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(price), 3, std::nullopt, std::nullopt}};
             in.employee = t.employee;
             in.point = t.point;
             in.reason = "Клубная карта клиента";

@@ -406,9 +406,10 @@ RentalAdminCorrectionInputs rentalCorrection(StandinClosedShiftPaymentsTest& t, 
     in.point = t.point;
     in.shift = t.openShift();
     in.reason = "Ошибка кассира";
-    in.items = {RentalItemState{kSeedItemA, kSeedBikeA, paid, "active", std::nullopt, std::nullopt}};
-    in.totalAmount = paid;
-    in.paidAmount = paid;
+    in.items = {
+        RentalItemState{kSeedItemA, kSeedBikeA, Money::fromRoubles(paid), "active", std::nullopt, std::nullopt}};
+    in.totalAmount = Money::fromRoubles(paid);
+    in.paidAmount = Money::fromRoubles(paid);
     in.currentComposition = {PaymentMethodAmount{"cash", 800}};
     in.newComposition = std::move(split);
     if (adjustment != nullptr) in.adjustmentPaymentMethod = adjustment;
@@ -474,7 +475,8 @@ std::function<void(StandinClosedShiftPaymentsTest&)> clubCardWith(bool ownShift)
         in.adjustmentPaymentMethod = "cash";
         in.clubCardApplied = true;
         in.expectedRevision = 1;
-        in.lines = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 720, 3, std::nullopt, std::nullopt}};
+        in.lines = {
+            RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(720), 3, std::nullopt, std::nullopt}};
         in.employee = t.employee;
         in.point = t.point;
         if (ownShift) in.shift = t.openShift();
@@ -556,19 +558,23 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
              in.shift = t.openShift();
              in.rentalId = kSeedRental;
              in.expectedRevision = 1;
-             in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 800, std::nullopt, std::nullopt, std::nullopt}};
+             in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(800), std::nullopt,
+                                             std::nullopt, std::nullopt}};
              in.occurredAt = t.at();
              in.initialPaymentMethod = "card";
              testing::runTask(buildRentalUpdateOperation(t.operations(), in));
          },
          -80000},
         {"rental correction, the 2 000 cash deposit taken in the closed shift lowered to 1 500", seedDeposit,
-         correctDeposit(
-             [](auto&) { return RentalDepositState{"held", 1500, "cash", std::nullopt, kDepositTaken, std::nullopt}; }),
+         correctDeposit([](auto&) {
+             return RentalDepositState{"held",      Money::fromRoubles(1500), "cash", std::nullopt, kDepositTaken,
+                                       std::nullopt};
+         }),
          -50000},
         {"rental correction, the 2 000 cash deposit of the closed shift given back in cash", seedDeposit,
-         correctDeposit(
-             [](auto& t) { return RentalDepositState{"returned", 2000, "cash", "cash", kDepositTaken, t.at()}; }),
+         correctDeposit([](auto& t) {
+             return RentalDepositState{"returned", Money::fromRoubles(2000), "cash", "cash", kDepositTaken, t.at()};
+         }),
          -200000},
         {"cash operation correction, the closed shift's 350 expense made 400",
          [](auto& t) { t.seedClosedShiftExpense(350); },

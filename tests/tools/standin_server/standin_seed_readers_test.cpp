@@ -285,7 +285,7 @@ TEST_F(StandinSeedReadersTest, EverySeededRentalStillOutIsQuotedForAnExtension) 
         try {
             const RentalExtensionQuote quote = computeRentalExtensionQuote(db(), 1, id);
             EXPECT_EQ(quote.newPlannedEnd - quote.currentPlannedEnd, std::chrono::minutes(60)) << id;
-            EXPECT_GT(remainingAmountDue(quote), 0) << id;
+            EXPECT_GT(remainingAmountDue(quote).roubles(), 0) << id;
             ++quoted;
         } catch (const std::exception& error) {
             ADD_FAILURE() << id << ": " << error.what();

@@ -44,16 +44,16 @@ bool clearSelectedRentalIfDeleted(std::optional<RentalRecord>& selected, std::st
 }
 
 std::string rentalRefundOperationKey(std::string_view rentalId, std::int64_t revision, std::vector<std::string> itemIds,
-                                     double refund) {
+                                     Money refund) {
     std::sort(itemIds.begin(), itemIds.end());
     return "rental:" + std::string(rentalId) + "|revision:" + std::to_string(revision) +
-           "|items:" + joinTexts(itemIds, ",") + "|kopecks:" + std::to_string(std::llround(refund * 100));
+           "|items:" + joinTexts(itemIds, ",") + "|kopecks:" + std::to_string(refund.kopecks());
 }
 
-std::string rentalCardRefundKey(std::string_view rentalId, std::vector<std::string> itemIds, double refund) {
+std::string rentalCardRefundKey(std::string_view rentalId, std::vector<std::string> itemIds, Money refund) {
     std::sort(itemIds.begin(), itemIds.end());
     return "rental:" + std::string(rentalId) + "|items:" + joinTexts(itemIds, ",") +
-           "|kopecks:" + std::to_string(std::llround(refund * 100));
+           "|kopecks:" + std::to_string(refund.kopecks());
 }
 
 std::optional<double> partnerCloseHours(const std::vector<double>& allocated, bool hasContractMap,
@@ -89,8 +89,9 @@ std::vector<RentalItemPriceLine> buildRentalItemPriceLines(const std::vector<Cac
         RentalItemPriceLine line;
         line.item_id = items[i].entity_id;
         line.bike_id = trimmedPayloadText(items[i], "bike_id");
-        line.price = allocation ? (*allocation)[i]
-                                : requireCachedNonNegativeNumber(payloadValue(items[i], "price"), "Цена позиции");
+        line.price = Money::fromRoubles(
+            allocation ? (*allocation)[i]
+                       : requireCachedNonNegativeNumber(payloadValue(items[i], "price"), "Цена позиции"));
         if (withBikeRevisions) line.bike_revision = requireCurrentBikeRevision(bikes, line.bike_id);
         lines.push_back(std::move(line));
     }

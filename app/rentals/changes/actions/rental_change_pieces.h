@@ -31,12 +31,12 @@ bool clearSelectedRentalIfDeleted(std::optional<RentalRecord>& selected, std::st
 
 // "rental:<id>|revision:<n>|items:<sorted ids>|kopecks:<refund>".
 std::string rentalRefundOperationKey(std::string_view rentalId, std::int64_t revision, std::vector<std::string> itemIds,
-                                     double refund);
+                                     Money refund);
 // The terminal's key of a card refund: "rental:<id>|items:<sorted ids>|
 // kopecks:<refund>", without the revision, so that a retry after a sync
 // changed the rental asks the terminal with the same key and the money
 // leaves once.
-std::string rentalCardRefundKey(std::string_view rentalId, std::vector<std::string> itemIds, double refund);
+std::string rentalCardRefundKey(std::string_view rentalId, std::vector<std::string> itemIds, Money refund);
 
 // None when the rental has a contract map and every allocated amount equals
 // its stored price to the kopeck (same non-zero count); else the hours.

@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/bodies/rental_operation_idempotency.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
@@ -40,7 +41,7 @@ struct RentalAmountCorrectionCommand {
     std::string employeeName;
     bool clubCard = false;
     Json items;
-    double total = 0;
+    Money total;
     std::string method;
     std::string reason;
     Instant at;
@@ -59,7 +60,7 @@ Json rentalAmountCorrectionPayload(const RentalAmountCorrectionCommand& c) {
     if (c.shiftId) op["shift_id"] = *c.shiftId;
     op["employee_id"] = c.employeeId;
     op["club_card_applied"] = c.clubCard;
-    op["total_amount"] = c.total;
+    op["total_amount"] = moneyJsonReal(c.total);
     op["items"] = c.items;
     op["adjustment_payment_method"] = c.method;
     op["adjustment_cash_operation_id"] = c.cashOperationId;
@@ -78,7 +79,7 @@ std::string amountItemKey(const Json& row, const Json& payload) {
 // A command that names no shift books its row in the point's open shift, as
 // the server does.
 Json rentalAdjustmentCashRow(SqliteDatabase& tx, const RentalAmountCorrectionCommand& c,
-                             const RentalAmountAdjustment& adjustment, const Json& rental, double storedTotal) {
+                             const RentalAmountAdjustment& adjustment, const Json& rental, Money storedTotal) {
     Json row = Json::object();
     row["id"] = c.cashOperationId;
     const std::optional<std::string> shiftId = c.shiftId ? c.shiftId : cachedOpenShiftOfPoint(tx, c.pointId);
@@ -88,7 +89,7 @@ Json rentalAdjustmentCashRow(SqliteDatabase& tx, const RentalAmountCorrectionCom
     row["employee_name"] = c.employeeName;
     row["type"] = adjustment.refund ? "expense" : "income";
     row["category"] = adjustment.refund ? "Возврат по клубной карте" : "Доплата после отмены клубной карты";
-    row["amount"] = adjustment.amount;
+    row["amount"] = moneyJsonReal(adjustment.amount);
     // The business day of the point, as every cash row of the rental
     // changes writes it: the local day of the moment, not the UTC date.
     row["date"] = formatDateYmd(c.at.toLocal());
@@ -98,8 +99,8 @@ Json rentalAdjustmentCashRow(SqliteDatabase& tx, const RentalAmountCorrectionCom
     row["entity_type"] = adjustment.refund ? "rental_refund" : "rental";
     row["entity_id"] = c.rentalId;
     row["client_id"] = rental.value("client_id", Json());
-    row["original_amount"] = storedTotal;
-    row["final_amount"] = c.total;
+    row["original_amount"] = moneyJsonReal(storedTotal);
+    row["final_amount"] = moneyJsonReal(c.total);
     row["revision"] = 1;
     return row;
 }
@@ -133,15 +134,17 @@ void projectRentalAmountCorrection(BusinessOperationStore& store, SqliteDatabase
         matches = matches && wanted.insert(id).second && stored.contains(id);
     }
     if (!matches) throw StateError("Не удалось сопоставить все позиции проката для пересчёта.");
-    const double storedTotal = requireNonNegativeMoney(rental.value("total_amount", Json()), "stored rental total");
-    const double storedPaid = requireNonNegativeMoney(rental.value("paid_amount", Json()), "stored rental paid amount");
+    const Money storedTotal =
+        requireNonNegativeMoneyAmount(rental.value("total_amount", Json()), "stored rental total");
+    const Money storedPaid =
+        requireNonNegativeMoneyAmount(rental.value("paid_amount", Json()), "stored rental paid amount");
     const RentalAmountAdjustment adjustment = rentalAmountAdjustment(c.total, storedTotal, storedPaid);
 
     EntityCacheStore& cache = store.entityCache();
     Json updated = rental;
     updated["club_card_applied"] = c.clubCard;
-    updated["total_amount"] = c.total;
-    updated["paid_amount"] = adjustment.paid ? Json(*adjustment.paid) : rental.value("paid_amount", Json(0.0));
+    updated["total_amount"] = moneyJsonReal(c.total);
+    updated["paid_amount"] = adjustment.paid ? moneyJsonReal(*adjustment.paid) : rental.value("paid_amount", Json(0.0));
     updated["payment_status"] = adjustment.paymentStatus;
     if (adjustment.paid) updated["payment_method"] = c.method;
     updated["updated_at"] = c.atText;
@@ -164,7 +167,7 @@ void projectRentalAmountCorrection(BusinessOperationStore& store, SqliteDatabase
         next["revision"] = revision;
         upsertProjectedEntityRow(cache, tx, id, "rental_items", c.atText, next, c.pointId, revision);
     }
-    if (isPositiveMoney(adjustment.amount)) {
+    if (adjustment.amount.isPositive()) {
         upsertProjectedEntityRow(cache, tx, c.cashOperationId, "cash_operations", c.atText,
                                  rentalAdjustmentCashRow(tx, c, adjustment, rental, storedTotal), c.pointId, 1);
     }
@@ -173,25 +176,25 @@ void projectRentalAmountCorrection(BusinessOperationStore& store, SqliteDatabase
 
 }  // namespace
 
-RentalAmountAdjustment rentalAmountAdjustment(double newTotal, double storedTotal, double storedPaid) {
+RentalAmountAdjustment rentalAmountAdjustment(Money newTotal, Money storedTotal, Money storedPaid) {
     RentalAmountAdjustment adjustment;
-    const bool present = isPositiveMoney(storedPaid);
-    const bool fullyPaid = present && isSameMoney(storedPaid, storedTotal);
-    adjustment.paid = present ? std::optional<double>(storedPaid) : std::nullopt;
-    if (moneyToKopecks(newTotal) >= moneyToKopecks(storedPaid)) {
-        if (moneyToKopecks(newTotal) > moneyToKopecks(storedTotal) && fullyPaid) {
-            adjustment.amount = roundMoney2(newTotal - storedTotal);
+    const bool present = storedPaid.isPositive();
+    const bool fullyPaid = present && storedPaid == storedTotal;
+    adjustment.paid = present ? std::optional<Money>(storedPaid) : std::nullopt;
+    if (newTotal >= storedPaid) {
+        if (newTotal > storedTotal && fullyPaid) {
+            adjustment.amount = newTotal - storedTotal;
             adjustment.paid = newTotal;
         }
     } else {
-        adjustment.amount = roundMoney2(storedPaid - newTotal);
+        adjustment.amount = storedPaid - newTotal;
         adjustment.refund = true;
         adjustment.paid = newTotal;
     }
-    if (adjustment.paid && isSameMoney(*adjustment.paid, newTotal)) {
+    if (adjustment.paid && *adjustment.paid == newTotal) {
         adjustment.paymentStatus = "paid";
     } else {
-        adjustment.paymentStatus = adjustment.paid && isPositiveMoney(*adjustment.paid) ? "partial" : "unpaid";
+        adjustment.paymentStatus = adjustment.paid && adjustment.paid->isPositive() ? "partial" : "unpaid";
     }
     return adjustment;
 }

@@ -39,12 +39,12 @@ struct RentalAmountCorrectionInputs {
 
 // The money rule: new total T, stored total S, stored paid P.
 struct RentalAmountAdjustment {
-    double amount = 0;  // 0: no cash row
+    Money amount;  // 0: no cash row
     bool refund = false;
-    std::optional<double> paid;  // the new paid amount; none when nothing is paid
+    std::optional<Money> paid;  // the new paid amount; none when nothing is paid
     std::string paymentStatus;
 };
-RentalAmountAdjustment rentalAmountAdjustment(double newTotal, double storedTotal, double storedPaid);
+RentalAmountAdjustment rentalAmountAdjustment(Money newTotal, Money storedTotal, Money storedPaid);
 
 // The operation id. StateErrors: a login that is not a super-administrator,
 // ids that are no server UUIDs, a reason under 3 or over 500 characters, a

@@ -58,8 +58,7 @@ bool isStoredDeposit(const Json& rental, const RentalDepositState& edited) {
     const auto sameMoment = [](const std::optional<Instant>& kept, const std::optional<Instant>& shown) {
         return !kept || kept == shown;
     };
-    return planLowered(stored.status) == planLowered(edited.status) &&
-           moneyToKopecks(stored.amount) == moneyToKopecks(edited.amount) &&
+    return planLowered(stored.status) == planLowered(edited.status) && stored.amount == edited.amount &&
            method(stored.receive_payment_method) == method(edited.receive_payment_method) &&
            method(stored.settlement_payment_method) == method(edited.settlement_payment_method) &&
            sameMoment(stored.received_at, edited.received_at) && sameMoment(stored.resolved_at, edited.resolved_at);
@@ -134,7 +133,7 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
         if (!isClosedPlanItemStatus(planMember(payload, "status"))) storedActiveIds.insert(itemId);
         const std::string bike = planLowered(planMember(payload, "bike_id"));
         const auto pick = chosen.find(bike);
-        RentalItemState state{itemId, bike, stored, status, std::nullopt, std::nullopt};
+        RentalItemState state{itemId, bike, Money::fromRoubles(stored), status, std::nullopt, std::nullopt};
         bool isTarget = false;
         if (status != "active") {
             const bool firstTime = pick != chosen.end() && !met.contains(bike);
@@ -143,24 +142,24 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
                 isTarget = superAdmin || !active;
             }
             if (!superAdmin && active) {
-                state.price = stored;
+                state.price = Money::fromRoubles(stored);
             } else if (pick == chosen.end()) {
-                state.price = active ? stored : 0;
+                state.price = active ? Money::fromRoubles(stored) : Money();
             } else if (firstTime) {
-                state.price = priceRule(pick->second, stored, itemId);
+                state.price = Money::fromRoubles(priceRule(pick->second, stored, itemId));
             }
             if (pick == chosen.end() && !active) state.status = "cancelled";
             std::optional<Instant> end = planTime(planMember(payload, "actual_end_time"));
             if (!end) end = rentalEnd;
             state.actual_end_time = end.value_or(in.now);
         } else if (pick == chosen.end()) {
-            state.price = 0;
+            state.price = Money();
             state.status = "cancelled";
             state.actual_end_time = in.now;
         } else {
             met.insert(bike);
             isTarget = true;
-            state.price = priceRule(pick->second, stored, itemId);
+            state.price = Money::fromRoubles(priceRule(pick->second, stored, itemId));
             state.status = "active";
         }
         plan.items.push_back(std::move(state));
@@ -171,7 +170,7 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
         const InventoryItemRecord& item = chosen.at(bike);
         RentalItemState state{in.newItemId ? in.newItemId() : generateUuidV4(),
                               bike,
-                              priceRule(item, item.price, std::nullopt),
+                              Money::fromRoubles(priceRule(item, item.price, std::nullopt)),
                               active ? "active" : "completed",
                               std::nullopt,
                               std::nullopt};
@@ -199,9 +198,9 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
         double fixed = 0;
         for (std::size_t i = 0; i < plan.items.size(); ++i) {
             if (target[i]) {
-                prices.push_back(plan.items[i].price);
+                prices.push_back(plan.items[i].price.roubles());
             } else {
-                fixed += plan.items[i].price;
+                fixed += plan.items[i].price.roubles();
             }
         }
         fixed = exactMoney(fixed);
@@ -214,12 +213,12 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
             const std::vector<double> spread = allocateRentalPaymentOverItems(prices, std::max(0.0, total - fixed));
             std::size_t next = 0;
             for (std::size_t i = 0; i < plan.items.size(); ++i) {
-                if (target[i]) plan.items[i].price = spread[next++];
+                if (target[i]) plan.items[i].price = Money::fromRoubles(spread[next++]);
             }
         }
     }
     double sum = 0;
-    for (const RentalItemState& state : plan.items) sum += state.price;
+    for (const RentalItemState& state : plan.items) sum += state.price.roubles();
     plan.newTotal = roundMoney2(sum);
 
     plan.paid = result.paid;
@@ -261,7 +260,7 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
         const Json& stored = *found->second;
         const double price = planCachedAmount(stored, "price", "Цена позиции проката");
         sameItems = sameItems && planLowered(planMember(stored, "bike_id")) == state.bike_id &&
-                    isSameMoney(price, state.price) &&
+                    isSameMoney(price, state.price.roubles()) &&
                     normalizeRentalItemStatus(stored.value("status", Json())) == state.status;
     }
     plan.compositionOnly =

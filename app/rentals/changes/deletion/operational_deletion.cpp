@@ -19,6 +19,14 @@ const Json& member(const Json& object, const char* key) {
     return found == nullptr ? absent : *found;
 }
 
+// An amount of the preview, read as leniently as ever (what is no number is
+// 0); one that is not finite or past kMaxMoneyKopecks damages the preview.
+Money previewMoney(const Json& object, const char* key) {
+    const std::optional<Money> amount = exactMoneyOf(toDoubleLenient(member(object, key)));
+    if (!amount) throw FormatError(kDamagedPreviewText);
+    return *amount;
+}
+
 std::string textOf(const Json& value) { return trimText(jsonTextForm(value)); }
 
 std::optional<std::string> optionalText(const Json& value) {
@@ -83,14 +91,14 @@ OperationalDeletionPreview readOperationalDeletionPreview(const Json& answer) {
     preview.blockers = issueList(member(answer, "blockers"));
     preview.warnings = issueList(member(answer, "warnings"));
     preview.cashOperationsCount = previewCount(answer, "cash_operations_count");
-    preview.cashIncomeAmount = toDoubleLenient(member(answer, "cash_income_amount"));
+    preview.cashIncomeAmount = previewMoney(answer, "cash_income_amount");
     preview.paymentRowsCount = previewCount(answer, "payment_rows_count");
     preview.financialReversalsCount = previewCount(answer, "financial_reversals_count");
     preview.financialRootIds = textList(member(answer, "financial_root_ids"));
-    preview.payrollAmount = toDoubleLenient(member(answer, "payroll_amount"));
+    preview.payrollAmount = previewMoney(answer, "payroll_amount");
     preview.payrollAccrualReversalsCount = previewCount(answer, "payroll_accrual_reversals_count");
-    preview.bonusReversalAmount = toDoubleLenient(member(answer, "bonus_reversal_amount"));
-    preview.clientBalanceRestoreAmount = toDoubleLenient(member(answer, "client_balance_restore_amount"));
+    preview.bonusReversalAmount = previewMoney(answer, "bonus_reversal_amount");
+    preview.clientBalanceRestoreAmount = previewMoney(answer, "client_balance_restore_amount");
     const Json& stock = member(answer, "stock_restore_lines");
     if (stock.is_array())
         for (const Json& line : stock) preview.stockRestoreLines.push_back(line);
@@ -101,7 +109,7 @@ OperationalDeletionPreview readOperationalDeletionPreview(const Json& answer) {
     if (const Json& deposit = member(answer, "deposit"); deposit.is_object()) {
         DeletionDepositSummary summary;
         summary.status = toLowerText(textOf(member(deposit, "status")));
-        summary.amount = toDoubleLenient(member(deposit, "amount"));
+        summary.amount = previewMoney(deposit, "amount");
         summary.receiveMethod = optionalText(member(deposit, "receive_payment_method"));
         summary.settlementMethod = optionalText(member(deposit, "settlement_payment_method"));
         summary.immutableEventCount = previewCount(deposit, "immutable_event_count");
@@ -110,13 +118,13 @@ OperationalDeletionPreview readOperationalDeletionPreview(const Json& answer) {
     }
     if (const Json& drawer = member(answer, "drawer"); drawer.is_object()) {
         DeletionDrawerImpact impact;
-        impact.beforeAmount = toDoubleLenient(member(drawer, "before_amount"));
-        impact.deltaAmount = toDoubleLenient(member(drawer, "delta_amount"));
-        impact.afterAmount = toDoubleLenient(member(drawer, "after_amount"));
-        impact.shortfallAmount = toDoubleLenient(member(drawer, "shortfall_amount"));
+        impact.beforeAmount = previewMoney(drawer, "before_amount");
+        impact.deltaAmount = previewMoney(drawer, "delta_amount");
+        impact.afterAmount = previewMoney(drawer, "after_amount");
+        impact.shortfallAmount = previewMoney(drawer, "shortfall_amount");
         impact.affectedShiftIds = textList(member(drawer, "affected_shift_ids"));
-        impact.cashIncomeRemoved = toDoubleLenient(member(drawer, "cash_income_removed"));
-        impact.cashExpenseRemoved = toDoubleLenient(member(drawer, "cash_expense_removed"));
+        impact.cashIncomeRemoved = previewMoney(drawer, "cash_income_removed");
+        impact.cashExpenseRemoved = previewMoney(drawer, "cash_expense_removed");
         preview.drawer = std::move(impact);
     }
     return preview;

@@ -4,6 +4,7 @@
 // confirmation dialog shows and when it may confirm, the record's title.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,7 +20,7 @@ struct DeletionLifecycleSummary {
 
 struct DeletionDepositSummary {
     std::string status;  // trimmed, lower-cased
-    double amount = 0;
+    Money amount;
     std::optional<std::string> receiveMethod;
     std::optional<std::string> settlementMethod;
     std::int64_t immutableEventCount = 0;
@@ -27,13 +28,13 @@ struct DeletionDepositSummary {
 };
 
 struct DeletionDrawerImpact {
-    double beforeAmount = 0;
-    double deltaAmount = 0;
-    double afterAmount = 0;
-    double shortfallAmount = 0;
+    Money beforeAmount;
+    Money deltaAmount;
+    Money afterAmount;
+    Money shortfallAmount;
     std::vector<std::string> affectedShiftIds;
-    double cashIncomeRemoved = 0;
-    double cashExpenseRemoved = 0;
+    Money cashIncomeRemoved;
+    Money cashExpenseRemoved;
 };
 
 struct OperationalDeletionPreview {
@@ -44,14 +45,14 @@ struct OperationalDeletionPreview {
     std::vector<std::string> blockers;
     std::vector<std::string> warnings;
     std::int64_t cashOperationsCount = 0;
-    double cashIncomeAmount = 0;
+    Money cashIncomeAmount;
     std::int64_t paymentRowsCount = 0;
     std::int64_t financialReversalsCount = 0;
     std::vector<std::string> financialRootIds;
-    double payrollAmount = 0;
+    Money payrollAmount;
     std::int64_t payrollAccrualReversalsCount = 0;
-    double bonusReversalAmount = 0;
-    double clientBalanceRestoreAmount = 0;
+    Money bonusReversalAmount;
+    Money clientBalanceRestoreAmount;
     std::vector<Json> stockRestoreLines;
     std::optional<DeletionLifecycleSummary> lifecycle;
     std::optional<DeletionDepositSummary> deposit;

@@ -65,7 +65,7 @@ void chooseExtensionPaymentMethod(RentalExtensionDialogState& state, const std::
 }
 
 bool extensionConfirmEnabled(const RentalExtensionDialogState& state) {
-    return state.quote && isPositiveMoney(remainingAmountDue(*state.quote)) && !trimText(state.basis).empty();
+    return state.quote && remainingAmountDue(*state.quote).isPositive() && !trimText(state.basis).empty();
 }
 
 std::optional<RentalExtensionChoice> extensionChoiceOf(const RentalExtensionDialogState& state) {

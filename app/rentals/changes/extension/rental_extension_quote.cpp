@@ -58,15 +58,13 @@ double rentalQuoteHours(const RentalExtensionQuote& quote) {
     return static_cast<double>(minutes.count()) / 60.0;
 }
 
-double rentalQuoteTotal(const RentalExtensionQuote& quote) {
-    std::int64_t kopecks = moneyKopecks(quote.returnedAmount);
-    for (const RentalItemPriceLine& line : quote.lines) kopecks = addKopecks(kopecks, moneyKopecks(line.price));
-    return kopecksToRoubles(kopecks);
+Money rentalQuoteTotal(const RentalExtensionQuote& quote) {
+    Money total = quote.returnedAmount;
+    for (const RentalItemPriceLine& line : quote.lines) total += line.price;
+    return total;
 }
 
-double remainingAmountDue(const RentalExtensionQuote& quote) {
-    return kopecksToRoubles(moneyKopecks(rentalQuoteTotal(quote)) - moneyKopecks(quote.currentTotal));
-}
+Money remainingAmountDue(const RentalExtensionQuote& quote) { return rentalQuoteTotal(quote) - quote.currentTotal; }
 
 RentalExtensionQuote computeRentalExtensionQuote(SqliteDatabase& tx, int periods, const std::string& rentalId) {
     const Json rental = decodeEntityPayload(requireLiveEntityCacheRow(tx, "rentals", rentalId));
@@ -101,7 +99,7 @@ RentalExtensionQuote computeRentalExtensionQuote(SqliteDatabase& tx, int periods
         open.emplace_back(&item,
                           jsonTextForm(id == nullptr || id->is_null() ? live.row.value("entity_id", Json()) : *id));
     }
-    quote.returnedAmount = kopecksToRoubles(returnedKopecks);
+    quote.returnedAmount = Money::fromKopecks(returnedKopecks);
     if (open.empty()) throw StateError("В прокате нет выданного инвентаря.");
 
     const Json* governing = nullptr;
@@ -141,10 +139,10 @@ RentalExtensionQuote computeRentalExtensionQuote(SqliteDatabase& tx, int periods
         RentalItemPriceLine line;
         line.item_id = jsonTextForm(item.at("item_id"));
         line.bike_id = jsonTextForm(item.at("bike_id"));
-        line.price = kopecksToRoubles(gross->get<std::int64_t>());
+        line.price = Money::fromKopecks(gross->get<std::int64_t>());
         quote.lines.push_back(std::move(line));
     }
-    quote.currentTotal = requireNonNegativeMoney(rental.value("total_amount", Json()), "rental total");
+    quote.currentTotal = requireNonNegativeMoneyAmount(rental.value("total_amount", Json()), "rental total");
     const Json* title = findMember(tariff, "title");
     quote.tariffTitle = title == nullptr || title->is_null() ? std::string() : trimText(jsonTextForm(*title));
     return quote;

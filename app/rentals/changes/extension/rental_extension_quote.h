@@ -21,20 +21,20 @@ struct RentalExtensionQuote {
     Instant newPlannedEnd;      // UTC
     std::int64_t stepMinutes = 0;
     int periods = 0;
-    double currentTotal = 0;
+    Money currentTotal;
     // One line per open item, priced for the new end.
     std::vector<RentalItemPriceLine> lines;
     std::string tariffTitle;
     // The recorded prices of the items already finished.
-    double returnedAmount = 0;
+    Money returnedAmount;
 };
 
 // Whole minutes from the start to the new end, in hours.
 double rentalQuoteHours(const RentalExtensionQuote& quote);
 // The finished items' amount plus every line's price, to the kopeck.
-double rentalQuoteTotal(const RentalExtensionQuote& quote);
+Money rentalQuoteTotal(const RentalExtensionQuote& quote);
 // The new total less the current one, to the kopeck.
-double remainingAmountDue(const RentalExtensionQuote& quote);
+Money remainingAmountDue(const RentalExtensionQuote& quote);
 
 // The quote inside the caller's transaction; StateErrors with the texts a
 // person reads.

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/changes/actions/rental_change_pieces.h"
 #include "rentals/changes/actions/rental_item_row_pieces.h"
@@ -38,7 +39,7 @@ struct RentalRefundCommand {
     std::string pointId;
     std::vector<std::string> itemIds;
     std::string method;
-    double amount = 0;
+    Money amount;
     std::optional<Json> resolution;
     std::optional<std::string> reason;
     std::optional<std::string> shiftId;
@@ -49,16 +50,13 @@ struct RentalRefundCommand {
     Json payload;
 };
 
-std::int64_t refundKopecks(double amount) { return moneyToKopecks(amount); }
-double refundRoubles(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
-
-double sumRefundRows(const std::vector<Json>& rows) {
+Money sumRefundRows(const std::vector<Json>& rows) {
     std::int64_t kopecks = 0;
     for (const Json& row : rows) {
         const Json payload = decodeEntityPayload(row);
-        kopecks = addKopecks(kopecks, refundKopecks(roundMoney2(toDoubleLenient(payload.value("amount", Json())))));
+        kopecks = addKopecks(kopecks, moneyToKopecks(toDoubleLenient(payload.value("amount", Json()))));
     }
-    return refundRoubles(kopecks);
+    return Money::fromKopecks(kopecks);
 }
 
 Json refundPayload(const RentalRefundCommand& c) {
@@ -75,7 +73,7 @@ Json refundPayload(const RentalRefundCommand& c) {
     payload["client_id"] = c.clientId;
     payload["returned_item_ids"] = c.itemIds;
     payload["refund_method"] = c.method;
-    payload["refund_amount"] = c.amount;
+    payload["refund_amount"] = moneyJsonReal(c.amount);
     if (c.reason) payload["audit_reason"] = *c.reason;
     if (c.resolution) payload["deposit_resolution"] = *c.resolution;
     payload["occurred_at"] = c.at;
@@ -88,12 +86,12 @@ bool isRecordedRefund(SqliteDatabase& tx, const RentalRefundCommand& c) {
     if (!row) return false;
     const Json stored = entityPayloadOrRowFields(decodeEntityPayload(*row));
     const bool same = lowerTrimmedText(stored.value("refund_method", Json())) == c.method &&
-                      isSameMoney(toDoubleLenient(stored.value("refund_amount", Json())), c.amount);
+                      Money::fromRoubles(toDoubleLenient(stored.value("refund_amount", Json()))) == c.amount;
     if (!same) throw StateError("Возврат по этим позициям уже ожидает синхронизации с другими условиями.");
     return true;
 }
 
-Json refundCashRow(const RentalRefundCommand& c, double cap, double before) {
+Json refundCashRow(const RentalRefundCommand& c, Money cap, Money before) {
     const RentalRefundInputs& in = *c.in;
     Json row = Json::object();
     row["id"] = deriveNameBasedUuid(c.operationId, "partial_rental_return:refund");
@@ -105,7 +103,7 @@ Json refundCashRow(const RentalRefundCommand& c, double cap, double before) {
     row["actor_name"] = cashActorName(in.login);
     row["type"] = "expense";
     row["category"] = "Возврат клиенту за недокат";
-    row["amount"] = c.amount;
+    row["amount"] = moneyJsonReal(c.amount);
     row["date"] = formatDateYmd(in.occurredAt.toLocal());
     row["occurred_at"] = c.at;
     row["payment_method"] = c.method;
@@ -113,8 +111,8 @@ Json refundCashRow(const RentalRefundCommand& c, double cap, double before) {
     row["entity_type"] = "rental_refund";
     row["entity_id"] = c.rentalId;
     row["client_id"] = c.clientId;
-    row["original_amount"] = cap;
-    row["final_amount"] = roundMoney2(cap - before - c.amount);
+    row["original_amount"] = moneyJsonReal(cap);
+    row["final_amount"] = moneyJsonReal(cap - before - c.amount);
     row["created_at"] = c.at;
     row["updated_at"] = c.at;
     row["revision"] = 1;
@@ -158,19 +156,19 @@ void applyRentalRefund(BusinessOperationStore& store, SqliteDatabase& tx, const 
         }
     }
 
-    const double before = sumRefundRows(loadLiveRentalRefundRows(tx, c.rentalId));
-    const double cap = roundMoney2(std::max(toDoubleLenient(rental.value("paid_amount", Json())),
-                                            toDoubleLenient(rental.value("total_amount", Json()))));
-    if (roundMoney2(before + c.amount) > cap) throw StateError("Сумма возвратов превышает оплаченную сумму проката.");
+    const Money before = sumRefundRows(loadLiveRentalRefundRows(tx, c.rentalId));
+    const Money cap = std::max(Money::fromRoubles(toDoubleLenient(rental.value("paid_amount", Json()))),
+                               Money::fromRoubles(toDoubleLenient(rental.value("total_amount", Json()))));
+    if (before + c.amount > cap) throw StateError("Сумма возвратов превышает оплаченную сумму проката.");
     if (rental.value("promotion", Json()).is_object()) {
         std::int64_t chosen = 0;
         for (const std::string& id : c.itemIds) {
             chosen = sumItemNetPriceKopecks(chosen, items.at(id).second);
         }
         const std::int64_t paid =
-            refundKopecks(requireNonNegativeMoney(rental.value("paid_amount", Json()), "rental paid amount"));
-        const std::int64_t refund = refundKopecks(c.amount);
-        if (chosen < refund || paid - refundKopecks(before) < refund) {
+            requireNonNegativeMoneyAmount(rental.value("paid_amount", Json()), "rental paid amount").kopecks();
+        const std::int64_t refund = c.amount.kopecks();
+        if (chosen < refund || paid - before.kopecks() < refund) {
             throw StateError(
                 "Возврат по промокоду превышает оплаченную стоимость выбранного инвентаря с учётом скидки.");
         }
@@ -228,7 +226,8 @@ void applyRentalRefund(BusinessOperationStore& store, SqliteDatabase& tx, const 
     // retry of this return is known as the same one.
     Json updated = rental;
     updated["id"] = c.rentalId;
-    updated["refunded_amount"] = roundMoney2(toDoubleLenient(rental.value("refunded_amount", Json())) + c.amount);
+    updated["refunded_amount"] =
+        moneyJsonReal(Money::fromRoubles(toDoubleLenient(rental.value("refunded_amount", Json()))) + c.amount);
     if (itemsRemain) {
         upsertProjectedEntityRow(cache, tx, c.rentalId, "rentals", c.at, updated, c.pointId,
                                  maxRevision(rentalRow, rental));
@@ -253,7 +252,8 @@ void applyRentalRefund(BusinessOperationStore& store, SqliteDatabase& tx, const 
         const Json clientRow = requireLiveEntityCacheRow(tx, "clients", c.clientId);
         Json client = decodeEntityPayload(clientRow);
         client["id"] = c.clientId;
-        client["balance"] = roundMoney2(toDoubleLenient(client.value("balance", Json())) + c.amount);
+        client["balance"] =
+            moneyJsonReal(Money::fromRoubles(toDoubleLenient(client.value("balance", Json()))) + c.amount);
         client["updated_at"] = c.at;
         const std::int64_t revision = maxRevision(clientRow, client) + 1;
         client["revision"] = revision;
@@ -284,7 +284,7 @@ std::string requireServerIdText(const std::string& id, const std::string& label)
 }
 
 std::string rentalRefundOperationId(const std::string& rentalId, std::int64_t revision,
-                                    const std::vector<std::string>& itemIds, double refund) {
+                                    const std::vector<std::string>& itemIds, Money refund) {
     return deriveNameBasedUuid(rentalId, rentalRefundOperationKey(rentalId, revision, itemIds, refund));
 }
 
@@ -317,8 +317,8 @@ RentalRefundCommand prepareRentalRefundCommand(BusinessOperationStore* store, co
     if (c.method != "cash" && c.method != "card" && c.method != "balance") {
         throw StateError("Способ возврата должен быть «наличные», «на карту» или «баланс».");
     }
-    c.amount = roundMoney2(in.refundAmount);
-    if (!std::isfinite(c.amount) || !(c.amount > 0)) throw StateError("Сумма возврата должна быть больше нуля.");
+    c.amount = in.refundAmount;
+    if (!c.amount.isPositive()) throw StateError("Сумма возврата должна быть больше нуля.");
     c.resolution = normalizeDepositResolution(in.deposit);
     c.reason = trimmedOrNull(in.auditReason);
     if (c.reason && utf16Length(*c.reason) > 500) {

@@ -32,7 +32,7 @@ struct RentalRefundInputs {
     std::string clientId;
     EmployeeRecord employee;
     Instant occurredAt;
-    double refundAmount = 0;
+    Money refundAmount;
     std::optional<Json> odometerReadings;
     RentalPoint point;
     std::string refundMethod;  // "cash", "card" or "balance"
@@ -51,7 +51,7 @@ std::string requireServerIdText(const std::string& id, const std::string& label)
 // refund's key (rental, revision, items, kopecks). The same refund of the
 // same items at the same revision gives the same id.
 std::string rentalRefundOperationId(const std::string& rentalId, std::int64_t revision,
-                                    const std::vector<std::string>& itemIds, double refund);
+                                    const std::vector<std::string>& itemIds, Money refund);
 
 // The live cash rows of the rental's refunds, found by their parent rental
 // on the indexed parent column; entity_type compared lower-cased.

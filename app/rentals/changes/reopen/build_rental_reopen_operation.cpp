@@ -106,10 +106,9 @@ void projectRentalReopen(BusinessOperationStore& store, SqliteDatabase& tx, Rent
         if (lowerTrimmedText(cached.value("bike_id", Json())) != bikeId) {
             throw StateError("An existing rental item cannot change its bike.");
         }
-        const double cachedPrice = requireNonNegativeMoney(cached.value("price", Json()), "item price");
-        const double price = requireNonNegativeMoney(item.value("price", Json()), "item price");
-        if (!isSameMoney(cachedPrice, price))
-            throw StateError("При возврате проката в работу нельзя менять прежние цены.");
+        const Money cachedPrice = requireNonNegativeMoneyAmount(cached.value("price", Json()), "item price");
+        const Money price = requireNonNegativeMoneyAmount(item.value("price", Json()), "item price");
+        if (cachedPrice != price) throw StateError("При возврате проката в работу нельзя менять прежние цены.");
         Json bikeRow = requireLiveEntityCacheRow(tx, "bikes", bikeId);
         const Json bike = decodeEntityPayload(bikeRow);
         requireSamePoint(bike, pointId, "bike " + bikeId);

@@ -3,6 +3,8 @@
 // a wrapped plain-text line in the theme's colours and an amount in roubles
 // to the kopeck.
 
+#include "core/text/money.h"
+
 #include <QString>
 
 class QLabel;
@@ -20,5 +22,6 @@ QScrollArea* changeDialogScrollArea(const QString& name, QVBoxLayout*& column, b
 QLabel* changeDialogTextLine(const QString& text, const QString& name, bool muted = false, bool bold = false);
 // A non-finite amount is shown as 0.
 QString changeDialogMoney(double amount);
+QString changeDialogMoney(Money amount);
 
 }  // namespace nurv

@@ -21,7 +21,7 @@ struct RefundReceiptPromptDialog::Parts {
 
 namespace {
 
-RefundReceiptPromptDialog::Parts refundReceiptParts(double refund, bool paymentsUnknown) {
+RefundReceiptPromptDialog::Parts refundReceiptParts(Money refund, bool paymentsUnknown) {
     RefundReceiptPromptDialog::Parts parts;
     QLabel* text = changeDialogTextLine(refundReceiptPromptText(refund, paymentsUnknown),
                                         QStringLiteral("kassa-cash-refund-receipt-text"));
@@ -45,14 +45,14 @@ RefundReceiptPromptDialog::Parts refundReceiptParts(double refund, bool payments
 
 }  // namespace
 
-QString refundReceiptPromptText(double refund, bool paymentsUnknown) {
+QString refundReceiptPromptText(Money refund, bool paymentsUnknown) {
     const QString lead = paymentsUnknown ? QStringLiteral("Сервер не ответил, проходила ли оплата через кассу. ")
                                          : QStringLiteral("Оплата прошла мимо NURV (вручную). ");
     return lead + QStringLiteral("Если клиенту пробивали чек — пробейте чек возврата ") + changeDialogMoney(refund) +
            QStringLiteral(".");
 }
 
-RefundReceiptPromptDialog::RefundReceiptPromptDialog(double refund, bool paymentsUnknown, QWidget* parent)
+RefundReceiptPromptDialog::RefundReceiptPromptDialog(Money refund, bool paymentsUnknown, QWidget* parent)
     : RefundReceiptPromptDialog(refundReceiptParts(refund, paymentsUnknown), parent) {}
 
 RefundReceiptPromptDialog::RefundReceiptPromptDialog(Parts parts, QWidget* parent)
@@ -67,7 +67,7 @@ RefundReceiptPromptDialog::RefundReceiptPromptDialog(Parts parts, QWidget* paren
     });
 }
 
-QCoro::Task<bool> askRefundReceipt(QPointer<QWidget> context, double refund, bool paymentsUnknown) {
+QCoro::Task<bool> askRefundReceipt(QPointer<QWidget> context, Money refund, bool paymentsUnknown) {
     if (context.isNull()) co_return false;
     QPointer<RefundReceiptPromptDialog> dialog =
         new RefundReceiptPromptDialog(refund, paymentsUnknown, context->window());

@@ -2,6 +2,7 @@
 // The question after a cash refund whose payment the fiscal register does
 // not show: print a refund receipt or not. A tap outside does not close it.
 
+#include "core/text/money.h"
 #include "ui/dialogs/branded_dialog.h"
 
 #include <QCoroTask>
@@ -13,12 +14,12 @@ inline constexpr int kRefundReceiptTextWidth = 460;
 
 // The text of the question; `paymentsUnknown` when the register's payment
 // list could not be read.
-QString refundReceiptPromptText(double refund, bool paymentsUnknown);
+QString refundReceiptPromptText(Money refund, bool paymentsUnknown);
 
 class RefundReceiptPromptDialog : public BrandedDialog {
     Q_OBJECT
 public:
-    RefundReceiptPromptDialog(double refund, bool paymentsUnknown, QWidget* parent = nullptr);
+    RefundReceiptPromptDialog(Money refund, bool paymentsUnknown, QWidget* parent = nullptr);
     // True once "Пробить чек возврата" was chosen.
     bool printChosen() const { return print_; }
     struct Parts;
@@ -30,6 +31,6 @@ private:
 
 // True for "Пробить чек возврата"; false for "Без чека", a closed dialog or
 // no context.
-QCoro::Task<bool> askRefundReceipt(QPointer<QWidget> context, double refund, bool paymentsUnknown);
+QCoro::Task<bool> askRefundReceipt(QPointer<QWidget> context, Money refund, bool paymentsUnknown);
 
 }  // namespace nurv

@@ -9,8 +9,8 @@
 
 namespace nurv {
 
-bool registerHasRentalPaymentCovering(const std::vector<RentalKassaSubjectPayment>& payments, double refund) {
-    const std::int64_t needed = std::llround(refund * 100);
+bool registerHasRentalPaymentCovering(const std::vector<RentalKassaSubjectPayment>& payments, Money refund) {
+    const std::int64_t needed = refund.kopecks();
     for (const RentalKassaSubjectPayment& payment : payments) {
         if (toLowerText(trimText(payment.purpose)) == "rental" && payment.amountKopecks >= needed) return true;
     }
@@ -18,7 +18,7 @@ bool registerHasRentalPaymentCovering(const std::vector<RentalKassaSubjectPaymen
 }
 
 QCoro::Task<bool> decideRefundReceipt(RefundReceiptQuestion ask, RentalRegisterPort* port, std::string rentalId,
-                                      double refund, Clock* clock, RefundReceiptLog log) {
+                                      Money refund, Clock* clock, RefundReceiptLog log) {
     std::vector<RentalKassaSubjectPayment> payments;
     bool unknown = false;
     try {
@@ -34,8 +34,8 @@ QCoro::Task<bool> decideRefundReceipt(RefundReceiptQuestion ask, RentalRegisterP
 }
 
 QCoro::Task<bool> decideRefundReceipt(QPointer<QWidget> context, RentalRegisterPort* port, std::string rentalId,
-                                      double refund, Clock* clock) {
-    RefundReceiptQuestion ask = [context](double amount, bool unknown) {
+                                      Money refund, Clock* clock) {
+    RefundReceiptQuestion ask = [context](Money amount, bool unknown) {
         return askRefundReceipt(context, amount, unknown);
     };
     co_return co_await decideRefundReceipt(std::move(ask), port, std::move(rentalId), refund, clock);

@@ -4,6 +4,7 @@
 // refund receipt printed without a question, otherwise "Чек возврата" asks.
 
 #include "core/base/clock.h"
+#include "core/text/money.h"
 #include "rentals/screens/signing/rental_register_port.h"
 
 #include <QCoroTask>
@@ -21,10 +22,10 @@ namespace nurv {
 inline constexpr std::chrono::seconds kRefundReceiptPaymentsTimeout{8};
 
 // A payment of kind "rental" whose kopecks are at least the refund's.
-bool registerHasRentalPaymentCovering(const std::vector<RentalKassaSubjectPayment>& payments, double refund);
+bool registerHasRentalPaymentCovering(const std::vector<RentalKassaSubjectPayment>& payments, Money refund);
 
 // "Чек возврата": true for "Пробить чек возврата".
-using RefundReceiptQuestion = std::function<QCoro::Task<bool>(double refund, bool paymentsUnknown)>;
+using RefundReceiptQuestion = std::function<QCoro::Task<bool>(Money refund, bool paymentsUnknown)>;
 // Takes the reason the payments could not be read.
 using RefundReceiptLog = std::function<void(const std::string& failure)>;
 
@@ -32,9 +33,9 @@ using RefundReceiptLog = std::function<void(const std::string& failure)>;
 // payment, else the answer of the question (which says the payments could
 // not be read when the list failed or took longer than 8 s).
 QCoro::Task<bool> decideRefundReceipt(RefundReceiptQuestion ask, RentalRegisterPort* port, std::string rentalId,
-                                      double refund, Clock* clock, RefundReceiptLog log = {});
+                                      Money refund, Clock* clock, RefundReceiptLog log = {});
 // The same with the question shown over `context`.
 QCoro::Task<bool> decideRefundReceipt(QPointer<QWidget> context, RentalRegisterPort* port, std::string rentalId,
-                                      double refund, Clock* clock);
+                                      Money refund, Clock* clock);
 
 }  // namespace nurv

@@ -6,6 +6,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/bodies/rental_rows.h"
 #include "rentals/operations/contracts/rental_contract_offer.h"
@@ -195,8 +196,8 @@ std::string normalizeBookingPaymentMethod(const Json& value) {
     throw StateError("Выберите способ оплаты: наличные, карта или перевод.");
 }
 
-void requireVerifiedBookingPrepayment(const Json& bookingPayload, double prepayment) {
-    if (!isPositiveMoney(prepayment)) return;
+void requireVerifiedBookingPrepayment(const Json& bookingPayload, Money prepayment) {
+    if (!prepayment.isPositive()) return;
     const Json evidence = bookingPayload.value("prepayment_evidence", Json());
     if (!evidence.is_object()) return;
     const Json status = evidence.value("status", Json());
@@ -206,10 +207,10 @@ void requireVerifiedBookingPrepayment(const Json& bookingPayload, double prepaym
         "синхронизируй и проверь предоплату; выдача не сохранена.");
 }
 
-std::vector<std::int64_t> splitKopecks(double amount, std::size_t count) {
+std::vector<std::int64_t> splitKopecks(Money amount, std::size_t count) {
     std::vector<std::int64_t> shares;
     if (count == 0) return shares;
-    const std::int64_t total = std::llround(amount * 100.0);
+    const std::int64_t total = amount.kopecks();
     const std::int64_t n = static_cast<std::int64_t>(count);
     const std::int64_t base = total / n;
     const std::int64_t rest = total - base * n;
@@ -290,14 +291,13 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         }
 
         const Json payloadTotal = booking.value("total_amount", Json());
-        const double bookingTotal = requireNonNegativeMoney(
+        const Money bookingTotal = requireNonNegativeMoneyAmount(
             payloadTotal.is_null() ? Json(inputs.booking.total_price) : payloadTotal, "booking total");
         const Json payloadPrepayment = booking.value("prepayment_amount", Json());
-        const double bookingPrepayment = requireNonNegativeMoney(
+        const Money bookingPrepayment = requireNonNegativeMoneyAmount(
             payloadPrepayment.is_null() ? Json(inputs.booking.prepayment_amount) : payloadPrepayment,
             "booking prepayment");
-        if ((!payloadTotal.is_null() || inputs.booking.total_price > 0) &&
-            moneyToKopecks(bookingPrepayment) > moneyToKopecks(bookingTotal)) {
+        if ((!payloadTotal.is_null() || inputs.booking.total_price > 0) && bookingPrepayment > bookingTotal) {
             throw StateError("Предоплата брони не может быть больше суммы проката.");
         }
         requireVerifiedBookingPrepayment(booking, bookingPrepayment);
@@ -309,13 +309,13 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
             activatedTotalShare += totalShares[i];
             activatedPrepaymentShare += prepaymentShares[i];
         }
-        const double activationTotal = requireNonNegativeMoney(Json(inputs.total), "booking activation total");
-        const double appliedPrepayment = static_cast<double>(activatedPrepaymentShare) / 100.0;
-        if (moneyToKopecks(appliedPrepayment) > moneyToKopecks(activationTotal)) {
+        const Money activationTotal = requireNonNegativeRounded("booking activation total", inputs.total);
+        const Money appliedPrepayment = Money::fromKopecks(activatedPrepaymentShare);
+        if (appliedPrepayment > activationTotal) {
             throw StateError("Предоплата брони больше суммы выбранного проката.");
         }
         std::optional<std::string> priorMethod;
-        if (appliedPrepayment > 0) {
+        if (appliedPrepayment.isPositive()) {
             const Json method = booking.value("payment_method", Json());
             priorMethod = normalizeBookingPaymentMethod(method.is_null() ? Json(inputs.booking.payment_type) : method);
         }
@@ -323,7 +323,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
                                                           start, operationId, rentalId);
         const RentalPaymentSummary payment =
             summarizeRentalPayments(cashEntries, priorMethod, appliedPrepayment, activationTotal);
-        if (!isSameMoney(payment.paid_amount, activationTotal)) {
+        if (payment.paid_amount != activationTotal) {
             throw StateError("Чтобы выдать бронь, оплатите прокат полностью.");
         }
         const bool club = toBoolLoose(booking.value("club_card_applied", Json())) || inputs.booking.has_card;
@@ -370,7 +370,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         }
         // Promotion prices that do not add up to the total would leave a
         // rental that later corrections refuse.
-        if (inputs.promotion && !isSameMoney(roundMoney2(promotionSum), activationTotal)) {
+        if (inputs.promotion && Money::fromRoubles(promotionSum) != activationTotal) {
             throw StateError("Цены позиций по акции не сходятся с итогом выдачи. Выдача не сохранена.");
         }
 
@@ -409,9 +409,9 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         payload["paid_hours"] = paidHours;
         payload["payment_method"] = optionalText(payment.payment_method);
         payload["payment_status"] = payment.payment_status;
-        payload["paid_amount"] = payment.paid_amount;
+        payload["paid_amount"] = moneyJsonReal(payment.paid_amount);
         payload["club_card_applied"] = club;
-        payload["total_amount"] = roundMoney2(activationTotal);
+        payload["total_amount"] = moneyJsonReal(activationTotal);
         payload["selected_booking_item_ids"] = selectedItemIds;
         payload["items"] = items;
         payload["cash_entries"] = cashEntries;
@@ -454,7 +454,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         rental["actual_end_time"] = nullptr;
         rental["club_card_applied"] = club;
         rental["total_amount"] = payload.at("total_amount");
-        rental["paid_amount"] = payment.paid_amount;
+        rental["paid_amount"] = moneyJsonReal(payment.paid_amount);
         rental["paid_hours"] = paidHours;
         rental["payment_method"] = optionalText(payment.payment_method);
         rental["payment_status"] = payment.payment_status;
@@ -485,9 +485,8 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         updatedBooking["id"] = bookingId;
         updatedBooking["status"] = activated.size() < pairs.size() ? "reserved" : "activated";
         updatedBooking["activated_rental_id"] = rentalId;
-        updatedBooking["total_amount"] = remainderMoney(std::llround(bookingTotal * 100.0) - activatedTotalShare);
-        updatedBooking["prepayment_amount"] =
-            remainderMoney(std::llround(bookingPrepayment * 100.0) - activatedPrepaymentShare);
+        updatedBooking["total_amount"] = remainderMoney(bookingTotal.kopecks() - activatedTotalShare);
+        updatedBooking["prepayment_amount"] = remainderMoney(bookingPrepayment.kopecks() - activatedPrepaymentShare);
         updatedBooking["updated_at"] = at;
         updatedBooking["revision"] = bookingRevision + 1;
         upsertProjectedEntityRow(store->entityCache(), tx, bookingId, "bookings", at, updatedBooking, pointId,

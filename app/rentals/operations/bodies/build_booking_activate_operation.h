@@ -35,7 +35,7 @@ struct BookingActivateInputs {
     const LoginRecord* login = nullptr;
     BookingRecord booking;
     std::vector<CashEntryDraft> cashEntries;
-    double total = 0;
+    Money total;
     EmployeeRecord employee;
     Instant occurredAt;
     std::optional<Json> odometerReadings;
@@ -57,8 +57,8 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
 std::string normalizeBookingTariffType(const std::string& word);
 bool toBoolLoose(const Json& value);
 std::string normalizeBookingPaymentMethod(const Json& value);
-void requireVerifiedBookingPrepayment(const Json& bookingPayload, double prepayment);
+void requireVerifiedBookingPrepayment(const Json& bookingPayload, Money prepayment);
 // The amount in kopecks over n items, the first items one kopeck more.
-std::vector<std::int64_t> splitKopecks(double amount, std::size_t count);
+std::vector<std::int64_t> splitKopecks(Money amount, std::size_t count);
 
 }  // namespace nurv

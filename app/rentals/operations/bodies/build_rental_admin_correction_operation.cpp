@@ -5,6 +5,7 @@
 #include "core/errors/errors_operation_reuse.h"
 #include "core/errors/errors_revision.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/bodies/change_requires_contract_signature.h"
 #include "rentals/operations/bodies/is_bike_in_other_active_rental.h"
@@ -57,10 +58,10 @@ bool sameEndTime(const Json& stored, const Json& wanted) {
     return a->microsSinceEpoch() == b->microsSinceEpoch();
 }
 
-double balanceOfSplits(const Json& splits) {
-    double sum = 0;
+Money balanceOfSplits(const Json& splits) {
+    Money sum;
     for (const Json& split : splits) {
-        if (split.at("payment_method") == "client_balance") sum += split.at("amount").get<double>();
+        if (split.at("payment_method") == "client_balance") sum += Money::fromRoubles(split.at("amount").get<double>());
     }
     return sum;
 }
@@ -152,29 +153,31 @@ CorrectionOutcome correctRental(BusinessOperationStore& store, SqliteDatabase& t
         if (!liveById.contains(entry.first)) requireEntityAbsent(tx, "rental_items", entry.first);
     }
 
-    const double storedTotal = requireNonNegativeMoney(rental.value("total_amount", Json()), "stored rental total");
-    double livePrices = 0;
+    const Money storedTotal =
+        requireNonNegativeMoneyAmount(rental.value("total_amount", Json()), "stored rental total");
+    Money livePrices;
     for (const Json& item : livePayloads)
-        livePrices += requireNonNegativeMoney(item.value("price", Json()), "item price");
-    livePrices = roundMoney2(livePrices);
-    if (!command.normalizeLegacyTotal && !isSameMoney(storedTotal, livePrices)) {
+        livePrices += requireNonNegativeMoneyAmount(item.value("price", Json()), "item price");
+    if (!command.normalizeLegacyTotal && storedTotal != livePrices) {
         throw StateError(
             "Старый итог проката не совпадает с историей позиций. Синхронизируйте данные или подтвердите нормализацию "
             "старого итога.");
     }
-    const double storedPaid = requireNonNegativeMoney(rental.value("paid_amount", Json()), "stored rental paid amount");
-    double currentSum = 0;
-    for (const auto& entry : command.currentComposition) currentSum += entry.second;
-    if (!isSameMoney(currentSum, storedPaid)) {
+    const Money storedPaid =
+        requireNonNegativeMoneyAmount(rental.value("paid_amount", Json()), "stored rental paid amount");
+    Money currentSum;
+    for (const auto& entry : command.currentComposition) currentSum += Money::fromRoubles(entry.second);
+    if (currentSum != storedPaid) {
         throw StateError(
             "Текущий состав оплаты не совпадает с полем «Оплачено». Синхронизируйте прокат и повторите сохранение.");
     }
 
     if (command.paymentAllocationOnly) {
         const auto currentBalance = command.currentComposition.find("client_balance");
-        const double balanceBefore = currentBalance == command.currentComposition.end() ? 0 : currentBalance->second;
-        if (!isSameMoney(command.totalAmount, storedTotal) || !isSameMoney(command.paidAmount, storedPaid) ||
-            !isSameMoney(balanceOfSplits(command.splits), balanceBefore) || liveRows.size() != command.items.size()) {
+        const Money balanceBefore =
+            currentBalance == command.currentComposition.end() ? Money() : Money::fromRoubles(currentBalance->second);
+        if (command.totalAmount != storedTotal || command.paidAmount != storedPaid ||
+            balanceOfSplits(command.splits) != balanceBefore || liveRows.size() != command.items.size()) {
             throw StateError("При распределении оплаты нельзя менять сумму, баланс клиента или позиции проката.");
         }
         for (std::size_t i = 0; i < liveRows.size(); ++i) {
@@ -190,13 +193,15 @@ CorrectionOutcome correctRental(BusinessOperationStore& store, SqliteDatabase& t
 
     RentalAdminCorrectionMoney money;
     money.storedPaidAmount = storedPaid;
-    money.paidDelta = roundMoney2(command.paidAmount - storedPaid);
-    if (isPositiveMoney(money.paidDelta)) {
+    money.paidDelta = command.paidAmount - storedPaid;
+    if (money.paidDelta.isPositive()) {
         money.adjustment = RentalAdjustmentKind::Surcharge;
-    } else if (moneyToKopecks(money.paidDelta) < 0) {
+    } else if (money.paidDelta.isNegative()) {
         money.adjustment = RentalAdjustmentKind::Refund;
     }
-    money.adjustmentAmount = money.adjustment == RentalAdjustmentKind::None ? 0 : std::fabs(money.paidDelta);
+    money.adjustmentAmount = money.adjustment == RentalAdjustmentKind::None ? Money()
+                             : money.paidDelta.isNegative()                 ? -money.paidDelta
+                                                                            : money.paidDelta;
     if (money.adjustment != RentalAdjustmentKind::None && !command.adjustmentMethod) {
         throw StateError(money.adjustment == RentalAdjustmentKind::Refund ? "Выберите фактический способ возврата."
                                                                           : "Выберите фактический способ доплаты.");
@@ -205,9 +210,9 @@ CorrectionOutcome correctRental(BusinessOperationStore& store, SqliteDatabase& t
         throw StateError("Способ возврата или доплаты не нужен, потому что оплаченная сумма не меняется.");
     }
 
-    const bool unpaid = !isPositiveMoney(command.paidAmount);
+    const bool unpaid = !command.paidAmount.isPositive();
     const std::string paymentStatus =
-        unpaid ? "unpaid" : (!isSameMoney(command.paidAmount, command.totalAmount) ? "partial" : "paid");
+        unpaid ? "unpaid" : (command.paidAmount != command.totalAmount ? "partial" : "paid");
     Json paymentMethod = nullptr;
     if (!unpaid) {
         paymentMethod = command.splits.size() == 1 ? command.splits.at(0).at("payment_method") : Json("mixed");
@@ -298,8 +303,8 @@ CorrectionOutcome correctRental(BusinessOperationStore& store, SqliteDatabase& t
     if (command.tariffType) updated["tariff_type"] = *command.tariffType;
     if (command.clubCardApplied) updated["club_card_applied"] = *command.clubCardApplied;
     if (command.comment) updated["comment"] = *command.comment;
-    updated["total_amount"] = command.totalAmount;
-    updated["paid_amount"] = command.paidAmount;
+    updated["total_amount"] = moneyJsonReal(command.totalAmount);
+    updated["paid_amount"] = moneyJsonReal(command.paidAmount);
     updated["payment_status"] = paymentStatus;
     updated["payment_method"] = paymentMethod;
     if (command.deposit) {

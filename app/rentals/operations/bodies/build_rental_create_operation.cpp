@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "rentals/operations/bodies/record_rental_deposit.h"
 #include "rentals/operations/bodies/rental_operation_idempotency.h"
 #include "rentals/operations/bodies/rental_rows.h"
@@ -109,7 +110,7 @@ QCoro::Task<std::string> buildRentalCreateOperation(BusinessOperationStore* stor
     const std::string rentalId = requireServerUuid(std::optional<std::string>(inputs.rentalId), "rental");
     const std::string clientId = requireServerUuid(std::optional<std::string>(inputs.clientId), "client");
     const Json items = validateRentalItems(inputs.items);
-    const double total = sumItemPrices(items);
+    const Money total = sumItemPrices(items);
     const double paidHours = requireNonNegativeRounded("paid hours", inputs.paidHours);
     const std::optional<Json> deposit = rentalDepositInput(inputs.deposit);
     const std::string tariffType = trimText(inputs.tariffType);
@@ -123,7 +124,7 @@ QCoro::Task<std::string> buildRentalCreateOperation(BusinessOperationStore* stor
     const std::string at = now.toUtc().toIso8601();
     const Json cashEntries =
         buildRentalPositionLines(inputs.login, scope, inputs.cashEntries, "rental_create", now, operationId, rentalId);
-    const RentalPaymentSummary payment = summarizeRentalPayments(cashEntries, std::nullopt, 0, total);
+    const RentalPaymentSummary payment = summarizeRentalPayments(cashEntries, std::nullopt, Money(), total);
     const std::string comment = trimText(inputs.comment);
 
     Json payload = Json::object();
@@ -141,8 +142,8 @@ QCoro::Task<std::string> buildRentalCreateOperation(BusinessOperationStore* stor
     payload["planned_end_time"] = plannedEnd.toIso8601();
     payload["tariff_type"] = tariffType;
     payload["club_card_applied"] = inputs.clubCardApplied;
-    payload["total_amount"] = total;
-    payload["paid_amount"] = payment.paid_amount;
+    payload["total_amount"] = moneyJsonReal(total);
+    payload["paid_amount"] = moneyJsonReal(payment.paid_amount);
     payload["paid_hours"] = paidHours;
     payload["payment_method"] = buildRentalCreateOperationOptionalText(payment.payment_method);
     payload["payment_status"] = payment.payment_status;

@@ -83,7 +83,7 @@ bool changeRequiresContractSignature(SqliteDatabase& tx, const Json& rental, con
         if (std::string(key) == "total_amount" && kind == "rental_close" &&
             payloadMember(rental, "rental_contract").is_object()) {
             // The prices the close itself keeps: a cancelled item counts nothing.
-            for (const auto& [id, item] : live) given += retainedFinishedItemPrice(item);
+            for (const auto& [id, item] : live) given += retainedFinishedItemPrice(item).roubles();
         }
         if (moneyDiffers(given, toDoubleLenient(payloadMember(rental, key)))) changed = true;
     }

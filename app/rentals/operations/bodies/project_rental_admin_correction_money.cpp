@@ -7,6 +7,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
 #include "core/records/kept_shift_payments.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/build_income_cache_row.h"
@@ -28,14 +29,14 @@ namespace {
 
 using Composition = std::map<std::string, double>;
 
-double balancePart(const Composition& composition) {
+Money balancePart(const Composition& composition) {
     const auto found = composition.find("client_balance");
-    return found == composition.end() ? 0.0 : found->second;
+    return found == composition.end() ? Money() : Money::fromRoubles(found->second);
 }
 
-double currentAmount(const Composition& composition, const std::string& method) {
+Money currentAmount(const Composition& composition, const std::string& method) {
     const auto found = composition.find(method);
-    return found == composition.end() ? 0.0 : found->second;
+    return found == composition.end() ? Money() : Money::fromRoubles(found->second);
 }
 
 bool compositionChanged(const Composition& current, const Composition& next) {
@@ -48,8 +49,8 @@ bool compositionChanged(const Composition& current, const Composition& next) {
 }
 
 std::optional<std::string> compensationMethod(const RentalAdminCorrectionCommand& command, const Composition& current,
-                                              const Composition& next, double delta) {
-    if (next.empty() || moneyToKopecks(delta) == 0 || !command.adjustmentMethod) return std::nullopt;
+                                              const Composition& next, Money delta) {
+    if (next.empty() || delta.isZero() || !command.adjustmentMethod) return std::nullopt;
     if (next.contains(*command.adjustmentMethod)) return command.adjustmentMethod;
     std::optional<std::string> candidate;
     for (const auto& entry : next) {  // ascending method code
@@ -57,15 +58,15 @@ std::optional<std::string> compensationMethod(const RentalAdminCorrectionCommand
             candidate = entry.first;
             continue;
         }
-        const bool laterPaid = isPositiveMoney(currentAmount(current, entry.first));
-        const bool candidatePaid = isPositiveMoney(currentAmount(current, *candidate));
+        const bool laterPaid = currentAmount(current, entry.first).isPositive();
+        const bool candidatePaid = currentAmount(current, *candidate).isPositive();
         if (laterPaid != candidatePaid) {
             if (laterPaid) candidate = entry.first;
             continue;
         }
-        const double candidateAmount = next.at(*candidate);
-        if (moneyToKopecks(entry.second) > moneyToKopecks(candidateAmount) ||
-            (isSameMoney(entry.second, candidateAmount) && entry.first > *candidate)) {
+        const Money candidateAmount = Money::fromRoubles(next.at(*candidate));
+        const Money entryAmount = Money::fromRoubles(entry.second);
+        if (entryAmount > candidateAmount || (entryAmount == candidateAmount && entry.first > *candidate)) {
             candidate = entry.first;
         }
     }
@@ -84,8 +85,8 @@ bool isPaymentRow(const Json& payload, const std::string& rentalId) {
 
 // What a payment row adds to the rental's paid money.
 double signedPayment(const Json& payload) {
-    const double amount = toDoubleLenient(payload.value("amount", Json()));
-    return lowerTrimmedText(payload.value("type", Json())) == "expense" ? -amount : amount;
+    const Money amount = Money::fromRoubles(toDoubleLenient(payload.value("amount", Json())));
+    return (lowerTrimmedText(payload.value("type", Json())) == "expense" ? -amount : amount).roubles();
 }
 
 bool isDepositRow(const Json& payload, const std::string& rentalId) {
@@ -105,7 +106,7 @@ public:
     EntityCacheStore& cache() const { return cache_; }
 
     Json base(const std::string& id, const std::string& category, const std::string& entityType,
-              const std::string& method, double amount) const {
+              const std::string& method, Money amount) const {
         IncomeCacheRowFields fields;
         fields.id = id;
         // A command that names no shift (an allocation) books its rows in
@@ -115,7 +116,7 @@ public:
         fields.shiftId = shiftId ? Json(*shiftId) : Json(nullptr);
         fields.pointId = command_.pointId;
         fields.category = category;
-        fields.amount = amount;
+        fields.amount = amount.roubles();
         fields.paymentMethod = method;
         fields.paymentTypeDisplay = cashMethodDisplay(method);
         fields.comment = command_.reason;
@@ -129,10 +130,10 @@ public:
         return buildIncomeCacheRow(fields);
     }
 
-    Json money(Json row, double original, double final) const {
+    Json money(Json row, Money original, Money final) const {
         row["client_id"] = clientId_;
-        row["original_amount"] = original;
-        row["final_amount"] = final;
+        row["original_amount"] = moneyJsonReal(original);
+        row["final_amount"] = moneyJsonReal(final);
         return row;
     }
 
@@ -213,14 +214,14 @@ void projectDeposit(CashRowWriter& writer, SqliteDatabase& tx, const RentalAdmin
                         isCachedShiftOpen(tx, shiftId)});
     }
     const std::string status = deposit.at("status").get<std::string>();
-    const double amount = deposit.at("amount").get<double>();
+    const Money amount = Money::fromRoubles(deposit.at("amount").get<double>());
     const std::string receiveId = writer.derived("deposit-target-receive-cash");
     const std::string returnId = writer.derived("deposit-target-return-cash");
     std::vector<RestatedSplitPart> target;
-    if (status != "none" && isPositiveMoney(amount)) {
-        target.push_back({jsonTextForm(deposit.at("receive_payment_method")), amount, receiveId});
+    if (status != "none" && amount.isPositive()) {
+        target.push_back({jsonTextForm(deposit.at("receive_payment_method")), amount.roubles(), receiveId});
         if (status == "returned")
-            target.push_back({jsonTextForm(deposit.at("settlement_payment_method")), -amount, returnId});
+            target.push_back({jsonTextForm(deposit.at("settlement_payment_method")), (-amount).roubles(), returnId});
     }
     const RestatedPayments restated = restatePaymentsKeepingOtherShifts(held, command.shiftId.value_or(""), target);
     for (std::size_t i = 0; i < depositRows.size(); ++i) {
@@ -238,26 +239,26 @@ void projectDeposit(CashRowWriter& writer, SqliteDatabase& tx, const RentalAdmin
                                receive ? "rental_deposit_receive"
                                : back  ? "rental_deposit_return"
                                        : "rental_deposit_admin_correction",
-                               line.method, roundMoney2(std::fabs(line.amount)));
+                               line.method, Money::fromRoubles(std::fabs(line.amount)));
         if (line.amount < 0) row["type"] = "expense";
         writer.write(writer.deposit(std::move(row)));
     }
 }
 
 void moveClientBalance(EntityCacheStore& cache, SqliteDatabase& tx, const RentalAdminCorrectionCommand& command,
-                       const Json& rental, double balanceDelta) {
+                       const Json& rental, Money balanceDelta) {
     const std::string clientId = lowerTrimmedText(rental.value("client_id", Json()));
     if (clientId.empty()) throw StateError("Для оплаты с баланса у проката должен быть клиент.");
     const Json row = requireLiveEntityCacheRow(tx, "clients", clientId);
     Json client = decodeEntityPayload(row);
-    const double balance = requireNonNegativeMoney(client.value("balance", Json()), "client balance");
-    const double next = roundMoney2(balance + balanceDelta);
-    if (moneyToKopecks(next) < 0) {
+    const Money balance = requireNonNegativeMoneyAmount(client.value("balance", Json()), "client balance");
+    const Money next = balance + balanceDelta;
+    if (next.isNegative()) {
         throw StateError("На балансе клиента недостаточно средств: доступно " + formatMoneyTwoDecimals(balance) +
                          ", требуется " + formatMoneyTwoDecimals(-balanceDelta) + ".");
     }
     const std::int64_t revision = maxRevision(row, client) + 1;
-    client["balance"] = next < 0 ? 0.0 : next;
+    client["balance"] = moneyJsonReal(next);
     client["updated_at"] = command.operationTimeText;
     client["revision"] = revision;
     // A client belongs to no point: the row gets no point of the correction.
@@ -292,12 +293,12 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
     for (const Json& split : command.splits) {
         next[split.at("payment_method").get<std::string>()] = toDoubleLenient(split.at("amount"));
     }
-    const double delta = money.paidDelta;
-    const bool moved = moneyToKopecks(delta) != 0;
+    const Money delta = money.paidDelta;
+    const bool moved = !delta.isZero();
     const std::optional<std::string> compensation = compensationMethod(command, current, next, delta);
     CashRowWriter writer(cache, tx, command, rental);
-    const double finalAmount = command.paidAmount;
-    const double original = money.storedPaidAmount;
+    const Money finalAmount = command.paidAmount;
+    const Money original = money.storedPaidAmount;
     std::vector<Json> cashRows;
     bool cashRowsLoaded = false;
     const auto rentalCashRows = [&]() -> const std::vector<Json>& {
@@ -308,7 +309,7 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
         return cashRows;
     };
 
-    double balanceDelta = 0;
+    Money balanceDelta;
     if (compositionChanged(current, next) || moved) {
         // A payment row of another shift stays in it (that shift's till
         // counted it): the correction's shift gets only the difference.
@@ -342,19 +343,19 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
                                        ? writer.derived("rental_admin_correction:kept_payment_reversal:" + line.method)
                                        : line.cashRowId;
             Json row = writer.base(id, "Распределение оплаты проката", "rental_financial_split", line.method,
-                                   roundMoney2(std::fabs(line.amount)));
+                                   Money::fromRoubles(std::fabs(line.amount)));
             if (line.amount < 0) row["type"] = "expense";
             writer.write(writer.money(std::move(row), original, finalAmount));
         }
-        double newBalance = balancePart(next);
+        Money newBalance = balancePart(next);
         if (moved) {
             if (command.adjustmentMethod == std::optional<std::string>("client_balance")) newBalance += delta;
             if (compensation == std::optional<std::string>("client_balance")) newBalance -= delta;
         }
-        balanceDelta = roundMoney2(balancePart(current) - newBalance);
+        balanceDelta = balancePart(current) - newBalance;
     }
 
-    if (isPositiveMoney(money.adjustmentAmount) && command.adjustmentMethod &&
+    if (money.adjustmentAmount.isPositive() && command.adjustmentMethod &&
         *command.adjustmentMethod != "client_balance") {
         const bool surcharge = money.adjustment == RentalAdjustmentKind::Surcharge;
         Json row = writer.base(*command.adjustmentCashOperationId,
@@ -366,13 +367,13 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
         if (compensation && *compensation != "client_balance") {
             Json back = writer.base(writer.derived("rental_admin_correction:adjustment_compensation_cash"),
                                     "Перенос при корректировке оплаты проката", "rental_financial_reclassification",
-                                    *compensation, std::fabs(delta));
+                                    *compensation, delta.isNegative() ? -delta : delta);
             back["type"] = surcharge ? "expense" : "income";
             writer.write(writer.money(std::move(back), original, finalAmount));
         }
     }
 
-    if (moneyToKopecks(balanceDelta) != 0) moveClientBalance(cache, tx, command, rental, balanceDelta);
+    if (!balanceDelta.isZero()) moveClientBalance(cache, tx, command, rental, balanceDelta);
     if (command.deposit) projectDeposit(writer, tx, command, rental, rentalCashRows());
 }
 

@@ -17,10 +17,10 @@ namespace nurv {
 enum class RentalAdjustmentKind { None, Surcharge, Refund };
 
 struct RentalAdminCorrectionMoney {
-    double storedPaidAmount = 0;
-    double paidDelta = 0;  // new minus stored, kopecks, signed
+    Money storedPaidAmount;
+    Money paidDelta;  // new minus stored, signed
     RentalAdjustmentKind adjustment = RentalAdjustmentKind::None;
-    double adjustmentAmount = 0;
+    Money adjustmentAmount;
 };
 
 void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& tx,

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "rentals/operations/inputs/build_rental_position_lines.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
@@ -18,8 +19,8 @@ void recordRentalDeposit(EntityCacheStore& cache, SqliteDatabase& tx, const Rent
     const Json& deposit = *cash.deposit;
     const std::string method = requireRentalPaymentMethodCode(jsonTextForm(deposit.value("payment_method", Json())));
     if (method != "cash") return;
-    const double amount = requireNonNegativeMoney(deposit.value("amount", Json()), "rental deposit");
-    if (!(amount > 0)) return;
+    const Money amount = requireNonNegativeMoneyAmount(deposit.value("amount", Json()), "rental deposit");
+    if (!amount.isPositive()) return;
     const std::string id = deriveNameBasedUuid(cash.operationId, "rental-deposit-cash:" + cash.direction);
     requireEntityAbsent(tx, "cash_operations", id);
     // The cash journal counts a row for the local calendar day, as the other
@@ -35,7 +36,7 @@ void recordRentalDeposit(EntityCacheStore& cache, SqliteDatabase& tx, const Rent
     row["actor_name"] = cashActorName(cash.login);
     row["type"] = cash.direction == "receive" ? "rental_deposit_receive" : "rental_deposit_return";
     row["category"] = "Rental deposit";
-    row["amount"] = amount;
+    row["amount"] = moneyJsonReal(amount);
     row["date"] = at ? formatDateYmd(at->toLocal()) : std::string();
     row["occurred_at"] = cash.occurredAt;
     row["payment_method"] = "cash";
@@ -45,8 +46,8 @@ void recordRentalDeposit(EntityCacheStore& cache, SqliteDatabase& tx, const Rent
     row["entity_id"] = deriveNameBasedUuid(cash.operationId, "rental-deposit-event:" + cash.direction);
     row["client_id"] = cash.clientId;
     row["rental_id"] = cash.rentalId;
-    row["original_amount"] = amount;
-    row["final_amount"] = amount;
+    row["original_amount"] = moneyJsonReal(amount);
+    row["final_amount"] = moneyJsonReal(amount);
     row["created_at"] = cash.occurredAt;
     row["updated_at"] = cash.occurredAt;
     row["revision"] = 1;

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/contract_readers.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/normalize_settlement_payment_method.h"
 #include "rentals/operations/scope/rental_command_scope.h"
@@ -53,13 +54,13 @@ Json validateDeposit(const RentalDepositState& deposit) {
     if (status != "none" && status != "held" && status != "returned" && status != "forfeited") {
         throw StateError("Недопустимое состояние залога.");
     }
-    const double amount = requireNonNegativeRounded("rental deposit amount", deposit.amount);
+    const Money amount = requireNonNegativeRounded("rental deposit amount", deposit.amount);
     const std::optional<std::string> receive = depositMethod(
         deposit.receive_payment_method, "Способ получения залога доступен только наличными, картой или переводом.");
     const std::optional<std::string> settlement = depositMethod(
         deposit.settlement_payment_method, "Способ возврата залога доступен только наличными, картой или переводом.");
     if (status != "none") {
-        if (!isPositiveMoney(amount) || !receive || !deposit.received_at) {
+        if (!amount.isPositive() || !receive || !deposit.received_at) {
             throw StateError("Для залога укажите сумму, способ получения и время получения.");
         }
         if (status == "held" && (settlement || deposit.resolved_at)) {
@@ -71,12 +72,12 @@ Json validateDeposit(const RentalDepositState& deposit) {
         if (status == "forfeited" && (settlement || !deposit.resolved_at)) {
             throw StateError("Для удержанного в счёт оплаты залога укажите время решения без способа возврата.");
         }
-    } else if (isPositiveMoney(amount) || receive || settlement || deposit.received_at || deposit.resolved_at) {
+    } else if (amount.isPositive() || receive || settlement || deposit.received_at || deposit.resolved_at) {
         throw StateError("У отсутствующего залога сумма и реквизиты пустые.");
     }
     Json map = Json::object();
     map["status"] = status;
-    map["amount"] = amount;
+    map["amount"] = moneyJsonReal(amount);
     map["receive_payment_method"] = receive ? Json(*receive) : Json(nullptr);
     map["settlement_payment_method"] = settlement ? Json(*settlement) : Json(nullptr);
     map["received_at"] = utcTextOrNull(deposit.received_at);
@@ -125,7 +126,7 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
     Json items = Json::array();
     std::set<std::string> itemIds;
     std::set<std::string> activeBikes;
-    double priceSum = 0;
+    Money priceSum;
     for (const RentalItemState& item : in.items) {
         const std::string itemId = toLowerText(trimText(item.item_id));
         if (!isLowercaseUuidText(itemId)) throw StateError("rental item must have a valid server UUID.");
@@ -143,28 +144,26 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
             throw StateError("Один велосипед нельзя указать в двух действующих позициях проката.");
         }
         if (item.bike_revision && *item.bike_revision < 1) throw StateError("Expected revision must be positive.");
-        if (!std::isfinite(item.price) || item.price < 0) {
-            throw StateError("rental item price must be finite and non-negative.");
-        }
+        if (item.price.isNegative()) throw StateError("rental item price must be finite and non-negative.");
         Json map = Json::object();
         map["item_id"] = itemId;
         map["bike_id"] = bikeId;
         if (item.bike_revision) map["bike_revision"] = *item.bike_revision;
-        map["price"] = roundMoney2(item.price);
+        map["price"] = moneyJsonReal(item.price);
         map["status"] = status;
         if (item.actual_end_time) map["actual_end_time"] = item.actual_end_time->toUtc().toIso8601();
-        priceSum += map["price"].get<double>();
+        priceSum += item.price;
         items.push_back(std::move(map));
     }
     if (items.empty()) throw StateError("Прокат должен содержать хотя бы одну позицию истории.");
     sortByKey(items, "item_id");
-    cmd.totalAmount = roundMoney2(priceSum);
-    const double givenTotal = requireNonNegativeRounded("rental admin correction total", in.totalAmount);
-    if (!isSameMoney(givenTotal, cmd.totalAmount)) {
+    cmd.totalAmount = priceSum;
+    const Money givenTotal = requireNonNegativeRounded("rental admin correction total", in.totalAmount);
+    if (givenTotal != cmd.totalAmount) {
         throw StateError("Итоговая сумма должна точно совпадать с суммой всех позиций проката.");
     }
     cmd.paidAmount = requireNonNegativeRounded("rental admin correction paid amount", in.paidAmount);
-    if (moneyToKopecks(cmd.paidAmount) > moneyToKopecks(cmd.totalAmount)) {
+    if (cmd.paidAmount > cmd.totalAmount) {
         throw StateError("Оплаченная сумма не может быть больше итога проката.");
     }
 
@@ -176,26 +175,26 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
         if (!std::isfinite(part.amount) || part.amount < 0) {
             throw StateError("current rental payment split must be finite and non-negative.");
         }
-        const double amount = roundMoney2(part.amount);
-        if (!isPositiveMoney(amount)) throw StateError("Текущая часть оплаты должна быть больше нуля.");
-        cmd.currentComposition[code] = amount;
+        const Money amount = Money::fromRoubles(part.amount);
+        if (!amount.isPositive()) throw StateError("Текущая часть оплаты должна быть больше нуля.");
+        cmd.currentComposition[code] = amount.roubles();
     }
     cmd.currentCompositionAsPassed = in.currentComposition;
 
     Json splits = Json::array();
     std::set<std::string> splitMethods;
-    double splitSum = 0;
+    Money splitSum;
     for (const PaymentMethodAmount& part : in.newComposition) {
         const std::string code = normalizeSettlementPaymentMethod(part.payment_method);
         if (!splitMethods.insert(code).second) throw StateError("Один способ оплаты указан в распределении дважды.");
         if (!std::isfinite(part.amount) || part.amount < 0) {
             throw StateError("rental admin correction payment split must be finite and non-negative.");
         }
-        const double amount = roundMoney2(part.amount);
-        if (!isPositiveMoney(amount)) throw StateError("Каждая часть оплаты должна быть больше нуля.");
+        const Money amount = Money::fromRoubles(part.amount);
+        if (!amount.isPositive()) throw StateError("Каждая часть оплаты должна быть больше нуля.");
         Json split = Json::object();
         split["payment_method"] = code;
-        split["amount"] = amount;
+        split["amount"] = moneyJsonReal(amount);
         split["cash_operation_id"] =
             code == "client_balance"
                 ? Json(nullptr)
@@ -203,13 +202,13 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
         splitSum += amount;
         splits.push_back(std::move(split));
     }
-    if (isPositiveMoney(cmd.paidAmount) && splits.empty()) {
+    if (cmd.paidAmount.isPositive() && splits.empty()) {
         throw StateError("Распределите оплаченную сумму по способам оплаты.");
     }
-    if (!isPositiveMoney(cmd.paidAmount) && !splits.empty()) {
+    if (!cmd.paidAmount.isPositive() && !splits.empty()) {
         throw StateError("При нулевой оплате распределение должно быть пустым.");
     }
-    if (!splits.empty() && !isSameMoney(splitSum, cmd.paidAmount)) {
+    if (!splits.empty() && splitSum != cmd.paidAmount) {
         throw StateError("Сумма способов оплаты должна точно совпадать с полем «Оплачено».");
     }
     sortByKey(splits, "payment_method");
@@ -257,8 +256,8 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
         if (cmd.targetEmployeeId) payload["target_employee_id"] = *cmd.targetEmployeeId;
         payload["occurred_at"] = cmd.operationTimeText;
         payload["items"] = items;
-        payload["total_amount"] = cmd.totalAmount;
-        payload["paid_amount"] = cmd.paidAmount;
+        payload["total_amount"] = moneyJsonReal(cmd.totalAmount);
+        payload["paid_amount"] = moneyJsonReal(cmd.paidAmount);
         payload["payment_splits"] = splits;
         payload["reason"] = cmd.reason;
         if (cmd.startTime) payload["start_time"] = *cmd.startTime;

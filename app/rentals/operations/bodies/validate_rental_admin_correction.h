@@ -10,6 +10,7 @@
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "rentals/operations/contracts/rental_contract_intent.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "session/records/login_record.h"
@@ -25,7 +26,7 @@ namespace nurv {
 struct RentalItemState {
     std::string item_id;
     std::string bike_id;
-    double price = 0;
+    Money price;
     std::string status;
     std::optional<std::int64_t> bike_revision;
     std::optional<Instant> actual_end_time;
@@ -33,7 +34,7 @@ struct RentalItemState {
 
 struct RentalDepositState {
     std::string status;
-    double amount = 0;
+    Money amount;
     std::optional<std::string> receive_payment_method;
     std::optional<std::string> settlement_payment_method;
     std::optional<Instant> received_at;
@@ -55,8 +56,8 @@ struct RentalAdminCorrectionInputs {
     std::int64_t expectedRevision = 0;
     std::vector<RentalItemState> items;
     std::string operationId;
-    double paidAmount = 0;
-    double totalAmount = 0;
+    Money paidAmount;
+    Money totalAmount;
     EmployeeRecord operatorEmployee;
     std::vector<PaymentMethodAmount> newComposition;
     RentalPoint point;
@@ -93,8 +94,8 @@ struct RentalAdminCorrectionCommand {
     std::optional<std::string> targetEmployeeId;
     std::string reason;
     Json items;  // the payload's item maps
-    double totalAmount = 0;
-    double paidAmount = 0;
+    Money totalAmount;
+    Money paidAmount;
     std::map<std::string, double> currentComposition;
     std::vector<PaymentMethodAmount> currentCompositionAsPassed;
     Json splits;  // the payload's split maps

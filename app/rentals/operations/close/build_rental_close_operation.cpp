@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/bodies/change_requires_contract_signature.h"
 #include "rentals/operations/bodies/is_bike_in_other_active_rental.h"
@@ -38,7 +39,7 @@ namespace {
 struct RentalCloseCommand {
     const RentalCloseInputs* inputs = nullptr;
     RentalCommandScope scope;
-    double itemsTotal = 0;
+    Money itemsTotal;
     std::optional<double> paidHours;
     std::optional<std::string> debtReason;
     std::optional<std::string> priceReason;
@@ -106,10 +107,11 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     // front. Cancelled items count nothing; without a contract their price
     // is cleared.
     const bool keepAll = keepsAllFinishedPrices(rental, livePayloads);
-    double retained = 0;
+    Money retained;
     for (const Json& item : livePayloads) retained += retainedFinishedItemPrice(item);
-    const double newTotal = roundMoney2(c.itemsTotal + retained);
-    const double storedTotal = requireNonNegativeMoney(rental.value("total_amount", Json()), "stored rental total");
+    const Money newTotal = c.itemsTotal + retained;
+    const Money storedTotal =
+        requireNonNegativeMoneyAmount(rental.value("total_amount", Json()), "stored rental total");
     requirePriceReductionReason(c.priceReason, newTotal, storedTotal);
     const std::string clientId = requireServerUuid(rental.value("client_id", Json()), "client");
     requireLiveEntityCacheRow(tx, "clients", clientId);
@@ -140,7 +142,7 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     }
 
     requireUniqueCashOperationIds(tx, c.cashEntries);
-    const double storedPaid = requireNonNegativeMoney(rental.value("paid_amount", Json()), "paid amount");
+    const Money storedPaid = requireNonNegativeMoneyAmount(rental.value("paid_amount", Json()), "paid amount");
     const RentalPaymentSummary payment = summarizeRentalPayments(
         c.cashEntries, jsonTextForm(rental.value("payment_method", Json())), storedPaid, newTotal);
     const bool paid = payment.payment_status == "paid";
@@ -154,7 +156,7 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
 
     const Json paymentMethod = buildRentalCloseOperationOptionalText(payment.payment_method);
     Json staged = payload;
-    staged["paid_amount"] = payment.paid_amount;
+    staged["paid_amount"] = moneyJsonReal(payment.paid_amount);
     staged["payment_status"] = payment.payment_status;
     staged["payment_method"] = paymentMethod;
     if (signedIntent) {
@@ -213,8 +215,8 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     updated["id"] = in.rentalId;
     updated["status"] = "completed";
     updated["actual_end_time"] = at;
-    updated["total_amount"] = newTotal;
-    updated["paid_amount"] = payment.paid_amount;
+    updated["total_amount"] = moneyJsonReal(newTotal);
+    updated["paid_amount"] = moneyJsonReal(payment.paid_amount);
     updated["payment_status"] = payment.payment_status;
     updated["payment_method"] = paymentMethod;
     if (c.paidHours) updated["paid_hours"] = *c.paidHours;
@@ -242,7 +244,7 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     recordRentalDeposit(cache, tx, cash);
 
     if (debt) {
-        const double owed = roundMoney2(newTotal - payment.paid_amount);
+        const Money owed = newTotal - payment.paid_amount;
         Json row = Json::object();
         row["id"] = deriveNameBasedUuid(c.operationId, "client-debt");
         row["client_id"] = clientId;
@@ -252,8 +254,8 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
         row["source_id"] = c.operationId;
         row["rental_id"] = in.rentalId;
         row["inventory_id"] = items.size() == 1 ? items.at(0).at("bike_id") : Json(nullptr);
-        row["amount"] = owed;
-        row["outstanding_amount"] = owed;
+        row["amount"] = moneyJsonReal(owed);
+        row["outstanding_amount"] = moneyJsonReal(owed);
         row["reason"] = *c.debtReason;
         row["status"] = "open";
         row["occurred_at"] = at;

@@ -28,8 +28,8 @@ std::optional<Json> normalizeDepositResolution(const std::optional<RentalCloseDe
 
 void requireDepositResolutionMatch(const Json& storedRental, const std::optional<Json>& resolution) {
     const Json amount = storedRental.value("deposit_amount", Json());
-    const double deposit = amount.is_null() ? 0 : requireNonNegativeMoney(amount, "stored rental deposit");
-    const bool held = lowerTrimmedText(storedRental.value("deposit_status", Json())) == "held" && deposit > 0;
+    const Money deposit = amount.is_null() ? Money() : requireNonNegativeMoneyAmount(amount, "stored rental deposit");
+    const bool held = lowerTrimmedText(storedRental.value("deposit_status", Json())) == "held" && deposit.isPositive();
     if (held && !resolution) {
         throw StateError("По прокату внесён денежный залог: верните или удержите его перед закрытием.");
     }

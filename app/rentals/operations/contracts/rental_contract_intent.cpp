@@ -78,18 +78,19 @@ RentalContractIntent rentalContractIntentFromRow(const Json& row, const DpapiPro
     return intent;
 }
 
-std::optional<double> contractIntentTotalAmount(const RentalContractIntent& intent) {
+std::optional<Money> contractIntentTotalAmount(const RentalContractIntent& intent) {
     if (const auto total = intent.payload.find("total_amount"); total != intent.payload.end()) {
-        if (std::optional<double> parsed = realFromValue(*total)) return parsed;
+        if (const std::optional<double> parsed = realFromValue(*total)) return exactMoneyOf(*parsed);
     }
     const auto items = intent.payload.find("items");
     if (items == intent.payload.end() || !items->is_array() || items->empty()) return std::nullopt;
-    double sum = 0;
+    Money sum;
     for (const Json& item : *items) {
         if (!item.is_object()) return std::nullopt;
         const std::optional<double> price = realFromValue(item.value("price", Json()));
-        if (!price) return std::nullopt;
-        sum += *price;
+        const std::optional<Money> exact = price ? exactMoneyOf(*price) : std::nullopt;
+        if (!exact) return std::nullopt;
+        sum += *exact;
     }
     return sum;
 }

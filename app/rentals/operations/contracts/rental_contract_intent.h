@@ -9,6 +9,7 @@
 #include "core/base/json.h"
 #include "core/secrets/dpapi_protector.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/contracts/rental_contract_offer.h"
 
 #include <optional>
@@ -44,7 +45,7 @@ std::string encodeJsonWithSortedKeys(const Json& value);
 
 // The intent's total_amount, else the sum of its items' prices; none when
 // either does not read.
-std::optional<double> contractIntentTotalAmount(const RentalContractIntent& intent);
+std::optional<Money> contractIntentTotalAmount(const RentalContractIntent& intent);
 
 // Returns the live intent of the actor, rental and kind when it holds the
 // same payload and projection, else inserts a new one; StateError when the

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/scope/rental_command_scope.h"
@@ -24,7 +25,7 @@ namespace {
 struct OpenClientDebt {
     Json row;
     Json payload;
-    double outstanding = 0;
+    Money outstanding;
 };
 
 // The client's open debts with something left to pay, oldest first; the
@@ -37,8 +38,8 @@ std::vector<OpenClientDebt> loadOpenClientDebts(SqliteDatabase& tx, const std::s
                   {clientId})) {
         Json payload = decodeEntityPayload(row);
         if (toLowerText(jsonTextForm(payload.value("status", Json()))) != "open") continue;
-        const double outstanding = roundMoney2(toDoubleLenient(payload.value("outstanding_amount", Json())));
-        if (!isPositiveMoney(outstanding)) continue;
+        const Money outstanding = Money::fromRoubles(toDoubleLenient(payload.value("outstanding_amount", Json())));
+        if (!outstanding.isPositive()) continue;
         debts.push_back(OpenClientDebt{row, std::move(payload), outstanding});
     }
     std::stable_sort(debts.begin(), debts.end(), [](const OpenClientDebt& a, const OpenClientDebt& b) {
@@ -68,10 +69,9 @@ std::string recordClientDebtPaymentIn(BusinessOperationStore& store, SqliteDatab
     const std::string at = now.toIso8601();
     const Json cashEntries =
         buildRentalPositionLines(in.login, scope, in.lines, "client_debt_payment", now, operationId, clientId);
-    double amount = 0;
-    for (const Json& entry : cashEntries) amount = sumAmounts(amount, entry);
-    amount = roundMoney2(amount);
-    if (!(amount > 0)) throw StateError("Сумма погашения долга должна быть больше нуля.");
+    Money amount;
+    for (const Json& entry : cashEntries) amount += Money::fromRoubles(toDoubleLenient(entry.value("amount", Json())));
+    if (!amount.isPositive()) throw StateError("Сумма погашения долга должна быть больше нуля.");
     std::optional<std::string> dependsOn;
     if (!trimText(in.dependsOnOperationId).empty()) {
         dependsOn = requireServerUuid(std::optional<std::string>(in.dependsOnOperationId),
@@ -85,7 +85,7 @@ std::string recordClientDebtPaymentIn(BusinessOperationStore& store, SqliteDatab
     payload["employee_id"] = scope.employee_id;
     payload["occurred_at"] = at;
     payload["client_id"] = clientId;
-    payload["amount"] = amount;
+    payload["amount"] = moneyJsonReal(amount);
     if (dependsOn) payload["depends_on_operation_id"] = *dependsOn;
     const std::string comment = trimText(in.comment);
     if (!comment.empty()) payload["comment"] = comment;
@@ -95,18 +95,17 @@ std::string recordClientDebtPaymentIn(BusinessOperationStore& store, SqliteDatab
         EntityCacheStore& cache = store.entityCache();
         requireLiveEntityCacheRow(db, "clients", clientId);
         std::vector<OpenClientDebt> debts = loadOpenClientDebts(db, clientId);
-        double open = 0;
-        for (const OpenClientDebt& debt : debts) open = roundMoney2(open + debt.outstanding);
-        if (moneyToKopecks(amount) > moneyToKopecks(open))
-            throw StateError("Сумма оплаты больше текущего долга клиента.");
-        double remaining = amount;
+        Money open;
+        for (const OpenClientDebt& debt : debts) open += debt.outstanding;
+        if (amount > open) throw StateError("Сумма оплаты больше текущего долга клиента.");
+        Money remaining = amount;
         for (OpenClientDebt& debt : debts) {
-            if (!isPositiveMoney(remaining)) break;
-            const double taken = std::min(remaining, debt.outstanding);
-            const double left = roundMoney2(debt.outstanding - taken);
+            if (!remaining.isPositive()) break;
+            const Money taken = std::min(remaining, debt.outstanding);
+            const Money left = debt.outstanding - taken;
             Json updated = debt.payload;
-            updated["outstanding_amount"] = left;
-            if (!isPositiveMoney(left)) {
+            updated["outstanding_amount"] = moneyJsonReal(left);
+            if (!left.isPositive()) {
                 updated["status"] = "paid";
                 updated["settled_at"] = at;
             }
@@ -114,7 +113,7 @@ std::string recordClientDebtPaymentIn(BusinessOperationStore& store, SqliteDatab
             updated["revision"] = revision;
             upsertProjectedEntityRow(cache, db, jsonTextForm(debt.row.value("entity_id", Json())), "client_debts", at,
                                      updated, scope.point_id, revision);
-            remaining = roundMoney2(remaining - taken);
+            remaining -= taken;
         }
         requireUniqueCashOperationIds(db, cashEntries);
         recordCashEntries(cache, db, cashEntries, scope.point_id, at);

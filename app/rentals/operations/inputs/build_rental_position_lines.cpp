@@ -5,6 +5,7 @@
 #include "core/crypto/digests.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
 #include "rentals/operations/store/require_server_uuid.h"
@@ -34,11 +35,9 @@ Json buildRentalPositionLines(const LoginRecord* login, const RentalCommandScope
                               const Instant& occurredAt, const std::string& operationId, const std::string& entityId) {
     std::vector<Line> lines;
     for (const CashEntryDraft& draft : drafts) {
-        if (!std::isfinite(draft.amount) || draft.amount < 0) {
-            throw StateError("cash amount must be finite and non-negative.");
-        }
-        const double amount = roundMoney2(draft.amount);
-        if (!(amount > 0)) throw StateError("Сумма оплаты должна быть больше нуля.");
+        if (draft.amount.isNegative()) throw StateError("cash amount must be finite and non-negative.");
+        const Money amount = draft.amount;
+        if (!amount.isPositive()) throw StateError("Сумма оплаты должна быть больше нуля.");
         const Json providedId = draft.id ? Json(requireServerUuid(draft.id, "cash operation")) : Json(nullptr);
         const std::string method = requireRentalPaymentMethodCode(draft.payment_method);
         std::string category = trimText(draft.category);
@@ -46,7 +45,7 @@ Json buildRentalPositionLines(const LoginRecord* login, const RentalCommandScope
         Line line;
         line.intermediate = Json::object();
         line.intermediate["provided_id"] = providedId;
-        line.intermediate["amount"] = amount;
+        line.intermediate["amount"] = moneyJsonReal(amount);
         line.intermediate["payment_method"] = method;
         line.intermediate["category"] = category;
         line.intermediate["comment"] = trimText(draft.comment);

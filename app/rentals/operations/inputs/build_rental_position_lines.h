@@ -5,6 +5,7 @@
 
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "rentals/operations/scope/rental_command_scope.h"
 #include "session/records/login_record.h"
 
@@ -16,7 +17,7 @@ namespace nurv {
 
 struct CashEntryDraft {
     std::optional<std::string> id;  // a server id chosen in advance
-    double amount = 0;
+    Money amount;
     std::string payment_method;
     std::string category;
     std::string comment;

@@ -5,6 +5,7 @@
 #include "core/crypto/digests.h"
 #include "core/json/contract_readers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
 #include "rentals/operations/store/require_non_negative_money.h"
@@ -26,8 +27,6 @@ std::string normalisedUuid(const std::string& value, const std::string& label) {
 // Whole kopecks of an amount already rounded to kopecks.
 std::int64_t kopecksOf(double roubles) { return moneyToKopecks(roubles); }
 
-double roublesOf(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
-
 std::int64_t revisionOf(const Json& object, const char* key) {
     const auto found = object.is_object() ? object.find(key) : object.end();
     if (!object.is_object() || found == object.end()) return 0;
@@ -47,16 +46,14 @@ Json validateRentalItems(const std::vector<RentalItemPriceLine>& lines) {
         if (!items.insert(itemId).second) throw StateError("The same rental item was selected twice.");
         if (!bikes.insert(bikeId).second) throw StateError("Один и тот же велосипед выбран дважды.");
         if (line.bike_revision && *line.bike_revision < 1) throw StateError("Expected revision must be positive.");
-        if (!std::isfinite(line.price) || line.price < 0) {
-            throw StateError("rental item price must be finite and non-negative.");
-        }
+        if (line.price.isNegative()) throw StateError("rental item price must be finite and non-negative.");
         Json map = Json::object();
         map["item_id"] = itemId;
         map["bike_id"] = bikeId;
         if (line.bike_revision) map["bike_revision"] = *line.bike_revision;
         if (line.equipment_parent_bike_id) map["_equipment_parent_bike_id"] = *line.equipment_parent_bike_id;
         if (line.equipment_ordinal) map["_equipment_ordinal"] = *line.equipment_ordinal;
-        map["price"] = requireNonNegativeRounded("rental item price", line.price);
+        map["price"] = moneyJsonReal(line.price);
         maps.push_back(std::move(map));
     }
     std::sort(maps.begin(), maps.end(), [](const Json& a, const Json& b) {
@@ -65,38 +62,38 @@ Json validateRentalItems(const std::vector<RentalItemPriceLine>& lines) {
     return Json(maps);
 }
 
-double sumItemPrices(const Json& items) {
-    std::int64_t total = 0;
+Money sumItemPrices(const Json& items) {
+    Money total;
     for (const Json& item : items)
-        total = addKopecks(total, kopecksOf(requireNonNegativeMoney(item.value("price", Json()), "item price")));
-    return requireNonNegativeRounded("rental total", roublesOf(total));
+        total += Money::fromKopecks(kopecksOf(requireNonNegativeMoney(item.value("price", Json()), "item price")));
+    return total;
 }
 
 std::optional<Json> rentalDepositInput(const std::optional<RentalDepositInput>& deposit) {
     if (!deposit) return std::nullopt;
-    const double amount = requireNonNegativeRounded("rental deposit", deposit->amount);
-    if (amount == 0) throw StateError("Залог должен быть больше нуля.");
+    const Money amount = requireNonNegativeRounded("rental deposit", deposit->amount);
+    if (amount.isZero()) throw StateError("Залог должен быть больше нуля.");
     Json map = Json::object();
-    map["amount"] = amount;
+    map["amount"] = moneyJsonReal(amount);
     map["payment_method"] = requireRentalPaymentMethodCode(deposit->payment_method);
     return map;
 }
 
 RentalPaymentSummary summarizeRentalPayments(const Json& cashEntries,
                                              const std::optional<std::string>& earlierPaymentMethod,
-                                             double earlierPaidAmount, double rentalTotal) {
-    const double total = requireNonNegativeRounded("rental total", rentalTotal);
-    const double earlier = requireNonNegativeRounded("paid amount", earlierPaidAmount);
-    std::int64_t paidKopecks = kopecksOf(earlier);
+                                             Money earlierPaidAmount, Money rentalTotal) {
+    const Money total = requireNonNegativeRounded("rental total", rentalTotal);
+    const Money earlier = requireNonNegativeRounded("paid amount", earlierPaidAmount);
+    std::int64_t paidKopecks = earlier.kopecks();
     std::vector<std::string> methods;
     for (const Json& entry : cashEntries) {
         paidKopecks =
             addKopecks(paidKopecks, kopecksOf(requireNonNegativeMoney(entry.value("amount", Json()), "cash amount")));
     }
-    const double paid = requireNonNegativeRounded("paid amount", roublesOf(paidKopecks));
+    const Money paid = Money::fromKopecks(paidKopecks);
     // Both sides are whole kopecks, so the half-kopeck tolerances become
     // exact comparisons.
-    const std::int64_t totalKopecks = kopecksOf(total);
+    const std::int64_t totalKopecks = total.kopecks();
     if (paidKopecks > totalKopecks) throw StateError("Оплата не может быть больше суммы проката.");
     RentalPaymentSummary summary;
     summary.paid_amount = paid;
@@ -112,7 +109,7 @@ RentalPaymentSummary summarizeRentalPayments(const Json& cashEntries,
         if (std::find(methods.begin(), methods.end(), code) == methods.end()) methods.push_back(code);
     }
     const std::string earlierMethod = toLowerText(trimText(earlierPaymentMethod.value_or(std::string())));
-    if (earlier > 0 && !earlierMethod.empty() &&
+    if (earlier.isPositive() && !earlierMethod.empty() &&
         std::find(methods.begin(), methods.end(), earlierMethod) == methods.end()) {
         methods.push_back(earlierMethod);
     }

@@ -4,6 +4,7 @@
 // the cash entries, and the shared checks on cached bike rows.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/category_contract_rules.h"
 
 #include <cstdint>
@@ -17,19 +18,19 @@ namespace nurv {
 struct RentalItemPriceLine {
     std::string item_id;
     std::string bike_id;
-    double price = 0;
+    Money price;
     std::optional<std::int64_t> bike_revision;
     std::optional<std::string> equipment_parent_bike_id;
     std::optional<std::int64_t> equipment_ordinal;
 };
 
 struct RentalDepositInput {
-    double amount = 0;
+    Money amount;
     std::string payment_method;
 };
 
 struct RentalPaymentSummary {
-    double paid_amount = 0;
+    Money paid_amount;
     std::string payment_status;                 // "paid", "partial" or "unpaid"
     std::optional<std::string> payment_method;  // none when nothing was paid
 };
@@ -37,12 +38,12 @@ struct RentalPaymentSummary {
 // Item maps sorted by item_id; the first bad input raises its StateError.
 Json validateRentalItems(const std::vector<RentalItemPriceLine>& lines);
 // The rounded sum of the items' prices.
-double sumItemPrices(const Json& items);
+Money sumItemPrices(const Json& items);
 // The deposit map {amount, payment_method}, or none without a deposit.
 std::optional<Json> rentalDepositInput(const std::optional<RentalDepositInput>& deposit);
 RentalPaymentSummary summarizeRentalPayments(const Json& cashEntries,
                                              const std::optional<std::string>& earlierPaymentMethod,
-                                             double earlierPaidAmount, double rentalTotal);
+                                             Money earlierPaidAmount, Money rentalTotal);
 // StateError "<label> belongs to another point." unless the payload's
 // point_id, trimmed and lower-cased, is the point id.
 void requireSamePoint(const Json& payload, const std::string& pointId, const std::string& label);

@@ -61,9 +61,10 @@ RentalDepositState depositStateFromPayload(const Json& payload) {
     const std::string status =
         hasMember(payload, "deposit_status") ? lowerTrim(memberText(payload, "deposit_status")) : std::string("none");
     state.status = isWordOf(status, {"none", "held", "returned", "forfeited"}) ? status : std::string("none");
-    state.amount = hasMember(payload, "deposit_amount")
-                       ? requireCachedNonNegativeNumber(payload.at("deposit_amount"), "Сумма залога")
-                       : 0.0;
+    state.amount =
+        hasMember(payload, "deposit_amount")
+            ? Money::fromRoubles(requireCachedNonNegativeNumber(payload.at("deposit_amount"), "Сумма залога"))
+            : Money();
     if (hasMember(payload, "deposit_receive_payment_method")) {
         state.receive_payment_method = lowerTrim(memberText(payload, "deposit_receive_payment_method"));
     } else if (hasMember(payload, "deposit_method")) {

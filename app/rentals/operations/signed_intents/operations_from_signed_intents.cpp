@@ -104,8 +104,7 @@ QCoro::Task<std::string> createRentalFromSignedIntent(BusinessOperationStore* st
     const Json deposit = payload.value("deposit", Json());
     if (!deposit.is_null()) {
         const Json object = decodeServerJsonObject(deposit);
-        in.deposit =
-            RentalDepositInput{toDoubleLenient(object.value("amount", Json())), payloadText(object, "payment_method")};
+        in.deposit = RentalDepositInput{payloadMoney(object, "amount"), payloadText(object, "payment_method")};
     }
     in.clubCardApplied = payloadFlagOrNone(payload, "club_card_applied").value_or(false);
     in.comment = payloadTextOrNone(payload, "comment").value_or(std::string());
@@ -136,7 +135,7 @@ QCoro::Task<std::string> activateBookingFromSignedIntent(BusinessOperationStore*
     in.tariffWord = payloadText(payload, "tariff_type");
     in.occurredAt = payloadStrictTime(payload, "occurred_at");
     in.plannedEnd = payloadStrictTime(payload, "planned_end_time");
-    in.total = toDoubleLenient(payload.value("total_amount", Json()));
+    in.total = payloadMoney(payload, "total_amount");
     for (const Json& entry : payloadList(payload, "items")) {
         const Json item = decodeServerJsonObject(entry);
         const std::string bikeId = payloadText(item, "bike_id");
@@ -169,8 +168,8 @@ QCoro::Task<std::string> correctRentalFromSignedIntent(BusinessOperationStore* s
     in.rentalId = intent.rental_id;
     in.expectedRevision = payloadInteger(payload, "expected_revision");
     for (const Json& entry : payloadList(payload, "items")) in.items.push_back(itemStateFromPayload(entry));
-    in.totalAmount = toDoubleLenient(payload.value("total_amount", Json()));
-    in.paidAmount = toDoubleLenient(payload.value("paid_amount", Json()));
+    in.totalAmount = payloadMoney(payload, "total_amount");
+    in.paidAmount = payloadMoney(payload, "paid_amount");
     const Json projection = intent.projection.is_object() ? intent.projection : Json::object();
     for (const Json& entry : payloadList(projection, "current_payment_splits", true)) {
         in.currentComposition.push_back(paymentSplitFromPayload(entry));

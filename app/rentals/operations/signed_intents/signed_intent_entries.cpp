@@ -62,6 +62,12 @@ std::int64_t payloadInteger(const Json& payload, const char* key) {
     throw FormatError(std::string("Значение ") + key + " в подписанной заявке должно быть числом.");
 }
 
+Money payloadMoney(const Json& payload, const char* key) {
+    const std::optional<Money> amount = exactMoneyOf(toDoubleLenient(signedIntentEntriesMember(payload, key)));
+    if (!amount) throw FormatError(std::string("Значение ") + key + " в подписанной заявке должно быть суммой.");
+    return *amount;
+}
+
 std::optional<std::int64_t> payloadIntegerOrNone(const Json& payload, const char* key) {
     if (signedIntentEntriesMember(payload, key).is_null()) return std::nullopt;
     return payloadInteger(payload, key);
@@ -84,7 +90,7 @@ CashEntryDraft cashEntryFromPayload(const Json& entry, const std::string& defaul
     const Json object = decodeServerJsonObject(entry);
     CashEntryDraft draft;
     draft.id = payloadText(object, "id");
-    draft.amount = toDoubleLenient(signedIntentEntriesMember(object, "amount"));
+    draft.amount = payloadMoney(object, "amount");
     draft.payment_method = payloadText(object, "payment_method");
     draft.category = payloadTextOrNone(object, "category").value_or(defaultCategory);
     draft.comment = payloadTextOrNone(object, "comment").value_or(std::string());
@@ -96,7 +102,7 @@ RentalItemPriceLine itemPriceLineFromPayload(const Json& entry) {
     RentalItemPriceLine line;
     line.item_id = payloadText(object, "item_id");
     line.bike_id = payloadText(object, "bike_id");
-    line.price = toDoubleLenient(signedIntentEntriesMember(object, "price"));
+    line.price = payloadMoney(object, "price");
     line.bike_revision = payloadIntegerOrNone(object, "bike_revision");
     return line;
 }
@@ -106,7 +112,7 @@ RentalItemState itemStateFromPayload(const Json& entry) {
     RentalItemState state;
     state.item_id = payloadText(object, "item_id");
     state.bike_id = payloadText(object, "bike_id");
-    state.price = toDoubleLenient(signedIntentEntriesMember(object, "price"));
+    state.price = payloadMoney(object, "price");
     state.status = payloadText(object, "status");
     state.bike_revision = payloadIntegerOrNone(object, "bike_revision");
     state.actual_end_time = payloadTimeOrNone(object, "actual_end_time");
@@ -123,7 +129,7 @@ RentalDepositState depositStateFromIntentEntry(const Json& entry) {
     const Json object = decodeServerJsonObject(entry);
     RentalDepositState state;
     state.status = payloadText(object, "status");
-    state.amount = toDoubleLenient(signedIntentEntriesMember(object, "amount"));
+    state.amount = payloadMoney(object, "amount");
     state.receive_payment_method = payloadTextOrNone(object, "receive_payment_method");
     state.settlement_payment_method = payloadTextOrNone(object, "settlement_payment_method");
     state.received_at = payloadTimeOrNone(object, "received_at");

@@ -27,6 +27,9 @@ std::optional<Instant> payloadTimeOrNone(const Json& payload, const char* key);
 std::optional<double> payloadNumberOrNone(const Json& payload, const char* key);
 // A number truncated; FormatError for anything else.
 std::int64_t payloadInteger(const Json& payload, const char* key);
+// An amount: what is no number reads as 0, as every amount of a signed
+// intent always did; FormatError for an amount past kMaxMoneyKopecks.
+Money payloadMoney(const Json& payload, const char* key);
 std::optional<std::int64_t> payloadIntegerOrNone(const Json& payload, const char* key);
 std::optional<bool> payloadFlagOrNone(const Json& payload, const char* key);
 // The list under the key; FormatError when it is not a list, an absent one

@@ -30,6 +30,11 @@ double requireNonNegativeRounded(const std::string& label, double amount) {
     return roundMoney2(amount);
 }
 
+Money requireNonNegativeRounded(const std::string& label, Money amount) {
+    if (amount.isNegative()) throw StateError(label + " must be finite and non-negative.");
+    return amount;
+}
+
 double requireNonNegativeMoney(const Json& value, const std::string& label) {
     std::optional<double> amount;
     if (value.is_number()) {
@@ -41,9 +46,8 @@ double requireNonNegativeMoney(const Json& value, const std::string& label) {
     return requireNonNegativeRounded(label, *amount);
 }
 
-double sumAmounts(double total, const Json& entry) {
-    const auto found = entry.is_object() ? entry.find("amount") : entry.end();
-    return total + (entry.is_object() && found != entry.end() ? toDoubleLenient(*found) : 0.0);
+Money requireNonNegativeMoneyAmount(const Json& value, const std::string& label) {
+    return Money::fromRoubles(requireNonNegativeMoney(value, label));
 }
 
 std::string lowerTrimmedText(const Json& value) { return toLowerText(trimText(jsonTextForm(value))); }
@@ -59,10 +63,10 @@ bool isCancelledRentalStatus(const Json& value) {
     return status == "cancelled" || status == "canceled";
 }
 
-double retainedFinishedItemPrice(const Json& itemPayload) {
+Money retainedFinishedItemPrice(const Json& itemPayload) {
     const Json status = itemPayload.is_object() ? itemPayload.value("status", Json()) : Json();
-    if (!isFinishedRentalStatus(status) || isCancelledRentalStatus(status)) return 0;
-    return requireNonNegativeMoney(itemPayload.value("price", Json()), "retained signed item price");
+    if (!isFinishedRentalStatus(status) || isCancelledRentalStatus(status)) return Money();
+    return requireNonNegativeMoneyAmount(itemPayload.value("price", Json()), "retained signed item price");
 }
 
 }  // namespace nurv

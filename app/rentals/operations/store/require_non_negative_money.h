@@ -5,6 +5,7 @@
 // price a close keeps of an item finished earlier.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <string>
 
@@ -13,11 +14,14 @@ namespace nurv {
 // The amount rounded to kopecks; StateError "<label> must be finite and
 // non-negative." otherwise.
 double requireNonNegativeRounded(const std::string& label, double amount);
+// The amount; StateError "<label> must be finite and non-negative." when it
+// is negative.
+Money requireNonNegativeRounded(const std::string& label, Money amount);
 // A number as a real, else its text with "," read as "."; rounded to kopecks
 // when finite and non-negative, else the same refusal.
 double requireNonNegativeMoney(const Json& value, const std::string& label);
-// The fold step adding toDoubleLenient of an entry's amount to the total.
-double sumAmounts(double total, const Json& entry);
+// The same, as Money (held to kMaxMoneyKopecks as moneyToKopecks does).
+Money requireNonNegativeMoneyAmount(const Json& value, const std::string& label);
 // The value's text form (null as empty), trimmed and lower-cased.
 std::string lowerTrimmedText(const Json& value);
 // "completed", "closed", "returned", "cancelled" or "canceled" after
@@ -28,6 +32,6 @@ bool isCancelledRentalStatus(const Json& value);
 // What a close keeps of an item finished before it: the price (label
 // "retained signed item price") of a returned or completed item, 0 for a
 // cancelled or unfinished one.
-double retainedFinishedItemPrice(const Json& itemPayload);
+Money retainedFinishedItemPrice(const Json& itemPayload);
 
 }  // namespace nurv

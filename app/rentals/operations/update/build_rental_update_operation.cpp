@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/bodies/change_requires_contract_signature.h"
 #include "rentals/operations/bodies/is_bike_in_other_active_rental.h"
@@ -40,7 +41,7 @@ constexpr std::size_t kReasonLimit = 500;
 struct RentalUpdateCommand {
     const RentalUpdateInputs* inputs = nullptr;
     RentalCommandScope scope;
-    double itemsTotal = 0;
+    Money itemsTotal;
     std::optional<double> paidHours;
     std::optional<std::string> tariffType;
     std::optional<std::string> priceReason;
@@ -115,27 +116,29 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
 
     if (c.correctionMethod) {
         if (!c.cashEntries.empty()) throw StateError("Initial payment correction cannot contain a new payment.");
-        const double storedPaid = requireNonNegativeMoney(rental.value("paid_amount", Json()), "stored paid amount");
+        const Money storedPaid =
+            requireNonNegativeMoneyAmount(rental.value("paid_amount", Json()), "stored paid amount");
         const std::string storedMethod = lowerTrimmedText(rental.value("payment_method", Json()));
         const bool known = storedMethod == "cash" || storedMethod == "card" || storedMethod == "transfer";
-        if (!isPositiveMoney(storedPaid) || !known || storedMethod == *c.correctionMethod) {
+        if (!storedPaid.isPositive() || !known || storedMethod == *c.correctionMethod) {
             throw StateError("Для проката нет первоначальной оплаты, которую можно исправить.");
         }
     }
 
-    const double storedTotal = requireNonNegativeMoney(rental.value("total_amount", Json()), "stored rental total");
+    const Money storedTotal =
+        requireNonNegativeMoneyAmount(rental.value("total_amount", Json()), "stored rental total");
     const LiveRentalItemColumns live = loadLiveRentalItemsWithIds(tx, in.rentalId);
     const std::vector<Json>& liveRows = live.rows;
     const std::vector<Json>& livePayloads = live.payloads;
-    double returnedSum = 0;
+    Money returnedSum;
     if (c.extension) {
         for (const Json& item : livePayloads) {
             if (isFinishedRentalStatus(item.value("status", Json()))) {
-                returnedSum += requireNonNegativeMoney(item.value("price", Json()), "returned line price");
+                returnedSum += requireNonNegativeMoneyAmount(item.value("price", Json()), "returned line price");
             }
         }
     }
-    const double newTotal = roundMoney2(c.itemsTotal + returnedSum);
+    const Money newTotal = c.itemsTotal + returnedSum;
     requirePriceReductionReason(c.priceReason, newTotal, storedTotal);
     const std::string clientId = requireServerUuid(rental.value("client_id", Json()), "client");
     requireLiveEntityCacheRow(tx, "clients", clientId);
@@ -194,7 +197,7 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
     }
 
     requireUniqueCashOperationIds(tx, c.cashEntries);
-    const double storedPaid = requireNonNegativeMoney(rental.value("paid_amount", Json()), "paid amount");
+    const Money storedPaid = requireNonNegativeMoneyAmount(rental.value("paid_amount", Json()), "paid amount");
     RentalPaymentSummary payment = summarizeRentalPayments(
         c.cashEntries, jsonTextForm(rental.value("payment_method", Json())), storedPaid, newTotal);
     if (c.correctionMethod) payment.payment_method = *c.correctionMethod;
@@ -206,8 +209,8 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
     }
 
     Json staged = payload;
-    staged["total_amount"] = newTotal;
-    staged["paid_amount"] = payment.paid_amount;
+    staged["total_amount"] = moneyJsonReal(newTotal);
+    staged["paid_amount"] = moneyJsonReal(payment.paid_amount);
     staged["payment_status"] = payment.payment_status;
     staged["payment_method"] = buildRentalUpdateOperationOptionalText(payment.payment_method);
     if (signedIntent) {
@@ -268,8 +271,8 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
     Json updated = rental;
     if (signedIntent && signedIntent->offer) updated["rental_contract"] = signedRentalContract(*signedIntent->offer);
     updated["id"] = in.rentalId;
-    updated["total_amount"] = newTotal;
-    updated["paid_amount"] = payment.paid_amount;
+    updated["total_amount"] = moneyJsonReal(newTotal);
+    updated["paid_amount"] = moneyJsonReal(payment.paid_amount);
     updated["payment_status"] = payment.payment_status;
     updated["payment_method"] = paymentMethod;
     if (c.paidHours) updated["paid_hours"] = *c.paidHours;

@@ -57,21 +57,21 @@ void correctInitialPaymentMethod(EntityCacheStore& cache, SqliteDatabase& tx, co
         "nurv_lower(CAST(json_extract(payload_json, '$.entity_type') AS TEXT)) = 'rental_financial_split') ORDER BY "
         "entity_id",
         {c.rentalId});
-    double sum = 0;
+    Money sum;
     std::vector<Json> payloads;
     std::vector<HeldPaymentRow> held;
     payloads.reserve(rows.size());
     for (const Json& row : rows) {
         Json payload = decodeEntityPayload(row);
-        const double amount = requireNonNegativeMoney(payload.value("amount", Json()), "rental cash amount");
-        const double signedAmount = lowerTrimmedText(payload.value("type", Json())) == "expense" ? -amount : amount;
+        const Money amount = requireNonNegativeMoneyAmount(payload.value("amount", Json()), "rental cash amount");
+        const Money signedAmount = lowerTrimmedText(payload.value("type", Json())) == "expense" ? -amount : amount;
         sum += signedAmount;
         const std::string shiftId = lowerTrimmedText(payload.value("shift_id", Json()));
-        held.push_back({shiftId, lowerTrimmedText(payload.value("payment_method", Json())), signedAmount,
+        held.push_back({shiftId, lowerTrimmedText(payload.value("payment_method", Json())), signedAmount.roubles(),
                         isCachedShiftOpen(tx, shiftId)});
         payloads.push_back(std::move(payload));
     }
-    if (rows.empty() || !isSameMoney(roundMoney2(sum), c.paidAmount)) {
+    if (rows.empty() || sum != c.paidAmount) {
         throw StateError("Первоначальная кассовая запись проката не найдена или уже содержит доплату.");
     }
     const RestatedMethod restated = restateMethodKeepingOtherShifts(

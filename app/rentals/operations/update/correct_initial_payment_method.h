@@ -7,6 +7,7 @@
 
 #include "cache/store/entity_cache_store.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/scope/rental_command_scope.h"
 #include "session/records/login_record.h"
 
@@ -19,7 +20,7 @@ struct InitialPaymentMethodCorrection {
     std::string at;
     std::string newMethod;
     std::string rentalId;
-    double paidAmount = 0;
+    Money paidAmount;
     const RentalCommandScope* scope = nullptr;
     const LoginRecord* actor = nullptr;
 };

@@ -1,11 +1,13 @@
 #include "rentals/operations/update/rental_change_payload_head.h"
 
+#include "core/records/money_value.h"
+
 namespace nurv {
 
 Json rentalChangePayloadHead(const std::string& operationId, const std::string& kind,
                              const std::optional<Json>& odometerReadings, const RentalCommandScope& scope,
                              const std::string& occurredAt, const std::string& rentalId, std::int64_t expectedRevision,
-                             double itemsTotal) {
+                             Money itemsTotal) {
     Json payload = Json::object();
     payload["id"] = operationId;
     payload["kind"] = kind;
@@ -16,7 +18,7 @@ Json rentalChangePayloadHead(const std::string& operationId, const std::string& 
     payload["occurred_at"] = occurredAt;
     payload["rental_id"] = rentalId;
     payload["expected_revision"] = expectedRevision;
-    payload["total_amount"] = itemsTotal;
+    payload["total_amount"] = moneyJsonReal(itemsTotal);
     return payload;
 }
 

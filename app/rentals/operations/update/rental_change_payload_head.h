@@ -3,6 +3,7 @@
 // operation payload with, in their fixed order.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "rentals/operations/scope/rental_command_scope.h"
 
 #include <cstdint>
@@ -16,6 +17,6 @@ namespace nurv {
 Json rentalChangePayloadHead(const std::string& operationId, const std::string& kind,
                              const std::optional<Json>& odometerReadings, const RentalCommandScope& scope,
                              const std::string& occurredAt, const std::string& rentalId, std::int64_t expectedRevision,
-                             double itemsTotal);
+                             Money itemsTotal);
 
 }  // namespace nurv

@@ -27,12 +27,9 @@ Json requireActiveRentalAtRevision(SqliteDatabase& tx, const std::string& rental
     return row;
 }
 
-bool isRentalTotalReduced(double newTotal, double storedTotal) {
-    if (!std::isfinite(newTotal) || !std::isfinite(storedTotal)) return true;
-    return moneyToKopecks(newTotal) < moneyToKopecks(storedTotal);
-}
+bool isRentalTotalReduced(Money newTotal, Money storedTotal) { return newTotal < storedTotal; }
 
-void requirePriceReductionReason(const std::optional<std::string>& reason, double newTotal, double storedTotal) {
+void requirePriceReductionReason(const std::optional<std::string>& reason, Money newTotal, Money storedTotal) {
     if (!isRentalTotalReduced(newTotal, storedTotal)) return;
     if (!reason || codePointCount(trimText(*reason)) < 3) throw StateError("Укажите причину снижения цены проката.");
 }

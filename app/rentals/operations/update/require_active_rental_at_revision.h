@@ -5,6 +5,7 @@
 
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,9 +24,9 @@ Json requireActiveRentalAtRevision(SqliteDatabase& tx, const std::string& rental
 // then the trimmed reason needs at least 3 characters, else StateError
 // "Укажите причину снижения цены проката.". A total that is not a number
 // also demands the reason.
-void requirePriceReductionReason(const std::optional<std::string>& reason, double newTotal, double storedTotal);
+void requirePriceReductionReason(const std::optional<std::string>& reason, Money newTotal, Money storedTotal);
 // Whether the stored total exceeds the new one in kopecks.
-bool isRentalTotalReduced(double newTotal, double storedTotal);
+bool isRentalTotalReduced(Money newTotal, Money storedTotal);
 // The payloads of live rental_items rows, each with its entity id as `id`,
 // in the rows' order.
 std::vector<Json> rentalItemPayloadsWithIds(const std::vector<Json>& rows);

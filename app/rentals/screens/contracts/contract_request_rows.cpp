@@ -45,7 +45,7 @@ std::string contractRequestKindLabel(const std::string& kind) {
     return "Новый прокат";
 }
 
-std::string describeIntentTimeAndAmount(const std::optional<double>& amount, const std::optional<Instant>& time) {
+std::string describeIntentTimeAndAmount(const std::optional<Money>& amount, const std::optional<Instant>& time) {
     std::string text;
     if (time) {
         const CalendarFields fields = time->toLocal().fields();

@@ -19,14 +19,14 @@ struct ContractRequestRow {
     bool signedByClient = false;
     bool releasePending = false;
     std::optional<Instant> time;
-    std::optional<double> amount;
+    std::optional<Money> amount;
 };
 
 ContractRequestRow contractRequestRowOf(const RentalContractIntent& intent, std::string clientName);
 std::string contractRequestKindLabel(const std::string& kind);
 // "dd.MM HH:mm" (local time) and " · " and the whole roubles, each only when
 // known; empty when neither is.
-std::string describeIntentTimeAndAmount(const std::optional<double>& amount, const std::optional<Instant>& time);
+std::string describeIntentTimeAndAmount(const std::optional<Money>& amount, const std::optional<Instant>& time);
 // The two subtitle lines: kind and time/amount, then the state line.
 std::string contractRequestFirstLine(const ContractRequestRow& row);
 std::string contractRequestStateLine(const ContractRequestRow& row);

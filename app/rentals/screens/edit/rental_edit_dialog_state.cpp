@@ -384,7 +384,7 @@ std::optional<RentalDepositState> editDepositOfState(const RentalEditDialogState
     RentalDepositState deposit;
     deposit.status = state.depositStatus.empty() ? std::string("none") : state.depositStatus;
     if (deposit.status == "none") return deposit;
-    deposit.amount = *amount;
+    deposit.amount = Money::fromRoubles(*amount);
     deposit.receive_payment_method = state.depositReceiveMethod;
     deposit.received_at = state.depositReceivedAt.value_or(now);
     if (deposit.status == "returned") deposit.settlement_payment_method = state.depositSettlementMethod;

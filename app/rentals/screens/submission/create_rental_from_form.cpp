@@ -287,10 +287,10 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
     if (readings->is_array() && !readings->empty()) in.odometerReadings = *readings;
     for (std::size_t i = 0; i < s.items.size(); ++i) {
         const InventoryItemRecord& item = s.items[i];
-        in.items.push_back(RentalItemPriceLine{itemIds[i], serverIdOf(item), allocated[i], item.revision,
-                                               equipmentParentOf(s, i), item.equipment_ordinal});
+        in.items.push_back(RentalItemPriceLine{itemIds[i], serverIdOf(item), Money::fromRoubles(allocated[i]),
+                                               item.revision, equipmentParentOf(s, i), item.equipment_ordinal});
     }
-    if (s.deposit_amount > 0) in.deposit = RentalDepositInput{s.deposit_amount, s.deposit_method};
+    if (s.deposit_amount > 0) in.deposit = RentalDepositInput{Money::fromRoubles(s.deposit_amount), s.deposit_method};
     in.contractRules = shell->contractRules();
 
     std::optional<std::string> operationId;
@@ -365,7 +365,7 @@ SignedContractOfferContent signedContractOfferContent(const RentalContractIntent
     if (time) {
         summary = toStdString(time->toQDateTime().toLocalTime().toString(QStringLiteral("dd.MM HH:mm")));
     }
-    if (const std::optional<double> amount = contractIntentTotalAmount(intent)) {
+    if (const std::optional<Money> amount = contractIntentTotalAmount(intent)) {
         if (!summary.empty()) summary += " · ";
         summary += formatRublesExact(*amount);
     }

@@ -123,7 +123,7 @@ QCoro::Task<std::optional<PartialReturnResult>> ShellRentalChanges::openPartialR
     co_return co_await nurv::openPartialReturnDialog(QPointer<QWidget>(dialogContext()), std::move(input));
 }
 
-QCoro::Task<bool> ShellRentalChanges::askRefundReceipt(double refund, bool paymentsUnknown) {
+QCoro::Task<bool> ShellRentalChanges::askRefundReceipt(Money refund, bool paymentsUnknown) {
     co_return co_await nurv::askRefundReceipt(QPointer<QWidget>(dialogContext()), refund, paymentsUnknown);
 }
 

@@ -71,7 +71,7 @@ public:
                                                                               double refundedBefore, double clientDebt,
                                                                               std::string paymentType) override;
     QCoro::Task<std::optional<PartialReturnResult>> openPartialReturnDialog(PartialReturnDialogInput input) override;
-    QCoro::Task<bool> askRefundReceipt(double refund, bool paymentsUnknown) override;
+    QCoro::Task<bool> askRefundReceipt(Money refund, bool paymentsUnknown) override;
     QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string message,
                                                                          std::string title) override;
     QCoro::Task<void> confirmBusinessOperation(std::string title, std::string operationId,

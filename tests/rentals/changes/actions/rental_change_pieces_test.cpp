@@ -15,11 +15,12 @@ namespace nurv {
 namespace {
 
 TEST(RentalChangePiecesTest, TheRefundKeySortsItsItemsAndCountsKopecks) {
-    EXPECT_EQ(rentalRefundOperationKey("r-1", 3, {"it-b", "it-a"}, 150.505),
+    EXPECT_EQ(rentalRefundOperationKey("r-1", 3, {"it-b", "it-a"}, Money::fromRoubles(150.505)),
               "rental:r-1|revision:3|items:it-a,it-b|kopecks:15051");
-    EXPECT_EQ(rentalRefundOperationKey("r-1", 0, {}, 0), "rental:r-1|revision:0|items:|kopecks:0");
+    EXPECT_EQ(rentalRefundOperationKey("r-1", 0, {}, Money()), "rental:r-1|revision:0|items:|kopecks:0");
     // The terminal's key leaves the revision out.
-    EXPECT_EQ(rentalCardRefundKey("r-1", {"it-b", "it-a"}, 150.505), "rental:r-1|items:it-a,it-b|kopecks:15051");
+    EXPECT_EQ(rentalCardRefundKey("r-1", {"it-b", "it-a"}, Money::fromRoubles(150.505)),
+              "rental:r-1|items:it-a,it-b|kopecks:15051");
 }
 
 CachedEntityRecord priceItem(const char* id, Json price, const char* bikeId) {
@@ -43,14 +44,14 @@ TEST(RentalChangePiecesTest, PriceLinesTakeTheAllocationOrTheCachedPriceAndTheBi
     ASSERT_EQ(cached.size(), 2u);
     EXPECT_EQ(cached[0].item_id, "it-1");
     EXPECT_EQ(cached[0].bike_id, "B-1");
-    EXPECT_DOUBLE_EQ(cached[0].price, 700);
-    EXPECT_DOUBLE_EQ(cached[1].price, 350.5);
+    EXPECT_DOUBLE_EQ(cached[0].price.roubles(), 700);
+    EXPECT_DOUBLE_EQ(cached[1].price.roubles(), 350.5);
     EXPECT_FALSE(cached[0].bike_revision.has_value());
 
     const std::vector<InventoryItemRecord> bikes = {revisedBike("b-1", 4), revisedBike("b-2", 9)};
     const std::vector<RentalItemPriceLine> allocated =
         buildRentalItemPriceLines(items, std::vector<double>{600, 400}, true, bikes);
-    EXPECT_DOUBLE_EQ(allocated[0].price, 600);
+    EXPECT_DOUBLE_EQ(allocated[0].price.roubles(), 600);
     EXPECT_EQ(allocated[0].bike_revision, 4);
     EXPECT_EQ(allocated[1].bike_revision, 9);
 

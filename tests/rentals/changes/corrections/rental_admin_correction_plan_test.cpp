@@ -47,7 +47,7 @@ std::string planStates(const RentalAdminCorrectionPlan& plan) {
     std::string text;
     for (const RentalItemState& state : plan.items) {
         char price[32];
-        std::snprintf(price, sizeof price, "%.2f", state.price);
+        std::snprintf(price, sizeof price, "%.2f", state.price.roubles());
         text += (text.empty() ? "" : " ") + state.item_id.substr(34) + ":" + state.status + ":" + price +
                 (state.actual_end_time ? ":end" : "") + (state.bike_revision ? ":rev" : "");
     }

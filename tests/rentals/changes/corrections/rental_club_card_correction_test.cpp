@@ -45,8 +45,10 @@ protected:
         in.adjustmentPaymentMethod = "cash";
         in.clubCardApplied = on;
         in.expectedRevision = 5;
-        in.lines = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, price, std::nullopt, std::nullopt, std::nullopt},
-                    RentalItemPriceLine{kSeedItemB, kSeedBikeB, price, std::nullopt, std::nullopt, std::nullopt}};
+        in.lines = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(price), std::nullopt, std::nullopt,
+                                        std::nullopt},
+                    RentalItemPriceLine{kSeedItemB, kSeedBikeB, Money::fromRoubles(price), std::nullopt, std::nullopt,
+                                        std::nullopt}};
         in.employee = employee;
         in.point = point;
         in.reason = "Клиент показал карту";
@@ -116,8 +118,9 @@ TEST_F(RentalClubCardCorrectionTest, ATotalWithinTolerancePaysNothingAndStatusFo
     for (const Rule& r : {Rule{1200.003, 1200, 1200, 0, false, "paid"}, Rule{1400, 1200, 1200, 200, false, "paid"},
                           Rule{1400, 1200, 500, 0, false, "partial"}, Rule{1000, 1200, 1200, 200, true, "paid"},
                           Rule{300, 1200, 500, 200, true, "paid"}, Rule{1000, 1200, 0, 0, false, "unpaid"}}) {
-        const RentalAmountAdjustment a = rentalAmountAdjustment(r.total, r.stored, r.paid);
-        EXPECT_DOUBLE_EQ(a.amount, r.amount) << r.total << " " << r.paid;
+        const RentalAmountAdjustment a = rentalAmountAdjustment(
+            Money::fromRoubles(r.total), Money::fromRoubles(r.stored), Money::fromRoubles(r.paid));
+        EXPECT_DOUBLE_EQ(a.amount.roubles(), r.amount) << r.total << " " << r.paid;
         EXPECT_EQ(a.refund, r.refund) << r.total << " " << r.paid;
         EXPECT_EQ(a.paymentStatus, r.status) << r.total << " " << r.paid;
     }

@@ -26,8 +26,14 @@ TEST(OperationalDeletionPreviewTest, TheRequiredFieldsRefuseADamagedAnswer) {
         Json value;
     };
     const std::vector<Case> cases = {
-        {"no token", "preview_token", "  "},    {"no record", "record_id", Json()}, {"revision 0", "revision", 0},
-        {"revision text", "revision", "seven"}, {"other kind", "kind", "booking"},
+        {"no token", "preview_token", "  "},
+        {"no record", "record_id", Json()},
+        {"revision 0", "revision", 0},
+        {"revision text", "revision", "seven"},
+        {"other kind", "kind", "booking"},
+        // An amount past the bound of money is no amount the dialog can show.
+        {"income past the bound", "cash_income_amount", 1e300},
+        {"payroll below the bound", "payroll_amount", -1e300},
     };
     for (const Case& c : cases) {
         Json answer = validAnswer();
@@ -58,8 +64,8 @@ TEST(OperationalDeletionPreviewTest, FieldsReadLeniently) {
     EXPECT_EQ(preview.previewToken, "tok-1");
     EXPECT_EQ(preview.kind, "repair");
     EXPECT_EQ(preview.revision, 7);
-    EXPECT_DOUBLE_EQ(preview.cashIncomeAmount, 1500.5);
-    EXPECT_DOUBLE_EQ(preview.payrollAmount, 0);
+    EXPECT_DOUBLE_EQ(preview.cashIncomeAmount.roubles(), 1500.5);
+    EXPECT_DOUBLE_EQ(preview.payrollAmount.roubles(), 0);
     EXPECT_EQ(preview.cashOperationsCount, 3);
     EXPECT_EQ(preview.blockers, (std::vector<std::string>{"only_code", "Есть выплата", "текст"}));
     EXPECT_EQ(preview.financialRootIds.size(), 2U);

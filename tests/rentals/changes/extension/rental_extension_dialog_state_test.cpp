@@ -18,12 +18,12 @@ namespace {
 RentalExtensionQuote quoteOf(double current, double line, double returned = 0, std::int64_t step = 60) {
     RentalExtensionQuote quote;
     quote.stepMinutes = step;
-    quote.currentTotal = current;
-    quote.returnedAmount = returned;
+    quote.currentTotal = Money::fromRoubles(current);
+    quote.returnedAmount = Money::fromRoubles(returned);
     RentalItemPriceLine item;
     item.item_id = "item-1";
     item.bike_id = "bike-1";
-    item.price = line;
+    item.price = Money::fromRoubles(line);
     quote.lines.push_back(item);
     return quote;
 }
@@ -66,7 +66,7 @@ TEST(RentalExtensionDialogStateTest, OnlyTheNewestRequestsAnswerCounts) {
     EXPECT_FALSE(state.failure);
     EXPECT_TRUE(takeExtensionQuote(state, second, quoteOf(600, 750)));
     ASSERT_TRUE(state.quote);
-    EXPECT_DOUBLE_EQ(state.quote->lines[0].price, 750);
+    EXPECT_DOUBLE_EQ(state.quote->lines[0].price.roubles(), 750);
     // A new request clears what was shown, and its failure replaces nothing
     // but the loading.
     const std::int64_t third = beginExtensionQuote(state);
@@ -138,7 +138,7 @@ TEST(RentalExtensionDialogStateTest, ExtendingNeedsAnAmountDueAndABasis) {
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->basis, "Пункт 4");
     EXPECT_FALSE(choice->paymentMethod);
-    EXPECT_DOUBLE_EQ(remainingAmountDue(choice->quote), 150);
+    EXPECT_DOUBLE_EQ(remainingAmountDue(choice->quote).roubles(), 150);
 }
 
 }  // namespace

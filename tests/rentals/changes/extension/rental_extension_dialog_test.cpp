@@ -36,12 +36,12 @@ RentalExtensionQuote scriptedHourlyQuote(int periods) {
     quote.stepMinutes = 60;
     quote.periods = periods;
     quote.newPlannedEnd = quote.currentPlannedEnd + std::chrono::hours(periods);
-    quote.currentTotal = 600;
+    quote.currentTotal = Money::fromRoubles(600);
     quote.tariffTitle = "Почасовой";
     RentalItemPriceLine line;
     line.item_id = "item-1";
     line.bike_id = "bike-1";
-    line.price = 600 + 200.0 * periods;
+    line.price = Money::fromRoubles(600 + 200.0 * periods);
     quote.lines.push_back(line);
     return quote;
 }

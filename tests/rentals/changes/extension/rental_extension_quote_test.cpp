@@ -89,11 +89,11 @@ TEST_F(RentalExtensionQuoteTest, PeriodsMoveTheEndByTheTariffsStepAndRepriceEach
         EXPECT_EQ(q.lines[0].item_id, kSeedItemA);
         EXPECT_EQ(q.lines[0].bike_id, kSeedBikeA);
         EXPECT_EQ(q.lines[1].item_id, kSeedItemB);
-        for (const RentalItemPriceLine& line : q.lines) EXPECT_DOUBLE_EQ(line.price, itemPrice) << periods;
-        EXPECT_DOUBLE_EQ(q.currentTotal, 1200);
-        EXPECT_DOUBLE_EQ(q.returnedAmount, 0);
-        EXPECT_DOUBLE_EQ(rentalQuoteTotal(q), 2 * itemPrice);
-        EXPECT_DOUBLE_EQ(remainingAmountDue(q), 2 * itemPrice - 1200);
+        for (const RentalItemPriceLine& line : q.lines) EXPECT_DOUBLE_EQ(line.price.roubles(), itemPrice) << periods;
+        EXPECT_DOUBLE_EQ(q.currentTotal.roubles(), 1200);
+        EXPECT_DOUBLE_EQ(q.returnedAmount.roubles(), 0);
+        EXPECT_DOUBLE_EQ(rentalQuoteTotal(q).roubles(), 2 * itemPrice);
+        EXPECT_DOUBLE_EQ(remainingAmountDue(q).roubles(), 2 * itemPrice - 1200);
         EXPECT_DOUBLE_EQ(rentalQuoteHours(q), 1 + 0.5 * periods);
         EXPECT_EQ(q.tariffTitle, "Тариф ct_adult_hourly");
     }
@@ -112,10 +112,10 @@ TEST_F(RentalExtensionQuoteTest, AFinishedItemKeepsItsRecordedPriceInTheNewTotal
     const RentalExtensionQuote q = quote(1);
     ASSERT_EQ(q.lines.size(), 1U);
     EXPECT_EQ(q.lines[0].item_id, kSeedItemA);
-    EXPECT_DOUBLE_EQ(q.lines[0].price, 750);
-    EXPECT_DOUBLE_EQ(q.returnedAmount, 580.5);
-    EXPECT_DOUBLE_EQ(rentalQuoteTotal(q), 1330.5);
-    EXPECT_DOUBLE_EQ(remainingAmountDue(q), 130.5);
+    EXPECT_DOUBLE_EQ(q.lines[0].price.roubles(), 750);
+    EXPECT_DOUBLE_EQ(q.returnedAmount.roubles(), 580.5);
+    EXPECT_DOUBLE_EQ(rentalQuoteTotal(q).roubles(), 1330.5);
+    EXPECT_DOUBLE_EQ(remainingAmountDue(q).roubles(), 130.5);
 }
 
 TEST_F(RentalExtensionQuoteTest, ATariffThatChargesNothingMoreAsksNothing) {
@@ -125,7 +125,7 @@ TEST_F(RentalExtensionQuoteTest, ATariffThatChargesNothingMoreAsksNothing) {
     seedPricedItem(kSeedItemB, kSeedBikeB, "active", registry);
     const RentalExtensionQuote q = quote(3);
     EXPECT_EQ(q.newPlannedEnd, quoteTime(kQuoteEnd) + std::chrono::minutes(90));
-    EXPECT_DOUBLE_EQ(remainingAmountDue(q), 0);
+    EXPECT_DOUBLE_EQ(remainingAmountDue(q).roubles(), 0);
 }
 
 TEST_F(RentalExtensionQuoteTest, TheRefusals) {
@@ -213,9 +213,9 @@ TEST_F(RentalExtensionQuoteTest, TheQuoteIsThePlainPricingOfItsRequestAndFollows
             const Json plain = plainPricing(q);
             ASSERT_EQ(q.lines.size(), plain.size()) << c.name;
             for (std::size_t n = 0; n < q.lines.size(); ++n) {
-                EXPECT_DOUBLE_EQ(q.lines[n].price, 600 + c.step * periods) << c.name << periods;
+                EXPECT_DOUBLE_EQ(q.lines[n].price.roubles(), 600 + c.step * periods) << c.name << periods;
                 const Json& snapshot = plain[n].at("pricing_snapshot");
-                EXPECT_EQ(moneyKopecks(q.lines[n].price), snapshot.at("gross_amount_kopecks").get<std::int64_t>())
+                EXPECT_EQ(q.lines[n].price.kopecks(), snapshot.at("gross_amount_kopecks").get<std::int64_t>())
                     << c.name << periods;
                 EXPECT_EQ(snapshot.at("snapshot_sha256").get<std::string>().size(), 64U) << c.name;
             }

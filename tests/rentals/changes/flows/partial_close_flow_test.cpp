@@ -122,7 +122,8 @@ TEST_F(PartialCloseFlowTest, TheRefundReceiptStepNeedsABindingAndAKopeck) {
         kassa.refundReceipts.clear();
         std::optional<KassaBinding> binding;
         if (c.bound) binding = KassaBinding{"kassa-1"};
-        EXPECT_EQ(startRefundReceiptStep(this, binding, kSeedRental, c.amount), c.started) << c.amount;
+        EXPECT_EQ(startRefundReceiptStep(this, binding, kSeedRental, Money::fromRoubles(c.amount)), c.started)
+            << c.amount;
         spinPending();
         EXPECT_EQ(kassa.refundReceipts.size(), c.started ? 1u : 0u) << c.amount;
     }

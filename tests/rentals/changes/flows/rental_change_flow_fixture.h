@@ -292,8 +292,8 @@ protected:
         if (whileDialogOpen) whileDialogOpen();
         co_return std::optional<PartialReturnResult>(partialAnswer);
     }
-    QCoro::Task<bool> askRefundReceipt(double refund, bool) override {
-        receiptQuestions.push_back(refund);
+    QCoro::Task<bool> askRefundReceipt(Money refund, bool) override {
+        receiptQuestions.push_back(refund.roubles());
         co_return receiptAnswer;
     }
     QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string message,

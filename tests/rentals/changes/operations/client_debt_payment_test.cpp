@@ -42,7 +42,7 @@ protected:
     ClientDebtPaymentInputs paymentOf(double amount) {
         ClientDebtPaymentInputs in;
         in.login = &admin;
-        in.lines = {CashEntryDraft{std::nullopt, amount, "cash", "Погашение долга клиента",
+        in.lines = {CashEntryDraft{std::nullopt, Money::fromRoubles(amount), "cash", "Погашение долга клиента",
                                    "Автоматически при следующем прокате"}};
         in.clientId = kSeedClient;
         in.comment = "Погашение долга при закрытии проката";

@@ -34,7 +34,7 @@ protected:
         in.clientId = kSeedClient;
         in.employee = employee;
         in.occurredAt = *Instant::parseIso8601("2026-01-01T10:40:00Z");
-        in.refundAmount = amount;
+        in.refundAmount = Money::fromRoubles(amount);
         in.point = point;
         in.refundMethod = method;
         in.rentalId = kSeedRental;
@@ -85,7 +85,7 @@ TEST_F(RentalRefundOperationTest, RefusalsLeaveTheFileAsItWas) {
          "Одна позиция проката выбрана для возврата дважды."},
         {"transfer", [](RentalRefundInputs& in) { in.refundMethod = "transfer"; },
          "Способ возврата должен быть «наличные», «на карту» или «баланс»."},
-        {"0.004 rounds to nothing", [](RentalRefundInputs& in) { in.refundAmount = 0.004; },
+        {"0.004 rounds to nothing", [](RentalRefundInputs& in) { in.refundAmount = Money::fromRoubles(0.004); },
          "Сумма возврата должна быть больше нуля."},
         {"501-character reason", [](RentalRefundInputs& in) { in.auditReason = std::string(501, 'a'); },
          "Причина должна быть не длиннее 500 символов."},
@@ -97,7 +97,7 @@ TEST_F(RentalRefundOperationTest, RefusalsLeaveTheFileAsItWas) {
              in.itemIds = {"11111111-0000-4000-8000-0000000000f1"};
          },
          "Выбранная позиция относится к другому прокату."},
-        {"above what was paid", [](RentalRefundInputs& in) { in.refundAmount = 1200.01; },
+        {"above what was paid", [](RentalRefundInputs& in) { in.refundAmount = Money::fromRoubles(1200.01); },
          "Сумма возвратов превышает оплаченную сумму проката."},
         {"deposit with an item left",
          [](RentalRefundInputs& in) {

@@ -52,8 +52,9 @@ protected:
         in.administrator = true;
         in.employee = employee;
         in.expectedRevision = 5;
-        in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 600, 3, std::nullopt, std::nullopt},
-                    RentalItemPriceLine{kSeedItemB, kSeedBikeB, 600, 3, std::nullopt, std::nullopt}};
+        in.items = {
+            RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(600), 3, std::nullopt, std::nullopt},
+            RentalItemPriceLine{kSeedItemB, kSeedBikeB, Money::fromRoubles(600), 3, std::nullopt, std::nullopt}};
         in.point = point;
         in.reason = "  Клиент вернулся  ";
         in.rentalId = kSeedRental;
@@ -109,7 +110,7 @@ TEST_F(RentalReopenOperationTest, RefusalsLeaveTheFileAsItWas) {
          "Отменить прокат или вернуть его в работу может только администратор."},
         {"blank reason", [](RentalReopenInputs& in) { in.reason = "  "; },
          "Укажите причину возврата проката в работу."},
-        {"price off by 0.005", [](RentalReopenInputs& in) { in.items[0].price = 600.005; },
+        {"price off by 0.005", [](RentalReopenInputs& in) { in.items[0].price = Money::fromRoubles(600.005); },
          "При возврате проката в работу нельзя менять прежние цены."},
         {"one item left out", [](RentalReopenInputs& in) { in.items.pop_back(); },
          "Rental reopen must contain the complete closed item set."},
@@ -145,7 +146,7 @@ TEST_F(RentalReopenOperationTest, RefusalsLeaveTheFileAsItWas) {
 
 TEST_F(RentalReopenOperationTest, APriceOffByLessThanHalfAKopeckPasses) {
     RentalReopenInputs in = reopenInputs();
-    in.items[0].price = 600.004;
+    in.items[0].price = Money::fromRoubles(600.004);
     reopen(in);
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "active");
 }

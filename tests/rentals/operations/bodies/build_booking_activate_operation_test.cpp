@@ -32,9 +32,10 @@ protected:
         in.tariffWord = "Сутки";
         in.login = &admin;
         in.booking.local_booking_id = kSeedBooking;
-        in.total = total;
+        in.total = Money::fromRoubles(total);
         if (cash > 0)
-            in.cashEntries = {CashEntryDraft{std::nullopt, cash, "cash", "Прокат", "Доплата при выдаче брони"}};
+            in.cashEntries = {
+                CashEntryDraft{std::nullopt, Money::fromRoubles(cash), "cash", "Прокат", "Доплата при выдаче брони"}};
         in.employee = employee;
         in.occurredAt = *Instant::parseIso8601("2026-01-01T10:00:00Z");
         in.plannedEnd = *Instant::parseIso8601("2026-01-02T10:00:00Z");
@@ -220,7 +221,7 @@ TEST(BookingActivationWordsTest, TariffAndPaymentWords) {
     EXPECT_THROW(normalizeBookingPaymentMethod(Json("bonus")), StateError);
     EXPECT_TRUE(toBoolLoose(Json(" YES ")));
     EXPECT_FALSE(toBoolLoose(Json(0)));
-    EXPECT_EQ(splitKopecks(1000, 3), (std::vector<std::int64_t>{33334, 33333, 33333}));
+    EXPECT_EQ(splitKopecks(Money::fromRoubles(1000), 3), (std::vector<std::int64_t>{33334, 33333, 33333}));
 }
 
 }  // namespace

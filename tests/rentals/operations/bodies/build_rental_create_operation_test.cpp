@@ -61,8 +61,8 @@ protected:
 
 TEST_F(RentalCreateTest, SentTwiceStoresOneRentalAndOneEvent) {
     RentalCreateInputs in = createInputs();
-    in.cashEntries = {CashEntryDraft{std::nullopt, 1200, "card", "Rental", ""}};
-    in.deposit = RentalDepositInput{500, "cash"};
+    in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(1200), "card", "Rental", ""}};
+    in.deposit = RentalDepositInput{Money::fromRoubles(500), "cash"};
     const std::string first = create(in);
     in.occurredAt = *Instant::parseIso8601("2026-01-01T10:05:00Z");
     const std::string second = create(in);
@@ -91,7 +91,7 @@ TEST_F(RentalCreateTest, SentTwiceStoresOneRentalAndOneEvent) {
                                      "FROM next_entity_cache WHERE entity_type='rental_items' ORDER BY 1"),
               "ct_adult_hourly|60000\nct_adult_hourly|60000");
     // The same id with another price is another action.
-    in.items[0].price = 700;
+    in.items[0].price = Money::fromRoubles(700);
     EXPECT_EQ(refusal(in), "This rental business operation id is already used by another action.");
 }
 
@@ -136,7 +136,7 @@ TEST_F(RentalCreateTest, AnItemKeepsItsPartnersTermsAndItsStartReading) {
 
 TEST_F(RentalCreateTest, ACardDepositHoldsTheDepositWithoutACashRow) {
     RentalCreateInputs in = createInputs();
-    in.deposit = RentalDepositInput{500, "card"};
+    in.deposit = RentalDepositInput{Money::fromRoubles(500), "card"};
     create(in);
     const Json rental = payloadOf("rentals", kSeedRental);
     EXPECT_EQ(rental["deposit_status"], "held");
@@ -157,7 +157,8 @@ TEST_F(RentalCreateTest, RefusalsLeaveNoRow) {
         {"empty tariff type", [](auto&, RentalCreateInputs& in) { in.tariffType = "  "; }, "Выберите тариф проката."},
         {"end before start", [](auto&, RentalCreateInputs& in) { in.plannedEnd = in.start; },
          "Плановое окончание проката должно быть позже его начала."},
-        {"price off the tariff", [](auto&, RentalCreateInputs& in) { in.items[0].price = 650; }, kPriceRefusal},
+        {"price off the tariff", [](auto&, RentalCreateInputs& in) { in.items[0].price = Money::fromRoubles(650); },
+         kPriceRefusal},
         {"no registry stored", [](testing::RentalSeedTest& t, RentalCreateInputs&) { t.dropRegistry(); },
          "Сначала синхронизируй категории и тарифы."},
     };
@@ -229,7 +230,7 @@ TEST_F(RentalCreateTest, ASignatureRuleStoresOnlyTheContractIntent) {
     };
     RentalCreateInputs in = createInputs();
     in.contractRules = &rules;
-    in.cashEntries = {CashEntryDraft{std::nullopt, 1200, "cash", "Rental", ""}};
+    in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(1200), "cash", "Rental", ""}};
     try {
         create(in);
         FAIL() << "no contract intent was handed back";

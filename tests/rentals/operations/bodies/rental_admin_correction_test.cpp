@@ -95,9 +95,10 @@ protected:
         in.operatorEmployee = employee;
         in.point = point;
         in.reason = "Ошибка кассира";
-        in.items = {RentalItemState{kSeedItemA, kSeedBikeA, price, "active", std::nullopt, std::nullopt}};
-        in.totalAmount = price;
-        in.paidAmount = paid;
+        in.items = {
+            RentalItemState{kSeedItemA, kSeedBikeA, Money::fromRoubles(price), "active", std::nullopt, std::nullopt}};
+        in.totalAmount = Money::fromRoubles(price);
+        in.paidAmount = Money::fromRoubles(paid);
         in.currentComposition = {PaymentMethodAmount{"cash", 1000}};
         if (paid > 0) in.newComposition = {PaymentMethodAmount{"cash", paid}};
         in.operationTime = *Instant::parseIso8601("2026-01-02T09:00:00Z");
@@ -158,7 +159,8 @@ TEST_F(RentalAdminCorrectionTest, BadInputIsRefusedWithNothingWritten) {
          "Одна позиция проката указана дважды."},
         {"two active on one bike",
          [](RentalAdminCorrectionInputs& in) {
-             in.items.push_back(RentalItemState{kSeedItemB, kSeedBikeA, 0, "active", 3, std::nullopt});
+             in.items.push_back(
+                 RentalItemState{kSeedItemB, kSeedBikeA, Money::fromRoubles(0), "active", 3, std::nullopt});
          },
          "Один велосипед нельзя указать в двух действующих позициях проката."},
         {"active with end",
@@ -168,9 +170,9 @@ TEST_F(RentalAdminCorrectionTest, BadInputIsRefusedWithNothingWritten) {
          "У действующей позиции не может быть времени фактического возврата."},
         {"no items", [](RentalAdminCorrectionInputs& in) { in.items.clear(); },
          "Прокат должен содержать хотя бы одну позицию истории."},
-        {"total off", [](RentalAdminCorrectionInputs& in) { in.totalAmount = 1000.01; },
+        {"total off", [](RentalAdminCorrectionInputs& in) { in.totalAmount = Money::fromRoubles(1000.01); },
          "Итоговая сумма должна точно совпадать с суммой всех позиций проката."},
-        {"paid above total", [](RentalAdminCorrectionInputs& in) { in.paidAmount = 1000.01; },
+        {"paid above total", [](RentalAdminCorrectionInputs& in) { in.paidAmount = Money::fromRoubles(1000.01); },
          "Оплаченная сумма не может быть больше итога проката."},
         {"balance twice",
          [](RentalAdminCorrectionInputs& in) {
@@ -184,7 +186,7 @@ TEST_F(RentalAdminCorrectionTest, BadInputIsRefusedWithNothingWritten) {
          "Текущий состав оплаты содержит повторяющийся способ."},
         {"paid without split", [](RentalAdminCorrectionInputs& in) { in.newComposition.clear(); },
          "Распределите оплаченную сумму по способам оплаты."},
-        {"zero paid with split", [](RentalAdminCorrectionInputs& in) { in.paidAmount = 0; },
+        {"zero paid with split", [](RentalAdminCorrectionInputs& in) { in.paidAmount = Money::fromRoubles(0); },
          "При нулевой оплате распределение должно быть пустым."},
         {"splits off", [](RentalAdminCorrectionInputs& in) { in.newComposition[0].amount = 900; },
          "Сумма способов оплаты должна точно совпадать с полем «Оплачено»."},
@@ -192,8 +194,9 @@ TEST_F(RentalAdminCorrectionTest, BadInputIsRefusedWithNothingWritten) {
          "Тариф проката не может быть пустым."},
         {"returned deposit without receipt",
          [](RentalAdminCorrectionInputs& in) {
-             in.deposit = RentalDepositState{"returned", 500,          std::nullopt,
-                                             "cash",     std::nullopt, *Instant::parseIso8601("2026-01-02T08:00:00Z")};
+             in.deposit = RentalDepositState{"returned",   Money::fromRoubles(500),
+                                             std::nullopt, "cash",
+                                             std::nullopt, *Instant::parseIso8601("2026-01-02T08:00:00Z")};
          },
          "Для залога укажите сумму, способ получения и время получения."},
         {"allocation with comment",
@@ -218,7 +221,7 @@ TEST_F(RentalAdminCorrectionTest, ReasonOfThreeAndFiveHundredUnitsIsAccepted) {
     in.reason = std::string(500, 'x');
     EXPECT_NO_THROW(validateRentalAdminCorrection(in));
     in.items[0].status = " Active ";
-    in.totalAmount = 1000.004;
+    in.totalAmount = Money::fromRoubles(1000.004);
     const RentalAdminCorrectionCommand command = validateRentalAdminCorrection(in);
     EXPECT_EQ(command.payload["items"][0]["status"], "active");
     EXPECT_EQ(command.payload["total_amount"], 1000.0);
@@ -310,16 +313,16 @@ TEST_F(RentalAdminCorrectionTest, HistoryAndStatusChecksOfTheTransaction) {
          "В действующем прокате должна остаться хотя бы одна активная позиция."},
         {"item left out", "active",
          [](RentalAdminCorrectionInputs& in) {
-             in.items[0] = RentalItemState{kSeedItemB, kSeedBikeB, 1000, "active", 3, std::nullopt};
+             in.items[0] = RentalItemState{kSeedItemB, kSeedBikeB, Money::fromRoubles(1000), "active", 3, std::nullopt};
          },
          "Команда должна сохранить всю существующую историю позиций проката."},
         {"bike replaced", "active", [](RentalAdminCorrectionInputs& in) { in.items[0].bike_id = kSeedBikeB; },
          "У существующей позиции нельзя заменить инвентарь. Завершите старую строку и добавьте новую."},
         {"surcharge without method", "active",
          [](RentalAdminCorrectionInputs& in) {
-             in.items[0].price = 1200;
-             in.totalAmount = 1200;
-             in.paidAmount = 1200;
+             in.items[0].price = Money::fromRoubles(1200);
+             in.totalAmount = Money::fromRoubles(1200);
+             in.paidAmount = Money::fromRoubles(1200);
              in.newComposition = {PaymentMethodAmount{"cash", 1200}};
          },
          "Выберите фактический способ доплаты."},
@@ -354,9 +357,9 @@ TEST_F(RentalAdminCorrectionTest, FinishedRentalNeedsSuperAdministratorUnlessAll
 TEST_F(RentalAdminCorrectionTest, FinishingAnItemFreesItsBikeAndANewActiveItemRentsAnother) {
     seedRental();
     RentalAdminCorrectionInputs in = inputs();
-    in.items = {RentalItemState{kSeedItemA, kSeedBikeA, 1000, "returned", std::nullopt,
+    in.items = {RentalItemState{kSeedItemA, kSeedBikeA, Money::fromRoubles(1000), "returned", std::nullopt,
                                 *Instant::parseIso8601("2026-01-02T08:00:00Z")},
-                RentalItemState{kSeedItemB, kSeedBikeB, 0, "active", 3, std::nullopt}};
+                RentalItemState{kSeedItemB, kSeedBikeB, Money::fromRoubles(0), "active", 3, std::nullopt}};
     correct(in);
     EXPECT_EQ(payloadOf("bikes", kSeedBikeA)["status"], "available");
     EXPECT_EQ(payloadOf("bikes", kSeedBikeB)["status"], "rented");
@@ -375,7 +378,7 @@ TEST_F(RentalAdminCorrectionTest, BikeNotAvailableIsRefused) {
                           {"revision", 3}}),
             3);
     RentalAdminCorrectionInputs in = inputs();
-    in.items.push_back(RentalItemState{kSeedItemB, kSeedBikeB, 0, "active", 3, std::nullopt});
+    in.items.push_back(RentalItemState{kSeedItemB, kSeedBikeB, Money::fromRoubles(0), "active", 3, std::nullopt});
     EXPECT_EQ(refusal(in), "Инвентарь «Синий» сейчас недоступен для проката.");
     expectNothingWritten();
 }
@@ -565,7 +568,8 @@ protected:
     }
     RentalDepositState held() {
         return RentalDepositState{
-            "held", 500, "cash", std::nullopt, *Instant::parseIso8601("2026-01-01T10:00:00Z"), std::nullopt};
+            "held",      Money::fromRoubles(500), "cash", std::nullopt, *Instant::parseIso8601("2026-01-01T10:00:00Z"),
+            std::nullopt};
     }
 };
 

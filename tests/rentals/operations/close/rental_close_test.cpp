@@ -113,14 +113,14 @@ TEST_F(RentalCloseTest, RefusalsLeaveNothingWritten) {
          [&](RentalCloseInputs& in) {
              returnCash(in);
              in.items.pop_back();
-             in.items[0].price = 1200;
+             in.items[0].price = Money::fromRoubles(1200);
          },
          "Rental close must contain the complete active item set."},
         {"item added",
          [&](RentalCloseInputs& in) {
              returnCash(in);
-             in.items.push_back(
-                 RentalItemPriceLine{testing::kNewItem, kSeedBikeC, 0, std::nullopt, std::nullopt, std::nullopt});
+             in.items.push_back(RentalItemPriceLine{testing::kNewItem, kSeedBikeC, Money::fromRoubles(0), std::nullopt,
+                                                    std::nullopt, std::nullopt});
          },
          "Rental close must contain the complete active item set."},
         {"bike changed",
@@ -132,19 +132,19 @@ TEST_F(RentalCloseTest, RefusalsLeaveNothingWritten) {
         {"reduction without reason",
          [&](RentalCloseInputs& in) {
              returnCash(in);
-             in.items[0].price = 500;
+             in.items[0].price = Money::fromRoubles(500);
          },
          "Укажите причину снижения цены проката."},
         {"admin unpaid without debt mode",
          [&](RentalCloseInputs& in) {
              returnCash(in);
-             in.items[0].price = 600.01;
+             in.items[0].price = Money::fromRoubles(600.01);
          },
          "Чтобы закрыть неоплаченный прокат, запишите долг и укажите причину."},
         {"admin debt mode without reason",
          [&](RentalCloseInputs& in) {
              returnCash(in);
-             in.items[0].price = 600.01;
+             in.items[0].price = Money::fromRoubles(600.01);
              in.debtMode = true;
              in.debtReason = "  ";
          },
@@ -168,10 +168,10 @@ TEST_F(RentalCloseTest, RefusalsLeaveNothingWritten) {
 
 TEST_F(RentalCloseTest, AnEmployeeClosesOnlyAFullyPaidRental) {
     RentalCloseInputs in = cashierInputs();
-    in.items[0].price = 600.01;
+    in.items[0].price = Money::fromRoubles(600.01);
     EXPECT_EQ(closeRefusal(in), "Сотрудник может закрыть только полностью оплаченный прокат.");
     expectUnchanged();
-    in.cashEntries = {CashEntryDraft{std::nullopt, 0.01, "card", "Прокат", ""}};
+    in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(0.01), "card", "Прокат", ""}};
     const std::string operationId = close(in);
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
     EXPECT_EQ(field("rentals", kSeedRental, "actual_end_time"), "2026-01-01T11:00:00.000Z");
@@ -199,7 +199,7 @@ TEST_F(RentalCloseTest, AnEmployeeClosesOnlyAFullyPaidRental) {
 TEST_F(RentalCloseTest, AnAdministratorsDebtCloseLeavesOneOpenDebtForTheKopeck) {
     RentalCloseInputs in = closeInputs();
     in.items.pop_back();
-    in.items[0].price = 1200.01;
+    in.items[0].price = Money::fromRoubles(1200.01);
     db().execute("DELETE FROM next_entity_cache WHERE entity_type = 'rental_items' AND entity_id = ?", {kSeedItemB});
     in.debtMode = true;
     in.debtReason = " Клиент доплатит завтра ";
@@ -216,7 +216,7 @@ TEST_F(RentalCloseTest, AnAdministratorsDebtCloseLeavesOneOpenDebtForTheKopeck) 
 
 TEST_F(RentalCloseTest, ADebtCloseOfTwoItemsNamesNoInventory) {
     RentalCloseInputs in = closeInputs();
-    in.items[1].price = 700;
+    in.items[1].price = Money::fromRoubles(700);
     in.debtMode = true;
     in.debtReason = "Долг";
     close(in);
@@ -290,7 +290,7 @@ TEST_F(RentalCloseTest, ASignedContractKeepsTheCancelledItemsPriceButCountsOnlyR
     seedItem(kReturnedItem, "b1b1b1b1-0000-4000-8000-000000000009", 300, "returned");
     seedItem("11111111-0000-4000-8000-00000000000a", "b1b1b1b1-0000-4000-8000-000000000009", 250, "cancelled");
     RentalCloseInputs in = closeInputs();
-    in.cashEntries = {CashEntryDraft{std::nullopt, 300, "cash", "Прокат", ""}};
+    in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(300), "cash", "Прокат", ""}};
     close(in);
     EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "1500.0");
     EXPECT_EQ(field("rental_items", "11111111-0000-4000-8000-00000000000a", "price"), "250.0");
@@ -307,7 +307,7 @@ TEST_F(RentalCloseTest, ASignedRentalWithACancelledItemClosesWithoutANewSignatur
     seedItem("11111111-0000-4000-8000-00000000000a", "b1b1b1b1-0000-4000-8000-000000000009", 250, "cancelled");
     RentalCloseInputs in = closeInputs();
     in.contractRules = &signatureEverywhere;
-    in.cashEntries = {CashEntryDraft{std::nullopt, 300, "cash", "Прокат", ""}};
+    in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(300), "cash", "Прокат", ""}};
     close(in);
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
     EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "1500.0");
@@ -321,7 +321,7 @@ TEST_F(RentalCloseTest, ItemsOfAnOlderFileAreClosedLikeCurrentOnes) {
     seedItem(kReturnedItem, "b1b1b1b1-0000-4000-8000-000000000009", 300, "completed");
     forgetDerivedColumns({"rentals", "rental_items", "cash_operations"});
     RentalCloseInputs in = closeInputs();
-    in.cashEntries = {CashEntryDraft{std::nullopt, 300, "cash", "Прокат", ""}};
+    in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(300), "cash", "Прокат", ""}};
     close(in);
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
     EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "1500.0");
@@ -334,7 +334,7 @@ TEST_F(RentalCloseTest, ItemsOfAnOlderFileAreClosedLikeCurrentOnes) {
 
 TEST_F(RentalCloseTest, APriceReductionNeedsAReasonAndAddsACommentLine) {
     RentalCloseInputs in = closeInputs();
-    in.items[1].price = 500;
+    in.items[1].price = Money::fromRoubles(500);
     in.priceAdjustmentReason = "Проблема с тормозами";
     in.comment = " Вернул вовремя ";
     db().execute(
@@ -368,8 +368,8 @@ TEST_F(RentalCloseTest, EndReadingsOfClosedItemsAreAcceptedAndOfACancelledItemRe
 TEST_F(RentalCloseTest, AClosePastASignatureRuleStoresOnlyTheIntent) {
     RentalCloseInputs in = closeInputs();
     in.contractRules = &signatureEverywhere;
-    in.items[0].price = 700;
-    in.cashEntries = {CashEntryDraft{std::nullopt, 100, "cash", "Прокат", ""}};
+    in.items[0].price = Money::fromRoubles(700);
+    in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(100), "cash", "Прокат", ""}};
     try {
         close(in);
         ADD_FAILURE() << "no intent";

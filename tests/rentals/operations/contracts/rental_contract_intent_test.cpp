@@ -282,9 +282,9 @@ TEST_F(RentalContractIntentTest, ReissueBodiesRepeatUntilANewerVersionArrives) {
 TEST(ContractIntentTotalTest, Table) {
     RentalContractIntent intent;
     intent.payload = Json::parse(R"({"total_amount":"1500.5"})");
-    EXPECT_EQ(contractIntentTotalAmount(intent), 1500.5);
+    EXPECT_EQ(contractIntentTotalAmount(intent), Money::fromKopecks(150050));
     intent.payload = Json::parse(R"({"items":[{"price":100},{"price":"250.5"}]})");
-    EXPECT_EQ(contractIntentTotalAmount(intent), 350.5);
+    EXPECT_EQ(contractIntentTotalAmount(intent), Money::fromKopecks(35050));
     intent.payload = Json::parse(R"({"items":[{"price":100},{"price":"x"}]})");
     EXPECT_EQ(contractIntentTotalAmount(intent), std::nullopt);
     intent.payload = Json::parse(R"({"items":[]})");

@@ -40,7 +40,7 @@ RentalItemPriceLine line(const std::string& item, const std::string& bike, doubl
     RentalItemPriceLine l;
     l.item_id = item;
     l.bike_id = bike;
-    l.price = price;
+    l.price = Money::fromRoubles(price);
     l.bike_revision = revision;
     return l;
 }
@@ -53,7 +53,7 @@ TEST(RentalOperationInputsTest, ItemsAreValidatedInOrderAndSorted) {
               std::string(R"({"item_id":")") + kItemA + R"(","bike_id":")" + kBikeA + R"(","price":200.0})");
     EXPECT_EQ(items[1]["price"], 100.01);
     EXPECT_EQ(items[1]["bike_revision"], 3);
-    EXPECT_EQ(sumItemPrices(items), 300.01);
+    EXPECT_EQ(sumItemPrices(items).roubles(), 300.01);
 
     const std::pair<std::vector<RentalItemPriceLine>, std::string> cases[] = {
         {{}, "Выберите хотя бы один велосипед."},
@@ -63,7 +63,8 @@ TEST(RentalOperationInputsTest, ItemsAreValidatedInOrderAndSorted) {
         // The duplicate bike is found before the second item's bad price.
         {{line(kItemA, kBikeA, 1), line(kItemB, kBikeA, -1)}, "Один и тот же велосипед выбран дважды."},
         {{line(kItemA, kBikeA, 1, 0)}, "Expected revision must be positive."},
-        {{line(kItemA, kBikeA, std::nan(""))}, "rental item price must be finite and non-negative."},
+        // A price is Money, which holds no NaN: the negative one is the bad price left.
+        {{line(kItemA, kBikeA, -0.01)}, "rental item price must be finite and non-negative."},
     };
     for (const auto& [lines, expected] : cases) EXPECT_EQ(refusal([&] { validateRentalItems(lines); }), expected);
 }
@@ -80,10 +81,13 @@ TEST(RentalOperationInputsTest, ARefusalAPersonCanActOnIsShownInItsOwnWords) {
          },
          "Один и тот же велосипед выбран дважды."},
         {[] {
-             rentalDepositInput(RentalDepositInput{0, "cash"});
+             rentalDepositInput(RentalDepositInput{Money::fromRoubles(0), "cash"});
          },
          "Залог должен быть больше нуля."},
-        {[&] { summarizeRentalPayments(Json::array({entry(1000.01)}), std::nullopt, 0, 1000); },
+        {[&] {
+             summarizeRentalPayments(Json::array({entry(1000.01)}), std::nullopt, Money::fromRoubles(0),
+                                     Money::fromRoubles(1000));
+         },
          "Оплата не может быть больше суммы проката."},
     };
     for (const auto& [action, expected] : cases) {
@@ -103,17 +107,23 @@ TEST(RentalOperationInputsTest, ARefusalAPersonCanActOnIsShownInItsOwnWords) {
 
 TEST(RentalOperationInputsTest, Deposits) {
     EXPECT_FALSE(rentalDepositInput(std::nullopt).has_value());
-    EXPECT_EQ(rentalDepositInput(RentalDepositInput{1500.004, " Наличные "})->dump(),
+    EXPECT_EQ(rentalDepositInput(RentalDepositInput{Money::fromRoubles(1500.004), " Наличные "})->dump(),
               R"({"amount":1500.0,"payment_method":"cash"})");
-    EXPECT_EQ((*rentalDepositInput(RentalDepositInput{10, "terminal"}))["payment_method"], "card");
-    EXPECT_EQ(refusal([] { rentalDepositInput(RentalDepositInput{0, "cash"}); }), "Залог должен быть больше нуля.");
-    EXPECT_EQ(refusal([] { rentalDepositInput(RentalDepositInput{0.001, "cash"}); }), "Залог должен быть больше нуля.");
+    EXPECT_EQ((*rentalDepositInput(RentalDepositInput{Money::fromRoubles(10), "terminal"}))["payment_method"], "card");
     EXPECT_EQ(refusal([] {
-                  rentalDepositInput(RentalDepositInput{-1, "cash"});
+                  rentalDepositInput(RentalDepositInput{Money::fromRoubles(0), "cash"});
+              }),
+              "Залог должен быть больше нуля.");
+    EXPECT_EQ(refusal([] {
+                  rentalDepositInput(RentalDepositInput{Money::fromRoubles(0.001), "cash"});
+              }),
+              "Залог должен быть больше нуля.");
+    EXPECT_EQ(refusal([] {
+                  rentalDepositInput(RentalDepositInput{Money::fromRoubles(-1), "cash"});
               }),
               "rental deposit must be finite and non-negative.");
     EXPECT_EQ(refusal([] {
-                  rentalDepositInput(RentalDepositInput{10, "бонусы"});
+                  rentalDepositInput(RentalDepositInput{Money::fromRoubles(10), "бонусы"});
               }),
               "Выберите способ оплаты: наличные, карта или перевод.");
 }
@@ -122,26 +132,48 @@ TEST(RentalOperationInputsTest, PaymentSummaries) {
     const auto entry = [](const Json& amount, const Json& method) {
         return Json::object({{"amount", amount}, {"payment_method", method}});
     };
-    const RentalPaymentSummary free = summarizeRentalPayments(Json::array(), std::nullopt, 0, 0);
+    const RentalPaymentSummary free =
+        summarizeRentalPayments(Json::array(), std::nullopt, Money::fromRoubles(0), Money::fromRoubles(0));
     EXPECT_EQ(free.payment_status, "paid");
     EXPECT_FALSE(free.payment_method.has_value());
-    EXPECT_EQ(summarizeRentalPayments(Json::array({entry(1000.004, "cash")}), std::nullopt, 0, 1000).payment_status,
+    EXPECT_EQ(summarizeRentalPayments(Json::array({entry(1000.004, "cash")}), std::nullopt, Money::fromRoubles(0),
+                                      Money::fromRoubles(1000))
+                  .payment_status,
               "paid");
-    EXPECT_EQ(refusal([&] { summarizeRentalPayments(Json::array({entry(1000.01, "cash")}), std::nullopt, 0, 1000); }),
+    EXPECT_EQ(refusal([&] {
+                  summarizeRentalPayments(Json::array({entry(1000.01, "cash")}), std::nullopt, Money::fromRoubles(0),
+                                          Money::fromRoubles(1000));
+              }),
               "Оплата не может быть больше суммы проката.");
     const RentalPaymentSummary mixed =
-        summarizeRentalPayments(Json::array({entry(100, "Наличные"), entry("200,5", "card")}), std::nullopt, 0, 1000);
+        summarizeRentalPayments(Json::array({entry(100, "Наличные"), entry("200,5", "card")}), std::nullopt,
+                                Money::fromRoubles(0), Money::fromRoubles(1000));
     EXPECT_EQ(mixed.payment_method, "mixed");
     EXPECT_EQ(mixed.payment_status, "partial");
-    EXPECT_EQ(mixed.paid_amount, 300.5);
-    EXPECT_EQ(summarizeRentalPayments(Json::array({entry(100, nullptr)}), std::nullopt, 0, 1000).payment_method,
+    EXPECT_EQ(mixed.paid_amount.roubles(), 300.5);
+    EXPECT_EQ(summarizeRentalPayments(Json::array({entry(100, nullptr)}), std::nullopt, Money::fromRoubles(0),
+                                      Money::fromRoubles(1000))
+                  .payment_method,
               "card");
-    EXPECT_EQ(summarizeRentalPayments(Json::array({entry(100, "НАЛ")}), std::nullopt, 0, 1000).payment_method, "cash");
-    EXPECT_EQ(refusal([&] { summarizeRentalPayments(Json::array({entry(100, "balance")}), std::nullopt, 0, 1000); }),
+    EXPECT_EQ(summarizeRentalPayments(Json::array({entry(100, "НАЛ")}), std::nullopt, Money::fromRoubles(0),
+                                      Money::fromRoubles(1000))
+                  .payment_method,
+              "cash");
+    EXPECT_EQ(refusal([&] {
+                  summarizeRentalPayments(Json::array({entry(100, "balance")}), std::nullopt, Money::fromRoubles(0),
+                                          Money::fromRoubles(1000));
+              }),
               "Выберите способ оплаты: наличные, карта или перевод.");
-    EXPECT_EQ(summarizeRentalPayments(Json::array({entry(100, "cash")}), " Card ", 50, 1000).payment_method, "mixed");
-    EXPECT_EQ(summarizeRentalPayments(Json::array(), " Card ", 50, 1000).payment_method, "card");
-    EXPECT_EQ(summarizeRentalPayments(Json::array(), std::nullopt, 0, 1000).payment_status, "unpaid");
+    EXPECT_EQ(summarizeRentalPayments(Json::array({entry(100, "cash")}), " Card ", Money::fromRoubles(50),
+                                      Money::fromRoubles(1000))
+                  .payment_method,
+              "mixed");
+    EXPECT_EQ(summarizeRentalPayments(Json::array(), " Card ", Money::fromRoubles(50), Money::fromRoubles(1000))
+                  .payment_method,
+              "card");
+    EXPECT_EQ(summarizeRentalPayments(Json::array(), std::nullopt, Money::fromRoubles(0), Money::fromRoubles(1000))
+                  .payment_status,
+              "unpaid");
 }
 
 TEST(RentalOperationInputsTest, BikeRowChecks) {
@@ -206,9 +238,10 @@ TEST(CashRowsTest, RowsAreReproducibleAndDatedByTheLocalDay) {
     LoginRecord login;
     login.login = "anna";
     const std::vector<CashEntryDraft> drafts = {
-        {std::nullopt, 100, "cash", "", ""},
-        {std::nullopt, 100, "cash", "", ""},
-        {std::string("DDDDDDDD-0000-4000-8000-000000000001"), 50.005, "Перевод", " Прокат ", " чек "},
+        {std::nullopt, Money::fromRoubles(100), "cash", "", ""},
+        {std::nullopt, Money::fromRoubles(100), "cash", "", ""},
+        {std::string("DDDDDDDD-0000-4000-8000-000000000001"), Money::fromRoubles(50.005), "Перевод", " Прокат ",
+         " чек "},
     };
     // 22:30 UTC on 5 January is already 6 January in Moscow.
     const Instant at = *Instant::parseIso8601("2026-01-05T22:30:00Z");
@@ -243,11 +276,14 @@ TEST(CashRowsTest, RowsAreReproducibleAndDatedByTheLocalDay) {
             buildRentalPositionLines(&login, scope, {draft}, "k", at, "0a0b0c0d-0000-4000-8000-000000000001", "e");
         });
     };
-    EXPECT_EQ(refused({std::nullopt, 0.004, "cash", "", ""}), "Сумма оплаты должна быть больше нуля.");
-    EXPECT_EQ(refused({std::nullopt, -1, "cash", "", ""}), "cash amount must be finite and non-negative.");
-    EXPECT_EQ(refused({std::string("{dddddddd-0000-4000-8000-000000000001}"), 1, "cash", "", ""}),
+    EXPECT_EQ(refused({std::nullopt, Money::fromRoubles(0.004), "cash", "", ""}),
+              "Сумма оплаты должна быть больше нуля.");
+    EXPECT_EQ(refused({std::nullopt, Money::fromRoubles(-1), "cash", "", ""}),
+              "cash amount must be finite and non-negative.");
+    EXPECT_EQ(refused({std::string("{dddddddd-0000-4000-8000-000000000001}"), Money::fromRoubles(1), "cash", "", ""}),
               "cash operation must have a valid server UUID.");
-    EXPECT_EQ(refused({std::nullopt, 1, "бонусы", "", ""}), "Выберите способ оплаты: наличные, карта или перевод.");
+    EXPECT_EQ(refused({std::nullopt, Money::fromRoubles(1), "бонусы", "", ""}),
+              "Выберите способ оплаты: наличные, карта или перевод.");
 }
 
 class MoneyTextLocaleTest : public testing::TempDirTest {};
@@ -258,8 +294,8 @@ TEST_F(MoneyTextLocaleTest, CashRowIdsAndMoneyTextsIgnoreTheLocale) {
     RentalCommandScope scope;
     scope.point_id = "pppppppp-0000-4000-8000-000000000001";
     scope.employee_id = "eeeeeeee-0000-4000-8000-000000000001";
-    const std::vector<CashEntryDraft> drafts = {{std::nullopt, 1500.5, "cash", "Прокат", ""},
-                                                {std::nullopt, 99.99, "card", "Прокат", ""}};
+    const std::vector<CashEntryDraft> drafts = {{std::nullopt, Money::fromRoubles(1500.5), "cash", "Прокат", ""},
+                                                {std::nullopt, Money::fromRoubles(99.99), "card", "Прокат", ""}};
     const Instant at = *Instant::parseIso8601("2026-01-05T10:00:00Z");
     const auto build = [&] {
         return buildRentalPositionLines(nullptr, scope, drafts, "rental_create", at,

@@ -103,14 +103,14 @@ TEST(RentalEditValues, DepositFromPayload) {
         "deposit_received_at":"2026-05-01T07:00:00Z","deposit_resolved_at":"потом"})");
     const RentalDepositState state = depositStateFromPayload(payload);
     EXPECT_EQ(state.status, "held");
-    EXPECT_DOUBLE_EQ(state.amount, 1500.5);
+    EXPECT_DOUBLE_EQ(state.amount.roubles(), 1500.5);
     EXPECT_EQ(state.receive_payment_method, "card");
     EXPECT_EQ(state.settlement_payment_method, "cash");
     EXPECT_EQ(state.received_at, localAt(2026, 5, 1, 10, 0));
     EXPECT_FALSE(state.resolved_at);
     const RentalDepositState empty = depositStateFromPayload(Json::object());
     EXPECT_EQ(empty.status, "none");
-    EXPECT_DOUBLE_EQ(empty.amount, 0);
+    EXPECT_DOUBLE_EQ(empty.amount.roubles(), 0);
     EXPECT_EQ(empty.receive_payment_method, "");
     EXPECT_EQ(depositStateFromPayload(Json{{"deposit_status", "lost"}}).status, "none");
     try {

@@ -69,9 +69,9 @@ protected:
     RentalUpdateInputs pricedUpdate() {
         RentalUpdateInputs in = updateInputs();
         in.contractRules = &signatureEverywhere;
-        in.items[0].price = 700;
+        in.items[0].price = Money::fromRoubles(700);
         in.comment = "  ";
-        in.cashEntries = {CashEntryDraft{std::nullopt, 100, "card", "", ""}};
+        in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(100), "card", "", ""}};
         return in;
     }
     std::string replay(const RentalContractIntent& intent,
@@ -108,8 +108,8 @@ TEST_F(OperationsFromSignedIntentsTest, ASignedCloseIsStagedAndAnAppliedOfferCou
         [&] {
             RentalCloseInputs in = closeInputs();
             in.contractRules = &signatureEverywhere;
-            in.items[1].price = 650;
-            in.cashEntries = {CashEntryDraft{std::nullopt, 50, "cash", "", ""}};
+            in.items[1].price = Money::fromRoubles(650);
+            in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(50), "cash", "", ""}};
             close(in);
         },
         "applied");
@@ -245,7 +245,7 @@ TEST(SignedIntentEntriesTest, EntriesDecodeWithTheirDefaults) {
     const Json entry = Json::object({{"id", "c-1"}, {"amount", "12,5"}, {"payment_method", "cash"}});
     EXPECT_EQ(cashEntryFromPayload(entry, "Rental").category, "Rental");
     EXPECT_EQ(cashEntryFromPayload(entry, "").category, "");
-    EXPECT_EQ(cashEntryFromPayload(entry, "").amount, 12.5);
+    EXPECT_EQ(cashEntryFromPayload(entry, "").amount.roubles(), 12.5);
     EXPECT_THROW(cashEntryFromPayload(Json::array(), ""), FormatError);
     const RentalItemPriceLine line =
         itemPriceLineFromPayload(Json::object({{"item_id", "i"}, {"bike_id", "b"}, {"price", 5}}));

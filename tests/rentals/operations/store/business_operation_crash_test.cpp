@@ -129,14 +129,15 @@ void stageRentalOperations(BusinessOperationStore& store, int n) {
     create.start = *Instant::parseIso8601("2026-01-01T10:00:00Z");
     create.plannedEnd = *Instant::parseIso8601("2026-01-01T11:00:00Z");
     create.occurredAt = create.start;
-    create.items = {RentalItemPriceLine{numberedId("11111111", n), numberedId("b1b1b1b1", n), 600, 1, {}, {}}};
+    create.items = {
+        RentalItemPriceLine{numberedId("11111111", n), numberedId("b1b1b1b1", n), Money::fromRoubles(600), 1, {}, {}}};
     testing::runTask(buildRentalCreateOperation(&store, create));
     BookingActivateInputs activate;
     activate.operationId = numberedId("0a0a0a0a", n);
     activate.login = &admin;
     activate.booking.local_booking_id = numberedId("b0b0b0b0", n);
-    activate.total = 100;
-    activate.cashEntries = {CashEntryDraft{std::nullopt, 100, "cash", "Прокат", ""}};
+    activate.total = Money::fromRoubles(100);
+    activate.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(100), "cash", "Прокат", ""}};
     activate.employee = employee;
     activate.occurredAt = create.start;
     activate.plannedEnd = create.plannedEnd;
@@ -151,7 +152,7 @@ void stageRentalOperations(BusinessOperationStore& store, int n) {
     refund.clientId = numberedId("c1c1c1c1", n);
     refund.employee = employee;
     refund.occurredAt = create.start;
-    refund.refundAmount = 200;
+    refund.refundAmount = Money::fromRoubles(200);
     refund.point = point;
     refund.refundMethod = "balance";
     refund.rentalId = numberedId("d5d5d5d5", n);

@@ -147,7 +147,7 @@ TEST_F(StoredContractRulesTest, TheStoredCopyBecomesCurrentUnlessANewerOneIs) {
 TEST_F(StoredContractRulesTest, ARentalOfACategoryThatNeedsASignatureWaitsForIt) {
     storeRules(rulesDocument(Json::array({contractRuleEntry("adult")})));
     RentalCreateInputs in = createInputs();
-    in.cashEntries = {CashEntryDraft{std::nullopt, 1200, "cash", "Rental", ""}};
+    in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(1200), "cash", "Rental", ""}};
     ASSERT_EQ(in.contractRules, nullptr);
     try {
         testing::runTask(buildRentalCreateOperation(store.get(), in));

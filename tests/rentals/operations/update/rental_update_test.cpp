@@ -64,7 +64,7 @@ TEST_F(RentalUpdateTest, RefusalsLeaveNothingWritten) {
         {"cancel without reason",
          [](RentalUpdateInputs& in) {
              in.items.pop_back();
-             in.items[0].price = 1200;
+             in.items[0].price = Money::fromRoubles(1200);
          },
          "Укажите причину отмены части проката."},
         {"bike change",
@@ -75,26 +75,27 @@ TEST_F(RentalUpdateTest, RefusalsLeaveNothingWritten) {
          "An existing rental item cannot change its bike."},
         {"unavailable bike",
          [](RentalUpdateInputs& in) {
-             in.items.push_back(RentalItemPriceLine{kNewItem, kSeedBikeC, 600, 3, std::nullopt, std::nullopt});
+             in.items.push_back(
+                 RentalItemPriceLine{kNewItem, kSeedBikeC, Money::fromRoubles(600), 3, std::nullopt, std::nullopt});
          },
          std::string("Bike ") + kSeedBikeC + " is not available for rental."},
         {"new item without bike revision",
          [](RentalUpdateInputs& in) {
-             in.items.push_back(
-                 RentalItemPriceLine{kNewItem, kSeedBikeC, 600, std::nullopt, std::nullopt, std::nullopt});
+             in.items.push_back(RentalItemPriceLine{kNewItem, kSeedBikeC, Money::fromRoubles(600), std::nullopt,
+                                                    std::nullopt, std::nullopt});
          },
          std::string("Bike ") + kSeedBikeC + " requires a synchronized revision before rental item addition."},
-        {"reduction without reason", [](RentalUpdateInputs& in) { in.items[0].price = 599.99; },
+        {"reduction without reason", [](RentalUpdateInputs& in) { in.items[0].price = Money::fromRoubles(599.99); },
          "Укажите причину снижения цены проката."},
         {"reduction with short reason",
          [](RentalUpdateInputs& in) {
-             in.items[0].price = 500;
+             in.items[0].price = Money::fromRoubles(500);
              in.priceAdjustmentReason = " ок ";
          },
          "Укажите причину снижения цены проката."},
         {"payment above total",
          [](RentalUpdateInputs& in) {
-             in.cashEntries = {CashEntryDraft{std::nullopt, 1, "cash", "Прокат", ""}};
+             in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(1), "cash", "Прокат", ""}};
          },
          "Оплата не может быть больше суммы проката."},
         {"end equal to start",
@@ -118,15 +119,15 @@ TEST_F(RentalUpdateTest, RefusalsLeaveNothingWritten) {
              in.auditReason = "Продление по условиям договора: Пункт 4";
              in.plannedEndTime = rentalUpdateAt("2026-01-01T12:00:00Z");
              in.items.pop_back();
-             in.items[0].price = 1200;
+             in.items[0].price = Money::fromRoubles(1200);
          },
          "Продление не меняет состав проката и не снижает цену."},
         {"extension lowering a price",
          [](RentalUpdateInputs& in) {
              in.contractExtensionReason = "Пункт 4";
              in.plannedEndTime = rentalUpdateAt("2026-01-01T12:00:00Z");
-             in.items[0].price = 599.99;
-             in.items[1].price = 700;
+             in.items[0].price = Money::fromRoubles(599.99);
+             in.items[1].price = Money::fromRoubles(700);
          },
          "Продление не меняет состав проката и не снижает цену."},
         {"correction to the stored method", [](RentalUpdateInputs& in) { in.initialPaymentMethod = "cash"; },
@@ -134,8 +135,8 @@ TEST_F(RentalUpdateTest, RefusalsLeaveNothingWritten) {
         {"correction with a payment",
          [](RentalUpdateInputs& in) {
              in.initialPaymentMethod = "card";
-             in.items[0].price = 700;
-             in.cashEntries = {CashEntryDraft{std::nullopt, 100, "card", "Прокат", ""}};
+             in.items[0].price = Money::fromRoubles(700);
+             in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(100), "card", "Прокат", ""}};
          },
          "Initial payment correction cannot contain a new payment."},
     };
@@ -188,7 +189,7 @@ TEST_F(RentalUpdateTest, ItemsOfAnOlderFileAreUpdatedLikeCurrentOnes) {
 TEST_F(RentalUpdateTest, ACancelledItemFreesItsBikeUnlessAnotherRentalHoldsIt) {
     RentalUpdateInputs in = updateInputs();
     in.items.pop_back();
-    in.items[0].price = 1200;
+    in.items[0].price = Money::fromRoubles(1200);
     in.auditReason = "Клиент вернул велосипед";
     update(in);
     EXPECT_EQ(field("rental_items", kSeedItemB, "status"), "cancelled");
@@ -200,9 +201,11 @@ TEST_F(RentalUpdateTest, ACancelledItemFreesItsBikeUnlessAnotherRentalHoldsIt) {
 
     in = updateInputs();
     in.expectedRevision = 6;
-    in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 1200, std::nullopt, std::nullopt, std::nullopt}};
+    in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(1200), std::nullopt, std::nullopt,
+                                    std::nullopt}};
     // A cancelled item cannot come back.
-    in.items.push_back(RentalItemPriceLine{kSeedItemB, kSeedBikeB, 0, std::nullopt, std::nullopt, std::nullopt});
+    in.items.push_back(
+        RentalItemPriceLine{kSeedItemB, kSeedBikeB, Money::fromRoubles(0), std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(updateRefusal(in), "Завершённую позицию проката нельзя вернуть в работу.");
 }
 
@@ -212,7 +215,7 @@ TEST_F(RentalUpdateTest, ABikeHeldByAnotherRentalStaysRentedWhenCancelled) {
     // Keeping an item whose bike rides in another rental is refused.
     EXPECT_EQ(updateRefusal(in), "Этот велосипед уже выдан в другом активном прокате.");
     in.items.pop_back();
-    in.items[0].price = 1200;
+    in.items[0].price = Money::fromRoubles(1200);
     in.auditReason = "Двойная запись";
     update(in);
     EXPECT_EQ(field("rental_items", kSeedItemB, "status"), "cancelled");
@@ -236,8 +239,9 @@ TEST_F(RentalUpdateTest, ANewItemIdOnAKeptBikeReplacesTheItemAndTheBikeStaysRent
 
 TEST_F(RentalUpdateTest, AnAddedBikeIsRentedAndAnOtherRentalsBikeIsRefused) {
     RentalUpdateInputs in = updateInputs();
-    in.items.push_back(RentalItemPriceLine{kNewItem, kSeedBikeC, 600, 3, std::nullopt, std::nullopt});
-    in.cashEntries = {CashEntryDraft{std::nullopt, 100, "card", "Прокат", ""}};
+    in.items.push_back(
+        RentalItemPriceLine{kNewItem, kSeedBikeC, Money::fromRoubles(600), 3, std::nullopt, std::nullopt});
+    in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(100), "card", "Прокат", ""}};
     update(in);
     EXPECT_EQ(field("bikes", kSeedBikeC, "status"), "rented");
     EXPECT_EQ(revisionOf("bikes", kSeedBikeC), "4");
@@ -251,17 +255,18 @@ TEST_F(RentalUpdateTest, AnAddedBikeIsRentedAndAnOtherRentalsBikeIsRefused) {
     seedOtherRentalOn("b1b1b1b1-0000-4000-8000-000000000009");
     in = updateInputs();
     in.expectedRevision = 6;
-    in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 600, std::nullopt, std::nullopt, std::nullopt},
-                RentalItemPriceLine{kSeedItemB, kSeedBikeB, 600, std::nullopt, std::nullopt, std::nullopt},
-                RentalItemPriceLine{kNewItem, kSeedBikeC, 600, std::nullopt, std::nullopt, std::nullopt},
-                RentalItemPriceLine{"11111111-0000-4000-8000-000000000004", "b1b1b1b1-0000-4000-8000-000000000009", 600,
-                                    3, std::nullopt, std::nullopt}};
+    in.items = {
+        RentalItemPriceLine{kSeedItemA, kSeedBikeA, Money::fromRoubles(600), std::nullopt, std::nullopt, std::nullopt},
+        RentalItemPriceLine{kSeedItemB, kSeedBikeB, Money::fromRoubles(600), std::nullopt, std::nullopt, std::nullopt},
+        RentalItemPriceLine{kNewItem, kSeedBikeC, Money::fromRoubles(600), std::nullopt, std::nullopt, std::nullopt},
+        RentalItemPriceLine{"11111111-0000-4000-8000-000000000004", "b1b1b1b1-0000-4000-8000-000000000009",
+                            Money::fromRoubles(600), 3, std::nullopt, std::nullopt}};
     EXPECT_EQ(updateRefusal(in), "Этот велосипед уже выдан в другом активном прокате.");
 }
 
 TEST_F(RentalUpdateTest, PriceReductionsAboveTheToleranceNeedAReasonAndLeaveACommentLine) {
     RentalUpdateInputs in = updateInputs();
-    in.items[0].price = 599.996;  // rounds to 600.00: within the tolerance
+    in.items[0].price = Money::fromRoubles(599.996);  // rounds to 600.00: within the tolerance
     db().execute(
         "UPDATE next_entity_cache SET payload_json = json_set(payload_json, '$.total_amount', 1200.004) "
         "WHERE entity_type = 'rentals'");
@@ -273,7 +278,7 @@ TEST_F(RentalUpdateTest, PriceReductionsAboveTheToleranceNeedAReasonAndLeaveACom
         "'$.payment_method', NULL) WHERE entity_type = 'rentals'");
     in = updateInputs();
     in.expectedRevision = 6;
-    in.items[0].price = 500;
+    in.items[0].price = Money::fromRoubles(500);
     in.priceAdjustmentReason = "  Скидка постоянному клиенту ";
     update(in);
     EXPECT_EQ(field("rentals", kSeedRental, "comment"), "Старый\nPrice adjustment: Скидка постоянному клиенту");
@@ -301,9 +306,9 @@ TEST_F(RentalUpdateTest, AnExtensionCountsReturnedItemsAndNeverAsksForASignature
     in.auditReason = "Продление по условиям договора: Пункт 4: +1 час";
     in.plannedEndTime = rentalUpdateAt("2026-01-01T12:00:00Z");
     in.paidHours = 2;
-    in.items[0].price = 900;
-    in.items[1].price = 900;
-    in.cashEntries = {CashEntryDraft{std::nullopt, 600, "cash", "Прокат", "Продление проката"}};
+    in.items[0].price = Money::fromRoubles(900);
+    in.items[1].price = Money::fromRoubles(900);
+    in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(600), "cash", "Прокат", "Продление проката"}};
     const std::string operationId = update(in);
     EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "2100.0");
     EXPECT_EQ(field("rentals", kSeedRental, "payment_status"), "paid");
@@ -317,8 +322,8 @@ TEST_F(RentalUpdateTest, AnExtensionCountsReturnedItemsAndNeverAsksForASignature
     // A plain update of the same rental leaves the returned price out.
     in = updateInputs();
     in.expectedRevision = 6;
-    in.items[0].price = 1050;
-    in.items[1].price = 1050;
+    in.items[0].price = Money::fromRoubles(1050);
+    in.items[1].price = Money::fromRoubles(1050);
     update(in);
     EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "2100.0");
 }
@@ -328,8 +333,9 @@ TEST_F(RentalUpdateTest, AnExtensionCountsReturnedItemsAndNeverAsksForASignature
 TEST_F(RentalUpdateTest, AChangeNeedingASignatureStoresOnlyTheIntent) {
     RentalUpdateInputs in = updateInputs();
     in.contractRules = &signatureEverywhere;
-    in.items[0].price = 700;
-    in.cashEntries = {CashEntryDraft{std::string("ca5ca5ca-0000-4000-8000-0000000000c1"), 100, "cash", "Прокат", ""}};
+    in.items[0].price = Money::fromRoubles(700);
+    in.cashEntries = {CashEntryDraft{std::string("ca5ca5ca-0000-4000-8000-0000000000c1"), Money::fromRoubles(100),
+                                     "cash", "Прокат", ""}};
     try {
         update(in);
         ADD_FAILURE() << "no intent";

@@ -21,10 +21,10 @@ namespace {
 std::vector<ContractRequestRow> sampleRows() {
     const Instant at = *Instant::parseIso8601("2026-03-01T10:30:00Z");
     return {
-        {"new", "Клиент из сохранённой заявки", "rental_create", false, false, at, 1200},
+        {"new", "Клиент из сохранённой заявки", "rental_create", false, false, at, Money::fromKopecks(120000)},
         {"update", "Петров Пётр", "rental_update", false, false, std::nullopt, std::nullopt},
-        {"pending", "Сидорова Ольга", "booking_activate", false, true, at, 800},
-        {"signed", "Иванова Анна Сергеевна", "rental_create", true, false, at, 1500},
+        {"pending", "Сидорова Ольга", "booking_activate", false, true, at, Money::fromKopecks(80000)},
+        {"signed", "Иванова Анна Сергеевна", "rental_create", true, false, at, Money::fromKopecks(150000)},
     };
 }
 

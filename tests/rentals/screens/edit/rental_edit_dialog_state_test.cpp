@@ -278,7 +278,7 @@ TEST_F(RentalEditDialogStateTest, TheDepositIsReadOnlyWhenItsSectionIsShown) {
     ASSERT_EQ(plan.refusal, "");
     ASSERT_TRUE(plan.result.deposit);
     EXPECT_EQ(plan.result.deposit->status, "returned");
-    EXPECT_DOUBLE_EQ(plan.result.deposit->amount, 0);
+    EXPECT_DOUBLE_EQ(plan.result.deposit->amount.roubles(), 0);
     EXPECT_TRUE(plan.result.deposit->resolved_at.has_value());
     state.depositAmountText = "-100";
     EXPECT_EQ(planRentalEditSave(state, view, now()).refusal, "Введите корректную сумму залога.");

@@ -66,7 +66,7 @@ TEST_F(PendingRentalContractsTest, StaleRequestsAreCancelledFirstAndTheRestListe
     EXPECT_TRUE(logHas("rental_contract:stale_cancelled intent=old kind=rental_create"));
     ASSERT_EQ(shownRows.size(), 1U);
     EXPECT_EQ(shownRows[0].intentId, "fresh");
-    EXPECT_EQ(shownRows[0].amount, 900.0);
+    EXPECT_EQ(shownRows[0].amount, Money::fromKopecks(90000));
     // Closing without a choice changes nothing.
     EXPECT_NE(stateOf("fresh"), "cancelled");
     EXPECT_TRUE(confirmed.empty());

@@ -276,7 +276,9 @@ TEST(LegibilityViewsDialogsTest, TheRefundReceiptQuestionShowsItsWholeText) {
     std::string findings;
     for (const bool unknown : {false, true})
         findings += findingsOfDialog(
-            [unknown](QWidget* window) { return std::make_unique<RefundReceiptPromptDialog>(1250.5, unknown, window); },
+            [unknown](QWidget* window) {
+                return std::make_unique<RefundReceiptPromptDialog>(Money::fromRoubles(1250.5), unknown, window);
+            },
             unknown ? QStringLiteral("refund_receipt_unknown") : QStringLiteral("refund_receipt"),
             [](QDialog& dialog, const QImage&) {
                 const auto* text = dialog.findChild<QLabel*>(QStringLiteral("kassa-cash-refund-receipt-text"));

@@ -71,7 +71,8 @@ QCoro::Task<void> performRentalClubCardToggle(RentalCorrectionShell* shell, std:
         if (bike == nullptr) throw StateError("Не найден инвентарь позиции проката. Нажмите «Синх» и повторите.");
         const double price = subtractRentalDiscount(computeRentalItemPrice(&client, minutes, *bike, kind, next),
                                                     rentalItemDiscountAmount(promotion, item.entity_id));
-        lines.push_back(RentalItemPriceLine{item.entity_id, bikeId, price, std::nullopt, std::nullopt, std::nullopt});
+        lines.push_back(RentalItemPriceLine{item.entity_id, bikeId, Money::fromRoubles(price), std::nullopt,
+                                            std::nullopt, std::nullopt});
         total += price;
     }
     const double oldTotal = requireCachedNonNegativeNumber(payload.value("total_amount", Json()), "Сумма проката");

@@ -97,8 +97,8 @@ QCoro::Task<void> stageRentalAdminCorrection(RentalCorrectionShell* shell,
     in.expectedRevision = s.selection.revision;
     in.items = s.plan.items;
     in.operationId = generateUuidV4();
-    in.paidAmount = s.result.paid;
-    in.totalAmount = s.plan.newTotal;
+    in.paidAmount = Money::fromRoubles(s.result.paid);
+    in.totalAmount = Money::fromRoubles(s.plan.newTotal);
     in.operatorEmployee = s.scope.responsible;
     in.newComposition = s.result.composition;
     in.point = s.scope.point;

@@ -157,12 +157,12 @@ QCoro::Task<void> performRentalPaymentMethodChange(RentalChangeShell* shell, std
             RentalItemPriceLine line;
             line.item_id = open[i]->entity_id;
             line.bike_id = payloadText(open[i]->payload, "bike_id");
-            line.price = amounts[i];
+            line.price = Money::fromRoubles(amounts[i]);
             in.items.push_back(std::move(line));
         }
         if (isPositiveMoney(collect.amount) && !collect.method.empty()) {
-            in.cashEntries.push_back(
-                CashEntryDraft{std::nullopt, collect.amount, collect.method, "Прокат", "Оплата проката"});
+            in.cashEntries.push_back(CashEntryDraft{std::nullopt, Money::fromRoubles(collect.amount), collect.method,
+                                                    "Прокат", "Оплата проката"});
         }
         run->operationId = co_await buildRentalUpdateOperation(&shell->operationStore(), std::move(in));
         markProtectedActionApplied(run->applied);
@@ -221,16 +221,18 @@ QCoro::Task<void> performRentalPaymentAllocation(RentalChangeShell* shell, std::
         state.item_id = item.entity_id;
         state.bike_id = payloadText(item.payload, "bike_id");
         const auto price = item.payload.find("price");
-        state.price = requireCachedNonNegativeNumber(price == item.payload.end() ? Json() : *price, "Цена позиции");
+        state.price = Money::fromRoubles(
+            requireCachedNonNegativeNumber(price == item.payload.end() ? Json() : *price, "Цена позиции"));
         state.status = payloadText(item.payload, "status");
         const std::string end = payloadText(item.payload, "actual_end_time");
         if (!end.empty()) state.actual_end_time = parseDateTextLocal(std::optional(end));
         in.items.push_back(std::move(state));
     }
     in.operationId = generateUuidV4();
-    in.paidAmount = paid;
+    in.paidAmount = Money::fromRoubles(paid);
     const auto total = rental.payload.find("total_amount");
-    in.totalAmount = requireCachedNonNegativeNumber(total == rental.payload.end() ? Json() : *total, "Итого");
+    in.totalAmount =
+        Money::fromRoubles(requireCachedNonNegativeNumber(total == rental.payload.end() ? Json() : *total, "Итого"));
     in.operatorEmployee = *employee;
     in.newComposition = *chosen;
     in.point = *point;

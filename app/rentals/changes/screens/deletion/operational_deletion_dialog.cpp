@@ -31,8 +31,8 @@ constexpr int kDeletionContentWidth = 508;
 constexpr int kDeletionContentHeight = 520;
 constexpr int kDeletionReasonLimit = 1000;
 
-QString whole(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
-bool notZero(double amount) { return moneyToKopecks(amount) != 0; }
+QString whole(Money amount) { return QString::fromStdString(formatRublesExact(amount)); }
+bool notZero(Money amount) { return !amount.isZero(); }
 
 void addFigure(QVBoxLayout* column, const QString& label, const QString& value) {
     auto* row = new QHBoxLayout();
@@ -80,7 +80,7 @@ void addDrawer(QVBoxLayout* column, const DeletionDrawerImpact& drawer) {
         addFigure(column, QStringLiteral("Удаляемый наличный доход"), whole(drawer.cashIncomeRemoved));
     if (notZero(drawer.cashExpenseRemoved))
         addFigure(column, QStringLiteral("Удаляемый наличный расход"), whole(drawer.cashExpenseRemoved));
-    if (isPositiveMoney(drawer.shortfallAmount))
+    if (drawer.shortfallAmount.isPositive())
         addFigure(column, QStringLiteral("Нехватка"), whole(drawer.shortfallAmount));
     if (!drawer.affectedShiftIds.empty())
         addFigure(column, QStringLiteral("Затронуто смен"),

@@ -67,7 +67,7 @@ QCoro::Task<void> finishDeletion(OperationalDeletionShell* shell, std::shared_pt
                                  std::optional<DeletionDrawerImpact> drawer, std::string text) {
     const OperationalDeletionTarget& target = run->target;
     markProtectedActionApplied(run->applied);
-    if (drawer && !target.pointId.empty()) applyDeletionToStoredDrawer(shell, target, drawer->deltaAmount);
+    if (drawer && !target.pointId.empty()) applyDeletionToStoredDrawer(shell, target, drawer->deltaAmount.roubles());
     if (target.afterDeletion) target.afterDeletion();
     shell->bumpWorkspaceRefreshGeneration();
     std::string failure;

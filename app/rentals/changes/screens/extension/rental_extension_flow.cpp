@@ -63,9 +63,8 @@ QCoro::Task<std::string> performRentalExtension(RentalChangeShell* shell, Rental
     const std::string rentalId = extensionRentalId(row);
     const RentalEditSelection rental = loadRentalEditSelection(store.entityCache(), rentalId);
     const RentalExtensionQuote fresh = requestRentalExtension(store, choice.quote.periods, rentalId);
-    const double due = remainingAmountDue(fresh);
-    if (moneyKopecks(due) != moneyKopecks(remainingAmountDue(choice.quote)) ||
-        fresh.newPlannedEnd != choice.quote.newPlannedEnd) {
+    const Money due = remainingAmountDue(fresh);
+    if (due != remainingAmountDue(choice.quote) || fresh.newPlannedEnd != choice.quote.newPlannedEnd) {
         throw StateError("Прокат изменился, пока открывалось окно. Откройте «Продлить» заново.");
     }
     RentalUpdateInputs in;
@@ -95,7 +94,7 @@ QCoro::Task<std::string> performRentalExtension(RentalChangeShell* shell, Rental
         request.subjectKind = "rental";
         request.subjectId = rentalId;
         request.title = "Продление проката";
-        request.amount = due;
+        request.amount = due.roubles();
         if (const std::optional<std::string> receipt =
                 port.buildKassaCashPayment(port.findKassaBindingForPoint(scope.point), request)) {
             port.showKassaOperationStatus(*receipt);

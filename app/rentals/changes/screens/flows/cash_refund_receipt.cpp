@@ -9,14 +9,14 @@ namespace nurv {
 namespace {
 
 QCoro::Task<void> issueCashRefundReceipt(RentalChangeShell* shell, KassaBinding binding, std::string rentalId,
-                                         double amount) {
+                                         Money amount) {
     const std::optional<RentalKassaCashRefundRequest> request =
         co_await prepareCashRefundReceipt(shell, std::move(rentalId), amount);
     if (request) shell->registerPort().showKassaRefundStatus(std::move(binding), *request);
 }
 
 // The question only while the shell's view is still shown.
-QCoro::Task<bool> askWhileShown(RentalChangeShell* shell, double amount, bool paymentsUnknown) {
+QCoro::Task<bool> askWhileShown(RentalChangeShell* shell, Money amount, bool paymentsUnknown) {
     if (!shell->viewShown()) co_return false;
     co_return co_await shell->askRefundReceipt(amount, paymentsUnknown);
 }
@@ -24,14 +24,14 @@ QCoro::Task<bool> askWhileShown(RentalChangeShell* shell, double amount, bool pa
 }  // namespace
 
 QCoro::Task<std::optional<RentalKassaCashRefundRequest>> prepareCashRefundReceipt(RentalChangeShell* shell,
-                                                                                  std::string rentalId, double amount) {
-    const std::int64_t kopecks = moneyKopecks(amount);
+                                                                                  std::string rentalId, Money amount) {
+    const std::int64_t kopecks = amount.kopecks();
     if (kopecks < 1 || !shell->viewShown()) co_return std::nullopt;
     RentalKassaCashRefundRequest request;
     request.operationId = generateUuidV4();
     request.amountKopecks = kopecks;
     request.subjectId = rentalId;
-    RefundReceiptQuestion ask = [shell](double refund, bool unknown) { return askWhileShown(shell, refund, unknown); };
+    RefundReceiptQuestion ask = [shell](Money refund, bool unknown) { return askWhileShown(shell, refund, unknown); };
     RefundReceiptLog log = [shell](const std::string& failure) {
         shell->appendDebugLog("kassa payments unavailable: " + failure);
     };
@@ -42,8 +42,8 @@ QCoro::Task<std::optional<RentalKassaCashRefundRequest>> prepareCashRefundReceip
 }
 
 bool startRefundReceiptStep(RentalChangeShell* shell, std::optional<KassaBinding> binding, std::string rentalId,
-                            double amount) {
-    if (!binding || moneyKopecks(amount) < 1) return false;
+                            Money amount) {
+    if (!binding || amount.kopecks() < 1) return false;
     static_cast<void>(issueCashRefundReceipt(shell, std::move(*binding), std::move(rentalId), amount));
     return true;
 }

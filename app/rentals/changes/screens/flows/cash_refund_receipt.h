@@ -15,12 +15,12 @@ namespace nurv {
 
 // None under one kopeck, without a view, or when "Без чека" is chosen.
 QCoro::Task<std::optional<RentalKassaCashRefundRequest>> prepareCashRefundReceipt(RentalChangeShell* shell,
-                                                                                  std::string rentalId, double amount);
+                                                                                  std::string rentalId, Money amount);
 
 // After a cash refund: with the point's register binding known and a refund
 // of at least one kopeck, starts the refund receipt step and returns at once;
 // otherwise does nothing. True when the step was started.
 bool startRefundReceiptStep(RentalChangeShell* shell, std::optional<KassaBinding> binding, std::string rentalId,
-                            double amount);
+                            Money amount);
 
 }  // namespace nurv

@@ -114,7 +114,7 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
     in.clientId = clientId;
     in.employee = scope.responsible;
     in.occurredAt = run->now;
-    in.refundAmount = refund;
+    in.refundAmount = Money::fromRoubles(refund);
     const auto readings = run->odometer.find(rentalId);
     if (readings != run->odometer.end() && !readings->second.empty()) in.odometerReadings = readings->second;
     in.point = scope.point;
@@ -133,7 +133,7 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
         // operation would refuse never reaches the terminal.
         checkRentalRefundOperation(&shell->operationStore(), in);
         RentalKassaRefundRequest request;
-        request.idempotencyKey = rentalCardRefundKey(rentalId, itemIds, refund);
+        request.idempotencyKey = rentalCardRefundKey(rentalId, itemIds, Money::fromRoubles(refund));
         request.subjectId = rentalId;
         request.subjectKind = "rental";
         request.amount = refund;
@@ -157,7 +157,7 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
     if (terminal && !terminal->empty()) {
         port.showKassaOperationStatus(*terminal);
     } else if (method == "cash") {
-        startRefundReceiptStep(shell, binding, rentalId, refund);
+        startRefundReceiptStep(shell, binding, rentalId, Money::fromRoubles(refund));
     }
     co_return true;
 }
@@ -176,8 +176,8 @@ ClientDebtPaymentInputs closeDebtPaymentInputs(RentalChangeShell& shell, const R
     if (clientId.empty()) throw StateError("Не найден серверный идентификатор клиента для погашения долга.");
     ClientDebtPaymentInputs in;
     in.login = shell.loginRecord();
-    in.lines = {CashEntryDraft{std::nullopt, run.decision.oldDebtToCollect, run.dueType, "Погашение долга клиента",
-                               "Автоматически при следующем прокате"}};
+    in.lines = {CashEntryDraft{std::nullopt, Money::fromRoubles(run.decision.oldDebtToCollect), run.dueType,
+                               "Погашение долга клиента", "Автоматически при следующем прокате"}};
     in.clientId = clientId;
     in.comment = "Погашение долга при закрытии проката";
     in.employee = scope.responsible;
@@ -241,7 +241,7 @@ RentalCloseInputs closeInputsOf(RentalChangeShell& shell, const RentalCloseRun& 
     in.expectedRevision = rental.revision;
     in.items = buildRentalItemPriceLines(active, allocation);
     if (isPositiveMoney(collect.amount) && !collect.method.empty()) {
-        in.cashEntries = {CashEntryDraft{std::nullopt, collect.amount, collect.method, "Прокат",
+        in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(collect.amount), collect.method, "Прокат",
                                          noSurcharge ? "Оплата проката" : "Доплата проката"}};
     }
     in.occurredAt = run.now;

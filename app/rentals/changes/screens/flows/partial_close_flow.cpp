@@ -70,7 +70,7 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
     in.clientId = clientId;
     in.employee = scope.responsible;
     in.occurredAt = run->now;
-    in.refundAmount = amount;
+    in.refundAmount = Money::fromRoubles(amount);
     in.shift = scope.shift;
     in.itemIds = itemIds;
     in.rentalId = run->rentalId;
@@ -83,7 +83,7 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
         // The refund's own checks run before the money leaves.
         checkRentalRefundOperation(&shell->operationStore(), in);
         RentalKassaRefundRequest request;
-        request.idempotencyKey = rentalCardRefundKey(run->rentalId, itemIds, amount);
+        request.idempotencyKey = rentalCardRefundKey(run->rentalId, itemIds, Money::fromRoubles(amount));
         request.subjectId = run->rentalId;
         request.subjectKind = "rental";
         request.amount = amount;
@@ -105,7 +105,7 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
     if (terminal && !terminal->empty()) {
         port.showKassaOperationStatus(*terminal);
     } else if (method == "cash") {
-        startRefundReceiptStep(shell, binding, run->rentalId, amount);
+        startRefundReceiptStep(shell, binding, run->rentalId, Money::fromRoubles(amount));
     }
     co_return true;
 }

@@ -64,7 +64,7 @@ public:
     virtual QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(
         std::vector<RentalCloseGroup> groups, double refundedBefore, double clientDebt, std::string paymentType) = 0;
     virtual QCoro::Task<std::optional<PartialReturnResult>> openPartialReturnDialog(PartialReturnDialogInput input) = 0;
-    virtual QCoro::Task<bool> askRefundReceipt(double refund, bool paymentsUnknown) = 0;
+    virtual QCoro::Task<bool> askRefundReceipt(Money refund, bool paymentsUnknown) = 0;
     // A reason of more than 2 characters, or none.
     virtual QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string message,
                                                                                  std::string title) = 0;
