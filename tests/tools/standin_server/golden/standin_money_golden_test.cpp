@@ -214,7 +214,7 @@ protected:
         step("adjustment", "cash_drawer_adjustment",
              {{"difference", amount}, {"reason", "Пересчёт после смены"}, {"mode", "align"}}, kGoldenSuperAdministrator,
              "0add0000-0000-4000-8000-000000000001");
-        const double drawer = standin::readCashDrawer(*state, point).currentAmount;
+        const double drawer = standin::readCashDrawer(*state, point).currentAmount.roubles();
         const std::string partner = "5eed00a1-0000-4000-8000-000000000001";
         call("POST", "/api/partner-rentals/partners/" + partner + "/payouts",
              {{"amount", formatMoneyTwoDecimals(value)},
