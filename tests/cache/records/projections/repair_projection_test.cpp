@@ -83,14 +83,14 @@ TEST(RepairServiceLineTest, LabelsIdEntriesAndMoney) {
         std::string ids;
         for (const std::string& id : tally.serviceIds) ids += (ids.empty() ? "" : ",") + id;
         EXPECT_EQ(ids, c.ids) << c.payload.dump();
-        EXPECT_DOUBLE_EQ(tally.servicesTotal, c.money) << c.payload.dump();
+        EXPECT_DOUBLE_EQ(tally.servicesTotal.roubles(), c.money) << c.payload.dump();
     }
 
     RepairLineTally many;
     describeRepairServiceLine(line("rs-1", {{"service_id", "svc-chain"}, {"qty", 150}, {"price", 2}}), many, byName,
                               byId);
     EXPECT_EQ(many.serviceIds.size(), 99u);
-    EXPECT_DOUBLE_EQ(many.servicesTotal, 300);
+    EXPECT_DOUBLE_EQ(many.servicesTotal.roubles(), 300);
 }
 
 TEST(RepairProjectionRulesTest, StatusesCloseTimesAndAuditNotes) {
