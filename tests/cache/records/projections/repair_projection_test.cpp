@@ -319,6 +319,28 @@ TEST_F(RepairProjectionTest, APartLineQuantityHoldsItsIdEntriesToTheBound) {
     }
 }
 
+// The money of lines whose count times price passes the range of kopecks
+// is held at the bound of money, either way, and the projection still
+// gives its record.
+TEST_F(RepairProjectionTest, LinesMoneyPastTheBoundIsHeldAtIt) {
+    CachedEntityRecord repair;
+    repair.entity_id = "rep-huge";
+    repair.payload = {{"status", "new"}};
+    const double bound = Money::bound().roubles();
+    for (const double price : {1e13, -1e13}) {
+        const std::vector<CachedEntityRecord> partLines{
+            line("rp-1", {{"part_id", "part-pads"}, {"qty", kMaxStockQuantity}, {"price", price}}),
+            line("rp-2", {{"part_id", "part-pads"}, {"qty", kMaxStockQuantity}, {"price", price}})};
+        const std::vector<CachedEntityRecord> serviceLines{
+            line("rs-1", {{"service_id", "svc-brakes"}, {"qty", 1e9}, {"price", price}})};
+        const RepairRecord r = projectRepairRecord(repair, serviceLines, partLines, points, clients, employees, parts,
+                                                   servicesByName, servicesById);
+        // A negative price is no price: the part's own one counts.
+        EXPECT_DOUBLE_EQ(r.parts_amount, price > 0 ? bound : 2 * 350.0 * 1e9) << price;
+        EXPECT_DOUBLE_EQ(r.labor_amount, price > 0 ? bound : -bound) << price;
+    }
+}
+
 TEST_F(RepairProjectionTest, ARepairWithoutLinesOrMarkerHasNoSplit) {
     CachedEntityRecord repair;
     repair.entity_id = "rep-bare";
