@@ -50,7 +50,7 @@ AdvanceCashRow ruleRowOf(const StandinState& state, const StoredEntity& row) {
             shift && toLowerText(operationText(shift->payload, "status")) == "open",
             toLowerText(operationText(row.payload, "type")),
             toLowerText(operationText(row.payload, "payment_method")),
-            operationMoney(row.payload, "amount").roubles()};
+            operationMoney(row.payload, "amount")};
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ Json payrollAdvanceCorrection(OperationRun& run) {
     for (const StoredEntity& row : rows) ruleRows.push_back(ruleRowOf(run.state, row));
     const std::optional<StoredEntity> open = openShiftOf(run.state, pointId);
     const AdvanceCorrectionRows plan =
-        advanceCorrectionRows(ruleRows, open ? open->id : std::string(), method, amount.roubles(),
+        advanceCorrectionRows(ruleRows, open ? open->id : std::string(), method, amount,
                               [&run](const std::string& name) { return derivedCashRowId(run, name); });
     // The drawer pays the change of the advance's cash outflow; only a
     // super administrator may take it below zero.
@@ -109,7 +109,7 @@ Json payrollAdvanceCorrection(OperationRun& run) {
     for (const AdvanceRowWrite& write : plan.writes) {
         Json line{{"id", write.id},
                   {"type", write.type},
-                  {"amount", write.amount},
+                  {"amount", moneyJsonReal(write.amount)},
                   {"payment_method", write.method},
                   {"payment_type_display", methodLabel(write.method)}};
         if (write.id != own.id) {

@@ -413,7 +413,7 @@ Json salaryPayoutPaymentCorrection(OperationRun& run) {
     for (const Json& part : splits) {
         const std::string method = toLowerText(operationText(part, "payment_method"));
         methods.insert(method);
-        split.push_back({method, (-operationMoney(part, "amount")).roubles(),
+        split.push_back({method, -operationMoney(part, "amount"),
                          derivedCashRowId(run, "salary_payout_payment_correction:cash_operation:" + method)});
     }
     Json lines = Json::array();
@@ -426,9 +426,9 @@ Json salaryPayoutPaymentCorrection(OperationRun& run) {
         lines.push_back(Json{
             {"id", line.reversal ? derivedCashRowId(run, "salary_payout_payment_correction:reversal:" + line.method)
                                  : line.cashRowId},
-            {"type", line.amount < 0 ? "expense" : "income"},
+            {"type", line.amount.isNegative() ? "expense" : "income"},
             {"category", "Зарплата"},
-            {"amount", moneyJsonReal(Money::fromRoubles(std::fabs(line.amount)))},
+            {"amount", moneyJsonReal(moneyMagnitude(line.amount))},
             {"payment_method", line.method},
             {"comment", operationMember(run.payload, "reason", "")},
             {"entity_type", "salary_payout"},

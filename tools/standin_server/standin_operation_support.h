@@ -77,6 +77,8 @@ double operationNumber(const Json& object, std::string_view key, double fallback
 // for a number past kMaxMoneyKopecks either way, so that the operation's
 // own rules refuse it as they refuse a missing amount.
 Money operationMoney(const Json& object, std::string_view key, Money fallback = Money());
+// The size of an amount, whatever its sign.
+inline Money moneyMagnitude(Money amount) { return amount.isNegative() ? -amount : amount; }
 // Whether a cash row takes money out: an expense, or a deposit given back
 // ("rental_deposit_return", as the desk writes it).
 bool isOutgoingCashRow(const Json& row);

@@ -247,9 +247,9 @@ void correctInitialPaymentMethod(OperationRun& run, const StoredEntity& rental) 
     const Money paid = operationMoney(rental.payload, "paid_amount");
     Json lines = Json::array();
     for (const RestatedPaymentLine& line : restateMethodKeepingOtherShifts(run, rental.id, isPaymentRow, method)) {
-        lines.push_back(correctionCashRow(run, rental, line.cashRowId, line.amount < 0, "Распределение оплаты проката",
-                                          "rental_financial_split", line.method,
-                                          Money::fromRoubles(std::fabs(line.amount)), paid, paid));
+        lines.push_back(correctionCashRow(run, rental, line.cashRowId, line.amount.isNegative(),
+                                          "Распределение оплаты проката", "rental_financial_split", line.method,
+                                          moneyMagnitude(line.amount), paid, paid));
     }
     writeCashLines(run, lines);
 }
@@ -447,9 +447,9 @@ void writeRentalCorrectionMoney(OperationRun& run, const StoredEntity& rental) {
             const std::string id =
                 line.reversal ? derivedCashRowId(run, "rental_admin_correction:kept_payment_reversal:" + line.method)
                               : line.cashRowId;
-            lines.push_back(correctionCashRow(run, rental, id, line.amount < 0, "Распределение оплаты проката",
-                                              "rental_financial_split", line.method,
-                                              Money::fromRoubles(std::fabs(line.amount)), original, final));
+            lines.push_back(correctionCashRow(run, rental, id, line.amount.isNegative(), "Распределение оплаты проката",
+                                              "rental_financial_split", line.method, moneyMagnitude(line.amount),
+                                              original, final));
         }
     }
     const std::optional<std::string> compensation = compensationMethod(adjustment, current, next, delta);
@@ -523,9 +523,9 @@ void writeRentalCorrectionDeposit(OperationRun& run, const StoredEntity& rental,
     const std::string returnId = derivedCashRowId(run, "deposit-target-return-cash");
     std::vector<RestatedSplitPart> target;
     if (targetStatus != "none" && amount.isPositive()) {
-        target.push_back({operationText(deposit, "receive_payment_method"), amount.roubles(), receiveId});
+        target.push_back({operationText(deposit, "receive_payment_method"), amount, receiveId});
         if (targetStatus == "returned")
-            target.push_back({operationText(deposit, "settlement_payment_method"), (-amount).roubles(), returnId});
+            target.push_back({operationText(deposit, "settlement_payment_method"), -amount, returnId});
     }
     Json lines = Json::array();
     for (const RestatedPaymentLine& line : restateRowsKeepingOtherShifts(
@@ -533,11 +533,11 @@ void writeRentalCorrectionDeposit(OperationRun& run, const StoredEntity& rental,
         const bool received = line.cashRowId == receiveId;
         const bool back = line.cashRowId == returnId;
         Json row{{"id", line.reversal ? derivedCashRowId(run, "deposit-kept-reversal:" + line.method) : line.cashRowId},
-                 {"type", line.amount < 0 ? "expense" : "income"},
+                 {"type", line.amount.isNegative() ? "expense" : "income"},
                  {"category", received ? "Получение залога по прокату"
                               : back   ? "Возврат залога по прокату"
                                        : "Исправление залога по прокату"},
-                 {"amount", moneyJsonReal(Money::fromRoubles(std::fabs(line.amount)))},
+                 {"amount", moneyJsonReal(moneyMagnitude(line.amount))},
                  {"payment_method", line.method},
                  {"comment", operationMember(run.payload, "reason", "")},
                  {"entity_type", received ? "rental_deposit_receive"

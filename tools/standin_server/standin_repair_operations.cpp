@@ -282,11 +282,11 @@ Json repairMoneyCorrection(OperationRun& run) {
     if (!method.empty()) {
         for (const RestatedPaymentLine& line : restateMethodKeepingOtherShifts(run, repair.id, isPaymentRow, method)) {
             lines.push_back(Json{{"id", line.cashRowId},
-                                 {"type", line.amount < 0 ? "expense" : "income"},
+                                 {"type", line.amount.isNegative() ? "expense" : "income"},
                                  {"category", "Распределение оплаты ремонта"},
                                  {"entity_type", "repair_financial_split"},
                                  {"entity_id", repair.id},
-                                 {"amount", moneyJsonReal(Money::fromRoubles(std::fabs(line.amount)))},
+                                 {"amount", moneyJsonReal(moneyMagnitude(line.amount))},
                                  {"payment_method", line.method},
                                  {"comment", operationMember(run.payload, "reason", "")}});
         }
@@ -362,8 +362,8 @@ Json repairFinancialCorrection(OperationRun& run) {
                 line.reversal
                     ? derivedCashRowId(run, "repair_financial_correction:kept_payment_reversal:" + line.method)
                     : line.cashRowId;
-            cashLine(id, line.amount < 0, "Распределение оплаты ремонта", "repair_financial_split", line.method,
-                     Money::fromRoubles(std::fabs(line.amount)), storedPaid, newPaid);
+            cashLine(id, line.amount.isNegative(), "Распределение оплаты ремонта", "repair_financial_split",
+                     line.method, moneyMagnitude(line.amount), storedPaid, newPaid);
         }
         if (!method.empty()) patch["payment_method"] = method;
     }

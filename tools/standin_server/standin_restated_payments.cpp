@@ -27,8 +27,7 @@ HeldRows heldPaymentRows(const OperationRun& run, const std::string& parentKey, 
         if (!isPaymentRow(row.payload)) continue;
         const std::string shiftId = operationText(row.payload, "shift_id");
         const std::optional<StoredEntity> shift = run.state.entity("cash_shifts", shiftId);
-        result.held.push_back({shiftId, operationText(row.payload, "payment_method"),
-                               signedPayment(row.payload).roubles(),
+        result.held.push_back({shiftId, operationText(row.payload, "payment_method"), signedPayment(row.payload),
                                shift && toLowerText(operationText(shift->payload, "status")) == "open"});
         result.rows.push_back(std::move(row));
     }
@@ -108,7 +107,7 @@ std::vector<RestatedPaymentLine> restateKeepingOtherShifts(OperationRun& run, co
     std::vector<RestatedSplitPart> split;
     const Json parts = operationMember(run.payload, "payment_splits", Json::array());
     for (const Json& part : parts.is_array() ? parts : Json::array()) {
-        split.push_back({operationText(part, "payment_method"), operationMoney(part, "amount").roubles(),
+        split.push_back({operationText(part, "payment_method"), operationMoney(part, "amount"),
                          operationText(part, "cash_operation_id")});
     }
     if (!replaceRows) return restatePaymentsKeepingOtherShifts({}, operationText(run.payload, "shift_id"), split).lines;

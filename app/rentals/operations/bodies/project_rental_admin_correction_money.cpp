@@ -209,8 +209,8 @@ void projectDeposit(CashRowWriter& writer, SqliteDatabase& tx, const RentalAdmin
         if (!isDepositRow(payload, command.rentalId)) continue;
         depositRows.push_back(row);
         const std::string shiftId = lowerTrimmedText(payload.value("shift_id", Json()));
-        held.push_back({shiftId, lowerTrimmedText(payload.value("payment_method", Json())), signedPayment(payload),
-                        isCachedShiftOpen(tx, shiftId)});
+        held.push_back({shiftId, lowerTrimmedText(payload.value("payment_method", Json())),
+                        Money::fromRoubles(signedPayment(payload)), isCachedShiftOpen(tx, shiftId)});
     }
     const std::string status = deposit.at("status").get<std::string>();
     const double amount = deposit.at("amount").get<double>();
@@ -218,9 +218,10 @@ void projectDeposit(CashRowWriter& writer, SqliteDatabase& tx, const RentalAdmin
     const std::string returnId = writer.derived("deposit-target-return-cash");
     std::vector<RestatedSplitPart> target;
     if (status != "none" && isPositiveMoney(amount)) {
-        target.push_back({jsonTextForm(deposit.at("receive_payment_method")), amount, receiveId});
+        target.push_back({jsonTextForm(deposit.at("receive_payment_method")), Money::fromRoubles(amount), receiveId});
         if (status == "returned")
-            target.push_back({jsonTextForm(deposit.at("settlement_payment_method")), -amount, returnId});
+            target.push_back(
+                {jsonTextForm(deposit.at("settlement_payment_method")), Money::fromRoubles(-amount), returnId});
     }
     const RestatedPayments restated = restatePaymentsKeepingOtherShifts(held, command.shiftId.value_or(""), target);
     for (std::size_t i = 0; i < depositRows.size(); ++i) {
@@ -238,8 +239,8 @@ void projectDeposit(CashRowWriter& writer, SqliteDatabase& tx, const RentalAdmin
                                receive ? "rental_deposit_receive"
                                : back  ? "rental_deposit_return"
                                        : "rental_deposit_admin_correction",
-                               line.method, roundMoney2(std::fabs(line.amount)));
-        if (line.amount < 0) row["type"] = "expense";
+                               line.method, roundMoney2(std::fabs(line.amount.roubles())));
+        if (line.amount.isNegative()) row["type"] = "expense";
         writer.write(writer.deposit(std::move(row)));
     }
 }
@@ -321,14 +322,15 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
                 paymentRows.push_back(row);
                 const std::string shiftId = lowerTrimmedText(payload.value("shift_id", Json()));
                 held.push_back({shiftId, lowerTrimmedText(payload.value("payment_method", Json())),
-                                signedPayment(payload), isCachedShiftOpen(tx, shiftId)});
+                                Money::fromRoubles(signedPayment(payload)), isCachedShiftOpen(tx, shiftId)});
             }
         }
         std::vector<RestatedSplitPart> split;
         for (const Json& part : command.splits) {
             // A part paid from the client's balance has no cash row (null).
             const Json* row = findMember(part, "cash_operation_id");
-            split.push_back({part.at("payment_method").get<std::string>(), part.at("amount").get<double>(),
+            split.push_back({part.at("payment_method").get<std::string>(),
+                             Money::fromRoubles(part.at("amount").get<double>()),
                              row != nullptr && row->is_string() ? row->get<std::string>() : std::string()});
         }
         const RestatedPayments restated =
@@ -342,8 +344,8 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
                                        ? writer.derived("rental_admin_correction:kept_payment_reversal:" + line.method)
                                        : line.cashRowId;
             Json row = writer.base(id, "Распределение оплаты проката", "rental_financial_split", line.method,
-                                   roundMoney2(std::fabs(line.amount)));
-            if (line.amount < 0) row["type"] = "expense";
+                                   roundMoney2(std::fabs(line.amount.roubles())));
+            if (line.amount.isNegative()) row["type"] = "expense";
             writer.write(writer.money(std::move(row), original, finalAmount));
         }
         double newBalance = balancePart(next);
