@@ -180,8 +180,8 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
 
     RepairRecord r;
     if (note.has_marker) {
-        r.labor_amount = note.labor_amount;
-        r.parts_amount = note.parts_amount;
+        r.labor_amount = note.labor_amount.roubles();
+        r.parts_amount = note.parts_amount.roubles();
     } else if (pricedLines) {
         r.labor_amount = (total.isPositive() ? std::max(Money(), total - partsSum) : tally.servicesTotal).roubles();
         r.parts_amount = partsSum.roubles();

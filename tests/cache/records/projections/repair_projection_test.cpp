@@ -156,8 +156,8 @@ TEST(RepairSplitNoteTest, MarkerLineAmountsAndNote) {
     };
     for (const Case& c : cases) {
         const RepairSplitNote split = parseRepairSplitNote(c.text);
-        EXPECT_DOUBLE_EQ(split.labor_amount, c.labor) << c.text;
-        EXPECT_DOUBLE_EQ(split.parts_amount, c.parts) << c.text;
+        EXPECT_DOUBLE_EQ(split.labor_amount.roubles(), c.labor) << c.text;
+        EXPECT_DOUBLE_EQ(split.parts_amount.roubles(), c.parts) << c.text;
         EXPECT_EQ(split.note, c.note) << c.text;
         EXPECT_EQ(split.has_marker, c.marker) << c.text;
     }
