@@ -21,13 +21,12 @@
 
 #include <QCoreApplication>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cache_fixture.h"
+#include "support/golden_text.h"
 
 namespace nurv::testing {
 namespace {
@@ -145,16 +144,7 @@ TEST_F(CacheRowsGoldenTest, TheCachesMoneyRowsAreTheRecordedOnesByteForByte) {
     for (const Json& amount : amounts)
         runFor(amount, amount.is_string() ? *readTypedDecimal(amount.get<std::string>(), 2) : amount.get<double>());
 
-    const std::string rows = out_.str();
-    if (std::getenv("NURV_RECORD_GOLDEN")) {
-        std::ofstream(goldenFile(), std::ios::binary) << rows;
-        GTEST_SKIP() << "recorded " << goldenFile();
-    }
-    std::ifstream file(goldenFile(), std::ios::binary);
-    ASSERT_TRUE(file) << goldenFile();
-    std::ostringstream recorded;
-    recorded << file.rdbuf();
-    EXPECT_EQ(rows, recorded.str());
+    expectGoldenText(out_.str(), goldenFile());
 }
 
 }  // namespace

@@ -16,21 +16,19 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "intents/cash_intents_fixture.h"
+#include "support/golden_text.h"
 
 namespace nurv {
 namespace {
 
 using testing::intentOperationId;
 using testing::kIntentPoint;
+using testing::RandomIds;
 
 const RentalPoint kGoldenPoint{1, "Центр", kIntentPoint};
 
@@ -57,39 +55,6 @@ EmployeeRecord goldenEmployee(std::int64_t id, const std::string& name) {
     employee.point_name = "Центр";
     return employee;
 }
-
-// Each random id as the n-th one met, so that the file stays the same from
-// run to run while every other byte is compared.
-class RandomIds {
-public:
-    std::string masked(const std::string& text) {
-        // A random UUID, or the random tail of a legacy row's local id
-        // ("vantle_expense_<ms>_<8 hex>").
-        static const std::regex random(
-            "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}|(_[0-9]{13}_)([0-9a-f]{8})");
-        std::string out;
-        auto at = text.cbegin();
-        for (std::sregex_iterator it(text.begin(), text.end(), random), end; it != end; ++it) {
-            out.append(at, (*it)[0].first);
-            const bool tail = (*it)[2].matched;
-            if (tail) out += (*it)[1].str();
-            const std::string id = tail ? (*it)[2].str() : it->str();
-            const bool fixed = id.find("-0000-4000-8000-") != std::string::npos;
-            if (fixed) {
-                out += id;
-            } else {
-                auto [found, added] = names_.try_emplace(id, "<id-" + std::to_string(names_.size() + 1) + ">");
-                out += found->second;
-            }
-            at = (*it)[0].second;
-        }
-        out.append(at, text.cend());
-        return out;
-    }
-
-private:
-    std::map<std::string, std::string> names_;
-};
 
 class CashPayloadsGoldenTest : public testing::CashIntentsTest {
 protected:
@@ -200,16 +165,7 @@ TEST_F(CashPayloadsGoldenTest, TheCashWritersPayloadsAreTheRecordedOnesByteForBy
         clock.advance(std::chrono::seconds(1));
     }
 
-    const std::string payloads = storedPayloads();
-    if (std::getenv("NURV_RECORD_GOLDEN")) {
-        std::ofstream(goldenFile(), std::ios::binary) << payloads;
-        GTEST_SKIP() << "recorded " << goldenFile();
-    }
-    std::ifstream file(goldenFile(), std::ios::binary);
-    ASSERT_TRUE(file) << goldenFile();
-    std::ostringstream recorded;
-    recorded << file.rdbuf();
-    EXPECT_EQ(payloads, recorded.str());
+    testing::expectGoldenText(storedPayloads(), goldenFile());
 }
 
 }  // namespace

@@ -16,11 +16,8 @@
 #include <QCoreApplication>
 
 #include "support/fake_clock.h"
+#include "support/golden_text.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -37,34 +34,6 @@ std::string goldenFile() {
     return QCoreApplication::applicationDirPath().toStdString() + "/" + NURV_TESTS_DIR_FROM_TEST +
            "/tools/standin_server/golden/standin_money.golden";
 }
-
-// Each random id as the n-th one met, so that the file stays the same from
-// run to run while every other byte is compared; the seed's ids and the ids
-// derived from them stay as they are.
-class RandomIds {
-public:
-    std::string masked(const std::string& text) {
-        static const std::regex random("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-        std::string out;
-        auto at = text.cbegin();
-        for (std::sregex_iterator it(text.begin(), text.end(), random), end; it != end; ++it) {
-            out.append(at, (*it)[0].first);
-            const std::string id = it->str();
-            if (id.find("-0000-4000-8000-") != std::string::npos) {
-                out += id;
-            } else {
-                auto [found, added] = names_.try_emplace(id, "<id-" + std::to_string(names_.size() + 1) + ">");
-                out += found->second;
-            }
-            at = (*it)[0].second;
-        }
-        out.append(at, text.cend());
-        return out;
-    }
-
-private:
-    std::map<std::string, std::string> names_;
-};
 
 class StandinMoneyGoldenTest : public StandinSeededTest {
 protected:
@@ -257,16 +226,7 @@ TEST_F(StandinMoneyGoldenTest, TheStandinsMoneyRowsAndAnswersAreTheRecordedOnesB
         runFor(amount, amount.is_string() ? 250.5 : amount.get<double>());
     }
 
-    const std::string payloads = RandomIds().masked(out_.str());
-    if (std::getenv("NURV_RECORD_GOLDEN")) {
-        std::ofstream(goldenFile(), std::ios::binary) << payloads;
-        GTEST_SKIP() << "recorded " << goldenFile();
-    }
-    std::ifstream file(goldenFile(), std::ios::binary);
-    ASSERT_TRUE(file) << goldenFile();
-    std::ostringstream recorded;
-    recorded << file.rdbuf();
-    EXPECT_EQ(payloads, recorded.str());
+    expectGoldenText(RandomIds().masked(out_.str()), goldenFile());
 }
 
 }  // namespace
