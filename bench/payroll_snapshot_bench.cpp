@@ -32,11 +32,11 @@ const std::string& snapshotText() {
             figures.employeeId = id;
             figures.period = "2026-10";
             figures.shiftDays = 10 + i % 12;
-            figures.shiftsAmount = 2500.0 * static_cast<double>(figures.shiftDays);
-            figures.serviceBonus = 100 + i % 900;
-            figures.partsBonus = 50 + i % 300;
-            figures.bicycleBonus = i % 5 == 0 ? 1000 : 0;
-            figures.advances = 1000;
+            figures.shiftsAmount = nurv::Money::fromKopecks(250000).times(figures.shiftDays);
+            figures.serviceBonus = nurv::Money::fromKopecks((100 + i % 900) * 100);
+            figures.partsBonus = nurv::Money::fromKopecks((50 + i % 300) * 100);
+            figures.bicycleBonus = nurv::Money::fromKopecks(i % 5 == 0 ? 100000 : 0);
+            figures.advances = nurv::Money::fromKopecks(100000);
             items.push_back(nurv::serving::payrollCalculationAnswer(figures));
         }
         return nurv::serving::payrollSnapshotAnswer("2026-10", "all_active_employees", items).dump();

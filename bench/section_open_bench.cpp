@@ -334,10 +334,10 @@ void seedSeasonPayrollSnapshot(nurv::MainDatabase& database) {
         figures.employeeId = "e" + std::to_string(i);
         figures.period = month;
         figures.shiftDays = 10 + i % 12;
-        figures.shiftsAmount = 2500.0 * static_cast<double>(figures.shiftDays);
-        figures.serviceBonus = 100 + i % 900;
-        figures.partsBonus = 50 + i % 300;
-        figures.advances = 1000;
+        figures.shiftsAmount = nurv::Money::fromKopecks(250000).times(figures.shiftDays);
+        figures.serviceBonus = nurv::Money::fromKopecks((100 + i % 900) * 100);
+        figures.partsBonus = nurv::Money::fromKopecks((50 + i % 300) * 100);
+        figures.advances = nurv::Money::fromKopecks(100000);
         items.push_back(nurv::serving::payrollCalculationAnswer(figures));
     }
     const nurv::Instant loadedAt = nurv::Clock::system().now();

@@ -39,6 +39,7 @@ if(NURV_BACKEND_BASE_URL)
 endif()
 nurv_add_fuzz_readers(nurv_fuzz_cache_readers
   FOLDERS core/sqlite core/files core/database cache/store cache/records
+  SOURCES ${CMAKE_SOURCE_DIR}/app/core/records/money_value.cpp
   DEPS nurv_fuzz_readers PkgConfig::SQLITE3)
 
 

@@ -663,11 +663,11 @@ TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrder
         // The desk's drawer, cash rows, stock, shifts and bikes equal the server's.
         const standin::CashDrawerReading drawer = standin::readCashDrawer(standin->state(), kPoint);
         const CashDrawerSnapshot deskDrawer = till();
-        EXPECT_EQ(kopecks(deskDrawer.current_amount), kopecks(drawer.currentAmount));
+        EXPECT_EQ(kopecks(deskDrawer.current_amount), kopecks(drawer.currentAmount.roubles()));
         const std::optional<standin::StoredEntity> serverShift = standin::openShiftOf(standin->state(), kPoint);
         EXPECT_EQ(deskDrawer.open_shift_id.value_or(""), serverShift ? serverShift->id : std::string());
         const std::function<std::int64_t(const Json&)> movement = [](const Json& row) {
-            return kopecks(standin::drawerCashMovement(row).value_or(0.0));
+            return kopecks(standin::drawerCashMovement(row).value_or(Money()).roubles());
         };
         EXPECT_EQ(deskRows("cash_operations", movement), serverRows("cash_operations", movement));
         const std::function<std::int64_t(const Json&)> quantity = [](const Json& row) {
@@ -742,7 +742,7 @@ TEST_P(ScreenWritersDeliveryTest, AnEncashmentOfTheWholeTillAfterAFailedDelivery
             ADD_FAILURE() << kind << ": the server refused " << refusal.eventId << ": " << refusal.code;
         }
         EXPECT_EQ(kopecks(till().current_amount), 0) << kind;
-        EXPECT_EQ(kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount), 0) << kind;
+        EXPECT_EQ(kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount.roubles()), 0) << kind;
     }
 }
 
@@ -765,7 +765,7 @@ TEST_P(ScreenWritersDeliveryTest, ATillReadWhileAnAnswerIsLostCountsTheOperation
         standin->install(GetParam(), losing);
         EXPECT_FALSE(push()) << kind;
         standin->install(GetParam());
-        const std::int64_t held = kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount);
+        const std::int64_t held = kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount.roubles());
         ASSERT_TRUE(readDrawer(true));
         EXPECT_EQ(kopecks(till().current_amount), held) << kind << ": its answer lost";
         ASSERT_TRUE(settleQueue());
@@ -774,7 +774,7 @@ TEST_P(ScreenWritersDeliveryTest, ATillReadWhileAnAnswerIsLostCountsTheOperation
         write(random, kind, kEncashmentWriter);
         ASSERT_TRUE(settleQueue());
         EXPECT_TRUE(standin->refused().empty()) << standin->refused().front().code;
-        EXPECT_EQ(kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount), 0);
+        EXPECT_EQ(kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount.roubles()), 0);
     }
 }
 
@@ -825,12 +825,12 @@ TEST_P(ScreenWritersDeliveryTest, ATillOverAKeptBaseCountsWhatWasConfirmedSinceI
         EXPECT_FALSE(push()) << kind;
         standin->install(GetParam());
         ASSERT_TRUE(readDrawer(true));
-        const std::int64_t held = kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount);
+        const std::int64_t held = kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount.roubles());
         EXPECT_EQ(kopecks(till().current_amount), held) << kind << ": the later answer lost";
         write(random, kind, kEncashmentWriter);
         ASSERT_TRUE(settleQueue());
         EXPECT_TRUE(standin->refused().empty()) << standin->refused().front().code;
-        EXPECT_EQ(kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount), 0);
+        EXPECT_EQ(kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount.roubles()), 0);
     }
 }
 
@@ -900,7 +900,7 @@ TEST_P(ScreenWritersDeliveryTest, APartnerPayoutWaitsForTheQueuedShiftCloseAndLa
     const std::optional<standin::StoredEntity> opened = standin::openShiftOf(standin->state(), kPoint);
     ASSERT_TRUE(opened.has_value());
     ASSERT_NE(opened->id, closed->id);
-    const std::int64_t openedWith = kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount);
+    const std::int64_t openedWith = kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount.roubles());
     ASSERT_EQ(pay(), nullptr);
     ASSERT_TRUE(pull());
     ASSERT_TRUE(readDrawer(true));
@@ -913,11 +913,11 @@ TEST_P(ScreenWritersDeliveryTest, APartnerPayoutWaitsForTheQueuedShiftCloseAndLa
     }
     EXPECT_EQ(payoutShifts, std::vector<std::string>{opened->id});
     const standin::CashDrawerReading drawer = standin::readCashDrawer(standin->state(), kPoint);
-    EXPECT_EQ(kopecks(drawer.currentAmount), openedWith - 30000);
-    EXPECT_EQ(kopecks(till().current_amount), kopecks(drawer.currentAmount));
+    EXPECT_EQ(kopecks(drawer.currentAmount.roubles()), openedWith - 30000);
+    EXPECT_EQ(kopecks(till().current_amount), kopecks(drawer.currentAmount.roubles()));
     const std::function<std::string(const Json&)> shiftOf = [](const Json& row) {
         return row.value("shift_id", std::string()) + " " +
-               std::to_string(kopecks(standin::drawerCashMovement(row).value_or(0.0)));
+               std::to_string(kopecks(standin::drawerCashMovement(row).value_or(Money()).roubles()));
     };
     EXPECT_EQ(deskRows("cash_operations", shiftOf), serverRows("cash_operations", shiftOf));
 }

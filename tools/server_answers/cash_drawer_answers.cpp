@@ -1,5 +1,7 @@
 #include "server_answers/cash_drawer_answers.h"
 
+#include "core/records/money_value.h"
+
 namespace nurv::serving {
 
 namespace {
@@ -15,10 +17,10 @@ Json cashDrawerAnswer(const CashDrawerState& drawer) {
     return Json{{"state",
                  {{"point_id", drawer.pointId},
                   {"initialized", drawer.initialized},
-                  {"opening_amount", drawer.openingAmount},
+                  {"opening_amount", moneyJsonReal(drawer.openingAmount)},
                   {"reset_at", optionalJson(drawer.resetAt)},
                   {"initialized_at", optionalJson(drawer.initializedAt)}}},
-                {"current_amount", drawer.currentAmount},
+                {"current_amount", moneyJsonReal(drawer.currentAmount)},
                 {"drawer_version", drawer.version},
                 {"drawer_hash", drawer.hash},
                 {"observed_at", drawer.observedAt},

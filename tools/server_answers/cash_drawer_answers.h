@@ -4,6 +4,7 @@
 // stand-in server.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,8 +15,8 @@ namespace nurv::serving {
 struct CashDrawerState {
     std::string pointId;
     bool initialized = false;
-    double openingAmount = 0.0;
-    double currentAmount = 0.0;
+    Money openingAmount;
+    Money currentAmount;
     std::int64_t version = 0;
     std::string hash;        // 64 lower-case hex digits
     std::string observedAt;  // ISO-8601 UTC

@@ -1,6 +1,7 @@
 #include "server_answers/partner_answers.h"
 
 #include "core/json/lenient_double.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 
 #include <string>
@@ -39,27 +40,28 @@ double figure(const Json& object, const char* key) {
     return 0;
 }
 
-std::string moneyText(double amount) { return fixedPointText(amount, 2); }
+// A money figure of a bike (a number, or a decimal text), to the kopeck.
+Money moneyFigure(const Json& object, const char* key) { return Money::fromRoubles(figure(object, key)); }
 
 bool rentedNow(const Json& bike) { return bike.value("status", std::string()) == "rented"; }
 bool freeNow(const Json& bike) { return bike.value("status", std::string()) == "available"; }
 
 Json summedTotals(const std::vector<Json>& bikes) {
-    double revenue = 0;
-    double accrued = 0;
+    Money revenue;
+    Money accrued;
     double rentals = 0;
     double minutes = 0;
     double distance = 0;
     for (const Json& bike : bikes) {
-        revenue += figure(bike, "paid_rent_net");
-        accrued += figure(bike, "accrued");
+        revenue += moneyFigure(bike, "paid_rent_net");
+        accrued += moneyFigure(bike, "accrued");
         rentals += figure(bike, "completed_rentals");
         minutes += figure(bike, "rental_minutes");
         distance += figure(bike, "distance_km");
     }
-    return Json{{"paid_rent_net", moneyText(revenue)},
-                {"accrued", moneyText(accrued)},
-                {"operator_amount", moneyText(revenue - accrued)},
+    return Json{{"paid_rent_net", formatMoneyTwoDecimals(revenue)},
+                {"accrued", formatMoneyTwoDecimals(accrued)},
+                {"operator_amount", formatMoneyTwoDecimals(revenue - accrued)},
                 {"completed_rentals", static_cast<std::int64_t>(rentals)},
                 {"rental_minutes", static_cast<std::int64_t>(minutes)},
                 {"distance_km", distance}};

@@ -1,43 +1,38 @@
 #include "server_answers/payroll_answers.h"
 
 #include "core/crypto/digests.h"
+#include "core/records/money_value.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace nurv::serving {
 
-namespace {
-
-double kopecks(double amount) { return std::round(amount * 100) / 100; }
-
-}  // namespace
-
 Json payrollCalculationAnswer(const PayrollFigures& f) {
-    const double accrued = kopecks(f.shiftsAmount + f.serviceBonus + f.partsBonus + f.bicycleBonus);
-    const double remaining = std::max(0.0, kopecks(accrued - f.advances - f.penalties - f.payouts));
+    const Money accrued = f.shiftsAmount + f.serviceBonus + f.partsBonus + f.bicycleBonus;
+    const Money remaining = std::max(Money(), accrued - f.advances - f.penalties - f.payouts);
+    const auto real = [](Money amount) { return moneyJsonReal(amount); };
     Json breakdown = Json::object();
-    breakdown["shifts"] = Json{{"days", f.shiftDays}, {"amount", kopecks(f.shiftsAmount)}};
-    breakdown["repairs"] = Json{{"service_bonus", kopecks(f.serviceBonus)},
-                                {"service_basis", kopecks(f.serviceBasis)},
-                                {"parts_basis", kopecks(f.partsBasis)}};
-    breakdown["direct_part_sales"] = Json{{"amount", kopecks(f.directPartSales)}};
-    breakdown["parts_bonus"] = Json{{"amount", kopecks(f.partsBonus)}, {"basis", kopecks(f.partsBonusBasis)}};
-    breakdown["bicycle_sales"] = Json{{"bonus_amount", kopecks(f.bicycleBonus)},
-                                      {"old_amount", kopecks(f.usedBikeSales)},
-                                      {"new_amount", kopecks(f.newBikeSales)}};
+    breakdown["shifts"] = Json{{"days", f.shiftDays}, {"amount", real(f.shiftsAmount)}};
+    breakdown["repairs"] = Json{{"service_bonus", real(f.serviceBonus)},
+                                {"service_basis", real(f.serviceBasis)},
+                                {"parts_basis", real(f.partsBasis)}};
+    breakdown["direct_part_sales"] = Json{{"amount", real(f.directPartSales)}};
+    breakdown["parts_bonus"] = Json{{"amount", real(f.partsBonus)}, {"basis", real(f.partsBonusBasis)}};
+    breakdown["bicycle_sales"] = Json{{"bonus_amount", real(f.bicycleBonus)},
+                                      {"old_amount", real(f.usedBikeSales)},
+                                      {"new_amount", real(f.newBikeSales)}};
     Json answer = Json::object();
     answer["employee_id"] = f.employeeId;
     answer["payroll_period"] = f.period;
     answer["calculation_version"] = f.version;
     answer["calculation_hash"] = "";
     answer["payable"] = f.payable;
-    answer["accrued_amount"] = accrued;
-    answer["advances_amount"] = kopecks(f.advances);
-    answer["penalties_amount"] = kopecks(f.penalties);
-    answer["payouts_amount"] = kopecks(f.payouts);
-    answer["remaining_amount"] = remaining;
+    answer["accrued_amount"] = real(accrued);
+    answer["advances_amount"] = real(f.advances);
+    answer["penalties_amount"] = real(f.penalties);
+    answer["payouts_amount"] = real(f.payouts);
+    answer["remaining_amount"] = real(remaining);
     answer["breakdown"] = breakdown;
     answer["blockers"] = f.blockers;
     Json hashed = answer;

@@ -7,6 +7,7 @@
 // employee_id} sorted by employee_id.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <string>
 #include <vector>
@@ -18,19 +19,19 @@ struct PayrollFigures {
     std::string period;  // yyyy-MM
     std::string version = "payroll.v3";
     long long shiftDays = 0;
-    double shiftsAmount = 0;
-    double serviceBonus = 0;
-    double serviceBasis = 0;
-    double partsBasis = 0;
-    double directPartSales = 0;
-    double partsBonus = 0;
-    double partsBonusBasis = 0;
-    double bicycleBonus = 0;
-    double usedBikeSales = 0;  // the used-bike sale incomes the bonus counts
-    double newBikeSales = 0;
-    double advances = 0;
-    double penalties = 0;
-    double payouts = 0;
+    Money shiftsAmount;
+    Money serviceBonus;
+    Money serviceBasis;
+    Money partsBasis;
+    Money directPartSales;
+    Money partsBonus;
+    Money partsBonusBasis;
+    Money bicycleBonus;
+    Money usedBikeSales;  // the used-bike sale incomes the bonus counts
+    Money newBikeSales;
+    Money advances;
+    Money penalties;
+    Money payouts;
     bool payable = true;
     Json blockers = Json::array();
 };

@@ -1,6 +1,7 @@
 #include "standin_activity_audit.h"
 
 #include "core/base/text.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "standin_route_table.h"
 #include "standin_state.h"
@@ -149,10 +150,10 @@ bool isChange(const std::string& kind) {
            contains(kind, "change") || contains(kind, "delete");
 }
 
-std::optional<double> amountOf(const Json& payload) {
+std::optional<Money> amountOf(const Json& payload) {
     for (const char* key : {"amount", "total_amount", "refund_amount", "requested_amount"}) {
         const auto found = payload.find(key);
-        if (found != payload.end() && (found->is_number() || found->is_string())) return operationAmount(payload, key);
+        if (found != payload.end() && (found->is_number() || found->is_string())) return operationMoney(payload, key);
     }
     return std::nullopt;
 }
@@ -205,7 +206,7 @@ void appendActivity(StandinState& state, const ActivityWords& words, const std::
     const std::string occurred = operationText(payload, "occurred_at");
     const std::string received = now.toUtc().toIso8601();
     const std::string point = pointNameOf(state, pointId);
-    const std::optional<double> amount = amountOf(payload);
+    const std::optional<Money> amount = amountOf(payload);
     std::string description = words.action;
     if (!words.detail.empty()) description += " · " + words.detail;
     if (amount) description += " · " + formatRublesExact(*amount);
@@ -225,7 +226,7 @@ void appendActivity(StandinState& state, const ActivityWords& words, const std::
                {"result", "Выполнено"},
                {"description", description},
                {"search_text", toLowerText(description + " " + words.object + " " + actorName + " " + point)}};
-    if (amount) entry["amount"] = *amount;
+    if (amount) entry["amount"] = moneyJsonReal(*amount);
     std::string method = operationText(payload, "payment_method");
     if (method.empty()) method = operationText(payload, "refund_method");
     if (!method.empty()) entry["payment_method"] = method;
@@ -393,18 +394,18 @@ Json standinEmployeeControlStats(const StandinState& state, int days, Instant no
         item[figure] = item[figure].get<std::int64_t>() + 1;
         if (item["review_items"].size() < kReviewItems) item["review_items"].push_back(*it);
         if (std::string_view(figure) != "cancellations") continue;
-        const double amount = it->value("amount", 0.0);
+        const Money amount = operationMoney(*it, "amount");
         const bool cash = toLowerText(operationText(*it, "payment_method")) == "cash";
-        item["cancellation_amount"] = item["cancellation_amount"].get<double>() + amount;
+        item["cancellation_amount"] = moneyJsonReal(operationMoney(item, "cancellation_amount") + amount);
         if (cash) {
             item["cash_cancellations"] = item["cash_cancellations"].get<std::int64_t>() + 1;
-            item["cash_cancellation_amount"] = item["cash_cancellation_amount"].get<double>() + amount;
+            item["cash_cancellation_amount"] = moneyJsonReal(operationMoney(item, "cash_cancellation_amount") + amount);
         }
         item["recent_cancellations"].push_back(Json{{"operation_id", operationText(*it, "operation_id")},
                                                     {"kind", kind},
                                                     {"occurred_at", operationText(*it, "occurred_at")},
                                                     {"payment_method", operationText(*it, "payment_method")},
-                                                    {"amount", amount},
+                                                    {"amount", moneyJsonReal(amount)},
                                                     {"is_cash", cash}});
     }
     Json items = Json::array();

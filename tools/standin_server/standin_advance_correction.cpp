@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/records/advance_correction_rows.h"
+#include "core/records/money_value.h"
 #include "standin_cash_drawer.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ AdvanceCashRow ruleRowOf(const StandinState& state, const StoredEntity& row) {
             shift && toLowerText(operationText(shift->payload, "status")) == "open",
             toLowerText(operationText(row.payload, "type")),
             toLowerText(operationText(row.payload, "payment_method")),
-            std::round(operationAmount(row.payload, "amount") * 100.0) / 100.0};
+            operationMoney(row.payload, "amount")};
 }
 
 }  // namespace
@@ -59,8 +60,8 @@ Json payrollAdvanceCorrection(OperationRun& run) {
                 "Исправление доступно только администратору.");
     const std::string pointId = operationText(run.payload, "point_id");
     const std::string method = toLowerText(operationText(run.payload, "payment_method"));
-    const double amount = std::round(operationAmount(run.payload, "amount") * 100.0) / 100.0;
-    if (pointId.empty() || operationText(run.payload, "occurred_at").empty() || !(amount > 0) ||
+    const Money amount = operationMoney(run.payload, "amount");
+    if (pointId.empty() || operationText(run.payload, "occurred_at").empty() || !amount.isPositive() ||
         (method != "cash" && method != "card" && method != "transfer")) {
         throw StandinRefusal("payload_validation_error", "В исправлении аванса нет точки, времени, суммы или способа.");
     }
@@ -83,16 +84,16 @@ Json payrollAdvanceCorrection(OperationRun& run) {
     // The drawer pays the change of the advance's cash outflow; only a
     // super administrator may take it below zero.
     const auto cashOutflow = [](const Json& payload) {
-        return toLowerText(operationText(payload, "payment_method")) == "cash" ? operationAmount(payload, "amount")
-                                                                               : 0.0;
+        return toLowerText(operationText(payload, "payment_method")) == "cash" ? operationMoney(payload, "amount")
+                                                                               : Money();
     };
-    const double delta = (method == "cash" ? amount : 0.0) - cashOutflow(advance.payload);
-    if (run.actor.role != "super_admin" && readCashDrawer(run.state, pointId).currentAmount - delta < -0.004) {
+    const Money delta = (method == "cash" ? amount : Money()) - cashOutflow(advance.payload);
+    if (run.actor.role != "super_admin" && (readCashDrawer(run.state, pointId).currentAmount - delta).isNegative()) {
         throw StandinRefusal("payroll_advance_correction_insufficient_cash",
                              "Изменение аванса сделало бы наличную кассу отрицательной.");
     }
     mergeEntity(run, "payroll_advances", advance.id,
-                Json{{"amount", amount},
+                Json{{"amount", moneyJsonReal(amount)},
                      {"payment_method", method},
                      {"last_correction_operation_id", run.operationId},
                      {"last_correction_reason", operationMember(run.payload, "reason")}});
@@ -108,7 +109,7 @@ Json payrollAdvanceCorrection(OperationRun& run) {
     for (const AdvanceRowWrite& write : plan.writes) {
         Json line{{"id", write.id},
                   {"type", write.type},
-                  {"amount", write.amount},
+                  {"amount", moneyJsonReal(write.amount)},
                   {"payment_method", write.method},
                   {"payment_type_display", methodLabel(write.method)}};
         if (write.id != own.id) {

@@ -3,6 +3,7 @@
 // Т-Бизнес connect answers the connected accounts; the СберБизнес connect
 // answers a login link on this machine.
 
+#include "core/records/money_value.h"
 #include "server_answers/server_answers.h"
 #include "standin_route_table.h"
 
@@ -14,9 +15,9 @@ namespace {
 
 using serving::ServerResponse;
 
-Json standinMoney(double amount) { return Json{{"amount", amount}, {"currency", "RUB"}}; }
+Json standinMoney(Money amount) { return Json{{"amount", moneyJsonReal(amount)}, {"currency", "RUB"}}; }
 
-Json standinAccount(const std::string& number, const std::string& name, double balance, double credit, double debit) {
+Json standinAccount(const std::string& number, const std::string& name, Money balance, Money credit, Money debit) {
     return Json{{"display_number", number},
                 {"name", name},
                 {"currency", "RUB"},
@@ -44,13 +45,16 @@ void addBankLinkRoutes(StandinRouteTable& table, StandinRouteContext& context) {
     auto tbank = [clock](const RouteCall& call) {
         if (!standinSuperAdministrator(call)) return refusedBankCall();
         const Json accounts =
-            Json::array({standinAccount("40702•••1234", "Расчётный счёт", 1254300.5, 380000, 214500.25)});
+            Json::array({standinAccount("40702•••1234", "Расчётный счёт", Money::fromKopecks(125430050),
+                                        Money::fromKopecks(38000000), Money::fromKopecks(21450025))});
         return ServerResponse::json(200, standinBankAnswer(accounts, clock->now().toUtc().toIso8601()));
     };
     auto sber = [clock](const RouteCall& call) {
         if (!standinSuperAdministrator(call)) return refusedBankCall();
-        const Json accounts = Json::array({standinAccount("40702•••5678", "Расчётный счёт", 842100, 129000, 98000),
-                                           standinAccount("40702•••9012", "Депозитный счёт", 500000, 0, 0)});
+        const Json accounts = Json::array(
+            {standinAccount("40702•••5678", "Расчётный счёт", Money::fromKopecks(84210000),
+                            Money::fromKopecks(12900000), Money::fromKopecks(9800000)),
+             standinAccount("40702•••9012", "Депозитный счёт", Money::fromKopecks(50000000), Money(), Money())});
         return ServerResponse::json(200, standinBankAnswer(accounts, clock->now().toUtc().toIso8601()));
     };
     table.add("GET", "/api/tbank/accounts", RouteAccess::signedIn, tbank);

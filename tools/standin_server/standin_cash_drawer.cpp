@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/crypto/digests.h"
+#include "core/records/money_value.h"
 #include "server_answers/cash_drawer_answers.h"
 #include "standin_operation_support.h"
 
@@ -11,12 +12,6 @@
 #include <set>
 
 namespace nurv::standin {
-
-namespace {
-
-double kopecks(double amount) { return std::round(amount * 100.0) / 100.0; }
-
-}  // namespace
 
 namespace {
 
@@ -34,12 +29,12 @@ bool isClosedShift(const StandinState& state, const std::string& shiftId) {
 
 }  // namespace
 
-std::optional<double> drawerCashMovement(const Json& row) {
+std::optional<Money> drawerCashMovement(const Json& row) {
     if (!isCashMethodRow(row)) return std::nullopt;
     const std::string status = toLowerText(operationText(row, "status"));
     if (status == "cancelled" || status == "canceled" || status == "deleted") return std::nullopt;
-    const double amount = operationAmount(row, "amount");
-    return isOutgoingCashRow(row) ? -std::abs(amount) : amount;
+    const Money amount = operationMoney(row, "amount");
+    return isOutgoingCashRow(row) && amount.isPositive() ? -amount : amount;
 }
 
 CashDrawerReading readCashDrawer(const StandinState& state, const std::string& pointId) {
@@ -47,12 +42,12 @@ CashDrawerReading readCashDrawer(const StandinState& state, const std::string& p
     const Json drawers = state.document().value("cash_drawers", Json::object());
     const Json drawer = drawers.is_object() ? drawers.value(pointId, Json::object()) : Json::object();
     reading.initialized = drawer.value("initialized", false);
-    reading.openingAmount = operationAmount(drawer, "base_amount");
+    reading.openingAmount = operationMoney(drawer, "base_amount");
     reading.initializedAt = operationText(drawer, "initialized_at");
     reading.resetAt = operationText(drawer, "reset_at");
     const std::int64_t base = drawer.value("base_sequence", std::int64_t{0});
     reading.version = base;
-    double amount = reading.openingAmount;
+    Money amount = reading.openingAmount;
     const Json* rows = findMember(state.document().at("entities"), "cash_operations");
     if (rows != nullptr) {
         for (const auto& [id, row] : rows->items()) {
@@ -69,22 +64,21 @@ CashDrawerReading readCashDrawer(const StandinState& state, const std::string& p
             // A row of a closed shift was counted by that shift's till: a
             // later write to it (a correction's revision) moves nothing.
             if (isClosedShift(state, operationText(payload, "shift_id"))) continue;
-            if (const std::optional<double> movement = drawerCashMovement(payload)) amount += *movement;
+            if (const std::optional<Money> movement = drawerCashMovement(payload)) amount += *movement;
         }
     }
-    reading.currentAmount = kopecks(amount);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", reading.currentAmount);
-    reading.hash = sha256HexOfText(pointId + "|" + std::to_string(reading.version) + "|" + text);
+    reading.currentAmount = amount;
+    reading.hash = sha256HexOfText(pointId + "|" + std::to_string(reading.version) + "|" +
+                                   formatMoneyTwoDecimals(reading.currentAmount));
     return reading;
 }
 
-void resetCashDrawer(StandinState& state, const std::string& pointId, double counted, const std::string& at) {
+void resetCashDrawer(StandinState& state, const std::string& pointId, Money counted, const std::string& at) {
     Json& drawer = state.section("cash_drawers")[pointId];
     if (!drawer.is_object()) drawer = Json::object();
     if (!drawer.value("initialized", false)) drawer["initialized_at"] = at;
     drawer["initialized"] = true;
-    drawer["base_amount"] = kopecks(counted);
+    drawer["base_amount"] = moneyJsonReal(counted);
     drawer["base_sequence"] = state.cursor();
     drawer["reset_at"] = at;
 }
@@ -109,7 +103,7 @@ std::string countedRowKey(const Json& row) {
     const Json& payload = row.at("payload");
     return row.value("operation", std::string()) + "|" + operationText(payload, "shift_id") + "|" +
            toLowerText(operationText(payload, "type")) + "|" +
-           std::to_string(std::llround(operationAmount(payload, "amount") * 100.0)) + "|" +
+           std::to_string(operationMoney(payload, "amount").kopecks()) + "|" +
            toLowerText(operationText(payload, "payment_method")) + "|" + toLowerText(operationText(payload, "status")) +
            "|" + operationText(payload, "point_id");
 }
@@ -126,7 +120,7 @@ std::map<std::string, std::int64_t> countedDrawers(const StandinState& state) {
     if (!all.is_object()) return drawers;
     for (const auto& [pointId, drawer] : all.items()) {
         if (drawer.is_object() && drawer.value("initialized", false))
-            drawers[pointId] = std::llround(readCashDrawer(state, pointId).currentAmount * 100.0);
+            drawers[pointId] = readCashDrawer(state, pointId).currentAmount.kopecks();
     }
     return drawers;
 }

@@ -4,6 +4,7 @@
 // with a version that grows with every such change and a hash of both.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "standin_state.h"
 
 #include <cstdint>
@@ -16,8 +17,8 @@ namespace nurv::standin {
 
 struct CashDrawerReading {
     bool initialized = false;
-    double openingAmount = 0.0;
-    double currentAmount = 0.0;
+    Money openingAmount;
+    Money currentAmount;
     std::int64_t version = 0;
     std::string hash;
     std::string initializedAt;
@@ -26,12 +27,12 @@ struct CashDrawerReading {
 
 CashDrawerReading readCashDrawer(const StandinState& state, const std::string& pointId);
 // The drawer counted anew (a shift opened or closed) at `at`.
-void resetCashDrawer(StandinState& state, const std::string& pointId, double counted, const std::string& at);
+void resetCashDrawer(StandinState& state, const std::string& pointId, Money counted, const std::string& at);
 // GET /api/cash/drawer/<point> as the application reads it.
 Json cashDrawerAnswer(const StandinState& state, const std::string& pointId);
 // The signed amount a cash row moves through the drawer (none for a row
 // paid otherwise than in cash, or cancelled).
-std::optional<double> drawerCashMovement(const Json& row);
+std::optional<Money> drawerCashMovement(const Json& row);
 
 inline constexpr const char* kCashExpenseExceedsDrawerCode = "cash_expense_exceeds_drawer";
 inline constexpr const char* kCashExpenseExceedsDrawerMessage =

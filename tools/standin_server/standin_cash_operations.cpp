@@ -5,6 +5,7 @@
 
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "standin_advance_correction.h"
 #include "standin_cash_drawer.h"
@@ -56,7 +57,7 @@ Json cashShiftOpen(OperationRun& run) {
         throw StandinRefusal("cash_drawer_revision_conflict", "На точке уже открыта смена: обновите данные кассы.");
     }
     const CashDrawerReading drawer = readCashDrawer(run.state, pointId);
-    const double opening = operationAmount(run.payload, "observed_actual_amount", drawer.currentAmount);
+    const Money opening = operationMoney(run.payload, "observed_actual_amount", drawer.currentAmount);
     const std::string at = operationText(run.payload, "occurred_at");
     const std::string employeeId = operationText(run.payload, "employee_id");
     const StoredEntity shift = mergeEntity(run, "cash_shifts", shiftId,
@@ -68,9 +69,9 @@ Json cashShiftOpen(OperationRun& run) {
                                                 {"closed_by_user_id", nullptr},
                                                 {"employee_id", employeeId},
                                                 {"employee_name", employeeNameOf(run.state, employeeId)},
-                                                {"opening_cash_amount", opening},
+                                                {"opening_cash_amount", moneyJsonReal(opening)},
                                                 {"closing_cash_amount", nullptr},
-                                                {"cash_expected", drawer.currentAmount},
+                                                {"cash_expected", moneyJsonReal(drawer.currentAmount)},
                                                 {"participants", Json::array({employeeId})},
                                                 {"created_at", at}});
     resetCashDrawer(run.state, pointId, opening, at);
@@ -94,27 +95,28 @@ Json cashShiftClose(OperationRun& run) {
     }
     const std::string pointId = operationText(shift.payload, "point_id");
     const CashDrawerReading drawer = readCashDrawer(run.state, pointId);
-    const double counted = operationAmount(run.payload, "observed_actual_amount", drawer.currentAmount);
+    const Money counted = operationMoney(run.payload, "observed_actual_amount", drawer.currentAmount);
     const std::string at = operationText(run.payload, "occurred_at");
     // A count that differs from the drawer is recorded, whatever the desk
     // declared it as, and the shift stays open until a super administrator
     // has looked at the drawer. A count equal to the drawer is no
     // discrepancy, whatever the desk believed the drawer held.
-    if (std::llround(counted * 100.0) != std::llround(drawer.currentAmount * 100.0)) {
-        return shiftResult(mergeEntity(run, "cash_shifts", shift.id,
-                                       Json{{"close_discrepancy", Json{{"status", "pending_review"},
-                                                                       {"expected_amount", drawer.currentAmount},
-                                                                       {"counted_amount", counted},
-                                                                       {"occurred_at", at},
-                                                                       {"operation_id", run.operationId}}}}),
-                           run.state);
+    if (counted != drawer.currentAmount) {
+        return shiftResult(
+            mergeEntity(run, "cash_shifts", shift.id,
+                        Json{{"close_discrepancy", Json{{"status", "pending_review"},
+                                                        {"expected_amount", moneyJsonReal(drawer.currentAmount)},
+                                                        {"counted_amount", moneyJsonReal(counted)},
+                                                        {"occurred_at", at},
+                                                        {"operation_id", run.operationId}}}}),
+            run.state);
     }
     const StoredEntity closed = mergeEntity(run, "cash_shifts", shift.id,
                                             Json{{"status", "closed"},
                                                  {"closed_at", at},
                                                  {"closed_by_user_id", run.actor.userId},
-                                                 {"closing_cash_amount", counted},
-                                                 {"cash_expected", drawer.currentAmount}});
+                                                 {"closing_cash_amount", moneyJsonReal(counted)},
+                                                 {"cash_expected", moneyJsonReal(drawer.currentAmount)}});
     resetCashDrawer(run.state, pointId, counted, at);
     return shiftResult(closed, run.state);
 }
@@ -149,14 +151,14 @@ Json cashDrawerAdjustment(OperationRun& run) {
     const std::string pointId = operationText(run.payload, "point_id");
     if (pointId.empty()) throw StandinRefusal("payload_validation_error", "В корректировке нет точки.");
     const CashDrawerReading drawer = readCashDrawer(run.state, pointId);
-    const double difference = std::round(operationAmount(run.payload, "difference") * 100.0) / 100.0;
+    const Money difference = operationMoney(run.payload, "difference");
     const bool debt = operationText(run.payload, "mode") == "employee_debt";
     const std::string responsible = operationText(run.payload, "responsible_employee_id");
     const std::string at = operationText(run.payload, "occurred_at");
     const std::optional<StoredEntity> open = openShiftOf(run.state, pointId);
     // No change settles a recorded discrepancy as the drawer stands; with
     // nothing to settle it is no adjustment at all.
-    const bool asItStands = std::abs(difference) < 0.005;
+    const bool asItStands = difference.isZero();
     if (asItStands && (debt || !open || !hasPendingDiscrepancy(*open)))
         throw StandinRefusal("payload_validation_error", "Некорректная сумма корректировки кассы.");
     Json line{{"id", derivedCashRowId(run, "cash_drawer_adjustment")},
@@ -166,17 +168,17 @@ Json cashDrawerAdjustment(OperationRun& run) {
               {"point_id", pointId},
               {"employee_id", debt && !responsible.empty() ? Json(responsible) : Json(nullptr)},
               {"employee_name", debt ? employeeNameOf(run.state, responsible) : std::string()},
-              {"type", difference > 0 ? "income" : "expense"},
+              {"type", difference.isPositive() ? "income" : "expense"},
               {"category", debt ? "Долг сотрудника по кассе" : "Корректировка наличной кассы"},
-              {"amount", std::abs(difference)},
+              {"amount", moneyJsonReal(difference.isNegative() ? -difference : difference)},
               {"occurred_at", at},
               {"payment_method", "cash"},
               {"payment_type_display", "Наличные"},
               {"comment", operationMember(run.payload, "reason")},
               {"entity_type", debt ? "cash_employee_debt" : "cash_adjustment"},
               {"entity_id", run.operationId},
-              {"original_amount", drawer.currentAmount},
-              {"final_amount", std::round((drawer.currentAmount + difference) * 100.0) / 100.0}};
+              {"original_amount", moneyJsonReal(drawer.currentAmount)},
+              {"final_amount", moneyJsonReal(drawer.currentAmount + difference)}};
     if (!asItStands) writeCashLines(run, Json::array({line}));
     if (open && hasPendingDiscrepancy(*open)) {
         Json settled = operationMember(open->payload, "close_discrepancy", Json::object());
@@ -225,13 +227,13 @@ Json cashOperationCorrection(OperationRun& run) {
     const std::string direction = toLowerText(operationText(row.payload, "type"));
     const bool cancel = operationText(run.payload, "action") == "cancel";
     const std::string reason = operationText(run.payload, "audit_reason");
-    const double current = operationAmount(inForce, "amount");
-    const double amount = cancel ? 0.0 : operationAmount(run.payload, "amount");
+    const Money current = operationMoney(inForce, "amount");
+    const Money amount = cancel ? Money() : operationMoney(run.payload, "amount");
     // A copy of a row as a correction's row; a row of a shift no longer
     // open stays as its till counted it, so the correction's rows go to the
     // point's open shift, as the desk books them.
     const std::optional<StoredEntity> openShift = openShiftOf(run.state, operationText(row.payload, "point_id"));
-    const auto correctionRow = [&](Json source, const std::string& id, const std::string& type, double value,
+    const auto correctionRow = [&](Json source, const std::string& id, const std::string& type, Money value,
                                    const std::string& comment, const std::string& kind) {
         for (const char* key : {"corrections", "status", "operation_id", "created_at"}) source.erase(key);
         const std::string shiftId = operationText(source, "shift_id");
@@ -240,12 +242,12 @@ Json cashOperationCorrection(OperationRun& run) {
             source["shift_id"] = openShift ? Json(openShift->id) : Json(nullptr);
         source["id"] = id;
         source["type"] = type;
-        source["amount"] = std::round(value * 100.0) / 100.0;
+        source["amount"] = moneyJsonReal(value);
         source["comment"] = comment;
         source["entity_type"] = kind;
         source["entity_id"] = row.id;
-        source["original_amount"] = current;
-        source["final_amount"] = amount;
+        source["original_amount"] = moneyJsonReal(current);
+        source["final_amount"] = moneyJsonReal(amount);
         return source;
     };
     Json lines = Json::array();
@@ -283,8 +285,8 @@ Json payrollAdvance(OperationRun& run) {
     const std::string pointId = operationText(run.payload, "point_id");
     const std::string recipient = operationText(run.payload, "recipient_employee_id");
     const std::string method = toLowerText(operationText(run.payload, "payment_method"));
-    const double amount = operationAmount(run.payload, "amount");
-    if (pointId.empty() || recipient.empty() || !(amount > 0) || !isAdvanceMethod(method)) {
+    const Money amount = operationMoney(run.payload, "amount");
+    if (pointId.empty() || recipient.empty() || !amount.isPositive() || !isAdvanceMethod(method)) {
         throw StandinRefusal("payload_validation_error", "В авансе нет точки, сотрудника, суммы или способа.");
     }
     if (!liveEntity(run.state, "employees", recipient)) {
@@ -302,7 +304,7 @@ Json payrollAdvance(OperationRun& run) {
     Json line{{"id", rowId},
               {"type", "expense"},
               {"category", "Аванс"},
-              {"amount", amount},
+              {"amount", moneyJsonReal(amount)},
               {"payment_method", method},
               {"comment", comment.empty() ? Json("Аванс") : Json(comment)},
               {"employee_id", recipient},
@@ -320,18 +322,17 @@ void requireSalaryOwed(const OperationRun& run, const std::string& employeeId, c
     if (!employee) throw StandinRefusal("employee_not_found", "Сотрудник выплаты не найден на сервере.");
     const std::string period = operationText(run.payload, "payroll_period");
     const Json calculation = standinPayrollCalculation(run.state, employee->payload, period, run.now);
-    std::int64_t owed = std::llround(operationAmount(calculation, "remaining_amount") * 100.0);
+    Money owed = operationMoney(calculation, "remaining_amount");
     if (const std::optional<StoredEntity> same = liveEntity(run.state, "salary_payouts", run.operationId))
-        owed += std::llround(operationAmount(same->payload, "requested_amount") * 100.0);
-    std::int64_t requested = 0;
-    for (const Json& split : splits) requested += std::llround(operationAmount(split, "amount") * 100.0);
+        owed += operationMoney(same->payload, "requested_amount");
+    Money requested;
+    for (const Json& split : splits) requested += operationMoney(split, "amount");
     if (!operationMember(run.payload, "requested_amount").is_null())
-        requested = std::llround(operationAmount(run.payload, "requested_amount") * 100.0);
+        requested = operationMoney(run.payload, "requested_amount");
     if (requested <= owed) return;
     throw StandinRefusal("salary_payout_exceeds_remaining",
                          "Зарплата за " + period + " уже выплачена: к выплате осталось " +
-                             formatRublesExact(static_cast<double>(std::max<std::int64_t>(owed, 0)) / 100.0) +
-                             ". Обновите расчёт.");
+                             formatRublesExact(std::max(owed, Money())) + ". Обновите расчёт.");
 }
 
 // One month of an employee's salary paid: the server's payout ledger row and
@@ -360,7 +361,7 @@ Json salaryPayout(OperationRun& run) {
         lines.push_back(Json{{"id", rowId},
                              {"type", "expense"},
                              {"category", "Зарплата"},
-                             {"amount", operationAmount(split, "amount")},
+                             {"amount", moneyJsonReal(operationMoney(split, "amount"))},
                              {"payment_method", method},
                              {"comment", "Зарплата"},
                              {"entity_type", "salary_payout"},
@@ -387,8 +388,7 @@ Json salaryPayoutPaymentCorrection(OperationRun& run) {
     for (const Json& expected : operationMember(run.payload, "expected_cash_rows", Json::array())) {
         const std::optional<StoredEntity> row = liveEntity(run.state, "cash_operations", operationText(expected, "id"));
         if (!row || operationText(row->payload, "entity_id") != payoutId ||
-            std::llround(operationAmount(row->payload, "amount") * 100.0) !=
-                std::llround(operationAmount(expected, "amount") * 100.0) ||
+            operationMoney(row->payload, "amount") != operationMoney(expected, "amount") ||
             toLowerText(operationText(row->payload, "payment_method")) !=
                 toLowerText(operationText(expected, "payment_method"))) {
             throw StandinRefusal("salary_payout_cash_rows_changed",
@@ -413,7 +413,7 @@ Json salaryPayoutPaymentCorrection(OperationRun& run) {
     for (const Json& part : splits) {
         const std::string method = toLowerText(operationText(part, "payment_method"));
         methods.insert(method);
-        split.push_back({method, -operationAmount(part, "amount"),
+        split.push_back({method, -operationMoney(part, "amount"),
                          derivedCashRowId(run, "salary_payout_payment_correction:cash_operation:" + method)});
     }
     Json lines = Json::array();
@@ -426,9 +426,9 @@ Json salaryPayoutPaymentCorrection(OperationRun& run) {
         lines.push_back(Json{
             {"id", line.reversal ? derivedCashRowId(run, "salary_payout_payment_correction:reversal:" + line.method)
                                  : line.cashRowId},
-            {"type", line.amount < 0 ? "expense" : "income"},
+            {"type", line.amount.isNegative() ? "expense" : "income"},
             {"category", "Зарплата"},
-            {"amount", std::round(std::fabs(line.amount) * 100.0) / 100.0},
+            {"amount", moneyJsonReal(moneyMagnitude(line.amount))},
             {"payment_method", line.method},
             {"comment", operationMember(run.payload, "reason", "")},
             {"entity_type", "salary_payout"},
@@ -455,23 +455,23 @@ Json shopSale(OperationRun& run) {
         const StoredEntity part = requireLiveEntity(run.state, "parts", partId, "operational_record_not_found",
                                                     "Товар не найден на сервере.");
         const double stock = partStock(part.payload);
-        const double quantity = operationAmount(line, "quantity");
+        const double quantity = operationNumber(line, "quantity");
         if (stock + 0.0001 < quantity) throw StandinRefusal("insufficient_stock", "Недостаточно товара на остатке.");
         Json patch = partStockPatch(part.payload, stock - quantity);
-        patch["stock_revision"] = static_cast<std::int64_t>(operationAmount(part.payload, "stock_revision")) + 1;
+        patch["stock_revision"] = static_cast<std::int64_t>(operationNumber(part.payload, "stock_revision")) + 1;
         mergeEntity(run, "parts", partId, patch);
     }
     const std::string bikeId = operationText(operationMember(run.payload, "inventory_sale", Json::object()), "bike_id");
     if (!bikeId.empty()) setBikeStatus(run, bikeId, "sold");
     writeCashLines(run, operationMember(run.payload, "cash_entries", Json::array()));
-    const double bonus = operationAmount(run.payload, "bonus_amount");
-    if (bonus > 0) {
+    const Money bonus = operationMoney(run.payload, "bonus_amount");
+    if (bonus.isPositive()) {
         const std::string clientId = operationText(run.payload, "client_id");
         const StoredEntity client = requireLiveEntity(run.state, "clients", clientId, "operational_record_not_found",
                                                       "Клиент не найден на сервере.");
-        const double balance = operationAmount(client.payload, "bonus_balance");
-        if (bonus > balance + 0.004) throw StandinRefusal("insufficient_bonus", "Недостаточно бонусов у клиента.");
-        mergeEntity(run, "clients", clientId, Json{{"bonus_balance", balance - bonus}});
+        const Money balance = operationMoney(client.payload, "bonus_balance");
+        if (bonus > balance) throw StandinRefusal("insufficient_bonus", "Недостаточно бонусов у клиента.");
+        mergeEntity(run, "clients", clientId, Json{{"bonus_balance", moneyJsonReal(balance - bonus)}});
     }
     return Json{{"operation_id", run.operationId}};
 }
@@ -493,13 +493,13 @@ Json currentSaleLines(const StandinState& state, const StoredEntity& sale, int& 
 }
 
 // The sale's money by method, net of refunds: bonus rows apart.
-std::vector<std::pair<std::string, double>> saleCashNet(const StandinState& state, const std::string& saleId,
-                                                        bool bonus) {
-    std::vector<std::pair<std::string, double>> net;
+std::vector<std::pair<std::string, Money>> saleCashNet(const StandinState& state, const std::string& saleId,
+                                                       bool bonus) {
+    std::vector<std::pair<std::string, Money>> net;
     for (const StoredEntity& row : childrenOf(state, "cash_operations", "entity_id", saleId)) {
         const std::string method = toLowerText(operationText(row.payload, "payment_method"));
         if ((method == "bonus") != bonus) continue;
-        double amount = operationAmount(row.payload, "amount");
+        Money amount = operationMoney(row.payload, "amount");
         if (toLowerText(operationText(row.payload, "type")) == "expense") amount = -amount;
         auto found = std::find_if(net.begin(), net.end(), [&](const auto& entry) { return entry.first == method; });
         if (found == net.end()) {
@@ -529,7 +529,7 @@ Json shopSaleCorrection(OperationRun& run) {
     bool cancelled = false;
     const Json before = currentSaleLines(run.state, sale, corrections, cancelled);
     if (cancelled) throw StandinRefusal("shop_sale_already_cancelled", "Продажа уже отменена.");
-    if (static_cast<std::int64_t>(operationAmount(run.payload, "expected_revision")) != corrections + 1)
+    if (static_cast<std::int64_t>(operationNumber(run.payload, "expected_revision")) != corrections + 1)
         throw StandinRefusal("shop_sale_revision_conflict", "Продажа уже изменена: обновите данные.");
     const bool cancel = operationText(run.payload, "action") == "cancel";
 
@@ -539,13 +539,13 @@ Json shopSaleCorrection(OperationRun& run) {
     for (const Json& line : before) {
         const std::string part = toLowerText(operationText(line, "part_id"));
         if (!held.contains(part) && !target.contains(part)) order.push_back(part);
-        held[part] += operationAmount(line, "quantity");
+        held[part] += operationNumber(line, "quantity");
     }
     if (!cancel) {
         for (const Json& line : operationMember(run.payload, "target_stock_lines", Json::array())) {
             const std::string part = toLowerText(operationText(line, "part_id"));
             if (!held.contains(part) && !target.contains(part)) order.push_back(part);
-            target[part] += operationAmount(line, "quantity");
+            target[part] += operationNumber(line, "quantity");
         }
     }
     std::vector<std::pair<StoredEntity, double>> stock;
@@ -560,22 +560,22 @@ Json shopSaleCorrection(OperationRun& run) {
     }
     for (const auto& [part, after] : stock) {
         Json patch = partStockPatch(part.payload, after);
-        patch["stock_revision"] = static_cast<std::int64_t>(operationAmount(part.payload, "stock_revision")) + 1;
+        patch["stock_revision"] = static_cast<std::int64_t>(operationNumber(part.payload, "stock_revision")) + 1;
         mergeEntity(run, "parts", part.id, patch);
     }
 
     // Money.
     const std::string direction = operationText(run.payload, "settlement_direction");
     const std::string method = toLowerText(operationText(run.payload, "settlement_method"));
-    const double amount = operationAmount(run.payload, "settlement_amount");
+    const Money amount = operationMoney(run.payload, "settlement_amount");
     const std::string reason = operationText(run.payload, "audit_reason");
     Json lines = Json::array();
-    const auto row = [&](const std::string& name, bool income, double value, const std::string& rowMethod,
+    const auto row = [&](const std::string& name, bool income, Money value, const std::string& rowMethod,
                          const std::string& kind, const std::string& comment) {
         lines.push_back(Json{{"id", derivedCashRowId(run, name)},
                              {"type", income ? "income" : "expense"},
                              {"category", income ? "Продажа магазина" : "Возврат магазина"},
-                             {"amount", std::round(value * 100.0) / 100.0},
+                             {"amount", moneyJsonReal(value)},
                              {"payment_method", rowMethod == "client_balance" ? "balance" : rowMethod},
                              {"comment", comment},
                              {"entity_type", kind},
@@ -584,45 +584,46 @@ Json shopSaleCorrection(OperationRun& run) {
     };
     if (direction == "reallocate") {
         for (const auto& [paid, net] : saleCashNet(run.state, sale.id, false)) {
-            if (std::abs(net) <= 0.004) continue;
-            row("shop-sale-correction-v2:reallocation-reversal:" + paid, net < 0, std::abs(net), paid,
-                "shop_sale_correction_reallocation_reversal", "Перенос способа оплаты: " + reason);
+            if (net.isZero()) continue;
+            row("shop-sale-correction-v2:reallocation-reversal:" + paid, net.isNegative(),
+                net.isNegative() ? -net : net, paid, "shop_sale_correction_reallocation_reversal",
+                "Перенос способа оплаты: " + reason);
         }
-        const double newMoney =
-            operationAmount(run.payload, "total_amount") - operationAmount(sale.payload, "bonus_amount");
-        if (newMoney > 0.004)
+        const Money newMoney =
+            operationMoney(run.payload, "total_amount") - operationMoney(sale.payload, "bonus_amount");
+        if (newMoney.isPositive())
             row("shop-sale-correction-v2:reallocated-payment", true, newMoney, method,
                 "shop_sale_correction_reallocated_payment", "Новый способ оплаты продажи: " + reason);
-    } else if (direction == "refund" && amount > 0.004) {
+    } else if (direction == "refund" && amount.isPositive()) {
         row("shop-sale-correction-v2:refund:" + method, false, amount, method, "shop_sale_correction_refund",
             "Возврат по продаже: " + reason);
-    } else if (direction == "top_up" && amount > 0.004) {
+    } else if (direction == "top_up" && amount.isPositive()) {
         row("shop-sale-correction-v2:top_up:" + method, true, amount, method, "shop_sale_correction_top_up",
             "Доплата по продаже: " + reason);
     }
-    const double bonus = operationAmount(sale.payload, "bonus_amount");
-    if (cancel && bonus > 0.004) {
-        double bonusNet = 0;
+    const Money bonus = operationMoney(sale.payload, "bonus_amount");
+    if (cancel && bonus.isPositive()) {
+        Money bonusNet;
         for (const auto& [paid, net] : saleCashNet(run.state, sale.id, true)) bonusNet += net;
-        if (bonusNet > 0.004)
+        if (bonusNet.isPositive())
             row("shop-sale-correction-v2:bonus-reversal", false, bonusNet, "bonus",
                 "shop_sale_correction_bonus_reversal", "Возврат бонусов по отменённой продаже: " + reason);
     }
     writeCashLines(run, lines);
 
     const std::string clientId = operationText(sale.payload, "client_id");
-    const auto addToClient = [&](const char* field, double value) {
+    const auto addToClient = [&](const char* field, Money value) {
         const StoredEntity client = requireLiveEntity(run.state, "clients", clientId, "operational_record_not_found",
                                                       "Клиент не найден на сервере.");
         mergeEntity(run, "clients", client.id,
-                    Json{{field, std::round((operationAmount(client.payload, field) + value) * 100.0) / 100.0}});
+                    Json{{field, moneyJsonReal(operationMoney(client.payload, field) + value)}});
     };
     if (direction == "refund" && method == "client_balance") addToClient("balance", amount);
     if (cancel) {
         const std::string bikeId =
             operationText(operationMember(sale.payload, "inventory_sale", Json::object()), "bike_id");
         if (!bikeId.empty()) setBikeStatus(run, bikeId, "available");
-        if (bonus > 0.004) addToClient("bonus_balance", bonus);
+        if (bonus.isPositive()) addToClient("bonus_balance", bonus);
     }
     return Json{{"operation_id", run.operationId}, {"sale_id", sale.id}};
 }

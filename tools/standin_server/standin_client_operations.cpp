@@ -2,6 +2,8 @@
 // cleared, their debts recorded and paid.
 
 #include "core/base/text.h"
+
+#include "core/records/money_value.h"
 #include "standin_operation_support.h"
 
 namespace nurv::standin {
@@ -78,8 +80,8 @@ Json clientBlacklistChange(OperationRun& run) {
 Json clientDebtCreate(OperationRun& run) {
     const StoredEntity client = requireLiveEntity(run.state, "clients", operationText(run.payload, "client_id"),
                                                   "operational_record_not_found", "Клиент не найден на сервере.");
-    const double amount = operationAmount(run.payload, "amount");
-    if (!(amount > 0.0)) throw StandinRefusal("payload_validation_error", "Сумма долга должна быть больше нуля.");
+    const Money amount = operationMoney(run.payload, "amount");
+    if (!amount.isPositive()) throw StandinRefusal("payload_validation_error", "Сумма долга должна быть больше нуля.");
     // Under the id the desk derives for its own row of the debt: the pulled
     // row replaces that one instead of standing beside it as a second debt.
     const StoredEntity debt = mergeEntity(run, "client_debts", derivedCashRowId(run, "client-debt"),
@@ -89,8 +91,8 @@ Json clientDebtCreate(OperationRun& run) {
                                                {"inventory_id", operationMember(run.payload, "inventory_id")},
                                                {"source_type", "manual"},
                                                {"source_id", run.operationId},
-                                               {"amount", amount},
-                                               {"outstanding_amount", amount},
+                                               {"amount", moneyJsonReal(amount)},
+                                               {"outstanding_amount", moneyJsonReal(amount)},
                                                {"reason", operationMember(run.payload, "reason")},
                                                {"status", "open"},
                                                {"occurred_at", operationMember(run.payload, "occurred_at")}});
@@ -103,19 +105,19 @@ Json clientDebtPayment(OperationRun& run) {
     const std::string clientId = operationText(run.payload, "client_id");
     requireLiveEntity(run.state, "clients", clientId, "operational_record_not_found", "Клиент не найден на сервере.");
     requireNamedShiftOpen(run);
-    double left = operationAmount(run.payload, "amount");
+    Money left = operationMoney(run.payload, "amount");
     std::vector<StoredEntity> debts = childrenOf(run.state, "client_debts", "client_id", clientId);
     std::sort(debts.begin(), debts.end(), [](const StoredEntity& a, const StoredEntity& b) {
         return operationText(a.payload, "occurred_at") < operationText(b.payload, "occurred_at");
     });
     for (const StoredEntity& debt : debts) {
-        const double owed = operationAmount(debt.payload, "outstanding_amount");
-        if (left < 0.005 || owed < 0.005 || operationText(debt.payload, "status") != "open") continue;
-        const double paid = std::min(owed, left);
+        const Money owed = operationMoney(debt.payload, "outstanding_amount");
+        if (!left.isPositive() || !owed.isPositive() || operationText(debt.payload, "status") != "open") continue;
+        const Money paid = std::min(owed, left);
         left -= paid;
-        const double rest = owed - paid;
+        const Money rest = owed - paid;
         mergeEntity(run, "client_debts", debt.id,
-                    Json{{"outstanding_amount", rest}, {"status", rest < 0.005 ? "paid" : "open"}});
+                    Json{{"outstanding_amount", moneyJsonReal(rest)}, {"status", rest.isPositive() ? "open" : "paid"}});
     }
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
     return Json{{"client_id", clientId}};

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "standin_route_table.h"
 
@@ -28,15 +29,31 @@ Json operationMember(const Json& object, std::string_view key, Json fallback) {
     return value != nullptr ? *value : fallback;
 }
 
-double operationAmount(const Json& object, std::string_view key, double fallback) {
+namespace {
+
+// A JSON number, or a decimal text (a comma read as the point); none else.
+std::optional<double> numberMember(const Json& object, std::string_view key) {
     const Json* value = object.is_object() ? findMember(object, key) : nullptr;
-    if (value == nullptr) return fallback;
+    if (value == nullptr) return std::nullopt;
     if (value->is_number()) return value->get<double>();
-    if (!value->is_string()) return fallback;
+    if (!value->is_string()) return std::nullopt;
     std::string text = trimText(value->get<std::string>());
     std::replace(text.begin(), text.end(), ',', '.');
     const std::optional<Json> parsed = tryParseJson(text);
-    return parsed && parsed->is_number() ? parsed->get<double>() : fallback;
+    if (!parsed || !parsed->is_number()) return std::nullopt;
+    return parsed->get<double>();
+}
+
+}  // namespace
+
+double operationNumber(const Json& object, std::string_view key, double fallback) {
+    return numberMember(object, key).value_or(fallback);
+}
+
+Money operationMoney(const Json& object, std::string_view key, Money fallback) {
+    const std::optional<double> number = numberMember(object, key);
+    if (!number) return fallback;
+    return exactMoneyOf(*number).value_or(fallback);
 }
 
 bool isOutgoingCashRow(const Json& row) {
@@ -98,8 +115,6 @@ Json shiftOfOperation(const OperationRun& run, const std::string& pointId) {
 
 namespace {
 
-bool isMoney(double amount) { return std::llround(amount * 100.0) > 0; }
-
 // The operation takes or pays money: a cash line, a payment split, a
 // prepayment or debt payment amount or a refund.
 bool movesMoney(const Json& payload) {
@@ -107,9 +122,9 @@ bool movesMoney(const Json& payload) {
         const Json lines = operationMember(payload, list, Json::array());
         if (!lines.is_array()) continue;
         for (const Json& line : lines)
-            if (isMoney(operationAmount(line, "amount"))) return true;
+            if (operationMoney(line, "amount").isPositive()) return true;
     }
-    return isMoney(operationAmount(payload, "amount")) || isMoney(operationAmount(payload, "refund_amount"));
+    return operationMoney(payload, "amount").isPositive() || operationMoney(payload, "refund_amount").isPositive();
 }
 
 }  // namespace
@@ -152,18 +167,17 @@ StoredEntity mergeEntity(OperationRun& run, const std::string& type, const std::
     return run.state.writeEntity(type, id, std::move(payload), "upsert", run.now);
 }
 
-void moveClientBalance(OperationRun& run, const StoredEntity& order, double change, const std::string& code) {
-    const auto kopecks = [](double amount) { return std::round(amount * 100.0) / 100.0; };
-    if (!(std::fabs(change) > 0.004)) return;
+void moveClientBalance(OperationRun& run, const StoredEntity& order, Money change, const std::string& code) {
+    if (change.isZero()) return;
     const StoredEntity client = requireLiveEntity(run.state, "clients", operationText(order.payload, "client_id"),
                                                   "operational_record_not_found", "Клиент не найден на сервере.");
-    const double balance = kopecks(operationAmount(client.payload, "balance"));
-    const double next = kopecks(balance + change);
-    if (next < -0.004)
+    const Money balance = operationMoney(client.payload, "balance");
+    const Money next = balance + change;
+    if (next.isNegative())
         throw StandinRefusal(code, "На балансе клиента недостаточно средств: доступно " +
                                        formatMoneyTwoDecimals(balance) + ", требуется " +
                                        formatMoneyTwoDecimals(-change) + ".");
-    mergeEntity(run, "clients", client.id, Json{{"balance", next}});
+    mergeEntity(run, "clients", client.id, Json{{"balance", moneyJsonReal(next)}});
 }
 
 void writeCashLines(OperationRun& run, const Json& lines) {
@@ -206,7 +220,7 @@ void writeCashLines(OperationRun& run, const Json& lines) {
 }
 
 double partStock(const Json& part) {
-    return operationAmount(part, part.is_object() && part.contains("qty") ? "qty" : "quantity");
+    return operationNumber(part, part.is_object() && part.contains("qty") ? "qty" : "quantity");
 }
 
 Json partStockPatch(const Json& part, double quantity) {

@@ -5,6 +5,7 @@
 
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "standin_state.h"
 
 #include <initializer_list>
@@ -70,7 +71,14 @@ std::string operationText(const Json& object, std::string_view key);
 // The member, or `fallback` when absent.
 Json operationMember(const Json& object, std::string_view key, Json fallback = Json(nullptr));
 // A number member (a JSON number or a decimal text), or `fallback`.
-double operationAmount(const Json& object, std::string_view key, double fallback = 0.0);
+double operationNumber(const Json& object, std::string_view key, double fallback = 0.0);
+// A money member: the number operationNumber reads, taken exactly to the
+// kopeck (exactMoneyOf); `fallback` when it is absent or unreadable, and
+// for a number past kMaxMoneyKopecks either way, so that the operation's
+// own rules refuse it as they refuse a missing amount.
+Money operationMoney(const Json& object, std::string_view key, Money fallback = Money());
+// The size of an amount, whatever its sign.
+inline Money moneyMagnitude(Money amount) { return amount.isNegative() ? -amount : amount; }
 // Whether a cash row takes money out: an expense, or a deposit given back
 // ("rental_deposit_return", as the desk writes it).
 bool isOutgoingCashRow(const Json& row);
@@ -107,7 +115,7 @@ StoredEntity mergeEntity(OperationRun& run, const std::string& type, const std::
 // Moves the balance of the client that `order` (a rental or a repair) names
 // by `change`, rounded to kopecks, as the desk moves it; a debit the balance
 // cannot cover is refused with `code`.
-void moveClientBalance(OperationRun& run, const StoredEntity& order, double change, const std::string& code);
+void moveClientBalance(OperationRun& run, const StoredEntity& order, Money change, const std::string& code);
 // Each cash line of the list (an object with "id") as a cash_operations
 // row, the operation's point and shift (`shiftOfOperation`) filled in where
 // the line has none, and the names of its employee and of the sender.

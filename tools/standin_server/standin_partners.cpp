@@ -10,6 +10,7 @@
 
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "server_answers/partner_answers.h"
 #include "standin_activity_audit.h"
@@ -65,22 +66,20 @@ Json pageOf(const std::vector<Json>& items, const RouteCall& call) {
     return Json{{"items", page}, {"limit", limit}, {"offset", offset}, {"total", items.size()}};
 }
 
-double roundKopecks(double amount) { return std::round(amount * 100.0) / 100.0; }
-
 // The rent money of one rental from its cash rows: what the client paid for
 // the rent (its incomes, a deposit aside) and what was given back of it.
 struct RentalRentMoney {
-    double gross = 0;     // the items' prices
-    double paid = 0;      // paid for them, at most the prices (a discount paid less)
-    double refunded = 0;  // refunds of the rental
+    Money gross;     // the items' prices
+    Money paid;      // paid for them, at most the prices (a discount paid less)
+    Money refunded;  // refunds of the rental
     std::string refundedAt;
 };
 
 std::map<std::string, RentalRentMoney> rentMoneyByRental(const Json& tables) {
     std::map<std::string, RentalRentMoney> money;
-    std::map<std::string, double> income;
+    std::map<std::string, Money> income;
     for (const Json& item : tables.value("rental_items", Json::array()))
-        money[operationText(item, "rental_id")].gross += operationAmount(item, "price");
+        money[operationText(item, "rental_id")].gross += operationMoney(item, "price");
     for (const Json& row : tables.value("cash_operations", Json::array())) {
         const std::string status = toLowerText(operationText(row, "status"));
         if (status == "cancelled" || status == "canceled" || status == "deleted") continue;
@@ -90,7 +89,8 @@ std::map<std::string, RentalRentMoney> rentMoneyByRental(const Json& tables) {
         if (rentalId.empty()) rentalId = operationText(row, "entity_id");
         const auto found = money.find(rentalId);
         if (found == money.end()) continue;
-        const double amount = std::abs(operationAmount(row, "amount"));
+        Money amount = operationMoney(row, "amount");
+        if (amount.isNegative()) amount = -amount;
         const std::string type = toLowerText(operationText(row, "type"));
         if (type == "income") {
             income[rentalId] += amount;
@@ -114,12 +114,12 @@ struct PartnerRentalLine {
     std::string rentalId;
     std::string month;  // "YYYY-MM" of the start
     std::optional<Instant> start;
-    std::string finishedAt;    // when the bike came back: the moment of the accrual
-    double paid = 0;           // the rent the client kept paid: after discounts and refunds
-    double accrued = 0;        // the partner's share of it
-    double refunded = 0;       // what was given back of the item's rent
-    double refundAccrual = 0;  // the share that refund took off (negative)
-    std::string refundedAt;    // when the last refund was given
+    std::string finishedAt;  // when the bike came back: the moment of the accrual
+    Money paid;              // the rent the client kept paid: after discounts and refunds
+    Money accrued;           // the partner's share of it
+    Money refunded;          // what was given back of the item's rent
+    Money refundAccrual;     // the share that refund took off (negative)
+    std::string refundedAt;  // when the last refund was given
     double shareBps = 0;
     Json termsVersion;
     std::int64_t minutes = 0;
@@ -129,7 +129,7 @@ struct PartnerRentalLine {
 // One money event of a partner's settlements, as the journal lists them.
 struct SettlementEntry {
     std::string occurredAt;
-    double partnerAmount = 0;
+    Money partnerAmount;
     Json item;
 };
 
@@ -199,7 +199,7 @@ private:
                 continue;
             if (operationText(rental->second, "payment_status") != "paid") continue;
             const double share =
-                operationAmount(bike->second, "partner_share_bps", operationAmount(*partner, "share_bps"));
+                operationNumber(bike->second, "partner_share_bps", operationNumber(*partner, "share_bps"));
             PartnerRentalLine line;
             line.bikeId = bike->first;
             line.rentalId = rental->first;
@@ -208,11 +208,11 @@ private:
             // the paid rent, less its share of the refunds.
             // Counted in kopecks.
             const RentalRentMoney& rent = money.at(rental->first);
-            const std::int64_t gross = std::llround(rent.gross * 100.0);
-            const double price = static_cast<double>(std::llround(operationAmount(item, "price") * 100.0));
-            const auto partOf = [&](double rentalAmount) -> std::int64_t {
-                return gross > 0 ? std::llround(static_cast<double>(std::llround(rentalAmount * 100.0)) * price /
-                                                static_cast<double>(gross))
+            const std::int64_t gross = rent.gross.kopecks();
+            const std::int64_t priceKopecks = operationMoney(item, "price").kopecks();
+            const auto partOf = [&](Money rentalAmount) -> std::int64_t {
+                return gross > 0 ? std::llround(static_cast<double>(rentalAmount.kopecks()) *
+                                                static_cast<double>(priceKopecks) / static_cast<double>(gross))
                                  : 0;
             };
             const auto shareOf = [share](std::int64_t kopecks) -> std::int64_t {
@@ -220,11 +220,11 @@ private:
             };
             const std::int64_t paid = partOf(rent.paid);
             const std::int64_t refunded = std::min(paid, partOf(rent.refunded));
-            line.refunded = static_cast<double>(refunded) / 100.0;
+            line.refunded = Money::fromKopecks(refunded);
             line.refundedAt = rent.refundedAt;
-            line.paid = static_cast<double>(paid - refunded) / 100.0;
-            line.accrued = static_cast<double>(shareOf(paid - refunded)) / 100.0;
-            line.refundAccrual = static_cast<double>(shareOf(paid - refunded) - shareOf(paid)) / 100.0;
+            line.paid = Money::fromKopecks(paid - refunded);
+            line.accrued = Money::fromKopecks(shareOf(paid - refunded));
+            line.refundAccrual = Money::fromKopecks(shareOf(paid - refunded) - shareOf(paid));
             line.shareBps = share;
             line.termsVersion = operationMember(bike->second, "partner_terms_version");
             const std::optional<Instant> start = Instant::parseIso8601(operationText(rental->second, "start_time"));
@@ -241,8 +241,8 @@ private:
             const std::string endKm = operationText(item, "odometer_end_km");
             if (!startKm.empty() && !endKm.empty()) {
                 line.distanceHundredths =
-                    std::max<std::int64_t>(std::llround(operationAmount(item, "odometer_end_km") * 100.0) -
-                                               std::llround(operationAmount(item, "odometer_start_km") * 100.0),
+                    std::max<std::int64_t>(std::llround(operationNumber(item, "odometer_end_km") * 100.0) -
+                                               std::llround(operationNumber(item, "odometer_start_km") * 100.0),
                                            0);
             }
             lines.push_back(std::move(line));
@@ -252,11 +252,11 @@ private:
 
     // Accrued, paid out, the rest and what pending requests hold of it.
     struct PartnerBalance {
-        double paidRent = 0;
-        double accrued = 0;
-        double paidOut = 0;
-        double reserved = 0;
-        double outstanding() const { return roundKopecks(accrued - paidOut); }
+        Money paidRent;
+        Money accrued;
+        Money paidOut;
+        Money reserved;
+        Money outstanding() const { return accrued - paidOut; }
     };
     PartnerBalance balanceOf(const std::string& partnerId, const std::string& exceptRequest = {}) {
         PartnerBalance balance;
@@ -264,16 +264,12 @@ private:
             balance.paidRent += line.paid;
             balance.accrued += line.accrued;
         }
-        for (const Json& payout : payoutsOf(partnerId)) balance.paidOut += operationAmount(payout, "amount");
+        for (const Json& payout : payoutsOf(partnerId)) balance.paidOut += operationMoney(payout, "amount");
         for (const auto& [id, request] : withdrawalsById().items()) {
             if (operationText(request, "partner_id") == partnerId && operationText(request, "state") == "pending" &&
                 id != exceptRequest)
-                balance.reserved += operationAmount(request, "amount");
+                balance.reserved += operationMoney(request, "amount");
         }
-        balance.paidRent = roundKopecks(balance.paidRent);
-        balance.accrued = roundKopecks(balance.accrued);
-        balance.paidOut = roundKopecks(balance.paidOut);
-        balance.reserved = roundKopecks(balance.reserved);
         return balance;
     }
 
@@ -422,7 +418,7 @@ private:
             return partnerRefusal(404, "partner_payout_target_missing", "Точка или партнёр не найдены.");
         }
         if (operationId.empty() || !isMoneyText(operationMember(body, "amount")) ||
-            operationAmount(body, "amount") <= 0 || operationText(body, "occurred_at").empty() ||
+            !operationMoney(body, "amount").isPositive() || operationText(body, "occurred_at").empty() ||
             operationText(body, "comment").size() < 3) {
             return partnerRefusal(422, "partner_payout_invalid", "Проверь сумму, время и основание выплаты.");
         }
@@ -434,11 +430,11 @@ private:
             return partnerRefusal(409, "partner_withdrawal_mismatch", "Заявка уже обработана или её сумма другая.");
         }
         const PartnerBalance balance = balanceOf(partnerId, request != nullptr ? requestId : std::string());
-        const double amount = operationAmount(body, "amount");
-        if (amount > balance.outstanding() + 0.004)
+        const Money amount = operationMoney(body, "amount");
+        if (amount > balance.outstanding())
             return partnerRefusal(409, "partner_payout_exceeds_outstanding",
                                   "Сумма больше остатка к выплате партнёру.");
-        if (amount > balance.outstanding() - balance.reserved + 0.004)
+        if (amount > balance.outstanding() - balance.reserved)
             return partnerRefusal(409, "partner_payout_reserved", "Часть остатка ждёт по заявкам партнёра.");
         const std::optional<StoredEntity> shift = openShiftOf(context_.state, operationText(body, "point_id"));
         if (!shift)
@@ -472,7 +468,7 @@ private:
         const Json line{{"id", operationText(receipt, "cash_operation_id")},
                         {"type", "expense"},
                         {"category", "Выплата партнёру"},
-                        {"amount", roundKopecks(operationAmount(body, "amount"))},
+                        {"amount", moneyJsonReal(operationMoney(body, "amount"))},
                         {"payment_method", method.empty() ? std::string("cash") : method},
                         {"comment", operationMember(body, "comment")},
                         {"entity_type", "partner_payout"},
@@ -494,8 +490,8 @@ private:
     }
 
     static std::string sumOf(const std::vector<Json>& payouts) {
-        double total = 0;
-        for (const Json& payout : payouts) total += operationAmount(payout, "amount");
+        Money total;
+        for (const Json& payout : payouts) total += operationMoney(payout, "amount");
         return formatMoneyTwoDecimals(total);
     }
 
@@ -547,8 +543,8 @@ private:
     std::vector<SettlementEntry> settlementEntries(const std::string& partnerId) {
         std::vector<SettlementEntry> entries;
         for (const PartnerRentalLine& line : rentalLines(partnerId)) {
-            const double paid = roundKopecks(line.paid + line.refunded);
-            const double accrued = roundKopecks(line.accrued - line.refundAccrual);
+            const Money paid = line.paid + line.refunded;
+            const Money accrued = line.accrued - line.refundAccrual;
             Json item{{"kind", "rental_payment"},
                       {"occurred_at", line.finishedAt},
                       {"rental_id", line.rentalId},
@@ -559,7 +555,7 @@ private:
                       {"terms_version", line.termsVersion}};
             entries.push_back({line.finishedAt, accrued, std::move(item)});
             // A refund takes its share off again, as a line of its own.
-            if (line.refunded <= 0) continue;
+            if (!line.refunded.isPositive()) continue;
             const std::string at = line.refundedAt.empty() ? line.finishedAt : line.refundedAt;
             Json refund{{"kind", "rental_refund"},
                         {"occurred_at", at},
@@ -572,7 +568,7 @@ private:
             entries.push_back({at, line.refundAccrual, std::move(refund)});
         }
         for (const Json& payout : payoutsOf(partnerId)) {
-            const double amount = roundKopecks(operationAmount(payout, "amount"));
+            const Money amount = operationMoney(payout, "amount");
             Json item{{"kind", "payout"},
                       {"occurred_at", operationMember(payout, "occurred_at")},
                       {"payout_id", operationMember(payout, "id")},
@@ -592,7 +588,7 @@ private:
         const std::string partnerId = partnerOfQuery(call);
         const PartnerPeriod period = periodOfQuery(call);
         const PartnerBalance balance = balanceOf(partnerId);
-        double opening = 0, closing = 0;
+        Money opening, closing;
         std::vector<Json> list;
         for (SettlementEntry& entry : settlementEntries(partnerId)) {
             const std::optional<Instant> at = Instant::parseIso8601(entry.occurredAt);
@@ -609,8 +605,8 @@ private:
         page["accrued"] = formatMoneyTwoDecimals(balance.accrued);
         page["paid_out"] = formatMoneyTwoDecimals(balance.paidOut);
         page["outstanding"] = formatMoneyTwoDecimals(balance.outstanding());
-        page["opening_outstanding"] = formatMoneyTwoDecimals(roundKopecks(opening));
-        page["closing_outstanding"] = formatMoneyTwoDecimals(roundKopecks(closing));
+        page["opening_outstanding"] = formatMoneyTwoDecimals(opening);
+        page["closing_outstanding"] = formatMoneyTwoDecimals(closing);
         page["unreconciled_count"] = 0;
         page["complete"] = true;
         return ServerResponse::json(200, page);
@@ -638,7 +634,7 @@ private:
         std::vector<Json> bikes;
         for (Json bike : partnerBikes(partnerId)) {
             std::int64_t rentals = 0, minutes = 0, distance = 0;
-            double paid = 0, accrued = 0;
+            Money paid, accrued;
             for (const PartnerRentalLine& line : lines) {
                 if (line.bikeId != operationText(bike, "id")) continue;
                 ++rentals;
@@ -650,9 +646,9 @@ private:
             bike["completed_rentals"] = rentals;
             bike["rental_minutes"] = minutes;
             bike["distance_km"] = static_cast<double>(distance) / 100.0;
-            bike["paid_rent_net"] = formatMoneyTwoDecimals(roundKopecks(paid));
-            bike["accrued"] = formatMoneyTwoDecimals(roundKopecks(accrued));
-            bike["operator_amount"] = formatMoneyTwoDecimals(roundKopecks(paid - accrued));
+            bike["paid_rent_net"] = formatMoneyTwoDecimals(paid);
+            bike["accrued"] = formatMoneyTwoDecimals(accrued);
+            bike["operator_amount"] = formatMoneyTwoDecimals(paid - accrued);
             bike["current_owner"] = true;
             bikes.push_back(std::move(bike));
         }
@@ -662,7 +658,7 @@ private:
     // The partner's months, oldest first: paid rent, its share, payouts and
     // the rentals finished (a rental of two of the partner's bikes is one).
     std::vector<Json> monthFigures(const std::string& partnerId) {
-        std::map<std::string, std::array<double, 3>> months;
+        std::map<std::string, std::array<Money, 3>> months;
         std::map<std::string, std::set<std::string>> rentalsOfMonth;
         for (const PartnerRentalLine& line : rentalLines(partnerId)) {
             months[line.month][0] += line.paid;
@@ -670,14 +666,14 @@ private:
             rentalsOfMonth[line.month].insert(line.rentalId);
         }
         for (const Json& payout : payoutsOf(partnerId))
-            months[operationText(payout, "occurred_at").substr(0, 7)][2] += operationAmount(payout, "amount");
+            months[operationText(payout, "occurred_at").substr(0, 7)][2] += operationMoney(payout, "amount");
         std::vector<Json> list;
         for (const auto& [month, figures] : months) {
             if (month.size() != 7) continue;
             list.push_back(Json{{"month", month},
-                                {"paid_rent_net", formatMoneyTwoDecimals(roundKopecks(figures[0]))},
-                                {"accrued", formatMoneyTwoDecimals(roundKopecks(figures[1]))},
-                                {"paid_out", formatMoneyTwoDecimals(roundKopecks(figures[2]))},
+                                {"paid_rent_net", formatMoneyTwoDecimals(figures[0])},
+                                {"accrued", formatMoneyTwoDecimals(figures[1])},
+                                {"paid_out", formatMoneyTwoDecimals(figures[2])},
                                 {"completed_rentals", rentalsOfMonth[month].size()}});
         }
         return list;
@@ -787,7 +783,7 @@ private:
             return ServerResponse::json(200, *done);
         }
         if (operationId.empty() || !isMoneyText(operationMember(body, "amount")) ||
-            operationAmount(body, "amount") <= 0) {
+            !operationMoney(body, "amount").isPositive()) {
             return partnerRefusal(422, "partner_withdrawal_invalid", "Проверь сумму заявки.");
         }
         if (!requisitesFilled(*partner))
@@ -795,7 +791,7 @@ private:
         if (agreementStateOf(partnerId) != "signed")
             return partnerRefusal(409, "partner_agreement_required", "Договор о партнёрском прокате не подписан.");
         const PartnerBalance balance = balanceOf(partnerId);
-        if (operationAmount(body, "amount") > balance.outstanding() - balance.reserved + 0.004)
+        if (operationMoney(body, "amount") > balance.outstanding() - balance.reserved)
             return partnerRefusal(409, "partner_withdrawal_unavailable", "Сумма больше доступного остатка.");
         const Json request = serving::partnerWithdrawalRequestAnswer(body, partnerId, "pending");
         withdrawalsById()[operationId] = request;

@@ -27,7 +27,7 @@ using serving::ServerResponse;
 
 // The demo organisation pays this per worked shift unless an employee says
 // otherwise.
-constexpr double kStandinShiftRate = 2500;
+constexpr Money kStandinShiftRate = Money::fromKopecks(250000);
 
 bool inPeriod(const Json& row, const char* key, const std::string& period) {
     return operationText(row, key).starts_with(period);
@@ -54,19 +54,19 @@ Json standinPayrollCalculation(const StandinState& state, const Json& employee, 
                              std::find(participants.begin(), participants.end(), Json(id)) != participants.end());
         if (worked) ++figures.shiftDays;
     }
-    const double rate = operationAmount(employee, "salary_per_shift", kStandinShiftRate);
-    figures.shiftsAmount = static_cast<double>(figures.shiftDays) * (rate > 0 ? rate : kStandinShiftRate);
+    const Money rate = operationMoney(employee, "salary_per_shift", kStandinShiftRate);
+    figures.shiftsAmount = (rate.isPositive() ? rate : kStandinShiftRate).times(figures.shiftDays);
     for (const Json& advance : tableOf(state, "payroll_advances")) {
         if (operationText(advance, "recipient_employee_id") == id && inPeriod(advance, "occurred_at", period))
-            figures.advances += operationAmount(advance, "amount");
+            figures.advances += operationMoney(advance, "amount");
     }
     for (const Json& penalty : tableOf(state, "payroll_penalties")) {
         if (operationText(penalty, "employee_id") == id && inPeriod(penalty, "occurred_at", period))
-            figures.penalties += operationAmount(penalty, "amount");
+            figures.penalties += operationMoney(penalty, "amount");
     }
     for (const Json& payout : tableOf(state, "salary_payouts")) {
         if (operationText(payout, "employee_id") == id && operationText(payout, "payroll_period") == period)
-            figures.payouts += operationAmount(payout, "requested_amount");
+            figures.payouts += operationMoney(payout, "requested_amount");
     }
     // The employee's bike sales: 10 % of used-bike and 5 % of new-bike
     // sale incomes, known by the words of their category and comment.
@@ -77,12 +77,13 @@ Json standinPayrollCalculation(const StandinState& state, const Json& employee, 
         if (!day.starts_with(period)) continue;
         const std::string key = cashRecordWordKey(operationText(row, "category"), operationText(row, "comment"));
         if (isUsedBikeSaleKey(key)) {
-            figures.usedBikeSales += operationAmount(row, "amount");
+            figures.usedBikeSales += operationMoney(row, "amount");
         } else if (isNewBikeSaleKey(key)) {
-            figures.newBikeSales += operationAmount(row, "amount");
+            figures.newBikeSales += operationMoney(row, "amount");
         }
     }
-    figures.bicycleBonus = figures.usedBikeSales * 10 / 100 + figures.newBikeSales * 5 / 100;
+    // 10 % and 5 %, summed before the one rounding to kopecks.
+    figures.bicycleBonus = (figures.usedBikeSales.times(10) + figures.newBikeSales.times(5)).percentShare(1);
     return serving::payrollCalculationAnswer(figures);
 }
 
@@ -177,7 +178,7 @@ private:
         if (!isStandinAdministrator(call)) return standinProblem(403, "Forbidden", "Штраф начисляет администратор.");
         const Json body = standinRequestBody(call.request);
         const std::string employeeId = operationText(body, "employee_id");
-        if (employeeId.empty() || !(operationAmount(body, "amount") > 0))
+        if (employeeId.empty() || !(operationNumber(body, "amount") > 0))
             return standinProblem(422, "Unprocessable Entity", "В штрафе нет сотрудника или суммы.");
         // A penalty repeated under its idempotency key is booked once: the
         // repeat gets the penalty booked first.

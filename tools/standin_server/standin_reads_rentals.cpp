@@ -6,6 +6,7 @@
 #include "core/crypto/digests.h"
 #include "core/crypto/identifiers.h"
 #include "core/crypto/secure_random.h"
+#include "core/records/money_value.h"
 #include "navigation/next_frame/section_record_callbacks.h"
 #include "server_answers/rental_contract_answers.h"
 #include "standin_activity_audit.h"
@@ -318,17 +319,18 @@ private:
 
     // The income a deletion takes away with the record, whatever its
     // payment method, to the kopeck (a deposit is its own block).
-    double incomeRemoved(const std::string& recordId) const {
-        std::int64_t kopecks = 0;
+    Money incomeRemoved(const std::string& recordId) const {
+        Money income;
         for (const StoredEntity& row : cashRowsOf(recordId)) {
             const std::string status = toLowerText(operationText(row.payload, "status"));
             if (toLowerText(operationText(row.payload, "type")) != "income" || status == "cancelled" ||
                 status == "canceled" || status == "deleted" ||
                 operationText(row.payload, "entity_type") == "rental_deposit")
                 continue;
-            kopecks += std::llround(std::abs(operationAmount(row.payload, "amount")) * 100.0);
+            const Money amount = operationMoney(row.payload, "amount");
+            income += amount.isNegative() ? -amount : amount;
         }
-        return static_cast<double>(kopecks) / 100.0;
+        return income;
     }
 
     static std::string previewToken(const std::string& kind, const StoredEntity& record) {
@@ -341,27 +343,32 @@ private:
     Json drawerEffect(const StoredEntity& record, const std::function<void()>& change) const {
         StandinState& state = context_.state;
         const std::string pointId = operationText(record.payload, "point_id");
-        double income = 0.0;
-        double expense = 0.0;
+        Money income;
+        Money expense;
         Json shifts = Json::array();
         for (const StoredEntity& row : cashRowsOf(record.id)) {
-            const std::optional<double> movement = drawerCashMovement(row.payload);
+            const std::optional<Money> movement = drawerCashMovement(row.payload);
             if (!movement) continue;
-            (*movement > 0 ? income : expense) += std::abs(*movement);
+            if (movement->isPositive())
+                income += *movement;
+            else
+                expense -= *movement;
             const std::string shift = operationText(row.payload, "shift_id");
             if (!shift.empty() && std::find(shifts.begin(), shifts.end(), Json(shift)) == shifts.end())
                 shifts.push_back(shift);
         }
-        const double before = readCashDrawer(state, pointId).currentAmount;
+        const Money before = readCashDrawer(state, pointId).currentAmount;
         const Json kept = state.document();
         change();
-        const double after = readCashDrawer(state, pointId).currentAmount;
+        const Money after = readCashDrawer(state, pointId).currentAmount;
         state.restore(kept);
-        const double delta = std::round((after - before) * 100.0) / 100.0;
-        return Json{{"before_amount", before},        {"delta_amount", delta},
-                    {"after_amount", after},          {"shortfall_amount", after < 0 ? -after : 0.0},
-                    {"affected_shift_ids", shifts},   {"cash_income_removed", income},
-                    {"cash_expense_removed", expense}};
+        return Json{{"before_amount", moneyJsonReal(before)},
+                    {"delta_amount", moneyJsonReal(after - before)},
+                    {"after_amount", moneyJsonReal(after)},
+                    {"shortfall_amount", moneyJsonReal(after.isNegative() ? -after : Money())},
+                    {"affected_shift_ids", shifts},
+                    {"cash_income_removed", moneyJsonReal(income)},
+                    {"cash_expense_removed", moneyJsonReal(expense)}};
     }
 
     // `change` carried out, unless it rewrote a closed shift's cash
@@ -422,7 +429,7 @@ private:
              {"closed_at", "completed_at", "issued_at", "actual_end_time", "cancelled_at", "canceled_at"})
             lifecycle.closingMarks.emplace_back(operationText(payload, mark));
         lifecycle.reopenedAt = operationText(payload, "reopened_at");
-        lifecycle.reopenCount = static_cast<std::int64_t>(operationAmount(payload, "reopen_count"));
+        lifecycle.reopenCount = static_cast<std::int64_t>(operationNumber(payload, "reopen_count"));
         return lifecycle;
     }
 
@@ -471,7 +478,7 @@ private:
         const Json drawer = drawerEffect(*record, [&] {
             removeRecord(kind, *record, operationText(body, "reason"), operationText(body, "operation_id"));
         });
-        const double income = incomeRemoved(record->id);
+        const Money income = incomeRemoved(record->id);
         return ServerResponse::json(
             200, Json{{"preview_token", previewToken(kind, *record)},
                       {"kind", kind},
@@ -481,7 +488,7 @@ private:
                       {"blockers", Json::array()},
                       {"warnings", Json::array()},
                       {"cash_operations_count", cashRowsOf(record->id).size()},
-                      {"cash_income_amount", income},
+                      {"cash_income_amount", moneyJsonReal(income)},
                       {"payment_rows_count", cashRowsOf(record->id).size()},
                       {"financial_reversals_count", closedShiftRowsOf(record->id)},
                       {"financial_root_ids", Json::array()},
@@ -631,7 +638,7 @@ private:
                                               {"total_amount", operationMember(rental->payload, "total_amount", 0)},
                                               {"paid_amount", operationMember(rental->payload, "paid_amount", 0)},
                                               {"financial_reversals_count", reversals},
-                                              {"cash_income_amount", incomeRemoved(rental->id)},
+                                              {"cash_income_amount", moneyJsonReal(incomeRemoved(rental->id))},
                                               {"drawer", drawer}});
     }
 

@@ -143,7 +143,7 @@ private:
         std::string id = operationText(body, "operation_id");
         if (id.empty()) id = generateUuidV4();
         if (!kassa().contains(id)) {
-            const double kopecks = operationAmount(body, "amount_kopecks");
+            const double kopecks = operationNumber(body, "amount_kopecks");
             const int fiscalNumber = 100 + static_cast<int>(kassa().size());
             kassa()[id] = Json{{"operation_id", id},
                                {"kind", kind},

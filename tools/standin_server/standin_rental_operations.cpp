@@ -3,6 +3,7 @@
 // issue of a booking as a rental.
 
 #include "core/base/text.h"
+#include "core/records/money_value.h"
 #include "standin_operation_support.h"
 #include "standin_restated_payments.h"
 
@@ -116,8 +117,8 @@ Json rentalResult(const StoredEntity& rental) {
 void writeDepositCashRow(OperationRun& run, const std::string& rentalId, const std::string& direction,
                          const Json& deposit) {
     if (toLowerText(operationText(deposit, "payment_method")) != "cash") return;
-    const double amount = operationAmount(deposit, "amount");
-    if (!(amount > 0.0)) return;
+    const Money amount = operationMoney(deposit, "amount");
+    if (!amount.isPositive()) return;
     std::string id;
     std::string event;
     try {
@@ -130,7 +131,7 @@ void writeDepositCashRow(OperationRun& run, const std::string& rentalId, const s
     Json line{{"id", id},
               {"type", direction == "receive" ? "rental_deposit_receive" : "rental_deposit_return"},
               {"category", "Rental deposit"},
-              {"amount", amount},
+              {"amount", moneyJsonReal(amount)},
               {"payment_method", "cash"},
               {"payment_type_display", "cash"},
               {"entity_type", "rental_deposit"},
@@ -213,24 +214,22 @@ Json rentalCreate(OperationRun& run) {
     return Json{{"rental_id", rental.id}, {"rental_revision", rental.revision}};
 }
 
-double roundKopecks(double amount) { return std::round(amount * 100.0) / 100.0; }
-
 // A money row of a rental's correction: the rental, its client and the paid
 // amount before and after.
 Json correctionCashRow(const OperationRun& run, const StoredEntity& rental, const std::string& id, bool expense,
                        const std::string& category, const std::string& entityType, const std::string& method,
-                       double amount, double original, double final) {
+                       Money amount, Money original, Money final) {
     return Json{{"id", id},
                 {"type", expense ? "expense" : "income"},
                 {"category", category},
-                {"amount", roundKopecks(amount)},
+                {"amount", moneyJsonReal(amount)},
                 {"payment_method", method},
                 {"comment", operationMember(run.payload, "reason", "")},
                 {"entity_type", entityType},
                 {"entity_id", rental.id},
                 {"client_id", operationMember(rental.payload, "client_id")},
-                {"original_amount", original},
-                {"final_amount", final}};
+                {"original_amount", moneyJsonReal(original)},
+                {"final_amount", moneyJsonReal(final)}};
 }
 
 // The handover's payment restated under another method, as the desk
@@ -245,11 +244,12 @@ void correctInitialPaymentMethod(OperationRun& run, const StoredEntity& rental) 
         return type == "rental_financial_split" ||
                (type == "rental" && toLowerText(operationText(row, "type")) == "income");
     };
-    const double paid = operationAmount(rental.payload, "paid_amount");
+    const Money paid = operationMoney(rental.payload, "paid_amount");
     Json lines = Json::array();
     for (const RestatedPaymentLine& line : restateMethodKeepingOtherShifts(run, rental.id, isPaymentRow, method)) {
-        lines.push_back(correctionCashRow(run, rental, line.cashRowId, line.amount < 0, "Распределение оплаты проката",
-                                          "rental_financial_split", line.method, std::fabs(line.amount), paid, paid));
+        lines.push_back(correctionCashRow(run, rental, line.cashRowId, line.amount.isNegative(),
+                                          "Распределение оплаты проката", "rental_financial_split", line.method,
+                                          moneyMagnitude(line.amount), paid, paid));
     }
     writeCashLines(run, lines);
 }
@@ -264,15 +264,15 @@ Json rentalUpdate(OperationRun& run) {
 }
 
 // The prices of a rental's items that count: every item but a cancelled
-// one, summed in kopecks.
-double keptItemsTotal(const OperationRun& run, const std::string& rentalId) {
-    std::int64_t kopecks = 0;
+// one.
+Money keptItemsTotal(const OperationRun& run, const std::string& rentalId) {
+    Money total;
     for (const StoredEntity& item : childrenOf(run.state, "rental_items", "rental_id", rentalId)) {
         const std::string status = toLowerText(operationText(item.payload, "status"));
         if (status == "cancelled" || status == "canceled") continue;
-        kopecks += std::llround(operationAmount(item.payload, "price") * 100.0);
+        total += operationMoney(item.payload, "price");
     }
-    return static_cast<double>(kopecks) / 100.0;
+    return total;
 }
 
 Json rentalClose(OperationRun& run) {
@@ -284,7 +284,7 @@ Json rentalClose(OperationRun& run) {
     Json patch = rentalFieldsOf(run.payload);
     // The operation's total counts the items closed now; the rental's counts
     // the items returned earlier too, as the desk writes its own row.
-    if (patch.contains("total_amount")) patch["total_amount"] = keptItemsTotal(run, stored.id);
+    if (patch.contains("total_amount")) patch["total_amount"] = moneyJsonReal(keptItemsTotal(run, stored.id));
     patch["status"] = "completed";
     patch["actual_end_time"] = operationMember(run.payload, "occurred_at");
     resolveDeposit(run, stored, patch);
@@ -336,18 +336,18 @@ std::string refundRowId(const OperationRun& run) {
 Json partialRentalReturn(OperationRun& run) {
     const StoredEntity stored = requireActiveRental(run, "rental_revision_conflict");
     requireNamedShiftOpen(run);
-    const double refund = operationAmount(run.payload, "refund_amount");
-    if (refund > 0.0 && operationText(run.payload, "shift_id").empty() &&
+    const Money refund = operationMoney(run.payload, "refund_amount");
+    if (refund.isPositive() && operationText(run.payload, "shift_id").empty() &&
         !openShiftOf(run.state, operationText(run.payload, "point_id"))) {
         throw StandinRefusal("active_shift_required", "Для возврата денег нужна открытая смена.");
     }
     Json patch = finishNamedItems(run, stored, "returned_item_ids");
-    if (refund > 0.0) {
+    if (refund.isPositive()) {
         const std::string at = operationText(run.payload, "occurred_at");
         Json line{{"id", refundRowId(run)},
                   {"type", "expense"},
                   {"category", "Возврат за прокат"},
-                  {"amount", refund},
+                  {"amount", moneyJsonReal(refund)},
                   {"payment_method", operationMember(run.payload, "refund_method", "cash")},
                   {"entity_type", "rental_refund"},
                   {"entity_id", stored.id},
@@ -362,7 +362,7 @@ Json partialRentalReturn(OperationRun& run) {
         // back is its refunded amount, as the desk keeps both: the rental is
         // paid while its paid amount covers its total, and the close's total
         // counts the refund back in.
-        patch["refunded_amount"] = operationAmount(stored.payload, "refunded_amount") + refund;
+        patch["refunded_amount"] = moneyJsonReal(operationMoney(stored.payload, "refunded_amount") + refund);
     }
     resolveDeposit(run, stored, patch);
     return rentalResult(mergeEntity(run, "rentals", stored.id, patch));
@@ -400,7 +400,6 @@ Json rentalReopen(OperationRun& run) {
 }
 
 // A correction of a rental of any status by an administrator.
-constexpr double kMoneyPresent = 0.004;
 
 // A payment of the rental among its cash rows: an income it took or the
 // split an earlier correction wrote (a split may give back part of a payment
@@ -417,7 +416,7 @@ using Composition = PaidComposition;
 bool compositionChanged(const Composition& current, const Composition& next) {
     if (current.size() != next.size()) return true;
     for (const auto& [method, amount] : current) {
-        if (!next.contains(method) || std::fabs(next.at(method) - amount) > kMoneyPresent) return true;
+        if (!next.contains(method) || next.at(method) != amount) return true;
     }
     return false;
 }
@@ -430,15 +429,15 @@ bool compositionChanged(const Composition& current, const Composition& next) {
 // difference between the new split and what those rows hold.
 void writeRentalCorrectionMoney(OperationRun& run, const StoredEntity& rental) {
     const Json splits = operationMember(run.payload, "payment_splits", Json::array());
-    const double original = operationAmount(rental.payload, "paid_amount");
-    const double final = operationAmount(run.payload, "paid_amount", original);
-    const double delta = roundKopecks(final - original);
-    const bool moved = std::fabs(delta) > kMoneyPresent;
+    const Money original = operationMoney(rental.payload, "paid_amount");
+    const Money final = operationMoney(run.payload, "paid_amount", original);
+    const Money delta = final - original;
+    const bool moved = !delta.isZero();
     const Composition current = paidComposition(run.state, rental, isRentalPaymentRow);
     Composition next;
     if (splits.is_array()) {
         for (const Json& split : splits)
-            next[toLowerText(operationText(split, "payment_method"))] += operationAmount(split, "amount");
+            next[toLowerText(operationText(split, "payment_method"))] += operationMoney(split, "amount");
     }
     const std::string adjustment = toLowerText(operationText(run.payload, "adjustment_payment_method"));
     Json lines = Json::array();
@@ -448,9 +447,9 @@ void writeRentalCorrectionMoney(OperationRun& run, const StoredEntity& rental) {
             const std::string id =
                 line.reversal ? derivedCashRowId(run, "rental_admin_correction:kept_payment_reversal:" + line.method)
                               : line.cashRowId;
-            lines.push_back(correctionCashRow(run, rental, id, line.amount < 0, "Распределение оплаты проката",
-                                              "rental_financial_split", line.method, std::fabs(line.amount), original,
-                                              final));
+            lines.push_back(correctionCashRow(run, rental, id, line.amount.isNegative(), "Распределение оплаты проката",
+                                              "rental_financial_split", line.method, moneyMagnitude(line.amount),
+                                              original, final));
         }
     }
     const std::optional<std::string> compensation = compensationMethod(adjustment, current, next, delta);
@@ -463,16 +462,17 @@ void writeRentalCorrectionMoney(OperationRun& run, const StoredEntity& rental) {
             "insufficient_client_balance");
     const std::string adjustmentId = operationText(run.payload, "adjustment_cash_operation_id");
     if (moved && !adjustment.empty() && adjustment != "client_balance" && !adjustmentId.empty()) {
-        const bool surcharge = delta > 0;
-        lines.push_back(correctionCashRow(
-            run, rental, adjustmentId, !surcharge,
-            surcharge ? "Доплата при корректировке проката" : "Возврат при корректировке проката",
-            surcharge ? "rental_admin_correction" : "rental_refund", adjustment, std::fabs(delta), original, final));
+        const bool surcharge = delta.isPositive();
+        lines.push_back(
+            correctionCashRow(run, rental, adjustmentId, !surcharge,
+                              surcharge ? "Доплата при корректировке проката" : "Возврат при корректировке проката",
+                              surcharge ? "rental_admin_correction" : "rental_refund", adjustment,
+                              surcharge ? delta : -delta, original, final));
         if (compensation && *compensation != "client_balance") {
             lines.push_back(correctionCashRow(
                 run, rental, derivedCashRowId(run, "rental_admin_correction:adjustment_compensation_cash"), surcharge,
                 "Перенос при корректировке оплаты проката", "rental_financial_reclassification", *compensation,
-                std::fabs(delta), original, final));
+                surcharge ? delta : -delta, original, final));
         }
     }
     writeCashLines(run, lines);
@@ -503,10 +503,9 @@ void writeRentalCorrectionDeposit(OperationRun& run, const StoredEntity& rental,
     std::string status = toLowerText(operationText(stored, "deposit_status"));
     if (status.empty()) status = "none";
     const std::string targetStatus = toLowerText(operationText(deposit, "status"));
-    const double amount = operationAmount(deposit, "amount");
+    const Money amount = operationMoney(deposit, "amount");
     const bool same =
-        status == targetStatus &&
-        std::llround(operationAmount(stored, "deposit_amount") * 100.0) == std::llround(amount * 100.0) &&
+        status == targetStatus && operationMoney(stored, "deposit_amount") == amount &&
         sameDepositValue(Json(receive), deposit.value("receive_payment_method", Json()), false) &&
         sameDepositValue(stored.value("deposit_settlement_payment_method", Json()),
                          deposit.value("settlement_payment_method", Json()), false) &&
@@ -514,7 +513,7 @@ void writeRentalCorrectionDeposit(OperationRun& run, const StoredEntity& rental,
         sameDepositValue(stored.value("deposit_resolved_at", Json()), deposit.value("resolved_at", Json()), true);
     if (same) return;
     patch["deposit_status"] = targetStatus;
-    patch["deposit_amount"] = amount;
+    patch["deposit_amount"] = moneyJsonReal(amount);
     patch["deposit_method"] = deposit.value("receive_payment_method", Json());
     patch["deposit_receive_payment_method"] = deposit.value("receive_payment_method", Json());
     patch["deposit_settlement_payment_method"] = deposit.value("settlement_payment_method", Json());
@@ -523,7 +522,7 @@ void writeRentalCorrectionDeposit(OperationRun& run, const StoredEntity& rental,
     const std::string receiveId = derivedCashRowId(run, "deposit-target-receive-cash");
     const std::string returnId = derivedCashRowId(run, "deposit-target-return-cash");
     std::vector<RestatedSplitPart> target;
-    if (targetStatus != "none" && amount > kMoneyPresent) {
+    if (targetStatus != "none" && amount.isPositive()) {
         target.push_back({operationText(deposit, "receive_payment_method"), amount, receiveId});
         if (targetStatus == "returned")
             target.push_back({operationText(deposit, "settlement_payment_method"), -amount, returnId});
@@ -534,11 +533,11 @@ void writeRentalCorrectionDeposit(OperationRun& run, const StoredEntity& rental,
         const bool received = line.cashRowId == receiveId;
         const bool back = line.cashRowId == returnId;
         Json row{{"id", line.reversal ? derivedCashRowId(run, "deposit-kept-reversal:" + line.method) : line.cashRowId},
-                 {"type", line.amount < 0 ? "expense" : "income"},
+                 {"type", line.amount.isNegative() ? "expense" : "income"},
                  {"category", received ? "Получение залога по прокату"
                               : back   ? "Возврат залога по прокату"
                                        : "Исправление залога по прокату"},
-                 {"amount", roundKopecks(std::fabs(line.amount))},
+                 {"amount", moneyJsonReal(moneyMagnitude(line.amount))},
                  {"payment_method", line.method},
                  {"comment", operationMember(run.payload, "reason", "")},
                  {"entity_type", received ? "rental_deposit_receive"
@@ -558,7 +557,7 @@ Json methodOfSplits(const Json& splits) {
     if (!splits.is_array()) return nullptr;
     std::set<std::string> methods;
     for (const Json& split : splits)
-        if (operationAmount(split, "amount") > kMoneyPresent)
+        if (operationMoney(split, "amount").isPositive())
             methods.insert(toLowerText(operationText(split, "payment_method")));
     if (methods.empty()) return nullptr;
     return methods.size() == 1 ? Json(*methods.begin()) : Json("mixed");
@@ -602,31 +601,31 @@ Json rentalClubCardCorrection(OperationRun& run) {
     writeRentalItems(run, stored.id, operationMember(run.payload, "items"));
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
     Json patch = rentalFieldsOf(run.payload);
-    const double total = operationAmount(run.payload, "total_amount");
-    const double storedTotal = operationAmount(stored.payload, "total_amount");
-    const double paid = operationAmount(stored.payload, "paid_amount");
-    const bool fullyPaid = paid > kMoneyPresent && std::fabs(paid - storedTotal) < 0.005;
+    const Money total = operationMoney(run.payload, "total_amount");
+    const Money storedTotal = operationMoney(stored.payload, "total_amount");
+    const Money paid = operationMoney(stored.payload, "paid_amount");
+    const bool fullyPaid = paid.isPositive() && paid == storedTotal;
     const std::string method = toLowerText(operationText(run.payload, "adjustment_payment_method"));
-    double adjustment = 0;
+    Money adjustment;
     bool refund = false;
-    std::optional<double> newPaid = paid > kMoneyPresent ? std::optional<double>(paid) : std::nullopt;
-    if (total < paid - kMoneyPresent) {
-        adjustment = roundKopecks(paid - total);
+    std::optional<Money> newPaid = paid.isPositive() ? std::optional<Money>(paid) : std::nullopt;
+    if (total < paid) {
+        adjustment = paid - total;
         refund = true;
         newPaid = total;
-    } else if (total > storedTotal + kMoneyPresent && fullyPaid) {
-        adjustment = roundKopecks(total - storedTotal);
+    } else if (total > storedTotal && fullyPaid) {
+        adjustment = total - storedTotal;
         newPaid = total;
     }
     if (run.payload.contains("total_amount") && !method.empty()) {
-        patch["paid_amount"] = newPaid.value_or(paid);
-        patch["payment_status"] = newPaid && std::fabs(*newPaid - total) < 0.005 ? "paid"
-                                  : newPaid && *newPaid > kMoneyPresent          ? "partial"
-                                                                                 : "unpaid";
-        if (newPaid && adjustment > kMoneyPresent) patch["payment_method"] = method;
+        patch["paid_amount"] = moneyJsonReal(newPaid.value_or(paid));
+        patch["payment_status"] = newPaid && *newPaid == total       ? "paid"
+                                  : newPaid && newPaid->isPositive() ? "partial"
+                                                                     : "unpaid";
+        if (newPaid && adjustment.isPositive()) patch["payment_method"] = method;
     }
     const std::string adjustmentId = operationText(run.payload, "adjustment_cash_operation_id");
-    if (adjustment > kMoneyPresent && !adjustmentId.empty()) {
+    if (adjustment.isPositive() && !adjustmentId.empty()) {
         Json row = correctionCashRow(run, stored, adjustmentId, refund,
                                      refund ? "Возврат по клубной карте" : "Доплата после отмены клубной карты",
                                      refund ? "rental_refund" : "rental", method, adjustment, storedTotal, total);

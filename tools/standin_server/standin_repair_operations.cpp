@@ -4,6 +4,7 @@
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "standin_operation_support.h"
 #include "standin_restated_payments.h"
@@ -37,8 +38,6 @@ StoredEntity requireRepair(const OperationRun& run) {
     requireCurrentRevision(repair, run.payload, "expected_revision", "repair_revision_conflict");
     return repair;
 }
-
-double toKopeckAmount(double amount) { return std::round(amount * 100.0) / 100.0; }
 
 bool isClosedRepair(const StoredEntity& repair) {
     const std::string status = toLowerText(operationText(repair.payload, "status"));
@@ -84,13 +83,19 @@ Json repairAggregateSave(OperationRun& run) {
     if (fields.is_object()) {
         for (const auto& [key, value] : fields.items()) patch[key] = value;
     }
-    double total = 0.0;
+    Money total;
     for (const char* list : {"services", "parts"}) {
         for (const Json& line : operationMember(run.payload, list, Json::array())) {
-            total += operationAmount(line, "unit_price") * operationAmount(line, "qty", 1.0);
+            const Money price = operationMoney(line, "unit_price");
+            const double quantity = operationNumber(line, "qty", 1.0);
+            // A whole count times the price exactly; a fraction of a unit
+            // (no desk sends one) rounded once.
+            total += quantity == std::floor(quantity) && std::fabs(quantity) < 1e9
+                         ? price.times(static_cast<std::int64_t>(quantity))
+                         : Money::fromRoubles(price.roubles() * quantity);
         }
     }
-    patch["total_amount"] = total;
+    patch["total_amount"] = moneyJsonReal(total);
     if (!stored) {
         patch["payment_status"] = "unpaid";
         patch["paid_amount"] = 0.0;
@@ -144,10 +149,10 @@ Json repairReopen(OperationRun& run) {
                                          {"reopen_count", reopened + 1}}));
 }
 
-double paidBy(const Json& lines) {
-    double paid = 0.0;
+Money paidBy(const Json& lines) {
+    Money paid;
     if (!lines.is_array()) return paid;
-    for (const Json& line : lines) paid += operationAmount(line, "amount");
+    for (const Json& line : lines) paid += operationMoney(line, "amount");
     return paid;
 }
 
@@ -157,15 +162,14 @@ Json repairPrepayment(OperationRun& run) {
     if (isClosedRepair(repair)) throw StandinRefusal("repair_status_transition_forbidden", "Ремонт уже закрыт.");
     const Json lines = operationMember(run.payload, "cash_entries", Json::array());
     writeCashLines(run, lines);
-    const double paid = operationAmount(repair.payload, "paid_amount") +
-                        (lines.empty() ? operationAmount(run.payload, "amount") : paidBy(lines));
+    const Money paid = operationMoney(repair.payload, "paid_amount") +
+                       (lines.empty() ? operationMoney(run.payload, "amount") : paidBy(lines));
     return repairResult(mergeEntity(
         run, "repairs", repair.id,
-        Json{
-            {"paid_amount", paid},
-            {"prepayment_amount", paid},
-            {"payment_method", operationMember(run.payload, "payment_method")},
-            {"payment_status", paid + 0.005 >= operationAmount(repair.payload, "total_amount") ? "paid" : "partial"}}));
+        Json{{"paid_amount", moneyJsonReal(paid)},
+             {"prepayment_amount", moneyJsonReal(paid)},
+             {"payment_method", operationMember(run.payload, "payment_method")},
+             {"payment_status", paid >= operationMoney(repair.payload, "total_amount") ? "paid" : "partial"}}));
 }
 
 Json repairIssue(OperationRun& run) {
@@ -182,8 +186,8 @@ Json repairIssue(OperationRun& run) {
         }
         const std::optional<StoredEntity> part = liveEntity(run.state, "parts", operationText(line, "part_id"));
         if (part) {
-            Json patch = partStockPatch(part->payload, partStock(part->payload) - operationAmount(line, "qty", 1.0));
-            patch["stock_revision"] = static_cast<std::int64_t>(operationAmount(part->payload, "stock_revision")) + 1;
+            Json patch = partStockPatch(part->payload, partStock(part->payload) - operationNumber(line, "qty", 1.0));
+            patch["stock_revision"] = static_cast<std::int64_t>(operationNumber(part->payload, "stock_revision")) + 1;
             mergeEntity(run, "parts", part->id, patch);
         }
     }
@@ -191,14 +195,14 @@ Json repairIssue(OperationRun& run) {
     patch["status"] = "issued";
     for (const char* key : {"issued_at", "closed_at", "completed_at"})
         patch[key] = operationMember(run.payload, "occurred_at");
-    patch["paid_amount"] = operationAmount(repair.payload, "paid_amount") + paidBy(lines);
+    patch["paid_amount"] = moneyJsonReal(operationMoney(repair.payload, "paid_amount") + paidBy(lines));
     // The rest paid from the client's balance moves no cash: the balance pays it.
     if (toLowerText(operationText(run.payload, "payment_method")) == "client_balance" &&
         toLowerText(operationText(run.payload, "payment_status")) == "paid") {
-        const double total = operationAmount(repair.payload, "total_amount");
-        moveClientBalance(run, repair, -toKopeckAmount(total - operationAmount(repair.payload, "paid_amount")),
+        const Money total = operationMoney(repair.payload, "total_amount");
+        moveClientBalance(run, repair, operationMoney(repair.payload, "paid_amount") - total,
                           "insufficient_client_balance");
-        patch["paid_amount"] = total;
+        patch["paid_amount"] = moneyJsonReal(total);
     }
     return repairResult(mergeEntity(run, "repairs", repair.id, patch));
 }
@@ -208,17 +212,17 @@ Json repairIssue(OperationRun& run) {
 Json repairCancel(OperationRun& run) {
     const StoredEntity repair = requireRepair(run);
     if (isClosedRepair(repair)) throw StandinRefusal("repair_status_transition_forbidden", "Ремонт уже закрыт.");
-    const double paid = operationAmount(repair.payload, "paid_amount");
-    if (paid > 0.005 && toLowerText(operationText(run.payload, "refund_method")) == "client_balance") {
-        moveClientBalance(run, repair, toKopeckAmount(paid), "insufficient_client_balance");
-    } else if (paid > 0.005) {
+    const Money paid = operationMoney(repair.payload, "paid_amount");
+    if (paid.isPositive() && toLowerText(operationText(run.payload, "refund_method")) == "client_balance") {
+        moveClientBalance(run, repair, paid, "insufficient_client_balance");
+    } else if (paid.isPositive()) {
         requireNamedShiftOpen(run, true);
         std::string id = operationText(run.payload, "refund_cash_operation_id");
         if (id.empty()) id = run.operationId + "-refund";
         writeCashLines(run, Json::array({Json{{"id", id},
                                               {"type", "expense"},
                                               {"category", "Возврат за ремонт"},
-                                              {"amount", paid},
+                                              {"amount", moneyJsonReal(paid)},
                                               {"payment_method", operationMember(run.payload, "refund_method", "cash")},
                                               {"entity_type", "repair_refund"},
                                               {"entity_id", repair.id},
@@ -227,10 +231,10 @@ Json repairCancel(OperationRun& run) {
     Json patch{{"status", "cancelled"},
                {"closed_at", operationMember(run.payload, "occurred_at")},
                {"paid_amount", 0.0},
-               {"payment_status", paid > 0.005 ? "refunded" : "unpaid"},
+               {"payment_status", paid.isPositive() ? "refunded" : "unpaid"},
                {"cancel_reason", operationMember(run.payload, "reason")}};
     // Money given back leaves the repair with no method, as the desk clears it.
-    if (paid > 0.005) patch["payment_method"] = nullptr;
+    if (paid.isPositive()) patch["payment_method"] = nullptr;
     return repairResult(mergeEntity(run, "repairs", repair.id, patch));
 }
 
@@ -278,11 +282,11 @@ Json repairMoneyCorrection(OperationRun& run) {
     if (!method.empty()) {
         for (const RestatedPaymentLine& line : restateMethodKeepingOtherShifts(run, repair.id, isPaymentRow, method)) {
             lines.push_back(Json{{"id", line.cashRowId},
-                                 {"type", line.amount < 0 ? "expense" : "income"},
+                                 {"type", line.amount.isNegative() ? "expense" : "income"},
                                  {"category", "Распределение оплаты ремонта"},
                                  {"entity_type", "repair_financial_split"},
                                  {"entity_id", repair.id},
-                                 {"amount", toKopeckAmount(std::fabs(line.amount))},
+                                 {"amount", moneyJsonReal(moneyMagnitude(line.amount))},
                                  {"payment_method", line.method},
                                  {"comment", operationMember(run.payload, "reason", "")}});
         }
@@ -315,42 +319,41 @@ Json repairFinancialCorrection(OperationRun& run) {
     const StoredEntity repair = requireRepair(run);
     Json patch = withRepairRowKeys(operationFields(run.payload, {"total_amount", "paid_amount", "work_description",
                                                                  "master_id", "bike_name", "problem_description"}));
-    const double storedPaid = operationAmount(repair.payload, "paid_amount");
-    const double storedTotal = operationAmount(repair.payload, "total_amount");
-    const double total = operationAmount(run.payload, "total_amount", storedTotal);
+    const Money storedPaid = operationMoney(repair.payload, "paid_amount");
+    const Money storedTotal = operationMoney(repair.payload, "total_amount");
+    const Money total = operationMoney(run.payload, "total_amount", storedTotal);
     const Json* paidGiven = findMember(run.payload, "paid_amount");
-    double newPaid = paidGiven != nullptr ? operationAmount(run.payload, "paid_amount") : storedPaid;
-    if (paidGiven == nullptr && total < storedPaid - kPaidMoneyPresent) {
+    Money newPaid = paidGiven != nullptr ? operationMoney(run.payload, "paid_amount") : storedPaid;
+    if (paidGiven == nullptr && total < storedPaid) {
         newPaid = total;
-    } else if (paidGiven == nullptr && storedPaid > kPaidMoneyPresent && std::fabs(storedPaid - storedTotal) < 0.005 &&
-               total > storedTotal + kPaidMoneyPresent) {
+    } else if (paidGiven == nullptr && storedPaid.isPositive() && storedPaid == storedTotal && total > storedTotal) {
         newPaid = total;
     }
-    const double paidChange = toKopeckAmount(newPaid - storedPaid);
+    const Money paidChange = newPaid - storedPaid;
     const std::string adjustment = toLowerText(operationText(run.payload, "adjustment_payment_method"));
     const PaidComposition current = paidComposition(run.state, repair, isReplacedRepairPaymentRow);
     const Json splits = operationMember(run.payload, "payment_splits", Json());
     PaidComposition next;
     Json lines = Json::array();
     const auto cashLine = [&](const std::string& id, bool expense, const char* category, const char* entityType,
-                              const std::string& method, double amount, double original, double final) {
+                              const std::string& method, Money amount, Money original, Money final) {
         lines.push_back(Json{{"id", id},
                              {"type", expense ? "expense" : "income"},
                              {"category", category},
                              {"entity_type", entityType},
                              {"entity_id", repair.id},
-                             {"amount", toKopeckAmount(amount)},
+                             {"amount", moneyJsonReal(amount)},
                              {"payment_method", method},
                              {"comment", operationMember(run.payload, "reason", "")},
                              {"client_id", operationMember(repair.payload, "client_id")},
-                             {"original_amount", original},
-                             {"final_amount", final}});
+                             {"original_amount", moneyJsonReal(original)},
+                             {"final_amount", moneyJsonReal(final)}});
     };
     if (splits.is_array()) {
         std::string method;
         for (const Json& split : splits) {
             const std::string splitMethod = operationText(split, "payment_method");
-            next[toLowerText(splitMethod)] += operationAmount(split, "amount");
+            next[toLowerText(splitMethod)] += operationMoney(split, "amount");
             method = method.empty() || method == splitMethod ? splitMethod : std::string("mixed");
         }
         for (const RestatedPaymentLine& line : restateKeepingOtherShifts(run, repair.id, isReplacedRepairPaymentRow,
@@ -359,39 +362,36 @@ Json repairFinancialCorrection(OperationRun& run) {
                 line.reversal
                     ? derivedCashRowId(run, "repair_financial_correction:kept_payment_reversal:" + line.method)
                     : line.cashRowId;
-            cashLine(id, line.amount < 0, "Распределение оплаты ремонта", "repair_financial_split", line.method,
-                     std::fabs(line.amount), storedPaid, newPaid);
+            cashLine(id, line.amount.isNegative(), "Распределение оплаты ремонта", "repair_financial_split",
+                     line.method, moneyMagnitude(line.amount), storedPaid, newPaid);
         }
         if (!method.empty()) patch["payment_method"] = method;
     }
     const std::string adjustmentId = operationText(run.payload, "adjustment_cash_operation_id");
-    if (std::fabs(paidChange) > kPaidMoneyPresent && !adjustment.empty() && adjustment != "client_balance" &&
-        !adjustmentId.empty()) {
-        const bool refund = paidChange < 0;
+    if (!paidChange.isZero() && !adjustment.empty() && adjustment != "client_balance" && !adjustmentId.empty()) {
+        const bool refund = paidChange.isNegative();
         cashLine(adjustmentId, refund,
                  refund ? "Возврат при корректировке ремонта" : "Доплата при корректировке ремонта",
-                 refund ? "repair_refund" : "repair_financial_correction", adjustment, std::fabs(paidChange),
-                 storedTotal, total);
+                 refund ? "repair_refund" : "repair_financial_correction", adjustment,
+                 refund ? -paidChange : paidChange, storedTotal, total);
     }
     const std::optional<std::string> compensation = compensationMethod(adjustment, current, next, paidChange);
     if (compensation && *compensation != "client_balance") {
-        cashLine(derivedCashRowId(run, "repair-financial-adjustment-compensation-cash"), paidChange > 0,
+        cashLine(derivedCashRowId(run, "repair-financial-adjustment-compensation-cash"), paidChange.isPositive(),
                  "Перенос при корректировке оплаты ремонта", "repair_financial_reclassification", *compensation,
-                 std::fabs(paidChange), storedPaid, newPaid);
+                 paidChange.isNegative() ? -paidChange : paidChange, storedPaid, newPaid);
     }
     if (splits.is_array()) {
         moveClientBalance(
             run, repair,
             correctionBalanceChange(current, storedPaid,
-                                    splits.empty() ? std::nullopt : std::optional<double>(splitBalancePart(splits)),
+                                    splits.empty() ? std::nullopt : std::optional<Money>(splitBalancePart(splits)),
                                     adjustment, compensation, paidChange),
             "repair_financial_correction_client_balance_insufficient");
     }
     writeCashLines(run, lines);
-    patch["paid_amount"] = toKopeckAmount(newPaid);
-    patch["payment_status"] = newPaid <= kPaidMoneyPresent                     ? "unpaid"
-                              : std::fabs(newPaid - total) > kPaidMoneyPresent ? "partial"
-                                                                               : "paid";
+    patch["paid_amount"] = moneyJsonReal(newPaid);
+    patch["payment_status"] = !newPaid.isPositive() ? "unpaid" : newPaid != total ? "partial" : "paid";
     return repairResult(mergeEntity(run, "repairs", repair.id, patch));
 }
 

@@ -9,9 +9,9 @@ namespace nurv::standin {
 
 namespace {
 
-double compositionAmount(const PaidComposition& composition, const std::string& method) {
+Money compositionAmount(const PaidComposition& composition, const std::string& method) {
     const auto found = composition.find(method);
-    return found == composition.end() ? 0.0 : found->second;
+    return found == composition.end() ? Money() : found->second;
 }
 
 // The payment rows of the order, each with what the rule reads of it.
@@ -36,34 +36,33 @@ HeldRows heldPaymentRows(const OperationRun& run, const std::string& parentKey, 
 
 }  // namespace
 
-double splitBalancePart(const Json& splits) {
-    double part = 0.0;
+Money splitBalancePart(const Json& splits) {
+    Money part;
     for (const Json& split : splits.is_array() ? splits : Json::array())
         if (toLowerText(operationText(split, "payment_method")) == "client_balance")
-            part += operationAmount(split, "amount");
+            part += operationMoney(split, "amount");
     return part;
 }
 
-double correctionBalanceChange(const PaidComposition& current, double storedPaid, std::optional<double> splitBalance,
-                               const std::string& adjustment, const std::optional<std::string>& compensation,
-                               double paidChange) {
-    const auto kopecks = [](double amount) { return std::round(amount * 100.0) / 100.0; };
-    double held = 0.0;
+Money correctionBalanceChange(const PaidComposition& current, Money storedPaid, std::optional<Money> splitBalance,
+                              const std::string& adjustment, const std::optional<std::string>& compensation,
+                              Money paidChange) {
+    Money held;
     for (const auto& [method, amount] : current) held += amount;
     const auto found = current.find("client_balance");
-    const double before = found != current.end() ? found->second
-                          : current.empty()      ? 0.0
-                                                 : std::max(0.0, kopecks(storedPaid - held));
-    double after = splitBalance.value_or(before);
-    if (std::fabs(paidChange) > kPaidMoneyPresent) {
+    const Money before = found != current.end() ? found->second
+                         : current.empty()      ? Money()
+                                                : std::max(Money(), storedPaid - held);
+    Money after = splitBalance.value_or(before);
+    if (!paidChange.isZero()) {
         if (adjustment == "client_balance") after += paidChange;
         if (compensation == std::optional<std::string>("client_balance")) after -= paidChange;
     }
-    return kopecks(before - after);
+    return before - after;
 }
 
-double signedPayment(const Json& row) {
-    const double amount = operationAmount(row, "amount");
+Money signedPayment(const Json& row) {
+    const Money amount = operationMoney(row, "amount");
     return isOutgoingCashRow(row) ? -amount : amount;
 }
 
@@ -74,16 +73,15 @@ PaidComposition paidComposition(const StandinState& state, const StoredEntity& o
         if (isPaymentRow(row.payload))
             composition[toLowerText(operationText(row.payload, "payment_method"))] += signedPayment(row.payload);
     }
-    const double paid = operationAmount(order.payload, "paid_amount");
+    const Money paid = operationMoney(order.payload, "paid_amount");
     const std::string method = toLowerText(operationText(order.payload, "payment_method"));
-    if (composition.empty() && paid > kPaidMoneyPresent && !method.empty() && method != "mixed")
-        composition[method] = paid;
+    if (composition.empty() && paid.isPositive() && !method.empty() && method != "mixed") composition[method] = paid;
     return composition;
 }
 
 std::optional<std::string> compensationMethod(const std::string& adjustment, const PaidComposition& current,
-                                              const PaidComposition& next, double delta) {
-    if (next.empty() || !(std::fabs(delta) > kPaidMoneyPresent) || adjustment.empty()) return std::nullopt;
+                                              const PaidComposition& next, Money delta) {
+    if (next.empty() || delta.isZero() || adjustment.empty()) return std::nullopt;
     if (next.contains(adjustment)) return adjustment;
     std::optional<std::string> candidate;
     for (const auto& [method, amount] : next) {
@@ -91,16 +89,14 @@ std::optional<std::string> compensationMethod(const std::string& adjustment, con
             candidate = method;
             continue;
         }
-        const bool laterPaid = compositionAmount(current, method) > kPaidMoneyPresent;
-        const bool candidatePaid = compositionAmount(current, *candidate) > kPaidMoneyPresent;
+        const bool laterPaid = compositionAmount(current, method).isPositive();
+        const bool candidatePaid = compositionAmount(current, *candidate).isPositive();
         if (laterPaid != candidatePaid) {
             if (laterPaid) candidate = method;
             continue;
         }
-        const double candidateAmount = next.at(*candidate);
-        if (amount - candidateAmount > kPaidMoneyPresent ||
-            (std::fabs(amount - candidateAmount) <= kPaidMoneyPresent && method > *candidate))
-            candidate = method;
+        const Money candidateAmount = next.at(*candidate);
+        if (amount > candidateAmount || (amount == candidateAmount && method > *candidate)) candidate = method;
     }
     return candidate;
 }
@@ -111,7 +107,7 @@ std::vector<RestatedPaymentLine> restateKeepingOtherShifts(OperationRun& run, co
     std::vector<RestatedSplitPart> split;
     const Json parts = operationMember(run.payload, "payment_splits", Json::array());
     for (const Json& part : parts.is_array() ? parts : Json::array()) {
-        split.push_back({operationText(part, "payment_method"), operationAmount(part, "amount"),
+        split.push_back({operationText(part, "payment_method"), operationMoney(part, "amount"),
                          operationText(part, "cash_operation_id")});
     }
     if (!replaceRows) return restatePaymentsKeepingOtherShifts({}, operationText(run.payload, "shift_id"), split).lines;

@@ -17,14 +17,11 @@
 
 namespace nurv::standin {
 
-// Money below this is none (the stand-in keeps amounts as doubles).
-inline constexpr double kPaidMoneyPresent = 0.004;
-
 // method -> paid money.
-using PaidComposition = std::map<std::string, double>;
+using PaidComposition = std::map<std::string, Money>;
 
 // What a payment row adds to the order's paid money (an expense gives back).
-double signedPayment(const Json& row);
+Money signedPayment(const Json& row);
 
 // How the order's paid amount splits over methods by its payment rows,
 // else its stored method as one line.
@@ -35,19 +32,19 @@ PaidComposition paidComposition(const StandinState& state, const StoredEntity& o
 // adjustment's own when the new split has it, else the new split's method
 // that was paid before, then the larger, then the later code.
 std::optional<std::string> compensationMethod(const std::string& adjustment, const PaidComposition& current,
-                                              const PaidComposition& next, double delta);
+                                              const PaidComposition& next, Money delta);
 
 // The part of "payment_splits" paid from the client's balance.
-double splitBalancePart(const Json& splits);
+Money splitBalancePart(const Json& splits);
 
 // How much an order's correction gives back to the client's balance (less
 // than 0: takes from it): the part paid from the balance before (it holds no
 // payment row, so the paid amount less what the rows hold), less the new
 // split's balance part (none: the part stays), with the paid change when the
 // balance takes or gives it.
-double correctionBalanceChange(const PaidComposition& current, double storedPaid, std::optional<double> splitBalance,
-                               const std::string& adjustment, const std::optional<std::string>& compensation,
-                               double paidChange);
+Money correctionBalanceChange(const PaidComposition& current, Money storedPaid, std::optional<Money> splitBalance,
+                              const std::string& adjustment, const std::optional<std::string>& compensation,
+                              Money paidChange);
 
 // The lines of the operation's "payment_splits" against the payment rows
 // (`isPaymentRow`) of the order `orderId`; with `replaceRows` false no row

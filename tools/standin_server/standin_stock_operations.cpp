@@ -66,17 +66,17 @@ Json stockOperation(OperationRun& run, const std::string& kind) {
         const StoredEntity part = requireLiveEntity(run.state, "parts", operationText(line, "part_id"),
                                                     "operational_record_not_found", "Запчасть не найдена на сервере.");
         const double before = partQuantity(part);
-        const std::int64_t revision = static_cast<std::int64_t>(operationAmount(part.payload, "stock_revision"));
+        const std::int64_t revision = static_cast<std::int64_t>(operationNumber(part.payload, "stock_revision"));
         double after = before;
         if (kind == "stock_receipt") {
-            after = before + operationAmount(line, "quantity");
+            after = before + operationNumber(line, "quantity");
         } else if (kind == "stock_writeoff") {
-            after = before - operationAmount(line, "quantity");
+            after = before - operationNumber(line, "quantity");
             if (after < -0.0001) throw StandinRefusal("insufficient_stock", "Недостаточно товара на складе.");
         } else {
-            if (static_cast<std::int64_t>(operationAmount(line, "expected_stock_revision", -1)) != revision)
+            if (static_cast<std::int64_t>(operationNumber(line, "expected_stock_revision", -1)) != revision)
                 throw StandinRefusal("stock_revision_conflict", "Остаток изменился на сервере.");
-            after = operationAmount(line, "counted_quantity");
+            after = operationNumber(line, "counted_quantity");
         }
         changes.push_back({part, after > 0 ? after : 0.0, revision + 1});
     }
@@ -93,7 +93,7 @@ Json stockOperation(OperationRun& run, const std::string& kind) {
 }
 
 std::int64_t stockRevisionOf(const StoredEntity& part) {
-    return static_cast<std::int64_t>(operationAmount(part.payload, "stock_revision"));
+    return static_cast<std::int64_t>(operationNumber(part.payload, "stock_revision"));
 }
 
 // The one line of a stock transfer: the source card down, the card of the
@@ -109,9 +109,9 @@ Json stockTransfer(OperationRun& run) {
     if (operationText(source.payload, "point_id") != operationText(run.payload, "point_id"))
         throw StandinRefusal("stock_transfer_source_point_mismatch", "Товар относится к другой точке.");
     if (stockRevisionOf(source) !=
-        static_cast<std::int64_t>(operationAmount(line, "expected_source_stock_revision", -1)))
+        static_cast<std::int64_t>(operationNumber(line, "expected_source_stock_revision", -1)))
         throw StandinRefusal("stock_revision_conflict", "Остаток изменился на сервере.");
-    const double quantity = operationAmount(line, "quantity");
+    const double quantity = operationNumber(line, "quantity");
     const double before = partQuantity(source);
     if (quantity < 1 || before + 0.0001 < quantity)
         throw StandinRefusal("insufficient_stock", "Недостаточно товара на складе.");
@@ -134,7 +134,7 @@ Json stockTransfer(OperationRun& run) {
             throw StandinRefusal("stock_transfer_target_point_mismatch",
                                  "Карточка назначения относится к другой точке.");
         if (stockRevisionOf(*destination) !=
-            static_cast<std::int64_t>(operationAmount(line, "expected_destination_stock_revision", -1)))
+            static_cast<std::int64_t>(operationNumber(line, "expected_destination_stock_revision", -1)))
             throw StandinRefusal("stock_revision_conflict", "Остаток изменился на сервере.");
         incoming = stockPatch(*destination, partQuantity(*destination) + quantity, stockRevisionOf(*destination) + 1);
     }

@@ -8,6 +8,7 @@
 #include "core/base/text.h"
 #include "core/crypto/digests.h"
 #include "core/crypto/identifiers.h"
+#include "core/records/money_value.h"
 #include "standin_operation_support.h"
 #include "standin_route_table.h"
 
@@ -27,7 +28,7 @@ struct DocumentLine {
     std::string name;
     std::string category;
     std::int64_t quantity = 0;
-    double price = 0;
+    Money price;
 };
 
 std::vector<std::string> splitFields(const std::string& line) {
@@ -59,7 +60,9 @@ std::vector<DocumentLine> documentLines(const std::string& bytes) {
             std::string price = fields[4];
             for (char& c : price)
                 if (c == ',') c = '.';
-            line.price = std::stod(price);
+            const std::optional<Money> read = exactMoneyOf(std::stod(price));
+            if (!read) continue;  // no price a line can hold
+            line.price = *read;
         } catch (...) {
             continue;  // the header row
         }
@@ -160,7 +163,7 @@ private:
                                  {"name", line.name},
                                  {"category", line.category},
                                  {"quantity", line.quantity},
-                                 {"discounted_unit_price", line.price},
+                                 {"discounted_unit_price", moneyJsonReal(line.price)},
                                  {"action", part ? "increment" : "create"},
                                  {"quantity_before", part ? static_cast<std::int64_t>(partQuantityOf(*part)) : 0},
                                  {"errors", errors},
@@ -212,11 +215,11 @@ private:
         const StoredEntity point = *liveEntity(context_.state, "rental_points", request.pointId);
         Json lines = Json::array();
         std::int64_t created = 0, updated = 0, total = 0;
-        double cost = 0;
+        Money cost;
         for (const Json& decision : *decisions) {
             if (operationMember(decision, "include", Json(false)) != Json(true)) continue;
-            const std::int64_t quantity = static_cast<std::int64_t>(operationAmount(decision, "quantity"));
-            const double price = operationAmount(decision, "discounted_unit_price");
+            const std::int64_t quantity = static_cast<std::int64_t>(operationNumber(decision, "quantity"));
+            const Money price = operationMoney(decision, "discounted_unit_price");
             const std::string lineId = operationText(decision, "line_id");
             std::string code;
             for (const DocumentLine& line : documentLines(request.bytes))
@@ -230,13 +233,13 @@ private:
             payload["category"] = operationText(decision, "category");
             payload["sku"] = code;
             payload["point_id"] = request.pointId;
-            payload["purchase_price"] = price;
+            payload["purchase_price"] = moneyJsonReal(price);
             payload.update(partStockPatch(payload, static_cast<double>(static_cast<std::int64_t>(before) + quantity)));
-            payload["stock_revision"] = static_cast<std::int64_t>(operationAmount(payload, "stock_revision")) + 1;
+            payload["stock_revision"] = static_cast<std::int64_t>(operationNumber(payload, "stock_revision")) + 1;
             context_.state.writeEntity("parts", id, payload, "upsert", now);
             (part ? updated : created) += 1;
             total += quantity;
-            cost += static_cast<double>(quantity) * price;
+            cost += price.times(quantity);
             lines.push_back(Json{{"line_id", lineId},
                                  {"part_id", id},
                                  {"quantity", quantity},
@@ -268,7 +271,7 @@ private:
                        {"summary",
                         {{"positions", lines.size()},
                          {"total_quantity", total},
-                         {"total_discounted_cost", std::round(cost * 100) / 100},
+                         {"total_discounted_cost", moneyJsonReal(cost)},
                          {"create_count", created},
                          {"update_count", updated}}}};
         imports[key] = answer;

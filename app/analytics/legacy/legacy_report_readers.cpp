@@ -467,7 +467,7 @@ PartPriceMap loadLegacyPartPrices(SqliteDatabase& db) {
 }
 
 double legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices) {
-    return repairPartsCost(partsIds, prices);
+    return repairPartsCost(partsIds, prices).roubles();
 }
 
 double legacyPrice(const Json& value) {

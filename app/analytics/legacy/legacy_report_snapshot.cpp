@@ -194,7 +194,7 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
         if (isDailyTariff(rental)) ++snapshot.daily_rental_bikes;
     }
     snapshot.repeat_rental_client_count = countRepeatClients(rentals.rows_per_client, inPeriod);
-    snapshot.rental_revenue = sumRentalPrice(inPeriod);
+    snapshot.rental_revenue = sumRentalPrice(inPeriod).roubles();
 
     const std::vector<RepairRecord> repairs = store.loadLegacyReportRepairs(pointName);
     std::vector<RepairRecord> periodRepairs;
@@ -210,8 +210,8 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     snapshot.paid_repair_count = static_cast<std::int64_t>(paidRepairs.size());
     snapshot.overdue_repair_count = countOverdueRepairs(repairs, clock.now());
     snapshot.average_repair_hours = averageRepairHours(periodRepairs);
-    snapshot.repair_paid = sumRepairPrices(paidRepairs);
-    snapshot.repair_unpaid = sumRepairPrices(unpaidRepairs);
+    snapshot.repair_paid = sumRepairPrices(paidRepairs).roubles();
+    snapshot.repair_unpaid = sumRepairPrices(unpaidRepairs).roubles();
     const std::vector<CashIncomeRecord> incomes = store.listLegacyPeriodIncomes(pointName, period);
     // The paid repairs' shares and, as in the main report, the money taken
     // on repairs not paid (their prepayments).

@@ -365,8 +365,8 @@ RepairAnalyticsView buildRepairAnalyticsView(const AnalyticsSourceRow& repair,
     view.totalMinor = toMinorUnitsLenient(ruleField(p, "total_amount"));
     const bool hasLines = servicesMinor > 0 || linePartsMinor > 0;
     if (note.has_marker) {
-        view.partsMinor = toMinorUnitsLenient(Json(note.parts_amount));
-        view.labourMinor = toMinorUnitsLenient(Json(note.labor_amount));
+        view.partsMinor = toMinorUnitsLenient(Json(note.parts_amount.roubles()));
+        view.labourMinor = toMinorUnitsLenient(Json(note.labor_amount.roubles()));
     } else {
         view.partsMinor = hasLines ? linePartsMinor : 0;
         if (!hasLines) {

@@ -140,8 +140,8 @@ std::int64_t repairPartsCostKopecks(std::string_view partsIds, const PartPriceMa
     return cost;
 }
 
-double repairPartsCost(std::string_view partsIds, const PartPriceMap& prices) {
-    return kopecksToMoney(repairPartsCostKopecks(partsIds, prices));
+Money repairPartsCost(std::string_view partsIds, const PartPriceMap& prices) {
+    return Money::fromKopecks(repairPartsCostKopecks(partsIds, prices));
 }
 
 bool isPaidRepairPaymentStatus(std::string_view paymentStatus) {

@@ -12,6 +12,7 @@
 #include "cache/legacy/report_period.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ std::map<std::int64_t, int> countIdsInText(std::string_view text);
 
 // Sum over the ids of the text of unit price times count, each price
 // counted in whole kopecks; parts missing from the map cost nothing.
-double repairPartsCost(std::string_view partsIds, const PartPriceMap& prices);
+Money repairPartsCost(std::string_view partsIds, const PartPriceMap& prices);
 std::int64_t repairPartsCostKopecks(std::string_view partsIds, const PartPriceMap& prices);
 
 // "paid", "оплачен", "оплачено" or "closed", trimmed and lower-cased.
@@ -87,10 +88,10 @@ bool matchesRepairEmployeeFields(const Json& employeeRow, std::optional<std::int
 
 // The prices summed in whole kopecks.
 template <class Repairs>
-double sumRepairPrices(const Repairs& repairs) {
+Money sumRepairPrices(const Repairs& repairs) {
     MoneySum sum;
     for (const auto& repair : repairs) sum += repair.price;
-    return sum.money();
+    return Money::fromKopecks(sum.kopecks());
 }
 
 template <class Repair>

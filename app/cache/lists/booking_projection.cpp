@@ -6,6 +6,7 @@
 #include "cache/records/values/row_value_rules.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 
 namespace nurv {
@@ -37,15 +38,15 @@ BookingRecord projectCachedBooking(const CachedEntityRecord& booking, const Cach
                                    const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel,
                                    std::span<const CachedEntityRecord> items) {
     const bool priced = pricedBySnapshots(items);
-    double total = 0;
+    Money total;
     if (priced) {
         std::int64_t kopecks = 0;
         for (const CachedEntityRecord& each : items) {
             kopecks = addKopecks(kopecks, readRoundedWholeNumber(snapshotValue(each, "gross_amount_kopecks")));
         }
-        total = static_cast<double>(kopecks) / 100.0;
+        total = Money::fromKopecks(kopecks);
     } else {
-        total = toDoubleLenient(rowValueOr(booking.payload, "total_amount", "total_price"));
+        total = parseExactMoney(rowValueOr(booking.payload, "total_amount", "total_price")).value_or(Money());
     }
 
     const ClientLookupRecord* client = findInMap(clients, trimmedPayloadText(booking, "client_id"));
@@ -87,7 +88,7 @@ BookingRecord projectCachedBooking(const CachedEntityRecord& booking, const Cach
     b.days = readRoundedWholeNumber(payloadValue(booking, "days"), billedDaysOf(bookedTariff, minutes));
     b.has_card = readPayloadFlag(priced ? snapshotValue(items.front(), "club_card_applied")
                                         : payloadValue(booking, "club_card_applied"));
-    b.total_price = total;
+    b.total_price = total.roubles();
     b.prepayment_amount = toDoubleLenient(payloadValue(booking, "prepayment_amount"));
     b.payment_type = coerceRowText(rowValueOr(booking.payload, "payment_method", "payment_type"));
     b.payment_status = coerceRowText(payloadValue(booking, "payment_status"), "unpaid");

@@ -5,16 +5,14 @@
 #include "core/base/text.h"
 #include "core/json/lenient_double.h"
 
-#include <cmath>
-
 namespace nurv {
 
 namespace {
 
-std::optional<double> decimalOf(const Json& value) {
+// A decimal text or number as money to the kopeck; nothing past the bound.
+std::optional<Money> moneyOf(const Json& value) {
     const std::optional<double> number = parseDecimalReal(trimmedValueText(value));
-    if (!number || !std::isfinite(*number)) return std::nullopt;
-    return number;
+    return number ? exactMoneyOf(*number) : std::nullopt;
 }
 
 bool endsWith(std::string_view text, std::string_view suffix) {
@@ -59,9 +57,9 @@ std::optional<CashCorrectionNote> parseCashCorrectionNote(std::string_view paylo
     note.actor_user_id = trimmedValueText(actor.is_null() ? rowValue(result, "actor_user_id") : actor);
     const Json& reason = rowValue(result, "reason");
     note.reason = trimmedValueText(reason.is_null() ? rowValueOr(payload, "reason", "comment") : reason);
-    note.previous_amount = decimalOf(rowValue(result, "previous_amount"));
+    note.previous_amount = moneyOf(rowValue(result, "previous_amount"));
     const Json& amount = rowValue(result, "amount");
-    note.amount = decimalOf(amount.is_null() ? rowValue(payload, "amount") : amount);
+    note.amount = moneyOf(amount.is_null() ? rowValue(payload, "amount") : amount);
     return note;
 }
 

@@ -3,6 +3,7 @@
 // "…_correction" records it, and the lenient object reader it uses.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <optional>
 #include <set>
@@ -16,8 +17,8 @@ struct CashCorrectionNote {
     std::string occurred_at;        // ISO-8601 as stored; compared as text
     std::string actor_user_id;
     std::string reason;
-    std::optional<double> previous_amount;
-    std::optional<double> amount;
+    std::optional<Money> previous_amount;
+    std::optional<Money> amount;
 };
 
 // The note of a cached business operation's payload_json text; nothing when

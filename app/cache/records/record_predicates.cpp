@@ -140,10 +140,10 @@ bool isLiveIncomeRow(const AnalyticsSourceRow& row) {
     return !isDeletedSourceRow(row.payload) && cashDirectionOfPayload(row.payload) == "income";
 }
 
-double sumRentalPrice(const std::vector<RentalRecord>& rentals) {
+Money sumRentalPrice(const std::vector<RentalRecord>& rentals) {
     MoneySum sum;
     for (const RentalRecord& rental : rentals) sum += rental.price;
-    return sum.money();
+    return Money::fromKopecks(sum.kopecks());
 }
 
 std::optional<Instant> cashRowReportTime(const CashIncomeRecord& income) {

@@ -13,6 +13,7 @@
 #include "cache/records/values/analytics_source_rows.h"
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -74,7 +75,7 @@ bool isLiveRentalItemRow(const AnalyticsSourceRow& row);
 // Not deleted, and an income by its payload's type.
 bool isLiveIncomeRow(const AnalyticsSourceRow& row);
 
-double sumRentalPrice(const std::vector<RentalRecord>& rentals);
+Money sumRentalPrice(const std::vector<RentalRecord>& rentals);
 
 // The local time by which a record falls into a report period; nothing when
 // the text taken does not read as an ISO-8601 date or time.

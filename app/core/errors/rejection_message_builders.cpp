@@ -5,6 +5,7 @@
 #include "core/json/amount_value.h"
 #include "core/json/lenient_values.h"
 #include "core/text/inventory_number.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 
 #include <algorithm>
@@ -28,20 +29,34 @@ const Json* firstPresent(const Json& payload, Keys keys) {
     return nullptr;
 }
 
-// The first present member read as an amount; an unreadable one is not
-// replaced by a later key.
-std::optional<double> firstPresentAmount(const Json* payload, Keys keys) {
-    if (!payload) return std::nullopt;
-    const Json* value = firstPresent(*payload, keys);
-    return value ? parseAmountValue(*value) : std::nullopt;
+// A member read as money, exactly as the server states it: as
+// parseExactMoney (core/records, which this folder comes before) reads it.
+std::optional<Money> moneyOf(const Json& value) {
+    const std::optional<double> stated = parseStatedNumber(value);
+    return stated ? exactMoneyOf(*stated) : std::nullopt;
 }
 
-// The first member that reads as an amount.
-std::optional<double> firstReadableAmount(const Json* payload, Keys keys) {
+// The first present member read as money; an unreadable one is not
+// replaced by a later key.
+std::optional<Money> firstPresentMoney(const Json* payload, Keys keys) {
+    if (!payload) return std::nullopt;
+    const Json* value = firstPresent(*payload, keys);
+    return value ? moneyOf(*value) : std::nullopt;
+}
+
+// The first present member read as a number (a count of parts).
+std::optional<double> firstPresentNumber(const Json* payload, Keys keys) {
+    if (!payload) return std::nullopt;
+    const Json* value = firstPresent(*payload, keys);
+    return value ? parseStatedNumber(*value) : std::nullopt;
+}
+
+// The first member that reads as money.
+std::optional<Money> firstReadableMoney(const Json* payload, Keys keys) {
     if (!payload) return std::nullopt;
     for (const std::string_view key : keys) {
         if (const Json* value = findMember(*payload, key)) {
-            if (std::optional<double> amount = parseAmountValue(*value)) return amount;
+            if (std::optional<Money> money = moneyOf(*value)) return money;
         }
     }
     return std::nullopt;
@@ -54,7 +69,7 @@ std::string firstPresentText(const Json* payload, Keys keys) {
     return value ? trimText(jsonTextForm(*value)) : std::string();
 }
 
-std::string roubles(double amount) { return formatRublesExact(amount); }
+std::string roubles(Money money) { return formatRublesExact(money); }
 
 // A whole inventory number of at least 1: a number truncated, a text read as
 // a whole number; nothing otherwise.
@@ -85,10 +100,10 @@ std::string describeDepositCashShortage(const Json& error, const std::optional<s
         "Проверьте фактическую кассу и способ возврата, затем повторите закрытие.";
     RejectionPayloadSearch search;
     const Json* payload = search.findInDetailThenError(error, detail);
-    const std::optional<double> current = firstPresentAmount(payload, {"current_amount"});
-    const std::optional<double> pending = firstPresentAmount(payload, {"pending_cash_income"});
-    const std::optional<double> available = firstPresentAmount(payload, {"available_amount"});
-    const std::optional<double> required = firstPresentAmount(payload, {"required_amount"});
+    const std::optional<Money> current = firstPresentMoney(payload, {"current_amount"});
+    const std::optional<Money> pending = firstPresentMoney(payload, {"pending_cash_income"});
+    const std::optional<Money> available = firstPresentMoney(payload, {"available_amount"});
+    const std::optional<Money> required = firstPresentMoney(payload, {"required_amount"});
     if (!current || !pending || !available || !required) return std::string(kLead) + " " + std::string(kAdvice);
     return std::string(kLead) + " Остаток кассы — " + roubles(*current) +
            "; ожидающие подтверждения наличные приходы — " + roubles(*pending) + "; доступно для возврата — " +
@@ -101,17 +116,17 @@ std::string describeCashRefundShortage(const Json& error, const std::optional<st
     static constexpr std::string_view kAdvice = "Выберите другой способ возврата или проверьте фактическую кассу.";
     RejectionPayloadSearch search;
     const Json* payload = search.findInDetailThenError(error, detail);
-    const std::optional<double> cash =
-        firstReadableAmount(payload, {"current_amount", "cash_balance", "available_amount", "available_cash"});
-    const std::optional<double> required =
-        firstReadableAmount(payload, {"refund_amount", "required_amount", "adjustment_amount"});
+    const std::optional<Money> cash =
+        firstReadableMoney(payload, {"current_amount", "cash_balance", "available_amount", "available_cash"});
+    const std::optional<Money> required =
+        firstReadableMoney(payload, {"refund_amount", "required_amount", "adjustment_amount"});
     if (!cash || !required) {
         return std::string(label) +
                " не выполнена: для автоматического возврата наличными недостаточно денег в кассе точки. " +
                std::string(kAdvice);
     }
     return std::string(label) + " не выполнена: в кассе " + roubles(*cash) + ", для возврата требуется " +
-           roubles(*required) + ", не хватает " + roubles(std::max(*required - *cash, 0.0)) + ". " +
+           roubles(*required) + ", не хватает " + roubles(std::max(*required - *cash, Money())) + ". " +
            std::string(kAdvice);
 }
 
@@ -120,11 +135,11 @@ std::string describePayrollOverpaid(const Json& error, const std::optional<std::
     const Json* payload = search.findInDetailThenError(error, detail);
     const std::string employee = firstPresentText(payload, {"employee_name", "payroll_employee_name"});
     const std::string period = firstPresentText(payload, {"payroll_period", "period"});
-    const std::optional<double> paid =
-        firstPresentAmount(payload, {"payouts_amount", "paid_amount", "salary_paid_amount"});
-    const std::optional<double> revised =
-        firstPresentAmount(payload, {"revised_available", "payroll_after", "available_payroll_amount"});
-    const std::optional<double> overpaid = firstPresentAmount(payload, {"overpaid_amount"});
+    const std::optional<Money> paid =
+        firstPresentMoney(payload, {"payouts_amount", "paid_amount", "salary_paid_amount"});
+    const std::optional<Money> revised =
+        firstPresentMoney(payload, {"revised_available", "payroll_after", "available_payroll_amount"});
+    const std::optional<Money> overpaid = firstPresentMoney(payload, {"overpaid_amount"});
 
     std::vector<std::string> parts;
     if (!employee.empty()) parts.push_back("сотрудник — " + employee);
@@ -164,10 +179,10 @@ std::string describeBikeConflict(const Json& error, const std::optional<std::str
 std::string describeClientBalanceShortage(const Json& error, const std::optional<std::string>& detail) {
     RejectionPayloadSearch search;
     const Json* payload = search.findInDetailThenError(error, detail);
-    const std::optional<double> balance =
-        firstPresentAmount(payload, {"available_balance", "client_balance_before", "current_balance"});
-    const std::optional<double> need =
-        firstPresentAmount(payload, {"required_amount", "adjustment_amount", "surcharge_amount"});
+    const std::optional<Money> balance =
+        firstPresentMoney(payload, {"available_balance", "client_balance_before", "current_balance"});
+    const std::optional<Money> need =
+        firstPresentMoney(payload, {"required_amount", "adjustment_amount", "surcharge_amount"});
     std::vector<std::string> parts;
     if (balance) parts.push_back("доступно " + roubles(*balance));
     if (need) parts.push_back("нужно " + roubles(*need));
@@ -179,8 +194,8 @@ std::string describeClientBalanceShortage(const Json& error, const std::optional
 std::string describePartStockShortage(const Json& error, const std::optional<std::string>& detail) {
     RejectionPayloadSearch search;
     const Json* payload = search.findInDetailThenError(error, detail);
-    const std::optional<double> available = firstPresentAmount(payload, {"available_quantity", "available_amount"});
-    const std::optional<double> required = firstPresentAmount(payload, {"required_quantity", "required_amount"});
+    const std::optional<double> available = firstPresentNumber(payload, {"available_quantity", "available_amount"});
+    const std::optional<double> required = firstPresentNumber(payload, {"required_quantity", "required_amount"});
     if (!available || !required) {
         return "Ремонт не изменён: для новой суммы и состава недостаточно остатка одной из запчастей. Остатки и касса "
                "не изменены.";

@@ -9,17 +9,17 @@
 
 namespace nurv {
 
-std::optional<double> parseAmountValue(const Json& value) {
-    std::optional<double> amount;
+std::optional<double> parseStatedNumber(const Json& value) {
+    std::optional<double> number;
     if (value.is_number()) {
-        amount = value.get<double>();
+        number = value.get<double>();
     } else {
         std::string text = trimText(jsonTextForm(value));
         std::replace(text.begin(), text.end(), ',', '.');
-        amount = parseDecimalReal(text);
+        number = parseDecimalReal(text);
     }
-    if (amount && !std::isfinite(*amount)) return std::nullopt;
-    return amount;
+    if (number && !std::isfinite(*number)) return std::nullopt;
+    return number;
 }
 
 }  // namespace nurv

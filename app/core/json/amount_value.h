@@ -12,6 +12,6 @@ namespace nurv {
 // text form, trimmed, with commas replaced by points, and read as a decimal
 // number. Nothing for text that does not read, for an absent (null) value
 // and for values that are not finite.
-std::optional<double> parseAmountValue(const Json& value);
+std::optional<double> parseStatedNumber(const Json& value);
 
 }  // namespace nurv

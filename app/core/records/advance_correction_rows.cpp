@@ -4,7 +4,6 @@
 #include "core/records/kept_shift_payments.h"
 #include "core/text/money_format.h"
 
-#include <cmath>
 #include <map>
 
 namespace nurv {
@@ -17,7 +16,7 @@ bool isExpense(const AdvanceCashRow& row) { return toLowerText(trimText(row.type
 
 AdvanceCorrectionRows advanceCorrectionRows(const std::vector<AdvanceCashRow>& rows,
                                             const std::string& correctionShiftId, const std::string& method,
-                                            double amount,
+                                            Money amount,
                                             const std::function<std::string(const std::string& name)>& rowId) {
     std::vector<HeldPaymentRow> held;
     for (const AdvanceCashRow& row : rows)
@@ -38,7 +37,8 @@ AdvanceCorrectionRows advanceCorrectionRows(const std::vector<AdvanceCashRow>& r
             id = rows.front().id;  // the own row restated in place
         else
             id = rowId("payroll_advance_correction:cash_operation");
-        result.writes.push_back({id, line.amount < 0 ? "expense" : "income", line.method, std::fabs(line.amount)});
+        const bool out = line.amount.isNegative();
+        result.writes.push_back({id, out ? "expense" : "income", line.method, out ? -line.amount : line.amount});
     }
     return result;
 }
@@ -46,7 +46,7 @@ AdvanceCorrectionRows advanceCorrectionRows(const std::vector<AdvanceCashRow>& r
 std::vector<std::pair<std::string, std::int64_t>> advanceOutflowByMethod(const std::vector<AdvanceCashRow>& rows) {
     std::map<std::string, std::int64_t> outflow;
     for (const AdvanceCashRow& row : rows) {
-        const std::int64_t kopecks = moneyToKopecks(row.amount);
+        const std::int64_t kopecks = row.amount.kopecks();
         std::int64_t& sum = outflow[toLowerText(trimText(row.method))];
         sum = isExpense(row) ? addKopecks(sum, kopecks) : subtractKopecks(sum, kopecks);
     }

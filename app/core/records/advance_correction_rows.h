@@ -7,6 +7,8 @@
 // gets only the difference, under ids derived from the correction's
 // operation id, so the desk and the stand-in write the same rows. Pure.
 
+#include "core/text/money.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,7 +27,7 @@ struct AdvanceCashRow {
     bool shiftOpen = false;  // the row's shift is known to be still open
     std::string type;        // "expense" takes money out, "income" brings it back
     std::string method;
-    double amount = 0;
+    Money amount;
 };
 
 // A row the correction writes: the positive amount of its type and method.
@@ -33,7 +35,7 @@ struct AdvanceRowWrite {
     std::string id;
     std::string type;
     std::string method;
-    double amount = 0;
+    Money amount;
 };
 
 struct AdvanceCorrectionRows {
@@ -47,7 +49,7 @@ struct AdvanceCorrectionRows {
 // row's id from its name.
 AdvanceCorrectionRows advanceCorrectionRows(const std::vector<AdvanceCashRow>& rows,
                                             const std::string& correctionShiftId, const std::string& method,
-                                            double amount,
+                                            Money amount,
                                             const std::function<std::string(const std::string& name)>& rowId);
 
 // What the rows pay out per method (lower case), in kopecks: an expense

@@ -6,6 +6,7 @@
 // last error with the bank.
 
 #include "core/base/instant.h"
+#include "core/text/money.h"
 
 #include <optional>
 #include <string>
@@ -16,9 +17,9 @@ namespace nurv {
 inline constexpr const char* kBankAccountDefaultNumber = "Счёт";
 inline constexpr const char* kBankAccountDefaultName = "Расчётный счёт";
 
-// An amount in roubles.
+// An amount of money.
 struct BankMoneyAmount {
-    double amount = 0;
+    Money amount;
     bool operator==(const BankMoneyAmount&) const = default;
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/base/instant.h"
 #include "core/enums/enums_business.h"
+#include "core/text/money.h"
 
 #include <QDate>
 
@@ -44,7 +45,7 @@ struct CashWorkbookSourceRow {
     bool cancelled = false;
     std::int64_t revision = 1;
 
-    double amount() const { return static_cast<double>(amount_minor) / 100.0; }
+    Money amount() const { return Money::fromKopecks(amount_minor); }
     const std::string& paymentMethod() const { return payment_method; }
 };
 
@@ -77,7 +78,7 @@ struct FinancialOperationRow {
     std::vector<std::string> review_reasons;
     std::string duplicate_group_id;  // empty, or DUP- and at least four digits
 
-    double amount() const { return static_cast<double>(amount_minor) / 100.0; }
+    Money amount() const { return Money::fromKopecks(amount_minor); }
     const std::string& paymentMethod() const { return payment_method; }
 };
 

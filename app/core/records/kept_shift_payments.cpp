@@ -21,20 +21,20 @@ RestatedPayments restatePaymentsKeepingOtherShifts(const std::vector<HeldPayment
         result.replaced.push_back(!keep);
         if (keep) {
             std::int64_t& held = kept[toLowerText(trimText(row.method))];
-            held = addKopecks(held, moneyToKopecks(row.signedAmount));
+            held = addKopecks(held, row.signedAmount.kopecks());
         }
     }
     const bool keeps = !kept.empty();
     const auto line = [&](const std::string& id, const std::string& method, std::int64_t kopecks, bool reversal) {
         if (keeps && kopecks == 0) return;
-        result.lines.push_back({id, method, kopecksToMoney(kopecks), reversal});
+        result.lines.push_back({id, method, Money::fromKopecks(kopecks), reversal});
     };
     for (const RestatedSplitPart& part : split) {
         const std::string method = toLowerText(trimText(part.method));
         if (method == "client_balance") continue;
         const auto found = kept.find(method);
         const std::int64_t held = found == kept.end() ? 0 : found->second;
-        line(part.cashRowId, method, subtractKopecks(moneyToKopecks(part.amount), held), false);
+        line(part.cashRowId, method, subtractKopecks(part.amount.kopecks(), held), false);
         if (found != kept.end()) kept.erase(found);
     }
     for (const auto& [method, held] : kept) {
@@ -52,11 +52,11 @@ RestatedMethod restateMethodKeepingOtherShifts(const std::vector<HeldPaymentRow>
     RestatedMethod result{kept.replaced, {}};
     if (std::find(kept.replaced.begin(), kept.replaced.end(), false) == kept.replaced.end()) return result;
     std::int64_t held = 0;
-    for (const RestatedPaymentLine& line : kept.lines) held = subtractKopecks(held, moneyToKopecks(line.amount));
+    for (const RestatedPaymentLine& line : kept.lines) held = subtractKopecks(held, line.amount.kopecks());
     const std::string method = toLowerText(trimText(newMethod));
     result.lines = restatePaymentsKeepingOtherShifts(
                        rows, correctionShiftId,
-                       {{method, kopecksToMoney(held), rowId("payment_method_correction:kept_payment_restated")}})
+                       {{method, Money::fromKopecks(held), rowId("payment_method_correction:kept_payment_restated")}})
                        .lines;
     for (RestatedPaymentLine& line : result.lines) {
         if (line.reversal) line.cashRowId = rowId("payment_method_correction:kept_payment_reversal:" + line.method);

@@ -7,6 +7,8 @@
 // what the kept rows hold per method. The desk and the stand-in both apply
 // it, so their tills agree. Pure.
 
+#include "core/text/money.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,7 +20,7 @@ namespace nurv {
 struct HeldPaymentRow {
     std::string shiftId;
     std::string method;
-    double signedAmount = 0;
+    Money signedAmount;
     // The row's shift is known to be still open: its till is not counted
     // yet, so the row is restated like one of the correction's own shift.
     bool shiftOpen = false;
@@ -27,7 +29,7 @@ struct HeldPaymentRow {
 // A part of the new split: its method, amount and cash row id.
 struct RestatedSplitPart {
     std::string method;
-    double amount = 0;
+    Money amount;
     std::string cashRowId;
 };
 
@@ -38,7 +40,7 @@ struct RestatedSplitPart {
 struct RestatedPaymentLine {
     std::string cashRowId;
     std::string method;
-    double amount = 0;
+    Money amount;
     bool reversal = false;
 };
 

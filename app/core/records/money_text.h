@@ -7,9 +7,10 @@
 
 namespace nurv {
 
-// A number, or a text that reads as one (toDoubleLenient), as
-// formatRublesExact writes it; "—" when absent, null or empty; a text that
-// reads as no finite number as it stands with " ₽".
+// A number, or a text that reads as one (toDoubleLenient), as money to the
+// kopeck (exactMoneyOf) as formatRublesExact writes it; "—" when absent,
+// null or empty and for a number past the bound of money; a text that reads
+// as no money within that bound as it stands with " ₽".
 std::string serverMoneyText(const Json& value);
 
 // A server's amount text ("1000.50") as a money field is prefilled with it,

@@ -6,7 +6,7 @@ namespace nurv {
 
 std::optional<Money> parseExactMoney(const Json& value) {
     // The number as it is stated, before it is money.
-    const std::optional<double> stated = parseAmountValue(value);
+    const std::optional<double> stated = parseStatedNumber(value);
     if (!stated) return std::nullopt;
     return exactMoneyOf(*stated);
 }

@@ -101,10 +101,14 @@ namespace {
 std::string rublesTextOf(std::string text) {
     if (text.ends_with(".00")) text.resize(text.size() - 3);
     if (text == "-0") text = "0";
+    // The sign apart: groupThousands drops it from a whole part of "-0",
+    // which would show -0,01 ₽ as 0,01 ₽.
+    const bool negative = text.starts_with('-');
+    if (negative) text.erase(0, 1);
     const std::size_t point = text.find('.');
     const std::string whole = text.substr(0, point);
     const std::string fraction = point == std::string::npos ? std::string() : "," + text.substr(point + 1);
-    return groupThousands(whole) + fraction + std::string(kNoBreakSpace) + "₽";
+    return (negative ? "-" : "") + groupThousands(whole) + fraction + std::string(kNoBreakSpace) + "₽";
 }
 
 std::string withoutRoubleSign(std::string text) {

@@ -36,8 +36,9 @@ double readBankAmountText(const std::string& text) {
 BankMoneyAmount readBankMoneyAmount(const Json& value) {
     if (!value.is_object() || !value.contains("amount")) return {};
     const Json& amount = value["amount"];
-    if (amount.is_number()) return {amount.get<double>()};
-    if (amount.is_string()) return {readBankAmountText(amount.get<std::string>())};
+    // Past the bound of money no amount is read.
+    if (amount.is_number()) return {exactMoneyOf(amount.get<double>()).value_or(Money())};
+    if (amount.is_string()) return {exactMoneyOf(readBankAmountText(amount.get<std::string>())).value_or(Money())};
     return {};
 }
 

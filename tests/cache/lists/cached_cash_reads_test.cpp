@@ -42,8 +42,8 @@ TEST(CashCorrectionNoteTest, OnlyAppliedCorrectionsWithTargets) {
     EXPECT_EQ(note->occurred_at, "2026-03-02T10:00:00Z");
     EXPECT_EQ(note->actor_user_id, "u2");
     EXPECT_EQ(note->reason, "");
-    EXPECT_EQ(note->previous_amount, 10.5);
-    EXPECT_EQ(note->amount, 12);
+    EXPECT_EQ(note->previous_amount, Money::fromKopecks(1050));
+    EXPECT_EQ(note->amount, Money::fromKopecks(1200));
 }
 
 TEST(CashCorrectionNoteTest, CoerceJsonObject) {
@@ -100,7 +100,7 @@ TEST_F(CachedCashReadsTest, AuthorNamesAndLatestCorrections) {
     EXPECT_FALSE(income.amount);  // "1600,5" is no decimal
     const CashCorrectionNote& expense = lookup.corrections.at("exp-local-7");
     EXPECT_EQ(expense.actor_user_id, "usr-cash-senior");
-    EXPECT_EQ(expense.amount, 280);
+    EXPECT_EQ(expense.amount, Money::fromKopecks(28000));
 
     const UserNameLookup none = buildUserNameLookup(*store, {});
     EXPECT_TRUE(none.names.empty());

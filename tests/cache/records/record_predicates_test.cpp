@@ -160,13 +160,13 @@ TEST(RecordPredicates, CashRowsAndSourceRows) {
 
     RentalRecord priced = rental("active");
     priced.price = 400;
-    EXPECT_DOUBLE_EQ(sumRentalPrice({priced, priced}), 800);
+    EXPECT_EQ(sumRentalPrice({priced, priced}), Money::fromKopecks(80000));
     // Summed in kopecks: no binary remainder reaches the report's revenue.
     RentalRecord dime = rental("active");
     dime.price = 0.1;
     RentalRecord twoDimes = rental("active");
     twoDimes.price = 0.2;
-    EXPECT_EQ(sumRentalPrice({dime, twoDimes}), 0.3);
+    EXPECT_EQ(sumRentalPrice({dime, twoDimes}), Money::fromKopecks(30));
 }
 
 // The one rule of a rental's own money: the rows of a rental's money that

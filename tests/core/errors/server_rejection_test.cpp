@@ -239,6 +239,11 @@ TEST(ServerRejectionTest, CashRefundShortageCarriesItsLabel) {
         {"rental_item_correction_refund_cash_insufficient", R"({"server_payload":{"cash_balance":5}})",
          "Корректировка проката не выполнена: для автоматического возврата наличными недостаточно денег в кассе точки. "
          "Выберите другой способ возврата или проверьте фактическую кассу."},
+        // An amount past the bound of money is no amount the message states.
+        {"rental_item_correction_refund_cash_insufficient",
+         R"({"server_payload":{"cash_balance":1e300,"refund_amount":100}})",
+         "Корректировка проката не выполнена: для автоматического возврата наличными недостаточно денег в кассе точки. "
+         "Выберите другой способ возврата или проверьте фактическую кассу."},
     };
     for (const auto& c : cases) EXPECT_EQ(describe(c.error, c.detail), c.message) << c.error;
 }

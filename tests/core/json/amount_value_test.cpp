@@ -28,8 +28,8 @@ TEST(AmountValueTest, NumbersAndDecimalTextsInEitherNotation) {
         {"NaN", std::nullopt},
         {"Infinity", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(parseAmountValue(c.value), c.expected) << c.value.dump();
-    EXPECT_EQ(parseAmountValue(Json(std::numeric_limits<double>::infinity())), std::nullopt);
+    for (const auto& c : cases) EXPECT_EQ(parseStatedNumber(c.value), c.expected) << c.value.dump();
+    EXPECT_EQ(parseStatedNumber(Json(std::numeric_limits<double>::infinity())), std::nullopt);
 }
 
 }  // namespace

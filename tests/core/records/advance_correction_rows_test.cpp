@@ -12,11 +12,12 @@
 namespace nurv {
 namespace {
 
+Money advanceRoubles(std::int64_t roubles) { return Money::fromKopecks(roubles * 100); }
+
 std::vector<std::string> writesOf(const AdvanceCorrectionRows& rows) {
     std::vector<std::string> out;
     for (const AdvanceRowWrite& w : rows.writes)
-        out.push_back(w.id + " " + w.type + " " + std::to_string(static_cast<long long>(w.amount * 100)) + " " +
-                      w.method);
+        out.push_back(w.id + " " + w.type + " " + std::to_string(w.amount.kopecks()) + " " + w.method);
     return out;
 }
 
@@ -33,7 +34,7 @@ TEST(AdvanceCorrectionRows, AClosedShiftsRowKeepsItsMoneyAndTheOpenShiftGetsTheD
     };
     const std::vector<Case> cases = {
         {"a row of no shift is restated in place",
-         {{"own", "", false, "expense", "cash", 800}},
+         {{"own", "", false, "expense", "cash", advanceRoubles(800)}},
          "cash",
          500,
          false,
@@ -41,7 +42,7 @@ TEST(AdvanceCorrectionRows, AClosedShiftsRowKeepsItsMoneyAndTheOpenShiftGetsTheD
          {"own expense 50000 cash"},
          {{"cash", 80000}}},
         {"a row of the open shift is restated in place, by the new method",
-         {{"own", "s2", true, "expense", "cash", 800}},
+         {{"own", "s2", true, "expense", "cash", advanceRoubles(800)}},
          "card",
          800,
          false,
@@ -49,7 +50,7 @@ TEST(AdvanceCorrectionRows, AClosedShiftsRowKeepsItsMoneyAndTheOpenShiftGetsTheD
          {"own expense 80000 card"},
          {{"cash", 80000}}},
         {"a closed shift's row stays, 300 come back in the open shift",
-         {{"own", "s1", false, "expense", "cash", 800}},
+         {{"own", "s1", false, "expense", "cash", advanceRoubles(800)}},
          "cash",
          500,
          true,
@@ -57,7 +58,8 @@ TEST(AdvanceCorrectionRows, AClosedShiftsRowKeepsItsMoneyAndTheOpenShiftGetsTheD
          {"op/payroll_advance_correction:cash_operation income 30000 cash"},
          {{"cash", 80000}}},
         {"a second correction in the same open shift replaces the first one's row",
-         {{"own", "s1", false, "expense", "cash", 800}, {"first", "s2", true, "income", "cash", 300}},
+         {{"own", "s1", false, "expense", "cash", advanceRoubles(800)},
+          {"first", "s2", true, "income", "cash", advanceRoubles(300)}},
          "cash",
          600,
          true,
@@ -65,7 +67,8 @@ TEST(AdvanceCorrectionRows, AClosedShiftsRowKeepsItsMoneyAndTheOpenShiftGetsTheD
          {"op/payroll_advance_correction:cash_operation income 20000 cash"},
          {{"cash", 50000}}},
         {"rows of two closed shifts stay, their cash moves to the card",
-         {{"own", "s1", false, "expense", "cash", 800}, {"first", "s0", false, "income", "cash", 300}},
+         {{"own", "s1", false, "expense", "cash", advanceRoubles(800)},
+          {"first", "s0", false, "income", "cash", advanceRoubles(300)}},
          "card",
          500,
          true,
@@ -76,7 +79,7 @@ TEST(AdvanceCorrectionRows, AClosedShiftsRowKeepsItsMoneyAndTheOpenShiftGetsTheD
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const AdvanceCorrectionRows rows = advanceCorrectionRows(c.rows, "s2", c.method, c.amount,
+        const AdvanceCorrectionRows rows = advanceCorrectionRows(c.rows, "s2", c.method, Money::fromRoubles(c.amount),
                                                                  [](const std::string& name) { return "op/" + name; });
         EXPECT_EQ(rows.ownRowKept, c.ownKept);
         EXPECT_EQ(rows.deleted, c.deleted);

@@ -12,18 +12,20 @@
 namespace nurv {
 namespace {
 
+Money keptRoubles(std::int64_t roubles) { return Money::fromKopecks(roubles * 100); }
+
 std::vector<std::string> linesOf(const RestatedPayments& restated) {
     std::vector<std::string> lines;
     for (const RestatedPaymentLine& line : restated.lines)
-        lines.push_back(line.method + " " + std::to_string(static_cast<long long>(line.amount * 100)) +
-                        (line.reversal ? " reversal" : ""));
+        lines.push_back(line.method + " " + std::to_string(line.amount.kopecks()) + (line.reversal ? " reversal" : ""));
     return lines;
 }
 
 TEST(KeptShiftPayments, OnlyRowsOfAnotherShiftNoLongerOpenAreKept) {
     // Paid 950 in cash (500 then 450); restated as 450 cash and 500 card in
     // the correction's shift "s2".
-    const std::vector<RestatedSplitPart> split{{"cash", 450, "row-cash"}, {"card", 500, "row-card"}};
+    const std::vector<RestatedSplitPart> split{{"cash", keptRoubles(450), "row-cash"},
+                                               {"card", keptRoubles(500), "row-card"}};
     struct Case {
         const char* name;
         std::vector<HeldPaymentRow> rows;
@@ -32,24 +34,27 @@ TEST(KeptShiftPayments, OnlyRowsOfAnotherShiftNoLongerOpenAreKept) {
     };
     const std::vector<Case> cases = {
         {"both rows in the correction's own shift",
-         {{"s2", "cash", 500}, {"S2 ", "cash", 450}},
+         {{"s2", "cash", keptRoubles(500)}, {"S2 ", "cash", keptRoubles(450)}},
          {true, true},
          {"cash 45000", "card 50000"}},
-        {"rows of no shift", {{"", "cash", 500}, {"", "cash", 450}}, {true, true}, {"cash 45000", "card 50000"}},
+        {"rows of no shift",
+         {{"", "cash", keptRoubles(500)}, {"", "cash", keptRoubles(450)}},
+         {true, true},
+         {"cash 45000", "card 50000"}},
         {"rows of another shift still open at the point (a super administrator without a shift)",
-         {{"s1", "cash", 500, true}, {"s1", "cash", 450, true}},
+         {{"s1", "cash", keptRoubles(500), true}, {"s1", "cash", keptRoubles(450), true}},
          {true, true},
          {"cash 45000", "card 50000"}},
         {"rows of a closed shift stay, the difference goes to the correction's shift",
-         {{"s1", "cash", 500}, {"s1", "cash", 450}},
+         {{"s1", "cash", keptRoubles(500)}, {"s1", "cash", keptRoubles(450)}},
          {false, false},
          {"cash -50000", "card 50000"}},
         {"one row of a closed shift, one of an open one",
-         {{"s0", "cash", 500}, {"s1", "cash", 450, true}},
+         {{"s0", "cash", keptRoubles(500)}, {"s1", "cash", keptRoubles(450), true}},
          {false, true},
          {"cash -5000", "card 50000"}},
         {"a kept card row the split no longer names is reversed",
-         {{"s0", "transfer", 950}},
+         {{"s0", "transfer", keptRoubles(950)}},
          {false},
          {"cash 45000", "card 50000", "transfer -95000 reversal"}},
     };
@@ -71,15 +76,15 @@ TEST(KeptShiftPayments, AMethodCorrectionRewritesTheRestatedRowsAndMovesTheKeptO
     };
     const std::vector<Case> cases = {
         {"rows of the correction's own shift and of no shift are rewritten, nothing is booked",
-         {{"s2", "cash", 500}, {"", "cash", 450}},
+         {{"s2", "cash", keptRoubles(500)}, {"", "cash", keptRoubles(450)}},
          {true, true},
          {}},
         {"a row of a closed shift stays and its money moves to the card in the correction's shift",
-         {{"s1", "cash", 800}},
+         {{"s1", "cash", keptRoubles(800)}},
          {false},
          {"card 80000", "cash -80000 reversal"}},
         {"a closed shift's card row already held moves nothing of its own",
-         {{"s0", "card", 300}, {"s0", "cash", 500}, {"s1", "cash", 450, true}},
+         {{"s0", "card", keptRoubles(300)}, {"s0", "cash", keptRoubles(500)}, {"s1", "cash", keptRoubles(450), true}},
          {false, false, true},
          {"card 50000", "cash -50000 reversal"}},
     };

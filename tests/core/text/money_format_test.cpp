@@ -93,6 +93,9 @@ TEST(MoneyFormatTest, FormatRublesExactWritesKopecksAfterADecimalComma) {
         {-1234.56, "-1" NBSP "234,56" NBSP "₽"},
         {1500.001, "1" NBSP "500" NBSP "₽"},
         {-0.001, "0" NBSP "₽"},
+        // Under a rouble below zero the sign stays.
+        {-0.01, "-0,01" NBSP "₽"},
+        {-0.5, "-0,50" NBSP "₽"},
         {0.0, "0" NBSP "₽"},
         {999999.995, "1" NBSP "000" NBSP "000" NBSP "₽"},
         {1e15, "1" NBSP "000" NBSP "000" NBSP "000" NBSP "000" NBSP "000" NBSP "₽"},

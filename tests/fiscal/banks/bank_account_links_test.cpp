@@ -41,9 +41,9 @@ TEST(BankAccountsReading, ReadsTheAnswerLeniently) {
     EXPECT_FALSE(state.stale);
     ASSERT_EQ(state.accounts.size(), 1u);
     EXPECT_EQ(state.accounts[0].displayNumber, "40702…1234");
-    EXPECT_DOUBLE_EQ(state.accounts[0].closingBalance.amount, 1250.75);
-    EXPECT_DOUBLE_EQ(state.accounts[0].creditTurnover.amount, 300);
-    EXPECT_DOUBLE_EQ(state.accounts[0].debitTurnover.amount, 100.5);
+    EXPECT_DOUBLE_EQ(state.accounts[0].closingBalance.amount.roubles(), 1250.75);
+    EXPECT_DOUBLE_EQ(state.accounts[0].creditTurnover.amount.roubles(), 300);
+    EXPECT_DOUBLE_EQ(state.accounts[0].debitTurnover.amount.roubles(), 100.5);
     ASSERT_TRUE(state.lastUpdatedAt);
     EXPECT_FALSE(state.lastUpdatedAt->isUtc());
     EXPECT_EQ(state.lastUpdatedAt->toUtc().toIso8601(), "2026-06-16T09:30:00.000Z");
@@ -75,7 +75,7 @@ TEST(BankAccountsReading, ReadsTheAnswerLeniently) {
         ASSERT_EQ(read.accounts.size(), 1u) << c.name;
         EXPECT_EQ(read.accounts[0].displayNumber, c.number) << c.name;
         EXPECT_EQ(read.accounts[0].name, c.accountName) << c.name;
-        EXPECT_DOUBLE_EQ(read.accounts[0].closingBalance.amount, c.balance) << c.name;
+        EXPECT_DOUBLE_EQ(read.accounts[0].closingBalance.amount.roubles(), c.balance) << c.name;
     }
     EXPECT_TRUE(readBankAccountsState(Json{{"accounts", "none"}}).accounts.empty());
     EXPECT_THROW(readBankAccountsState(Json{{"accounts", Json::array({1})}}), FormatError);

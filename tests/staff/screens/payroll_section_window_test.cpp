@@ -42,8 +42,8 @@ Json bossCalculation(const std::string& period, double penalties) {
     figures.employeeId = kWindowPayrollBoss;
     figures.period = period;
     figures.shiftDays = 4;
-    figures.shiftsAmount = 6000;
-    figures.penalties = penalties;
+    figures.shiftsAmount = Money::fromKopecks(600000);
+    figures.penalties = Money::fromRoubles(penalties);
     return serving::payrollCalculationAnswer(figures);
 }
 

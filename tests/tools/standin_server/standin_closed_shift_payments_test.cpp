@@ -260,8 +260,8 @@ public:
         CashDrawerSnapshot drawer;
         drawer.point_id = kSeedPoint;
         drawer.initialized = true;
-        drawer.opening_amount = reading.openingAmount;
-        drawer.current_amount = reading.currentAmount;
+        drawer.opening_amount = reading.openingAmount.roubles();
+        drawer.current_amount = reading.currentAmount.roubles();
         drawer.drawer_version = reading.version;
         drawer.drawer_hash = reading.hash;
         drawer.observed_at = at();
@@ -326,7 +326,7 @@ public:
         const Json seed{{"accounts", Json::array()}, {"seed_anchor", "2026-01-02T09:00:00Z"}, {"tables", tables}};
         standin.emplace(standin::StandinState::create(tempPath("standin.json"),
                                                       standin::stateFromSeed(seed, at(), "20260102-0a1b2c3d")));
-        standin::resetCashDrawer(*standin, kSeedPoint, 7550, "2026-01-02T08:00:00Z");
+        standin::resetCashDrawer(*standin, kSeedPoint, Money::fromKopecks(755000), "2026-01-02T08:00:00Z");
     }
 
     std::string carryOutQueued() {
@@ -635,7 +635,7 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
         c.seed(*this);
         startStandin();
         const Rows closedBefore = closedShiftRows(deskRows());
-        const std::int64_t standinBefore = moneyToKopecks(standin::readCashDrawer(*standin, kSeedPoint).currentAmount);
+        const std::int64_t standinBefore = standin::readCashDrawer(*standin, kSeedPoint).currentAmount.kopecks();
         ASSERT_NO_THROW(c.write(*this));
         const std::string outcome = carryOutQueued();
         ASSERT_TRUE(outcome.starts_with("applied")) << outcome;
@@ -648,8 +648,7 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
         EXPECT_EQ(closedShiftRows(server), closedBefore);
         EXPECT_EQ(server, desk);
         EXPECT_EQ(deskDrawerMove(), c.drawerMove);
-        EXPECT_EQ(moneyToKopecks(standin::readCashDrawer(*standin, kSeedPoint).currentAmount) - standinBefore,
-                  c.drawerMove);
+        EXPECT_EQ(standin::readCashDrawer(*standin, kSeedPoint).currentAmount.kopecks() - standinBefore, c.drawerMove);
         if (c.after) c.after(*this);
     }
 }

@@ -59,7 +59,7 @@ TEST_F(StandinDeletionClosedShiftTest, AClosedShiftsRowStaysAndItsCashGoesBackIn
                             {"shift_id", seedId(SeedKind::shift, 2)},
                             {"date", "2026-12-16"}},
                        "upsert", standinNow());
-    const double before = standin::readCashDrawer(*state, point).currentAmount;
+    const double before = standin::readCashDrawer(*state, point).currentAmount.roubles();
     const Json target{{"kind", "rental"}, {"record_id", rental}, {"expected_revision", 1}};
     const Json preview = post("/api/operational-deletions/preview", target);
     EXPECT_EQ(preview.value("financial_reversals_count", 0), 1) << preview.dump();
@@ -85,7 +85,7 @@ TEST_F(StandinDeletionClosedShiftTest, AClosedShiftsRowStaysAndItsCashGoesBackIn
         EXPECT_EQ(row.value("shift_id", ""), seedId(SeedKind::shift, 1));
     }
     EXPECT_EQ(reversals, 1);
-    EXPECT_EQ(kopecks(standin::readCashDrawer(*state, point).currentAmount),
+    EXPECT_EQ(kopecks(standin::readCashDrawer(*state, point).currentAmount.roubles()),
               kopecks(before + preview.at("drawer").at("delta_amount").get<double>()));
     EXPECT_LE(preview.at("drawer").at("delta_amount").get<double>(), -500.5);
 }
@@ -99,7 +99,7 @@ TEST_F(StandinDeletionClosedShiftTest, AnAnnulmentKeepsTheClosedShiftsPaymentAnd
     const std::string payment = seedId(SeedKind::cashOperation, 9);
     const Json paid = state->entity("cash_operations", payment)->payload;
     ASSERT_EQ(paid.value("shift_id", ""), seedId(SeedKind::shift, 2));
-    const double before = standin::readCashDrawer(*state, point).currentAmount;
+    const double before = standin::readCashDrawer(*state, point).currentAmount.roubles();
     const std::int64_t cursor = state->cursor();
     const Json preview = post("/api/operational-deletions/rental-annulment/preview",
                               Json{{"rental_id", rental}, {"expected_revision", 1}});
@@ -127,7 +127,7 @@ TEST_F(StandinDeletionClosedShiftTest, AnAnnulmentKeepsTheClosedShiftsPaymentAnd
         EXPECT_EQ(row.value("date", ""), "2026-12-17");
     }
     EXPECT_EQ(reversals, 1);
-    EXPECT_EQ(kopecks(standin::readCashDrawer(*state, point).currentAmount),
+    EXPECT_EQ(kopecks(standin::readCashDrawer(*state, point).currentAmount.roubles()),
               kopecks(preview.at("drawer").at("after_amount").get<double>()));
 }
 

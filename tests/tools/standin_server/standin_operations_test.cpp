@@ -35,7 +35,7 @@ protected:
         return result.value("error", Json::object()).value("code", std::string());
     }
     Json payloadOf(const std::string& type, const std::string& id) { return state->entity(type, id)->payload; }
-    double drawer() { return standin::readCashDrawer(*state, point).currentAmount; }
+    double drawer() { return standin::readCashDrawer(*state, point).currentAmount.roubles(); }
 
     const std::string point = seedId(SeedKind::point, 1);
     const std::string shift = seedId(SeedKind::shift, 1);

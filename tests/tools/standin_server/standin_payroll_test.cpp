@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(StandinPayrollOperationsTest, AnAdvanceAndAPayoutWriteTheirCashRowsUnderTheDerivedIds) {
-    const double before = standin::readCashDrawer(*state, point).currentAmount;
+    const double before = standin::readCashDrawer(*state, point).currentAmount.roubles();
     const Json advance = submit("payroll_advance",
                                 Json{{"recipient_employee_id", employee},
                                      {"point_id", point},
@@ -52,7 +52,7 @@ TEST_F(StandinPayrollOperationsTest, AnAdvanceAndAPayoutWriteTheirCashRowsUnderT
     ASSERT_TRUE(state->entity("cash_operations", advanceRow));
     EXPECT_EQ(state->entity("cash_operations", advanceRow)->payload.at("category"), "Аванс");
     EXPECT_TRUE(state->entity("payroll_advances", kAdvance));
-    EXPECT_DOUBLE_EQ(standin::readCashDrawer(*state, point).currentAmount, before - 1500);
+    EXPECT_DOUBLE_EQ(standin::readCashDrawer(*state, point).currentAmount.roubles(), before - 1500);
 
     const Json payout = submit("salary_payout",
                                Json{{"point_id", point},

@@ -29,7 +29,7 @@ protected:
     double balance() { return state->entity("clients", client)->payload.value("balance", Json(0)).get<double>(); }
     std::int64_t revision() { return state->entity("repairs", repair)->revision; }
     Json repairRow() { return state->entity("repairs", repair)->payload; }
-    double drawer() { return standin::readCashDrawer(*state, point).currentAmount; }
+    double drawer() { return standin::readCashDrawer(*state, point).currentAmount.roubles(); }
 
     Json run(const std::string& kind, Json payload) {
         payload["point_id"] = point;

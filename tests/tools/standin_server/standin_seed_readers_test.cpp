@@ -220,7 +220,7 @@ TEST_F(StandinSeedReadersTest, EveryPaidAmountIsHeldInCashRowsAndTheDrawerAgrees
     }
     const std::optional<standin::StoredEntity> shift = state->entity("cash_shifts", openShift);
     const std::string point = shift->payload.at("point_id");
-    EXPECT_EQ(std::llround(standin::readCashDrawer(*state, point).currentAmount * 100.0),
+    EXPECT_EQ(standin::readCashDrawer(*state, point).currentAmount.kopecks(),
               kopecks(shift->payload.at("opening_cash_amount")) + openShiftCash);
 }
 

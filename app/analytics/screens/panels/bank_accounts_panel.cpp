@@ -22,9 +22,9 @@ namespace nurv {
 BankAccountTotals bankAccountTotals(const BankAccountsState& state) {
     MoneySum balance, income, expense;
     for (const BankAccountSummary& account : state.accounts) {
-        balance += account.closingBalance.amount;
-        income += account.creditTurnover.amount;
-        expense += account.debitTurnover.amount;
+        balance += account.closingBalance.amount.roubles();
+        income += account.creditTurnover.amount.roubles();
+        expense += account.debitTurnover.amount.roubles();
     }
     return BankAccountTotals{balance.money(), income.money(), expense.money()};
 }

@@ -36,9 +36,9 @@ std::int64_t billedHalfHourOf(double paidHours, std::int64_t plannedMinutes) {
 namespace {
 
 double paidHoursOf(const Json& payload) {
-    const double paid = toDoubleLenient(rowValue(payload, "paid_hours"));
+    const double hours = toDoubleLenient(rowValue(payload, "paid_hours"));
     // Hours beyond the whole number range read like unreadable ones: their cast to whole hours is undefined.
-    return std::isfinite(paid) && std::fabs(paid) < 9.2e18 ? paid : 0;
+    return std::isfinite(hours) && std::fabs(hours) < 9.2e18 ? hours : 0;
 }
 
 }  // namespace
@@ -50,9 +50,9 @@ std::int64_t rentalPlannedMinutes(const Json& payload) {
 
 RentalBilledDuration rentalBilledDuration(const Json& payload) {
     const std::int64_t planned = rentalPlannedMinutes(payload);
-    const double paid = paidHoursOf(payload);
-    return {billedDaysOf(coerceRowText(rowValue(payload, "tariff_type")), planned), billedHoursOf(paid, planned),
-            billedHalfHourOf(paid, planned)};
+    const double paidHours = paidHoursOf(payload);
+    return {billedDaysOf(coerceRowText(rowValue(payload, "tariff_type")), planned), billedHoursOf(paidHours, planned),
+            billedHalfHourOf(paidHours, planned)};
 }
 
 std::int64_t rentalBilledDays(const Json& payload) { return rentalBilledDuration(payload).days; }

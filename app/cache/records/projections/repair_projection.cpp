@@ -6,8 +6,10 @@
 #include "cache/records/values/payload_values.h"
 #include "cache/records/values/row_value_rules.h"
 #include "cache/store/entity_row_projection.h"
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "core/words/word_key.h"
 
@@ -21,6 +23,25 @@
 namespace nurv {
 
 namespace {
+
+// Money held to the bound of money either way.
+Money heldToBound(Money amount) { return std::clamp(amount, -Money::bound(), Money::bound()); }
+
+// The money of `count` units at `price` (a fraction of a unit rounded once),
+// held to the bound: an absurd stored line never fails the projection, nor
+// overflows the sums.
+Money heldLineMoney(Money price, double count) {
+    try {
+        return heldToBound(count == std::floor(count) && std::fabs(count) < 9.0e18
+                               ? price.times(static_cast<std::int64_t>(count))
+                               : price.percentShare(count * 100.0));
+    } catch (const ArgumentError&) {
+        return price.isNegative() != (count < 0) ? -Money::bound() : Money::bound();
+    }
+}
+
+// A sum of money held to the bound (two held values never overflow).
+Money heldSum(Money sum, Money part) { return heldToBound(heldToBound(sum) + heldToBound(part)); }
 
 std::string quantityText(double qty) {
     if (qty == std::floor(qty) && std::fabs(qty) < 1e15) return std::to_string(static_cast<std::int64_t>(qty));
@@ -44,7 +65,7 @@ std::string describeRepairServiceLine(const CachedEntityRecord& line, RepairLine
     name = trimText(name);
 
     const double qty = toDoubleLenient(payloadValue(line, "qty"));
-    const double price = toDoubleLenient(payloadValue(line, "price"));
+    const Money price = parseExactMoney(payloadValue(line, "price")).value_or(Money());
     if (name.empty()) return {};
 
     if (service == nullptr) service = findInMap(servicesByName, normaliseWordKey(name));
@@ -60,12 +81,12 @@ std::string describeRepairServiceLine(const CachedEntityRecord& line, RepairLine
     // The line's money is what was sold: the quantity times its own price,
     // one unit when the quantity is absent or not positive. The rounded
     // count only fills the id list.
-    tally.servicesTotal += qty > 0 ? qty * price : price;
+    tally.servicesTotal = heldSum(tally.servicesTotal, qty > 0 ? heldLineMoney(price, qty) : price);
     for (std::int64_t i = 0; i < count; ++i) tally.serviceIds.push_back(std::to_string(idNumber));
 
     std::string label = name;
     if (qty > 1) label += " x " + quantityText(qty);
-    if (price > 0 && std::isfinite(price)) label += " - " + formatRublesExact(price);
+    if (price.isPositive()) label += " - " + formatRublesExact(price);
     return label;
 }
 
@@ -125,12 +146,12 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
     const std::string servicesText = joinTexts(serviceLabels, ", ");
 
     std::vector<std::string> partLabels;
-    double partsSum = 0;
+    Money partsSum;
     for (const CachedEntityRecord& line : partLines) {
         const PartStockRecord* part = findInMap(parts, trimmedPayloadText(line, "part_id"));
         const Json& qtyValue = payloadValue(line, "qty");
         const std::int64_t qty = readRoundedWholeNumber(qtyValue, 1);
-        double price = toDoubleLenient(payloadValue(line, "price"));
+        Money price = parseExactMoney(payloadValue(line, "price")).value_or(Money());
         if (part == nullptr) continue;
         // A number too large for a whole count is past the bound too, not
         // the one unit of an unreadable quantity.
@@ -143,8 +164,8 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
         const std::int64_t entries = std::min(qty, kMaxRepairLineEntries);
         for (std::int64_t i = 0; i < entries; ++i) tally.partIds.push_back(std::to_string(part->id));
         partLabels.push_back(std::to_string(qty) + " x " + part->name);
-        if (!(price > 0)) price = part->selling_price;
-        partsSum += price * static_cast<double>(qty);
+        if (!price.isPositive()) price = Money::fromRoubles(part->selling_price);
+        partsSum = heldSum(partsSum, heldLineMoney(price, static_cast<double>(qty)));
     }
 
     std::vector<std::string> summaryParts;
@@ -154,16 +175,16 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
     const std::string summary = joinTexts(summaryParts, ", ");
 
     const RepairSplitNote note = parseRepairSplitNote(fields.trimmedText(kWorkDescription));
-    const double total = toDoubleLenient(fields[kTotalAmount]);
-    const bool pricedLines = tally.servicesTotal > 0 || partsSum > 0;
+    const Money total = parseExactMoney(fields[kTotalAmount]).value_or(Money());
+    const bool pricedLines = tally.servicesTotal.isPositive() || partsSum.isPositive();
 
     RepairRecord r;
     if (note.has_marker) {
-        r.labor_amount = note.labor_amount;
-        r.parts_amount = note.parts_amount;
+        r.labor_amount = note.labor_amount.roubles();
+        r.parts_amount = note.parts_amount.roubles();
     } else if (pricedLines) {
-        r.labor_amount = total > 0 ? std::max(0.0, total - partsSum) : tally.servicesTotal;
-        r.parts_amount = partsSum;
+        r.labor_amount = (total.isPositive() ? std::max(Money(), total - partsSum) : tally.servicesTotal).roubles();
+        r.parts_amount = partsSum.roubles();
     }
     r.amount_split_explicit = note.has_marker || pricedLines;
 
@@ -196,7 +217,7 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
     const std::string problem = fields.text(kProblemDescription);
     r.description = problem.empty() ? note.note : stripRepairPriceAudit(problem);
 
-    r.price = total;
+    r.price = total.roubles();
     r.paid_amount = toDoubleLenient(fields[kPaidAmount]);
     r.payment_type = fields.text(kPaymentMethod);
     r.payment_status = coerceRowText(fields[kPaymentStatus], "unpaid");

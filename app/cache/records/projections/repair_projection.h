@@ -7,6 +7,7 @@
 #include "cache/records/projections/projection_lookup_maps.h"
 #include "cache/records/repair_record.h"
 #include "cache/store/cached_entity_record.h"
+#include "core/text/money.h"
 
 #include <optional>
 #include <span>
@@ -25,7 +26,7 @@ inline constexpr std::int64_t kMaxRepairLineEntries = 99;
 struct RepairLineTally {
     std::vector<std::string> serviceIds;  // one entry per counted unit
     std::vector<std::string> partIds;     // one entry per unit used
-    double servicesTotal = 0;
+    Money servicesTotal;
 };
 
 // Services by name are keyed by normaliseWordKey of the name. A part line

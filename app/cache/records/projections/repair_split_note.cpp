@@ -3,7 +3,6 @@
 #include "core/base/text.h"
 #include "core/json/lenient_double.h"
 
-#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -28,11 +27,9 @@ std::vector<std::string> splitLines(std::string_view text) {
     return lines;
 }
 
-double finiteNonNegativeOrZero(double value) { return std::isfinite(value) && value >= 0 ? value : 0; }
-
 // The first run of digits, minus signs, points and commas right after
 // `key` and "=" on the marker line, commas read as points; 0 without one.
-double splitNoteAmount(std::string_view line, std::string_view key) {
+Money splitNoteAmount(std::string_view line, std::string_view key) {
     const std::string marker = std::string(key) + "=";
     for (std::size_t at = line.find(marker); at != std::string_view::npos; at = line.find(marker, at + 1)) {
         std::string number;
@@ -47,10 +44,11 @@ double splitNoteAmount(std::string_view line, std::string_view key) {
             }
         }
         if (number.empty()) continue;
-        const std::optional<double> amount = parseDecimalReal(number);
-        return finiteNonNegativeOrZero(amount.value_or(0));
+        const std::optional<double> stated = parseDecimalReal(number);
+        const std::optional<Money> amount = stated ? exactMoneyOf(*stated) : std::nullopt;
+        return amount && !amount->isNegative() ? *amount : Money();
     }
-    return 0;
+    return Money();
 }
 
 }  // namespace

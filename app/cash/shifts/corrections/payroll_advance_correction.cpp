@@ -88,7 +88,7 @@ AdvanceCashRow advanceCashRowOf(SqliteDatabase& db, const std::string& id, const
             isCachedShiftOpen(db, shiftId),
             advanceLowerMember(payload, "type"),
             advanceRowMethod(payload),
-            advanceAmount(payload).roubles()};
+            advanceAmount(payload)};
 }
 
 AdvanceRows advanceRowsOf(SqliteDatabase& db, const std::string& advanceId, const std::string& cashOperationId,
@@ -383,7 +383,7 @@ StagedCashCommand stagePayrollAdvanceCorrection(BusinessOperationStore& store,
         const AdvanceRows rows = advanceRowsOf(db, ids.advanceId, ids.cashOperationId, cashRow->payload);
         const std::optional<std::string> shiftId = cachedOpenShiftOfPoint(db, source.pointId);
         const AdvanceCorrectionRows plan =
-            advanceCorrectionRows(rows.rows, shiftId.value_or(std::string()), method, amount.roubles(),
+            advanceCorrectionRows(rows.rows, shiftId.value_or(std::string()), method, amount,
                                   [&](const std::string& name) { return deriveNameBasedUuid(operationId, name); });
         for (Json* payload : {&advance->payload, &cashRow->payload}) {
             (*payload)["updated_at"] = now;

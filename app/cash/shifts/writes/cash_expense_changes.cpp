@@ -65,8 +65,9 @@ void stageWithDifferenceRows(BusinessOperationStore& cash, const EntityCacheChan
                              const Json& target, CashOperationInput values) {
     const std::vector<RestatedPaymentLine> lines =
         restatePaymentsKeepingOtherShifts(
-            {{payloadText(stored, "shift_id"), payloadText(stored, "payment_method"), signedCashAmount(stored)}},
-            std::string(), {{payloadText(target, "payment_method"), signedCashAmount(target), ""}})
+            {{payloadText(stored, "shift_id"), payloadText(stored, "payment_method"),
+              Money::fromRoubles(signedCashAmount(stored))}},
+            std::string(), {{payloadText(target, "payment_method"), Money::fromRoubles(signedCashAmount(target)), ""}})
             .lines;
     values.general = false;
     if (!values.point) values.point = RentalPoint{0, std::string(), payloadText(stored, "point_id")};
@@ -75,12 +76,12 @@ void stageWithDifferenceRows(BusinessOperationStore& cash, const EntityCacheChan
     if (kept != nullptr) changes.push_back(*kept);
     for (const RestatedPaymentLine& line : lines) {
         CashOperationInput input = values;
-        input.amount = Money::fromRoubles(std::fabs(line.amount));
+        input.amount = Money::fromRoubles(std::fabs(line.amount.roubles()));
         input.paymentType = paymentMethodDisplayText(line.method);
         input.category = payloadText(target, "category");
         input.comment = "Исправление операции закрытой смены от " + payloadText(stored, "date");
         EntityCacheChange change;
-        change.payload = buildCashOperationRow(cash, input, line.amount < 0 ? "expense" : "income");
+        change.payload = buildCashOperationRow(cash, input, line.amount.isNegative() ? "expense" : "income");
         change.entityId = change.payload.at("id").get<std::string>();
         change.entityType = "cash_operations";
         change.changedAt = change.payload.at("created_at").get<std::string>();

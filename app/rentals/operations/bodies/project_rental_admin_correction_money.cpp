@@ -210,8 +210,8 @@ void projectDeposit(CashRowWriter& writer, SqliteDatabase& tx, const RentalAdmin
         if (!isDepositRow(payload, command.rentalId)) continue;
         depositRows.push_back(row);
         const std::string shiftId = lowerTrimmedText(payload.value("shift_id", Json()));
-        held.push_back({shiftId, lowerTrimmedText(payload.value("payment_method", Json())), signedPayment(payload),
-                        isCachedShiftOpen(tx, shiftId)});
+        held.push_back({shiftId, lowerTrimmedText(payload.value("payment_method", Json())),
+                        Money::fromRoubles(signedPayment(payload)), isCachedShiftOpen(tx, shiftId)});
     }
     const std::string status = deposit.at("status").get<std::string>();
     const Money amount = Money::fromRoubles(deposit.at("amount").get<double>());
@@ -219,9 +219,9 @@ void projectDeposit(CashRowWriter& writer, SqliteDatabase& tx, const RentalAdmin
     const std::string returnId = writer.derived("deposit-target-return-cash");
     std::vector<RestatedSplitPart> target;
     if (status != "none" && amount.isPositive()) {
-        target.push_back({jsonTextForm(deposit.at("receive_payment_method")), amount.roubles(), receiveId});
+        target.push_back({jsonTextForm(deposit.at("receive_payment_method")), amount, receiveId});
         if (status == "returned")
-            target.push_back({jsonTextForm(deposit.at("settlement_payment_method")), (-amount).roubles(), returnId});
+            target.push_back({jsonTextForm(deposit.at("settlement_payment_method")), -amount, returnId});
     }
     const RestatedPayments restated = restatePaymentsKeepingOtherShifts(held, command.shiftId.value_or(""), target);
     for (std::size_t i = 0; i < depositRows.size(); ++i) {
@@ -239,8 +239,8 @@ void projectDeposit(CashRowWriter& writer, SqliteDatabase& tx, const RentalAdmin
                                receive ? "rental_deposit_receive"
                                : back  ? "rental_deposit_return"
                                        : "rental_deposit_admin_correction",
-                               line.method, Money::fromRoubles(std::fabs(line.amount)));
-        if (line.amount < 0) row["type"] = "expense";
+                               line.method, line.amount.isNegative() ? -line.amount : line.amount);
+        if (line.amount.isNegative()) row["type"] = "expense";
         writer.write(writer.deposit(std::move(row)));
     }
 }
@@ -322,14 +322,15 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
                 paymentRows.push_back(row);
                 const std::string shiftId = lowerTrimmedText(payload.value("shift_id", Json()));
                 held.push_back({shiftId, lowerTrimmedText(payload.value("payment_method", Json())),
-                                signedPayment(payload), isCachedShiftOpen(tx, shiftId)});
+                                Money::fromRoubles(signedPayment(payload)), isCachedShiftOpen(tx, shiftId)});
             }
         }
         std::vector<RestatedSplitPart> split;
         for (const Json& part : command.splits) {
             // A part paid from the client's balance has no cash row (null).
             const Json* row = findMember(part, "cash_operation_id");
-            split.push_back({part.at("payment_method").get<std::string>(), part.at("amount").get<double>(),
+            split.push_back({part.at("payment_method").get<std::string>(),
+                             Money::fromRoubles(part.at("amount").get<double>()),
                              row != nullptr && row->is_string() ? row->get<std::string>() : std::string()});
         }
         const RestatedPayments restated =
@@ -343,8 +344,8 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
                                        ? writer.derived("rental_admin_correction:kept_payment_reversal:" + line.method)
                                        : line.cashRowId;
             Json row = writer.base(id, "Распределение оплаты проката", "rental_financial_split", line.method,
-                                   Money::fromRoubles(std::fabs(line.amount)));
-            if (line.amount < 0) row["type"] = "expense";
+                                   line.amount.isNegative() ? -line.amount : line.amount);
+            if (line.amount.isNegative()) row["type"] = "expense";
             writer.write(writer.money(std::move(row), original, finalAmount));
         }
         Money newBalance = balancePart(next);

@@ -21,7 +21,7 @@ double promotionDiscountOf(const Json& payload, const std::optional<std::string>
     if (items == promotion->end() || !items->is_array()) return 0;
     for (const Json& item : *items) {
         if (!item.is_object() || !item.contains("item_id") || valueTextForm(item.at("item_id")) != *itemId) continue;
-        return item.contains("discount_amount") ? parseAmountValue(item.at("discount_amount")).value_or(0) : 0;
+        return item.contains("discount_amount") ? parseStatedNumber(item.at("discount_amount")).value_or(0) : 0;
     }
     return 0;
 }

@@ -28,7 +28,7 @@ void writeMovedLine(EntityCacheStore& cache, SqliteDatabase& tx, const InitialPa
     fields.shiftId = scope.shift_id ? Json(*scope.shift_id) : Json();
     fields.pointId = scope.point_id;
     fields.category = "Распределение оплаты проката";
-    fields.amount = roundMoney2(std::fabs(line.amount));
+    fields.amount = roundMoney2(std::fabs(line.amount.roubles()));
     fields.paymentMethod = line.method;
     fields.paymentTypeDisplay = cashMethodDisplay(line.method);
     fields.entityType = "rental_financial_split";
@@ -39,7 +39,7 @@ void writeMovedLine(EntityCacheStore& cache, SqliteDatabase& tx, const InitialPa
     fields.employee = &scope.employee;
     fields.actor = c.actor;
     Json row = buildIncomeCacheRow(fields);
-    if (line.amount < 0) row["type"] = "expense";
+    if (line.amount.isNegative()) row["type"] = "expense";
     upsertProjectedEntityRow(cache, tx, line.cashRowId, "cash_operations", c.at, row, scope.point_id, 1);
 }
 
@@ -67,7 +67,7 @@ void correctInitialPaymentMethod(EntityCacheStore& cache, SqliteDatabase& tx, co
         const Money signedAmount = lowerTrimmedText(payload.value("type", Json())) == "expense" ? -amount : amount;
         sum += signedAmount;
         const std::string shiftId = lowerTrimmedText(payload.value("shift_id", Json()));
-        held.push_back({shiftId, lowerTrimmedText(payload.value("payment_method", Json())), signedAmount.roubles(),
+        held.push_back({shiftId, lowerTrimmedText(payload.value("payment_method", Json())), signedAmount,
                         isCachedShiftOpen(tx, shiftId)});
         payloads.push_back(std::move(payload));
     }

@@ -98,13 +98,15 @@ Money writeCorrectionCashRows(EntityCacheStore& cache, SqliteDatabase& tx, const
                 const std::string shiftId = payloadMemberText(payload, "shift_id");
                 held.push_back(
                     {shiftId, payloadMemberText(payload, "payment_method"),
-                     toLowerText(trimText(payloadMemberText(payload, "type"))) == "expense" ? -amount : amount,
+                     Money::fromRoubles(
+                         toLowerText(trimText(payloadMemberText(payload, "type"))) == "expense" ? -amount : amount),
                      isCachedShiftOpen(tx, shiftId)});
             }
         }
         std::vector<RestatedSplitPart> split;
         for (const Json& entry : *c.split) {
-            split.push_back({entry.at("payment_method").get<std::string>(), entry.at("amount").get<double>(),
+            split.push_back({entry.at("payment_method").get<std::string>(),
+                             Money::fromRoubles(entry.at("amount").get<double>()),
                              entry.value("cash_operation_id", std::string())});
         }
         const RestatedPayments restated = restatePaymentsKeepingOtherShifts(held, c.shiftId.value_or(""), split);
@@ -117,8 +119,8 @@ Money writeCorrectionCashRows(EntityCacheStore& cache, SqliteDatabase& tx, const
                                                     "repair_financial_correction:kept_payment_reversal:" + line.method)
                               : line.cashRowId;
             writeCashRow(cache, tx, c, clientId,
-                         {id, line.amount < 0, "Распределение оплаты ремонта", "repair_financial_split",
-                          Money::fromRoubles(std::fabs(line.amount)), line.method, m.storedPaid, m.newPaid});
+                         {id, line.amount.isNegative(), "Распределение оплаты ремонта", "repair_financial_split",
+                          line.amount.isNegative() ? -line.amount : line.amount, line.method, m.storedPaid, m.newPaid});
         }
         balanceChange = correctionBalanceChange(c, m);
     }

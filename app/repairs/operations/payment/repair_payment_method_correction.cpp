@@ -154,10 +154,9 @@ RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
             linked.push_back(row);
             const std::string shiftId = payloadMemberText(cash, "shift_id");
             const Money amount = Money::fromRoubles(toDoubleLenient(cash.value("amount", Json())));
-            held.push_back(
-                {shiftId, payloadMemberText(cash, "payment_method"),
-                 (toLowerText(trimText(payloadMemberText(cash, "type"))) == "expense" ? -amount : amount).roubles(),
-                 isCachedShiftOpen(*db, shiftId)});
+            held.push_back({shiftId, payloadMemberText(cash, "payment_method"),
+                            toLowerText(trimText(payloadMemberText(cash, "type"))) == "expense" ? -amount : amount,
+                            isCachedShiftOpen(*db, shiftId)});
         }
         if (!untouched) {
             const std::optional<std::string> shiftId = cachedOpenShiftOfPoint(*db, pointId);
@@ -173,7 +172,7 @@ RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
                 fields.shiftId = shiftId ? Json(*shiftId) : Json();
                 fields.pointId = pointId;
                 fields.category = "Распределение оплаты ремонта";
-                fields.amount = roundMoney2(std::fabs(line.amount));
+                fields.amount = roundMoney2(std::fabs(line.amount.roubles()));
                 fields.paymentMethod = line.method;
                 fields.paymentTypeDisplay = correctionMethodLabel(line.method);
                 fields.comment = reason.value_or(std::string());
@@ -185,7 +184,7 @@ RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
                 fields.employee = inputs.employee ? &*inputs.employee : nullptr;
                 fields.actor = inputs.login;
                 Json row = buildIncomeCacheRow(fields);
-                if (line.amount < 0) row["type"] = "expense";
+                if (line.amount.isNegative()) row["type"] = "expense";
                 upsertProjectedEntityRow(store.entityCache(), *db, line.cashRowId, "cash_operations", at, row, pointId,
                                          1);
             }

@@ -83,14 +83,14 @@ TEST(RepairServiceLineTest, LabelsIdEntriesAndMoney) {
         std::string ids;
         for (const std::string& id : tally.serviceIds) ids += (ids.empty() ? "" : ",") + id;
         EXPECT_EQ(ids, c.ids) << c.payload.dump();
-        EXPECT_DOUBLE_EQ(tally.servicesTotal, c.money) << c.payload.dump();
+        EXPECT_DOUBLE_EQ(tally.servicesTotal.roubles(), c.money) << c.payload.dump();
     }
 
     RepairLineTally many;
     describeRepairServiceLine(line("rs-1", {{"service_id", "svc-chain"}, {"qty", 150}, {"price", 2}}), many, byName,
                               byId);
     EXPECT_EQ(many.serviceIds.size(), 99u);
-    EXPECT_DOUBLE_EQ(many.servicesTotal, 300);
+    EXPECT_DOUBLE_EQ(many.servicesTotal.roubles(), 300);
 }
 
 TEST(RepairProjectionRulesTest, StatusesCloseTimesAndAuditNotes) {
@@ -156,8 +156,8 @@ TEST(RepairSplitNoteTest, MarkerLineAmountsAndNote) {
     };
     for (const Case& c : cases) {
         const RepairSplitNote split = parseRepairSplitNote(c.text);
-        EXPECT_DOUBLE_EQ(split.labor_amount, c.labor) << c.text;
-        EXPECT_DOUBLE_EQ(split.parts_amount, c.parts) << c.text;
+        EXPECT_DOUBLE_EQ(split.labor_amount.roubles(), c.labor) << c.text;
+        EXPECT_DOUBLE_EQ(split.parts_amount.roubles(), c.parts) << c.text;
         EXPECT_EQ(split.note, c.note) << c.text;
         EXPECT_EQ(split.has_marker, c.marker) << c.text;
     }
@@ -316,6 +316,28 @@ TEST_F(RepairProjectionTest, APartLineQuantityHoldsItsIdEntriesToTheBound) {
         ASSERT_EQ(entries, c.entries) << c.qty.dump();
         EXPECT_EQ(r.service_names, c.label) << c.qty.dump();
         EXPECT_DOUBLE_EQ(r.parts_amount, c.partsAmount) << c.qty.dump();
+    }
+}
+
+// The money of lines whose count times price passes the range of kopecks
+// is held at the bound of money, either way, and the projection still
+// gives its record.
+TEST_F(RepairProjectionTest, LinesMoneyPastTheBoundIsHeldAtIt) {
+    CachedEntityRecord repair;
+    repair.entity_id = "rep-huge";
+    repair.payload = {{"status", "new"}};
+    const double bound = Money::bound().roubles();
+    for (const double price : {1e13, -1e13}) {
+        const std::vector<CachedEntityRecord> partLines{
+            line("rp-1", {{"part_id", "part-pads"}, {"qty", kMaxStockQuantity}, {"price", price}}),
+            line("rp-2", {{"part_id", "part-pads"}, {"qty", kMaxStockQuantity}, {"price", price}})};
+        const std::vector<CachedEntityRecord> serviceLines{
+            line("rs-1", {{"service_id", "svc-brakes"}, {"qty", 1e9}, {"price", price}})};
+        const RepairRecord r = projectRepairRecord(repair, serviceLines, partLines, points, clients, employees, parts,
+                                                   servicesByName, servicesById);
+        // A negative price is no price: the part's own one counts.
+        EXPECT_DOUBLE_EQ(r.parts_amount, price > 0 ? bound : 2 * 350.0 * 1e9) << price;
+        EXPECT_DOUBLE_EQ(r.labor_amount, price > 0 ? bound : -bound) << price;
     }
 }
 

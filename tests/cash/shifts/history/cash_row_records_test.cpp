@@ -112,8 +112,8 @@ TEST(CashRowRecords, CorrectionNotes) {
     full.occurred_at = "2026-03-05T07:04:00Z";
     full.actor_user_id = "u-2";
     full.reason = "ошибка кассира";
-    full.previous_amount = 1500;
-    full.amount = 1200;
+    full.previous_amount = Money::fromKopecks(150000);
+    full.amount = Money::fromKopecks(120000);
     CashCorrectionNote bare;
     bare.targets = {"rental-9"};
     UserNameLookup lookup;

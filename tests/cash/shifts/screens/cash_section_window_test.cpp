@@ -3196,7 +3196,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeTakesACashAdvanceFromTheCashSection) {
     figures.employeeId = kCashEmployee;
     figures.period = payrollMonthKey(clock.now().toLocal());
     figures.shiftDays = 10;
-    figures.shiftsAmount = 20000;
+    figures.shiftsAmount = Money::fromKopecks(2000000);
     server.route("GET", "/api/payroll/calculation",
                  FakeResponse::json(200, serving::payrollCalculationAnswer(figures)));
     // The stored drawer as the push of the advance finds it: lowered by the

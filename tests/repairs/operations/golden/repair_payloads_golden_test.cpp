@@ -190,7 +190,7 @@ TEST_F(RepairPayloadsGoldenTest, TheRepairWritersPayloadsAreTheRecordedOnesByteF
     }
 
     const std::string payloads = storedPayloads();
-    expectGoldenText(goldenFile(), payloads);
+    expectGoldenText(payloads, goldenFile());
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(ShopSalePayloadsGoldenTest, TheShopSalePayloadsAreTheRecordedOnesByteForB
     }
 
     const std::string payloads = storedPayloads();
-    expectGoldenText(goldenFile(), payloads);
+    expectGoldenText(payloads, goldenFile());
 }
 
 }  // namespace
