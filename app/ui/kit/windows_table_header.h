@@ -7,6 +7,7 @@
 #include "ui/kit/layout_panel_scope.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +20,8 @@ class QLabel;
 
 namespace nurv {
 
+class ElidedWordsLabel;
+
 struct WindowsTableColumn {
     QString title;
     int flex = 1;
@@ -27,11 +30,19 @@ struct WindowsTableColumn {
     // The narrowest the column goes, in pixels, as its rows' cells (0: no
     // bound); a header narrower than the minimums is as wide as they are.
     int minimumWidth = 0;
+    // As its rows' cells: shown only where the header holds every column's
+    // minimum.
+    bool givesWay = false;
 };
 
 // The width a heading needs to show its longest word whole beside its sort
 // arrow (a longer title takes two lines).
 int windowsTableHeadingWidth(const WindowsTableColumn& column, bool sortable);
+// The narrowest a sortable heading shows its words whole in two lines at
+// most: its arrow beside them, or under a one-line title, or after a
+// left-aligned title's second line (the cell places it so in a column
+// narrower than `windowsTableHeadingWidth`).
+int windowsTableNarrowHeadingWidth(const WindowsTableColumn& column);
 
 struct WindowsTableHeaderOptions {
     std::vector<WindowsTableColumn> columns;
@@ -60,9 +71,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeTitle();
     void placeHandle();
 
     QWidget* handle_ = nullptr;
+    ElidedWordsLabel* title_ = nullptr;
+    QLabel* arrow_ = nullptr;
+    Qt::Alignment horizontal_ = Qt::AlignLeft;
+    QStringList pieces_;
     bool sorted_ = false;
     bool sortable_ = false;
     QString sortKey_;

@@ -34,9 +34,11 @@ QString repairMoneyCell(double amount) {
     return amount > 0 ? repairRowText(formatRublesExact(amount)) : QStringLiteral("-");
 }
 
-// The columns' shares of the row, the headings' and the cells' alike: at
-// 1280 px a client's phone and a four-figure amount show whole.
-constexpr int kClientFlex = 8;
+// The columns' shares of the row, the headings' and the cells' alike (the
+// minimums below keep a phone and the amounts whole): at 1 600 px a bike's
+// model name shows whole on two lines.
+constexpr int kClientFlex = 6;
+constexpr int kBikeFlex = 6;
 constexpr int kNameFlex = 5;
 constexpr int kServicesFlex = 6;
 constexpr int kAmountFlex = 5;
@@ -69,9 +71,10 @@ CellContent repairChipContent(const QString& text, const std::string& key) {
     return content;
 }
 
-// The narrowest each column goes, from what it shows: a heading's longest
-// word, a phone, a point's usual one-word name, a date with its time, a
-// five-figure amount and the widest of the default payment and status chips.
+// The narrowest each column goes, from what it shows: its heading in two
+// lines at most, a phone, a point's usual one-word name, a date over its
+// time, a five-figure amount and the widest of the default payment and
+// status chips.
 std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& columns) {
     const QFont base;
     const auto text = [&](const QString& shown) { return dataListCellWidth(repairTextContent(shown), base); };
@@ -84,7 +87,7 @@ std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& col
     const PaymentMethodCatalog& catalog = currentPaymentMethodCatalog();
     std::vector<std::string> payments = {"Не оплачено"};
     for (const auto& [code, label] : catalog.labels) payments.push_back(label);
-    const int moment = text(QStringLiteral("00.00 00:00"));
+    const int moment = std::max(text(QStringLiteral("00.00")), text(QStringLiteral("00:00")));
     const int amount = std::max(text(QStringLiteral("00 000 ₽")),
                                 dataListCellWidth(cellTitleSubtitle(QStringLiteral("00 000 ₽")), base));
     const std::vector<int> content = {
@@ -102,8 +105,7 @@ std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& col
         chips({"в работе", "готов", "выдан", "отменён"})};
     std::vector<int> minimums;
     for (std::size_t i = 0; i < columns.size(); ++i)
-        minimums.push_back(std::max(windowsTableHeadingWidth(columns[i], columns[i].sortKey.has_value()),
-                                    i < content.size() ? content[i] : 0));
+        minimums.push_back(std::max(windowsTableNarrowHeadingWidth(columns[i]), i < content.size() ? content[i] : 0));
     return minimums;
 }
 
@@ -119,16 +121,19 @@ std::vector<WindowsTableColumn> repairTableColumns() {
     if (!measured.empty() && key == measuredFor) return measured;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    // «Сумма»'s split gives way first: where the columns' minimums do not
+    // fit (at 1 280 px beside the menu), the services and parts amounts are
+    // left out rather than the table scrolling sideways; the card shows them.
     std::vector<WindowsTableColumn> columns = {
         {QStringLiteral("Клиент"), kClientFlex, QStringLiteral("client"), left},
-        {QStringLiteral("Велосипеды"), kNameFlex, QStringLiteral("bike"), left},
+        {QStringLiteral("Велосипеды"), kBikeFlex, QStringLiteral("bike"), left},
         {QStringLiteral("Сотрудник"), kNameFlex, QStringLiteral("employee"), left},
         {QStringLiteral("Точка"), kShortFlex, QStringLiteral("point"), left},
         {QStringLiteral("Услуги"), kServicesFlex, QStringLiteral("services"), left},
         {QStringLiteral("Принят"), kShortFlex, QStringLiteral("accepted"), left},
         {QStringLiteral("Дата выдачи"), kShortFlex, QStringLiteral("issued_at"), left},
-        {QStringLiteral("Услуги сумма"), kAmountFlex, QStringLiteral("service_total"), right},
-        {QStringLiteral("Запчасти сумма"), kAmountFlex, QStringLiteral("parts_total"), right},
+        {QStringLiteral("Услуги сумма"), kAmountFlex, QStringLiteral("service_total"), right, 0, true},
+        {QStringLiteral("Запчасти сумма"), kAmountFlex, QStringLiteral("parts_total"), right, 0, true},
         {QStringLiteral("Сумма"), kAmountFlex, QStringLiteral("sum"), right},
         {QStringLiteral("Оплата"), kShortFlex, QStringLiteral("payment"), left},
         {QStringLiteral("Статус"), kShortFlex, QStringLiteral("status"), left}};
@@ -187,7 +192,7 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
         repairRowText(repair.client_name) + (phone.empty() ? QString() : QStringLiteral("\n") + repairRowText(phone));
     row.cells.push_back(client);
     CellContent bike = cellTitleSubtitle(row.title);
-    row.cells.push_back(repairCell(bike, kNameFlex, 2));
+    row.cells.push_back(repairCell(bike, kBikeFlex, 2));
     row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.admin_name, "—")), kNameFlex, 2));
     row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.point_name, "-")), kShortFlex));
     const std::string services = repairServicesText(repair);
@@ -196,10 +201,11 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
     // Two lines hold a short list; a longer one reads whole in the hint.
     if (!services.empty()) servicesCell.hoverText = repairRowText(services);
     row.cells.push_back(servicesCell);
-    row.cells.push_back(repairCell(repairTextContent(repairShortTime(repair.created_at)), kShortFlex));
+    // A date and time take two lines in a narrow column, the date over the time.
+    row.cells.push_back(repairCell(repairTextContent(repairShortTime(repair.created_at)), kShortFlex, 2));
     row.cells.push_back(repairCell(
         repairTextContent(isCancelledRepair(repair) ? QStringLiteral("-") : repairShortTime(repair.closed_at)),
-        kShortFlex));
+        kShortFlex, 2));
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     row.cells.push_back(
         repairCell(repairTextContent(repairMoneyCell(repairServicesAmount(repair, prices))), kAmountFlex, 1, right));
@@ -212,11 +218,12 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
     row.cells.push_back(repairCell(
         repairChipContent(repairRowText(repairsListStatusLabel(repair)), normalizeRepairStatus(repair)), kShortFlex));
 
-    // Each cell as wide as its heading.
-    static const std::vector<WindowsTableColumn> headings = repairTableColumns();
+    // Each cell as wide as its heading, measured for the font in use.
+    const std::vector<WindowsTableColumn> headings = repairTableColumns();
     for (std::size_t i = 0; i < row.cells.size() && i < headings.size(); ++i) {
         row.cells[i].flex = headings[i].flex;
         row.cells[i].minimumWidth = headings[i].minimumWidth;
+        row.cells[i].givesWay = headings[i].givesWay;
     }
 
     // The handlers read the config of the moment, kept alive while they run.
