@@ -174,6 +174,26 @@ int windowsTableNarrowHeadingWidth(const WindowsTableColumn& column) {
     return room + 2 * kHeadingMargin;
 }
 
+MeasuredTableColumns::MeasuredTableColumns(Build build, Minimums minimums)
+    : build_(std::move(build)), minimums_(std::move(minimums)) {}
+
+const std::vector<WindowsTableColumn>& MeasuredTableColumns::columns(const QString& inputs) {
+    const QString key = QFont().key() + u'|' + inputs;
+    if (!columns_.empty() && key == measuredFor_) return columns_;
+    std::vector<WindowsTableColumn> columns = build_();
+    std::vector<int> flexes;
+    for (const WindowsTableColumn& column : columns) flexes.push_back(column.flex);
+    const std::vector<int> widths = defaultColumnWidths(flexes);
+    const std::vector<int> minimums = minimums_(columns);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        columns[i].flex = widths[i];
+        columns[i].minimumWidth = i < minimums.size() ? minimums[i] : 0;
+    }
+    measuredFor_ = key;
+    columns_ = std::move(columns);
+    return columns_;
+}
+
 WindowsTableHeaderCell::WindowsTableHeaderCell(const WindowsTableColumn& column,
                                                const WindowsTableHeaderOptions& header, QWidget* parent)
     : QWidget(parent) {

@@ -44,6 +44,24 @@ int windowsTableHeadingWidth(const WindowsTableColumn& column, bool sortable);
 // narrower than `windowsTableHeadingWidth`).
 int windowsTableNarrowHeadingWidth(const WindowsTableColumn& column);
 
+// A table's columns, their flexes turned into the table's default widths
+// and their minimum widths set: measured once for the font in use and
+// `inputs` (what else the minimums come from, such as the payment methods'
+// names), and again when either changes. The header and every row read them.
+class MeasuredTableColumns {
+public:
+    using Build = std::function<std::vector<WindowsTableColumn>()>;
+    using Minimums = std::function<std::vector<int>(const std::vector<WindowsTableColumn>&)>;
+    MeasuredTableColumns(Build build, Minimums minimums);
+    const std::vector<WindowsTableColumn>& columns(const QString& inputs);
+
+private:
+    Build build_;
+    Minimums minimums_;
+    QString measuredFor_;
+    std::vector<WindowsTableColumn> columns_;
+};
+
 struct WindowsTableHeaderOptions {
     std::vector<WindowsTableColumn> columns;
     bool actionsColumn = true;

@@ -114,41 +114,33 @@ std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& col
 std::vector<WindowsTableColumn> repairTableColumns() {
     // Every list build takes the columns: they are measured once for the
     // font and payment methods in use, from the headings and sample texts.
-    static QString measuredFor;
-    static std::vector<WindowsTableColumn> measured;
-    QString key = QFont().key();
-    for (const auto& [code, label] : currentPaymentMethodCatalog().labels) key += u'|' + QString::fromStdString(label);
-    if (!measured.empty() && key == measuredFor) return measured;
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    // «Сумма»'s split gives way first: where the columns' minimums do not
-    // fit (at 1 280 px beside the menu), the services and parts amounts are
-    // left out rather than the table scrolling sideways; the card shows them.
-    std::vector<WindowsTableColumn> columns = {
-        {QStringLiteral("Клиент"), kClientFlex, QStringLiteral("client"), left},
-        {QStringLiteral("Велосипеды"), kBikeFlex, QStringLiteral("bike"), left},
-        {QStringLiteral("Сотрудник"), kNameFlex, QStringLiteral("employee"), left},
-        {QStringLiteral("Точка"), kShortFlex, QStringLiteral("point"), left},
-        {QStringLiteral("Услуги"), kServicesFlex, QStringLiteral("services"), left},
-        {QStringLiteral("Принят"), kShortFlex, QStringLiteral("accepted"), left},
-        {QStringLiteral("Дата выдачи"), kShortFlex, QStringLiteral("issued_at"), left},
-        {QStringLiteral("Услуги сумма"), kAmountFlex, QStringLiteral("service_total"), right, 0, true},
-        {QStringLiteral("Запчасти сумма"), kAmountFlex, QStringLiteral("parts_total"), right, 0, true},
-        {QStringLiteral("Сумма"), kAmountFlex, QStringLiteral("sum"), right},
-        {QStringLiteral("Оплата"), kShortFlex, QStringLiteral("payment"), left},
-        {QStringLiteral("Статус"), kShortFlex, QStringLiteral("status"), left}};
     // The header and the rows share the table's default widths.
-    std::vector<int> flexes;
-    for (const WindowsTableColumn& c : columns) flexes.push_back(c.flex);
-    const std::vector<int> widths = defaultColumnWidths(flexes);
-    const std::vector<int> minimums = repairColumnMinimums(columns);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        columns[i].flex = widths[i];
-        columns[i].minimumWidth = minimums[i];
-    }
-    measuredFor = key;
-    measured = columns;
-    return columns;
+    static MeasuredTableColumns measured(
+        [] {
+            const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+            const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+            // «Сумма»'s split gives way first: where the columns' minimums do not
+            // fit (at 1 280 px beside the menu), the services and parts amounts are
+            // left out rather than the table scrolling sideways; the card shows them.
+            return std::vector<WindowsTableColumn>{
+                {QStringLiteral("Клиент"), kClientFlex, QStringLiteral("client"), left},
+                {QStringLiteral("Велосипеды"), kBikeFlex, QStringLiteral("bike"), left},
+                {QStringLiteral("Сотрудник"), kNameFlex, QStringLiteral("employee"), left},
+                {QStringLiteral("Точка"), kShortFlex, QStringLiteral("point"), left},
+                {QStringLiteral("Услуги"), kServicesFlex, QStringLiteral("services"), left},
+                {QStringLiteral("Принят"), kShortFlex, QStringLiteral("accepted"), left},
+                {QStringLiteral("Дата выдачи"), kShortFlex, QStringLiteral("issued_at"), left},
+                {QStringLiteral("Услуги сумма"), kAmountFlex, QStringLiteral("service_total"), right, 0, true},
+                {QStringLiteral("Запчасти сумма"), kAmountFlex, QStringLiteral("parts_total"), right, 0, true},
+                {QStringLiteral("Сумма"), kAmountFlex, QStringLiteral("sum"), right},
+                {QStringLiteral("Оплата"), kShortFlex, QStringLiteral("payment"), left},
+                {QStringLiteral("Статус"), kShortFlex, QStringLiteral("status"), left}};
+        },
+        repairColumnMinimums);
+    QString methods;
+    for (const auto& [code, label] : currentPaymentMethodCatalog().labels)
+        methods += u'|' + QString::fromStdString(label);
+    return measured.columns(methods);
 }
 
 DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairRecord& repair,

@@ -12,6 +12,7 @@
 #include "ui/kit/table_header_frame.h"
 #include "ui/kit/windows_table_header.h"
 #include "ui/theme/app_colors.h"
+#include "ui/toolbar/list_filter_bar.h"
 #include "ui/toolbar/toolbar_action_item.h"
 #include "ui/toolbar/toolbar_caption.h"
 #include "ui/toolbar/toolbar_date_field.h"
@@ -158,28 +159,13 @@ void RepairsListScreen::buildToolbars(QVBoxLayout* layout) {
         QStringLiteral("open_repairs_toolbar"));
     first->setObjectName(QStringLiteral("open_repairs_toolbar"));
 
-    statusPicker_ = new ListFilterDropdown(
-        QString::fromStdString(state_.statusFilter), repairStatusOptions(),
-        [this](const QString& value) {
-            change([&](RepairsListScreenState& s) { s.statusFilter = toStdString(value); });
-        },
-        true, 200);
-    statusPicker_->setObjectName(QStringLiteral("repair-status-filter"));
-    dateFrom_ = new QLineEdit(this);
-    dateFrom_->setObjectName(QStringLiteral("repairs_date_from"));
-    dateTo_ = new QLineEdit(this);
-    dateTo_->setObjectName(QStringLiteral("repairs_date_to"));
-    const auto onDates = [this] {
-        change([&](RepairsListScreenState& s) {
-            s.dateFrom = toStdString(dateFrom_->text());
-            s.dateTo = toStdString(dateTo_->text());
-        });
-    };
-    auto* from = new ToolbarDateField(dateFrom_, true, onDates, clock_);
-    auto* to = new ToolbarDateField(dateTo_, true, onDates, clock_);
-    std::vector<QWidget*> second = {new ToolbarLabeledItem(QStringLiteral("Статус"), statusPicker_),
-                                    new ToolbarLabeledItem(QStringLiteral("Дата от"), from),
-                                    new ToolbarLabeledItem(QStringLiteral("до"), to), new ToolbarDivider};
+    ListFilterBarOptions filters;
+    filters.toolbarId = QStringLiteral("open_repairs_filters_toolbar");
+    filters.statusOptions = repairStatusOptions();
+    filters.statusName = QStringLiteral("repair-status-filter");
+    filters.dateNamePrefix = QStringLiteral("repairs");
+    bindListFilterState(filters, state_, [this](const auto& edit) { change(edit); });
+    filters.quickPrefix = QStringLiteral("repairs_quick_");
     struct Quick {
         const char* name;
         const char* label;
@@ -196,30 +182,21 @@ void RepairsListScreen::buildToolbars(QVBoxLayout* layout) {
                            {"issued", "Выданы", "issued", false, std::nullopt},
                            {"reset", "Сброс фильтров", "", false, RentalGlyph::filterOff},
                            {"history", "История", "issued", false, RentalGlyph::history}};
-    std::vector<QWidget*> quickButtons;
-    for (const Quick& entry : quick) {
-        auto* button = new ToolbarActionItem(
-            {QString::fromUtf8(entry.label),
+    for (const Quick& entry : quick)
+        filters.quick.push_back(
+            {QString::fromLatin1(entry.name), QString::fromUtf8(entry.label),
+             entry.glyph ? rentalGlyphIcon(*entry.glyph, colors.primary) : QIcon(),
              [this, status = std::string(entry.status), today = entry.today] {
                  if (config_->busy) return;
                  change([&](RepairsListScreenState& s) { applyRepairQuickFilter(s, status, today, clock_.now()); });
-             },
-             entry.glyph ? rentalGlyphIcon(*entry.glyph, colors.primary) : QIcon()});
-        button->setObjectName(QStringLiteral("repairs_quick_") + QLatin1String(entry.name));
-        second.push_back(button);
-        quickButtons.push_back(button);
-    }
-    auto* secondBar = new SectionToolbar(second, QStringLiteral("open_repairs_filters_toolbar"));
-    secondBar->setObjectName(QStringLiteral("open_repairs_filters_toolbar"));
-
-    auto* bars = new QVBoxLayout;
-    bars->setContentsMargins(0, 0, 0, 0);
-    bars->setSpacing(6);
-    bars->addWidget(first);
-    bars->addWidget(secondBar);
-    layout->addLayout(bars);
-    controls_ = {newRepair_, searchField, statusPicker_, from, to};
-    controls_.insert(controls_.end(), quickButtons.begin(), quickButtons.end());
+             }});
+    ListFilterBar bar = buildListFilterBar(std::move(filters), this, clock_);
+    statusPicker_ = bar.status;
+    dateFrom_ = bar.dateFrom;
+    dateTo_ = bar.dateTo;
+    layout->addWidget(stackListToolbars(first, bar.toolbar));
+    controls_ = {newRepair_, searchField};
+    controls_.insert(controls_.end(), bar.controls.begin(), bar.controls.end());
 }
 
 void RepairsListScreen::setConfig(RepairsListConfig config) {
