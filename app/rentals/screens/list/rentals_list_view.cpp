@@ -10,6 +10,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/list_screen_frame.h"
 #include "ui/kit/page_loading_line.h"
 #include "ui/kit/row_context_menu.h"
 #include "ui/kit/section_toolbar.h"
@@ -53,24 +54,10 @@ RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::
     keepShowableView();
     setObjectName(QStringLiteral("rentals_list_screen"));
     const AppColors& colors = currentAppColors();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 12);
-    layout->setSpacing(8);
-
-    auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Прокат"));
-    title->setObjectName(QStringLiteral("rentals_title"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    titleFont.setWeight(QFont::Bold);
-    title->setFont(titleFont);
-    summary_ = new QLabel;
-    summary_->setObjectName(QStringLiteral("rentals_summary"));
-    markMuted(summary_);
-    summary_->setMinimumWidth(40);
-    titleRow->addWidget(title);
-    titleRow->addSpacing(12);
-    titleRow->addWidget(summary_, 1);
+    const ListScreenFrame frame = buildListScreenFrame(this, QStringLiteral("Прокат"), QStringLiteral("rentals"),
+                                                       QStringLiteral("rentals_summary"));
+    QVBoxLayout* layout = frame.column;
+    summary_ = frame.summary;
     // On the theme's filled button: the icon in its text's colour.
     contracts_ = new QPushButton(QStringLiteral("Незавершённые договоры"));
     setAppButtonIcon(contracts_, rentalGlyphIcon(RentalGlyph::document, colors.onPrimary), AppButtonLook::filled);
@@ -80,8 +67,7 @@ RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::
         const auto config = listBody_.sharedConfig();
         if (config->openUnfinishedContracts && !config->busy) config->openUnfinishedContracts();
     });
-    titleRow->addWidget(contracts_);
-    layout->addLayout(titleRow);
+    frame.titleRow->addWidget(contracts_);
 
     // The list's toolbars are built when the list is first shown: the board
     // has its own.
@@ -90,16 +76,12 @@ RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::
 
     body_ = new QStackedWidget;
     body_->setObjectName(QStringLiteral("rentals_body"));
-    auto* listPageWidget = new QWidget;
+    const ListTablePage table = buildListTablePage(QStringLiteral("rentals_list"));
+    QWidget* listPageWidget = table.page;
     listPageWidget->setObjectName(QStringLiteral("rentals_list_page"));
-    auto* listLayout = new QVBoxLayout(listPageWidget);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(0);
-    headerSlot_ = new QVBoxLayout;
-    listLayout->addLayout(headerSlot_);
-    list_ = new DataListView;
-    list_->setObjectName(QStringLiteral("rentals_list"));
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QVBoxLayout* listLayout = table.layout;
+    headerSlot_ = table.headerSlot;
+    list_ = table.list;
     list_->setItemDelegate(new RentalListDelegate(
         *list_, [this](int row) { return rowExtras(row); },
         [this](int row) { return !bikeRows_ && row >= 0 && listBody_.shownRowIsTall(static_cast<std::size_t>(row)); }));

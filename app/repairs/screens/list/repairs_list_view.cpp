@@ -7,6 +7,7 @@
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/list_screen_frame.h"
 #include "ui/kit/page_loading_line.h"
 #include "ui/kit/section_toolbar.h"
 #include "ui/kit/table_header_frame.h"
@@ -72,36 +73,20 @@ RepairsListScreen::RepairsListScreen(UiPreferenceStore& store, Clock& clock, con
     restoreRepairListPreferences(state_, store_);
     setObjectName(QStringLiteral("repairs_list_screen"));
     const AppColors& colors = currentAppColors();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 12);
-    layout->setSpacing(8);
-
-    auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Мастерская"));
-    title->setObjectName(QStringLiteral("repairs_title"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(colors.text.name()));
-    subtitle_ = new QLabel;
-    subtitle_->setObjectName(QStringLiteral("repairs_subtitle"));
-    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
-    subtitle_->setMinimumWidth(40);
-    titleRow->addWidget(title);
-    titleRow->addSpacing(12);
-    titleRow->addWidget(subtitle_, 1);
-    layout->addLayout(titleRow);
+    const ListScreenFrame frame = buildListScreenFrame(this, QStringLiteral("Мастерская"), QStringLiteral("repairs"),
+                                                       QStringLiteral("repairs_subtitle"));
+    QVBoxLayout* layout = frame.column;
+    subtitle_ = frame.summary;
 
     buildToolbars(layout);
 
     body_ = new QStackedWidget;
     body_->setObjectName(QStringLiteral("repairs_body"));
-    auto* listPageWidget = new QWidget;
-    auto* listLayout = new QVBoxLayout(listPageWidget);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(0);
-    headerSlot_ = new QVBoxLayout;
-    listLayout->addLayout(headerSlot_);
-    list_ = new DataListView;
-    list_->setObjectName(QStringLiteral("repairs_list"));
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    const ListTablePage table = buildListTablePage(QStringLiteral("repairs_list"));
+    QWidget* listPageWidget = table.page;
+    QVBoxLayout* listLayout = table.layout;
+    headerSlot_ = table.headerSlot;
+    list_ = table.list;
     // A window narrower than the columns' minimums scrolls the table sideways.
     list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     headerFrame_ = new TableHeaderFrame(list_);
