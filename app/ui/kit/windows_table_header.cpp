@@ -174,6 +174,18 @@ int windowsTableNarrowHeadingWidth(const WindowsTableColumn& column) {
     return room + 2 * kHeadingMargin;
 }
 
+DataListCell tableColumnCell(const WindowsTableColumn& column, CellContent content, QString hoverText, int maxLines) {
+    DataListCell cell;
+    cell.content = std::move(content);
+    cell.flex = column.flex;
+    cell.alignment = column.alignment;
+    cell.hoverText = std::move(hoverText);
+    cell.maxLines = maxLines;
+    cell.minimumWidth = column.minimumWidth;
+    cell.givesWay = column.givesWay;
+    return cell;
+}
+
 MeasuredTableColumns::MeasuredTableColumns(Build build, Minimums minimums)
     : build_(std::move(build)), minimums_(std::move(minimums)) {}
 

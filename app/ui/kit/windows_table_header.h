@@ -4,6 +4,7 @@
 // borders. Widths are read from and written to the nearest layout scope;
 // outside one the header shows the raw flexes and no editing controls.
 
+#include "ui/kit/data_list_row.h"
 #include "ui/kit/layout_panel_scope.h"
 
 #include <QString>
@@ -61,6 +62,11 @@ private:
     QString measuredFor_;
     std::vector<WindowsTableColumn> columns_;
 };
+
+// A row's cell under the column: its width rule (share, minimum, giving
+// way) and alignment are the column's, so that it lines up with its heading.
+DataListCell tableColumnCell(const WindowsTableColumn& column, CellContent content, QString hoverText = {},
+                             int maxLines = 1);
 
 struct WindowsTableHeaderOptions {
     std::vector<WindowsTableColumn> columns;

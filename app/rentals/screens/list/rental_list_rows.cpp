@@ -193,9 +193,7 @@ DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>&
 
     const std::vector<WindowsTableColumn> columns = rentalTableColumns();
     const auto add = [&](CellContent content, QString hover = {}) {
-        const WindowsTableColumn& column = columns[row.cells.size()];
-        row.cells.push_back(
-            {std::move(content), column.flex, column.alignment, std::move(hover), 1, column.minimumWidth});
+        row.cells.push_back(tableColumnCell(columns[row.cells.size()], std::move(content), std::move(hover)));
     };
     // The card icon itself is painted by the list's delegate.
     add(CellContent{}, p.has_card ? QStringLiteral("Клубная карта есть") : QStringLiteral("Клубной карты нет"));
@@ -255,9 +253,7 @@ DataListRow buildBusyBikeRow(const InventoryItemRecord& bike) {
     row.leading = rentalGlyphIcon(RentalGlyph::warning, colors.warning);
     const std::vector<WindowsTableColumn> columns = rentalTableColumns();
     const auto add = [&](CellContent content, QString hover = {}) {
-        const WindowsTableColumn& column = columns[row.cells.size()];
-        row.cells.push_back(
-            {std::move(content), column.flex, column.alignment, std::move(hover), 1, column.minimumWidth});
+        row.cells.push_back(tableColumnCell(columns[row.cells.size()], std::move(content), std::move(hover)));
     };
     const auto dash = [] {
         CellContent c;

@@ -44,16 +44,6 @@ constexpr int kServicesFlex = 6;
 constexpr int kAmountFlex = 5;
 constexpr int kShortFlex = 4;
 
-DataListCell repairCell(CellContent content, int flex, int lines = 1,
-                        Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    DataListCell out;
-    out.content = std::move(content);
-    out.flex = flex;
-    out.maxLines = lines;
-    out.alignment = align;
-    return out;
-}
-
 CellContent repairTextContent(const QString& text) {
     CellContent content;
     content.text = text;
@@ -177,46 +167,29 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
         if (!trimText(*text).empty()) who.push_back(*text);
     row.subtitle = repairRowText(joinTexts(who, " · "));
 
-    const std::string phone = trimText(repair.client_phone);
-    DataListCell client = repairCell(
-        cellTitleSubtitle(repairTextOr(repair.client_name, "Клиент не указан"), repairRowText(phone)), kClientFlex, 2);
-    client.hoverText =
-        repairRowText(repair.client_name) + (phone.empty() ? QString() : QStringLiteral("\n") + repairRowText(phone));
-    row.cells.push_back(client);
-    CellContent bike = cellTitleSubtitle(row.title);
-    row.cells.push_back(repairCell(bike, kBikeFlex, 2));
-    row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.admin_name, "—")), kNameFlex, 2));
-    row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.point_name, "-")), kShortFlex));
-    const std::string services = repairServicesText(repair);
-    DataListCell servicesCell = repairCell(
-        repairTextContent(services.empty() ? QStringLiteral("-") : repairRowText(services)), kServicesFlex, 2);
-    // Two lines hold a short list; a longer one reads whole in the hint.
-    if (!services.empty()) servicesCell.hoverText = repairRowText(services);
-    row.cells.push_back(servicesCell);
-    // A date and time take two lines in a narrow column, the date over the time.
-    row.cells.push_back(repairCell(repairTextContent(repairShortTime(repair.created_at)), kShortFlex, 2));
-    row.cells.push_back(repairCell(
-        repairTextContent(isCancelledRepair(repair) ? QStringLiteral("-") : repairShortTime(repair.closed_at)),
-        kShortFlex, 2));
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    row.cells.push_back(
-        repairCell(repairTextContent(repairMoneyCell(repairServicesAmount(repair, prices))), kAmountFlex, 1, right));
-    row.cells.push_back(
-        repairCell(repairTextContent(repairMoneyCell(repairPartsAmount(repair, prices))), kAmountFlex, 1, right));
-    CellContent sum = cellTitleSubtitle(repairMoneyCell(repair.price));
-    row.cells.push_back(repairCell(sum, kAmountFlex, 1, right));
-    row.cells.push_back(repairCell(
-        repairChipContent(repairRowText(repairPaymentLabel(repair)), repairPaymentChipKey(repair)), kShortFlex));
-    row.cells.push_back(repairCell(
-        repairChipContent(repairRowText(repairsListStatusLabel(repair)), normalizeRepairStatus(repair)), kShortFlex));
-
     // Each cell as wide as its heading, measured for the font in use.
     const std::vector<WindowsTableColumn> headings = repairTableColumns();
-    for (std::size_t i = 0; i < row.cells.size() && i < headings.size(); ++i) {
-        row.cells[i].flex = headings[i].flex;
-        row.cells[i].minimumWidth = headings[i].minimumWidth;
-        row.cells[i].givesWay = headings[i].givesWay;
-    }
+    const auto add = [&](CellContent content, int lines = 1, QString hover = {}) {
+        row.cells.push_back(tableColumnCell(headings[row.cells.size()], std::move(content), std::move(hover), lines));
+    };
+    const std::string phone = trimText(repair.client_phone);
+    add(cellTitleSubtitle(repairTextOr(repair.client_name, "Клиент не указан"), repairRowText(phone)), 2,
+        repairRowText(repair.client_name) + (phone.empty() ? QString() : QStringLiteral("\n") + repairRowText(phone)));
+    add(cellTitleSubtitle(row.title), 2);
+    add(repairTextContent(repairTextOr(repair.admin_name, "—")), 2);
+    add(repairTextContent(repairTextOr(repair.point_name, "-")));
+    // Two lines hold a short list; a longer one reads whole in the hint.
+    const std::string services = repairServicesText(repair);
+    add(repairTextContent(services.empty() ? QStringLiteral("-") : repairRowText(services)), 2,
+        services.empty() ? QString() : repairRowText(services));
+    // A date and time take two lines in a narrow column, the date over the time.
+    add(repairTextContent(repairShortTime(repair.created_at)), 2);
+    add(repairTextContent(isCancelledRepair(repair) ? QStringLiteral("-") : repairShortTime(repair.closed_at)), 2);
+    add(repairTextContent(repairMoneyCell(repairServicesAmount(repair, prices))));
+    add(repairTextContent(repairMoneyCell(repairPartsAmount(repair, prices))));
+    add(cellTitleSubtitle(repairMoneyCell(repair.price)));
+    add(repairChipContent(repairRowText(repairPaymentLabel(repair)), repairPaymentChipKey(repair)));
+    add(repairChipContent(repairRowText(repairsListStatusLabel(repair)), normalizeRepairStatus(repair)));
 
     // The handlers read the config of the moment, kept alive while they run.
     row.onTap = [current, repair] {
