@@ -5,6 +5,7 @@
 #include "partners/screens/partner_dialog_parts.h"
 #include "partners/screens/partner_view_parts.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/records/bike_qr_label.h"
 #include "ui/theme/app_colors.h"
 
@@ -75,7 +76,10 @@ PartnerAgreementEditorDialog::Widgets PartnerAgreementEditorDialog::makeWidgets(
         }
         input->setObjectName(QStringLiteral("agreement-field-") + key);
         fields->addWidget(input);
+        // Each refusal's room is kept, so that no field moves under the
+        // pointer as the refusals come and go.
         QLabel* error = partnerFieldMessage(QStringLiteral("agreement-field-error-") + key);
+        keepFieldRefusalRoom(error);
         fields->addWidget(error);
         w.inputs[field.key] = input;
         w.errors[field.key] = error;

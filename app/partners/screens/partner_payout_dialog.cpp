@@ -5,6 +5,7 @@
 #include "rentals/operations/rules/payment_method_choices.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QComboBox>
@@ -48,9 +49,12 @@ QLabel* payoutCaption(const char* text) {
     return cashTextLabel(QString::fromUtf8(text), QString(), currentAppColors().textSecondary, 12, 600);
 }
 
+// A field's refusal line: its room is kept, so that the fields below it
+// stay where they are as the refusal comes and goes.
 QLabel* payoutError(const QString& key) {
     QLabel* label = cashTextLabel(QString(), key, currentAppColors().danger, 12);
     label->hide();
+    keepFieldRefusalRoom(label);
     return label;
 }
 

@@ -185,9 +185,13 @@ std::vector<QRect> dataListCellRects(const DataListRow& row, const QRect& rowRec
     const int left = inner.left() + kTableLeadingBox;
     const int right = inner.right() + 1 - (row.contextActions.empty() ? 0 : kRowActionsBox);
     std::vector<int> minimums;
-    for (const DataListCell& cell : row.cells) minimums.push_back(cell.minimumWidth);
+    std::vector<bool> givesWay;
+    for (const DataListCell& cell : row.cells) {
+        minimums.push_back(cell.minimumWidth);
+        givesWay.push_back(cell.givesWay);
+    }
     const std::vector<int> widths =
-        tableColumnPixelWidths(dataListColumnShares(row, view), minimums, std::max(0, right - left));
+        tableColumnPixelWidths(dataListColumnShares(row, view), minimums, std::max(0, right - left), givesWay);
     int x = left;
     for (const int width : widths) {
         rects.emplace_back(x, inner.top(), width, inner.height());
@@ -200,7 +204,8 @@ int dataListRowMinimumWidth(const DataListRow& row) {
     if (!row.tableMode()) return 0;
     int width = kTableLeadingBox + (row.contextActions.empty() ? 0 : kRowActionsBox) + row.extraInsets.left() +
                 row.extraInsets.right();
-    for (const DataListCell& cell : row.cells) width += std::max(0, cell.minimumWidth);
+    for (const DataListCell& cell : row.cells)
+        if (!cell.givesWay) width += std::max(0, cell.minimumWidth);
     return width;
 }
 
@@ -321,8 +326,9 @@ std::vector<DataListCutWord> dataListCutWords(const DataListRow& row, const QRec
     if (row.tableMode()) {
         const std::vector<QRect> cells = dataListCellRects(row, rowRect, view);
         for (std::size_t i = 0; i < cells.size(); ++i)
-            collectCutWords(row.cells[i].content, cells[i].adjusted(kCellPadding, 0, -kCellPadding, 0), base,
-                            row.cells[i].maxLines, static_cast<int>(i), cut);
+            if (cells[i].width() > 0)
+                collectCutWords(row.cells[i].content, cells[i].adjusted(kCellPadding, 0, -kCellPadding, 0), base,
+                                row.cells[i].maxLines, static_cast<int>(i), cut);
     } else {
         collectCutWords(CellContent{row.title, row.subtitle}, listTextBox(row, rowRect, base), base, 1, -1, cut);
     }
@@ -336,7 +342,7 @@ std::vector<DataListCutWord> dataListCutTexts(const DataListRow& row, const QRec
     const std::vector<QRect> cells = dataListCellRects(row, rowRect, view);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const DataListCell& cell = row.cells[i];
-        if (cell.content.chip || !cell.hoverText.isEmpty()) continue;
+        if (cell.content.chip || !cell.hoverText.isEmpty() || cells[i].width() == 0) continue;
         const QRect box = cells[i].adjusted(kCellPadding, 0, -kCellPadding, 0);
         const CellLines lines = cellLines(cell.content, box, base, cell.maxLines);
         if (linesCut(lines.title, cell.content.text))
@@ -381,6 +387,7 @@ void DataListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         const std::vector<QRect> cells = dataListCellRects(*row, r, option.widget);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const DataListCell& cell = row->cells[i];
+            if (cells[i].width() == 0) continue;  // a column that gave way
             paintContent(p, cell.content, cells[i].adjusted(kCellPadding, 0, -kCellPadding, 0), cell.alignment,
                          option.font, cell.maxLines);
         }

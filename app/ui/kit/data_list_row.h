@@ -45,6 +45,9 @@ struct DataListCell {
     // The narrowest the column goes, in pixels (0: no bound); a table whose
     // columns' minimums the row cannot hold scrolls sideways.
     int minimumWidth = 0;
+    // Shown only where the row holds every column's minimum; narrower, the
+    // column takes no room (`tableColumnPixelWidths`).
+    bool givesWay = false;
 };
 
 struct DataListRow {

@@ -53,11 +53,26 @@ std::vector<int> defaultColumnWidths(const std::vector<int>& flexes) {
     return widths;
 }
 
-std::vector<int> tableColumnPixelWidths(const std::vector<int>& shares, const std::vector<int>& minimums, int width) {
+int tableColumnsMinimumWidth(const std::vector<int>& minimums, const std::vector<bool>& givesWay) {
+    int width = 0;
+    for (std::size_t i = 0; i < minimums.size(); ++i)
+        if (i >= givesWay.size() || !givesWay[i]) width += std::max(0, minimums[i]);
+    return width;
+}
+
+std::vector<int> tableColumnPixelWidths(const std::vector<int>& shares, const std::vector<int>& minimums, int width,
+                                        const std::vector<bool>& givesWay) {
     const std::size_t count = shares.size();
-    const auto minimumOf = [&](std::size_t i) { return i < minimums.size() ? std::max(0, minimums[i]) : 0; };
+    long long allMinimums = 0;
+    for (std::size_t i = 0; i < count && i < minimums.size(); ++i) allMinimums += std::max(0, minimums[i]);
+    std::vector<bool> gone(count, false);
+    for (std::size_t i = 0; i < count && i < givesWay.size(); ++i) gone[i] = givesWay[i] && allMinimums > width;
+    const auto minimumOf = [&](std::size_t i) {
+        return i < minimums.size() && !gone[i] ? std::max(0, minimums[i]) : 0;
+    };
     std::vector<double> exact(count, 0.0);
-    std::vector<bool> held(count, false);
+    // A column that gave way is held at 0 px.
+    std::vector<bool> held = gone;
     // Columns whose share falls below their minimum are held there, and the
     // rest shared anew, until every share holds its column.
     for (bool changed = true; changed;) {
@@ -89,7 +104,7 @@ std::vector<int> tableColumnPixelWidths(const std::vector<int>& shares, const st
     for (std::size_t i = 0; i < count; ++i) {
         edge += exact[i];
         const long long end = std::max(shown, static_cast<long long>(std::lround(edge)));
-        widths.push_back(std::max(minimumOf(i), static_cast<int>(end - shown)));
+        widths.push_back(gone[i] ? 0 : std::max(minimumOf(i), static_cast<int>(end - shown)));
         shown += widths.back();
     }
     return widths;

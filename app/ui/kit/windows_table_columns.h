@@ -36,9 +36,15 @@ void resizeWindowsTableColumn(LayoutPanelScope& scope, int index, const std::str
                               const std::vector<int>& flexes, double availableWidth, double dx);
 // The columns' widths in pixels for `width`: each its share of the width
 // and none narrower than its minimum (0: none), the room the ones held at
-// their minimum take coming from the others by their shares. Together wider
-// than `width` where the minimums are (the table then scrolls sideways).
-std::vector<int> tableColumnPixelWidths(const std::vector<int>& shares, const std::vector<int>& minimums, int width);
+// their minimum take coming from the others by their shares. Where the
+// minimums together are wider than `width`, the columns that give way
+// (`givesWay`, none when empty) take 0 px; together wider than `width` where
+// the others' minimums still are (the table then scrolls sideways).
+std::vector<int> tableColumnPixelWidths(const std::vector<int>& shares, const std::vector<int>& minimums, int width,
+                                        const std::vector<bool>& givesWay = {});
+// The narrowest the columns go together: the minimums of those that do not
+// give way.
+int tableColumnsMinimumWidth(const std::vector<int>& minimums, const std::vector<bool>& givesWay);
 // Stores 10000 (no stored width) for every column.
 void resetWindowsTableColumns(LayoutPanelScope& scope, const std::string& storageKey, int columnCount);
 

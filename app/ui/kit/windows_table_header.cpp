@@ -49,10 +49,12 @@ QFont headingFont(bool sorted) {
 // columns' shares of the band and their minimum widths.
 class CellsBand : public QWidget {
 public:
-    void place(std::vector<QWidget*> cells, std::vector<int> shares, std::vector<int> minimums) {
+    void place(std::vector<QWidget*> cells, std::vector<int> shares, std::vector<int> minimums,
+               std::vector<bool> givesWay) {
         cells_ = std::move(cells);
         shares_ = std::move(shares);
         minimums_ = std::move(minimums);
+        givesWay_ = std::move(givesWay);
         updateGeometry();
         placeCells();
     }
@@ -61,11 +63,7 @@ public:
         shares_ = std::move(shares);
         placeCells();
     }
-    QSize minimumSizeHint() const override {
-        int width = 0;
-        for (const int minimum : minimums_) width += std::max(0, minimum);
-        return {width, 0};
-    }
+    QSize minimumSizeHint() const override { return {tableColumnsMinimumWidth(minimums_, givesWay_), 0}; }
     QSize sizeHint() const override { return minimumSizeHint(); }
 
 protected:
@@ -76,10 +74,12 @@ protected:
 
 private:
     void placeCells() {
-        const std::vector<int> widths = tableColumnPixelWidths(shares_, minimums_, width());
+        const std::vector<int> widths = tableColumnPixelWidths(shares_, minimums_, width(), givesWay_);
         int x = 0;
         for (std::size_t i = 0; i < cells_.size() && i < widths.size(); ++i) {
             cells_[i]->setGeometry(x, 0, widths[i], height());
+            // A column that gave way shows nothing.
+            cells_[i]->setVisible(widths[i] > 0);
             x += widths[i];
         }
     }
@@ -87,24 +87,123 @@ private:
     std::vector<QWidget*> cells_;
     std::vector<int> shares_;
     std::vector<int> minimums_;
+    std::vector<bool> givesWay_;
 };
 
-int windowsTableHeadingWidth(const WindowsTableColumn& column, bool sortable) {
-    const QFontMetrics metrics(headingFont(false));
-    // A line never starts with a slash, so «Точка /» is one piece.
+namespace {
+
+constexpr int kArrowRoom = kHeadingSpacing + kArrowPixels;
+
+// The pieces a heading breaks into lines at: its words, a slash kept with
+// the word before it (a line never starts with one, so «Точка /» is one).
+QStringList headingPieces(const QString& title) {
     QStringList pieces;
-    for (const QString& part : column.title.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString& part : title.split(u' ', Qt::SkipEmptyParts)) {
         if (part == QStringLiteral("/") && !pieces.isEmpty())
             pieces.back() += QStringLiteral(" /");
         else
             pieces.push_back(part);
     }
+    return pieces;
+}
+
+// A heading's text width as placed: the regular face's advance, with room
+// for the sorted heading's heavier face and the label's own rounding.
+int headingTextWidth(const QFontMetrics& metrics, const QString& text) {
+    return metrics.horizontalAdvance(text) * 21 / 20 + 2;
+}
+
+// The widths of the lines the pieces fill at `room`, each line taking the
+// pieces that fit; empty when a piece alone is wider.
+std::vector<int> headingLineWidths(const QFontMetrics& metrics, const QStringList& pieces, int room) {
+    std::vector<int> lines;
+    QString line;
+    for (const QString& piece : pieces) {
+        if (headingTextWidth(metrics, piece) > room) return {};
+        const QString longer = line.isEmpty() ? piece : line + u' ' + piece;
+        if (!line.isEmpty() && headingTextWidth(metrics, longer) > room) {
+            lines.push_back(headingTextWidth(metrics, line));
+            line = piece;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty()) lines.push_back(headingTextWidth(metrics, line));
+    return lines;
+}
+
+// Where a sortable heading's arrow goes in `room`: beside the title's two
+// lines at most; else, in a narrower column, under a one-line title or after
+// a left-aligned title's second line; else beside a title cut to the rest.
+enum class ArrowPlace { beside, underTitle, afterLastLine, besideCut };
+struct HeadingLayout {
+    ArrowPlace place = ArrowPlace::besideCut;
+    std::vector<int> lines;
+};
+HeadingLayout headingLayout(const QFontMetrics& metrics, const QStringList& pieces, int room, bool leftAligned) {
+    if (std::vector<int> lines = headingLineWidths(metrics, pieces, room - kArrowRoom);
+        !lines.empty() && lines.size() <= 2)
+        return {ArrowPlace::beside, std::move(lines)};
+    std::vector<int> lines = headingLineWidths(metrics, pieces, room);
+    if (lines.size() == 1) return {ArrowPlace::underTitle, std::move(lines)};
+    if (leftAligned && lines.size() == 2 && lines.back() + kArrowRoom <= room)
+        return {ArrowPlace::afterLastLine, std::move(lines)};
+    return {ArrowPlace::besideCut, {}};
+}
+
+}  // namespace
+
+int windowsTableHeadingWidth(const WindowsTableColumn& column, bool sortable) {
+    const QFontMetrics metrics(headingFont(false));
     int word = 0;
-    for (const QString& piece : pieces) word = std::max(word, metrics.horizontalAdvance(piece));
-    // The sorted heading's heavier face, and the label's own rounding.
-    word = word * 21 / 20 + 2;
-    if (sortable) word += kHeadingSpacing + kArrowPixels;
-    return word + 2 * kHeadingMargin;
+    for (const QString& piece : headingPieces(column.title)) word = std::max(word, headingTextWidth(metrics, piece));
+    return word + (sortable ? kArrowRoom : 0) + 2 * kHeadingMargin;
+}
+
+int windowsTableNarrowHeadingWidth(const WindowsTableColumn& column) {
+    const QFontMetrics metrics(headingFont(false));
+    const QStringList pieces = headingPieces(column.title);
+    int word = 0;
+    for (const QString& piece : pieces) word = std::max(word, headingTextWidth(metrics, piece));
+    if (!column.sortKey) return word + 2 * kHeadingMargin;
+    // The narrowest room in which the title and its arrow take two lines at
+    // most, no word cut.
+    const bool left = horizontalOf(column.alignment) == Qt::AlignLeft;
+    int room = std::max(word, kArrowPixels);
+    while (headingLayout(metrics, pieces, room, left).place == ArrowPlace::besideCut) ++room;
+    return room + 2 * kHeadingMargin;
+}
+
+DataListCell tableColumnCell(const WindowsTableColumn& column, CellContent content, QString hoverText, int maxLines) {
+    DataListCell cell;
+    cell.content = std::move(content);
+    cell.flex = column.flex;
+    cell.alignment = column.alignment;
+    cell.hoverText = std::move(hoverText);
+    cell.maxLines = maxLines;
+    cell.minimumWidth = column.minimumWidth;
+    cell.givesWay = column.givesWay;
+    return cell;
+}
+
+MeasuredTableColumns::MeasuredTableColumns(Build build, Minimums minimums)
+    : build_(std::move(build)), minimums_(std::move(minimums)) {}
+
+const std::vector<WindowsTableColumn>& MeasuredTableColumns::columns(const QString& inputs) {
+    const QString key = QFont().key() + u'|' + inputs;
+    if (!columns_.empty() && key == measuredFor_) return columns_;
+    std::vector<WindowsTableColumn> columns = build_();
+    std::vector<int> flexes;
+    for (const WindowsTableColumn& column : columns) flexes.push_back(column.flex);
+    const std::vector<int> widths = defaultColumnWidths(flexes);
+    const std::vector<int> minimums = minimums_(columns);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        columns[i].flex = widths[i];
+        columns[i].minimumWidth = i < minimums.size() ? minimums[i] : 0;
+    }
+    measuredFor_ = key;
+    columns_ = std::move(columns);
+    return columns_;
 }
 
 WindowsTableHeaderCell::WindowsTableHeaderCell(const WindowsTableColumn& column,
@@ -115,35 +214,74 @@ WindowsTableHeaderCell::WindowsTableHeaderCell(const WindowsTableColumn& column,
     sortable_ = column.sortKey.has_value() && static_cast<bool>(header.onSort);
     sortKey_ = column.sortKey.value_or(QString());
     onSort_ = header.onSort;
-    const Qt::Alignment horizontal = horizontalOf(column.alignment);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kHeadingMargin, 0, kHeadingMargin, 0);
-    row->setSpacing(kHeadingSpacing);
-    if (horizontal != Qt::AlignLeft) row->addStretch(1);
+    horizontal_ = horizontalOf(column.alignment);
+    pieces_ = headingPieces(column.title);
     // Two lines at most; a word wider than the column is cut with an
     // ellipsis (the whole title in its tooltip), never broken in two.
-    auto* title = new ElidedWordsLabel(column.title);
-    title->setObjectName(QStringLiteral("windows_table_header_title"));
-    title->setAlignment(horizontal | Qt::AlignVCenter);
-    QFont font = title->font();
+    title_ = new ElidedWordsLabel(column.title, this);
+    title_->setObjectName(QStringLiteral("windows_table_header_title"));
+    title_->setAlignment(horizontal_ | Qt::AlignVCenter);
+    QFont font = title_->font();
     font.setPixelSize(kHeadingPixels);
     font.setWeight(sorted_ ? QFont::ExtraBold : QFont::DemiBold);
-    title->setFont(font);
-    title->setMaximumHeight(static_cast<int>(kHeadingPixels * 1.2 * 2) + 2);
-    title->setStyleSheet(colorCss(sorted_ ? c.primaryStrong : c.text));
-    row->addWidget(title, 0);
+    title_->setFont(font);
+    title_->setStyleSheet(colorCss(sorted_ ? c.primaryStrong : c.text));
     if (sortable_) {
         const QIcon drawn = sorted_ ? (header.ascending ? appArrowUpIcon() : appArrowDownIcon()) : appArrowUpDownIcon();
-        QLabel* arrow = drawnIconLabel(drawn, sorted_ ? c.primaryStrong : c.textMuted, kArrowPixels, nullptr,
-                                       QStringLiteral("windows_table_sort_icon"));
-        arrow->setFixedSize(kArrowPixels, kArrowPixels);
-        row->addWidget(arrow, 0);
+        arrow_ = drawnIconLabel(drawn, sorted_ ? c.primaryStrong : c.textMuted, kArrowPixels, this,
+                                QStringLiteral("windows_table_sort_icon"));
+        arrow_->setFixedSize(kArrowPixels, kArrowPixels);
         setToolTip(sorted_ ? (header.ascending ? QStringLiteral("Сортировать по убыванию")
                                                : QStringLiteral("Сортировать по возрастанию"))
                            : QStringLiteral("Сортировать"));
         setCursor(Qt::PointingHandCursor);
     }
-    if (horizontal != Qt::AlignRight) row->addStretch(1);
+    placeTitle();
+}
+
+// The title and its arrow as one block inside the margins, placed by the
+// column's alignment and centred in the height.
+void WindowsTableHeaderCell::placeTitle() {
+    const int room = std::max(0, width() - 2 * kHeadingMargin);
+    const int lineHeight = title_->fontMetrics().lineSpacing();
+    const auto blockX = [&](int block) {
+        if (horizontal_ == Qt::AlignRight) return kHeadingMargin + room - block;
+        if (horizontal_ == Qt::AlignHCenter) return kHeadingMargin + (room - block) / 2;
+        return kHeadingMargin;
+    };
+    if (arrow_ == nullptr) {
+        title_->setGeometry(kHeadingMargin, 0, room, height());
+        return;
+    }
+    const HeadingLayout layout =
+        headingLayout(QFontMetrics(headingFont(false)), pieces_, room, horizontal_ == Qt::AlignLeft);
+    int text = 0;
+    for (const int line : layout.lines) text = std::max(text, line);
+    text = std::min(text, room);
+    const int twoLines = 2 * lineHeight;
+    const int top = std::max(0, (height() - twoLines) / 2);
+    switch (layout.place) {
+        case ArrowPlace::underTitle: {
+            const int x = blockX(std::max(text, kArrowPixels));
+            title_->setGeometry(x, top, text, lineHeight);
+            const int arrowX = horizontal_ == Qt::AlignLeft ? x : x + std::max(text, kArrowPixels) - kArrowPixels;
+            arrow_->move(arrowX, top + lineHeight + (lineHeight - kArrowPixels) / 2);
+            return;
+        }
+        case ArrowPlace::afterLastLine:
+            title_->setGeometry(kHeadingMargin, top, text, twoLines);
+            arrow_->move(kHeadingMargin + layout.lines.back() + kHeadingSpacing,
+                         top + lineHeight + (lineHeight - kArrowPixels) / 2);
+            return;
+        case ArrowPlace::beside:
+        case ArrowPlace::besideCut: {
+            if (layout.place == ArrowPlace::besideCut) text = std::max(0, room - kArrowRoom);
+            const int x = blockX(text + kArrowRoom);
+            title_->setGeometry(x, 0, text, height());
+            arrow_->move(x + text + kHeadingSpacing, (height() - kArrowPixels) / 2);
+            return;
+        }
+    }
 }
 
 void WindowsTableHeaderCell::mouseReleaseEvent(QMouseEvent* event) {
@@ -160,6 +298,7 @@ void WindowsTableHeaderCell::attachResizeHandle(QWidget* handle) {
 
 void WindowsTableHeaderCell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    placeTitle();
     placeHandle();
 }
 
@@ -222,8 +361,12 @@ void WindowsTableHeader::setMinimumWidths(const std::vector<int>& minimums) {
     }
     if (!changed || band_ == nullptr) return;
     std::vector<int> bounds;
-    for (const WindowsTableColumn& column : options_.columns) bounds.push_back(column.minimumWidth);
-    band_->place(cells_, band_->shares(), std::move(bounds));
+    std::vector<bool> givesWay;
+    for (const WindowsTableColumn& column : options_.columns) {
+        bounds.push_back(column.minimumWidth);
+        givesWay.push_back(column.givesWay);
+    }
+    band_->place(cells_, band_->shares(), std::move(bounds), std::move(givesWay));
 }
 
 void WindowsTableHeader::buildWindowsTableHeader() {
@@ -264,16 +407,18 @@ void WindowsTableHeader::buildWindowsTableHeader() {
     const std::vector<int> widths = scope != nullptr ? storedColumnWidths(*scope, storageKey_, flexes()) : flexes();
     band_ = new CellsBand;
     std::vector<int> minimums;
+    std::vector<bool> givesWay;
     for (std::size_t i = 0; i < options_.columns.size(); ++i) {
         auto* cell = new WindowsTableHeaderCell(options_.columns[i], options_, band_);
         cell->setObjectName(QStringLiteral("windows_table_header_cell_") + key + QStringLiteral("_") +
                             QString::number(i));
         cells_.push_back(cell);
         minimums.push_back(options_.columns[i].minimumWidth);
+        givesWay.push_back(options_.columns[i].givesWay);
     }
     std::vector<int> shares;
     for (const int width : widths) shares.push_back(std::max(1, width));
-    band_->place(cells_, std::move(shares), std::move(minimums));
+    band_->place(cells_, std::move(shares), std::move(minimums), std::move(givesWay));
     row_->addWidget(band_, 1);
     if (options_.actionsColumn) {
         auto* actions = new QWidget;

@@ -4,9 +4,11 @@
 // borders. Widths are read from and written to the nearest layout scope;
 // outside one the header shows the raw flexes and no editing controls.
 
+#include "ui/kit/data_list_row.h"
 #include "ui/kit/layout_panel_scope.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +21,8 @@ class QLabel;
 
 namespace nurv {
 
+class ElidedWordsLabel;
+
 struct WindowsTableColumn {
     QString title;
     int flex = 1;
@@ -27,11 +31,42 @@ struct WindowsTableColumn {
     // The narrowest the column goes, in pixels, as its rows' cells (0: no
     // bound); a header narrower than the minimums is as wide as they are.
     int minimumWidth = 0;
+    // As its rows' cells: shown only where the header holds every column's
+    // minimum.
+    bool givesWay = false;
 };
 
 // The width a heading needs to show its longest word whole beside its sort
 // arrow (a longer title takes two lines).
 int windowsTableHeadingWidth(const WindowsTableColumn& column, bool sortable);
+// The narrowest a sortable heading shows its words whole in two lines at
+// most: its arrow beside them, or under a one-line title, or after a
+// left-aligned title's second line (the cell places it so in a column
+// narrower than `windowsTableHeadingWidth`).
+int windowsTableNarrowHeadingWidth(const WindowsTableColumn& column);
+
+// A table's columns, their flexes turned into the table's default widths
+// and their minimum widths set: measured once for the font in use and
+// `inputs` (what else the minimums come from, such as the payment methods'
+// names), and again when either changes. The header and every row read them.
+class MeasuredTableColumns {
+public:
+    using Build = std::function<std::vector<WindowsTableColumn>()>;
+    using Minimums = std::function<std::vector<int>(const std::vector<WindowsTableColumn>&)>;
+    MeasuredTableColumns(Build build, Minimums minimums);
+    const std::vector<WindowsTableColumn>& columns(const QString& inputs);
+
+private:
+    Build build_;
+    Minimums minimums_;
+    QString measuredFor_;
+    std::vector<WindowsTableColumn> columns_;
+};
+
+// A row's cell under the column: its width rule (share, minimum, giving
+// way) and alignment are the column's, so that it lines up with its heading.
+DataListCell tableColumnCell(const WindowsTableColumn& column, CellContent content, QString hoverText = {},
+                             int maxLines = 1);
 
 struct WindowsTableHeaderOptions {
     std::vector<WindowsTableColumn> columns;
@@ -60,9 +95,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeTitle();
     void placeHandle();
 
     QWidget* handle_ = nullptr;
+    ElidedWordsLabel* title_ = nullptr;
+    QLabel* arrow_ = nullptr;
+    Qt::Alignment horizontal_ = Qt::AlignLeft;
+    QStringList pieces_;
     bool sorted_ = false;
     bool sortable_ = false;
     QString sortKey_;

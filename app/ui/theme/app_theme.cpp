@@ -54,6 +54,11 @@ QString themeStyleSheet(const AppThemeData& theme) {
                  "QComboBox::down-arrow { image: url(%2); width: 12px; height: 12px; }"
                  "QComboBox QAbstractItemView { background: %3; color: %4; selection-background-color: %5; "
                  "selection-color: %4; border: 1px solid %6; }"
+                 // The open list is a plain list under the field: the
+                 // menu-like one leaves strips above and below its items in
+                 // the platform's light window colour.
+                 "QComboBox { combobox-popup: 0; }"
+                 "QComboBox QAbstractItemView::item { min-height: 26px; padding: 0 8px; }"
                  // A date field with a calendar opens it from the same chevron.
                  "QDateTimeEdit[calendarPopup=\"true\"] { padding-right: 28px; }"
                  "QDateTimeEdit::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "

@@ -177,6 +177,35 @@ TEST_F(PartnerAgreementDialogsTest, AFieldsRefusalGoesOnceTheFieldIsTypedInto) {
     dialog->close();
 }
 
+// The fields stay where they are as their refusals come and go: no field
+// moves under the pointer of a person typing into it.
+TEST_F(PartnerAgreementDialogsTest, TheFieldsKeepTheirPlacesAsTheRefusalsComeAndGo) {
+    std::shared_ptr<PartnerAgreementEditorState> state;
+    PartnerAgreementEditorDialog* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openDraftEditor(state, dialog));
+    const std::vector<std::pair<std::string, std::string>> fields = filledAgreementFields();
+    ASSERT_GE(fields.size(), 2u);
+    const auto places = [&] {
+        std::vector<int> tops;
+        for (const auto& [key, text] : fields) {
+            QWidget* input = dialogPart(dialog, QStringLiteral("agreement-field-") + QString::fromStdString(key));
+            // In the form's scrolled column (the form scrolls to a refusal).
+            tops.push_back(input == nullptr ? -1 : input->pos().y());
+        }
+        return tops;
+    };
+    spinPending();
+    const std::vector<int> before = places();
+    pressPart(dialogPart<QPushButton>(dialog, QStringLiteral("agreement-main")));
+    spinPending();
+    EXPECT_EQ(places(), before) << "the refusals came";
+    typeInPart(dialogPart(dialog, QStringLiteral("agreement-field-") + QString::fromStdString(fields.front().first)),
+               QString::fromStdString(fields.front().second));
+    spinPending();
+    EXPECT_EQ(places(), before) << "a refusal went";
+    dialog->close();
+}
+
 TEST_F(PartnerAgreementDialogsTest, AStoredPreparationReopensReadOnlyAndItsRefusalCloses) {
     server.route("POST", "/api/partner-agreements/prepare",
                  FakeResponse::json(409, serving::partnerRefusalAnswer("contract_identity_required", "Нет проверки.")));

@@ -428,6 +428,30 @@ TEST_F(PartnerMoneyDialogsTest, ThePayoutAmountReadsTheTypedAmount) {
     }
 }
 
+// The payout form's fields stay where they are as a field's refusal comes
+// and goes.
+TEST_F(PartnerMoneyDialogsTest, ThePayoutFieldsKeepTheirPlacesAsARefusalComesAndGoes) {
+    routePartnerPayouts(server, kPartnerId);
+    auto form = payoutForm({{kPointId, "Набережная"}});
+    PartnerPayoutDialog dialog(form, defaultPaymentMethodCatalog(), &window);
+    dialog.show();
+    const PartnerPayoutDialogWidgets& w = dialog.widgets();
+    const auto places = [&] {
+        return std::vector<int>{w.amount->y(), w.method->y(), w.comment->y(), w.confirm->mapTo(&dialog, QPoint()).y()};
+    };
+    spinPending();
+    const std::vector<int> before = places();
+    typeAmount(w.amount, QStringLiteral("12x"));
+    click(w.confirm);
+    spinPending();
+    ASSERT_TRUE(w.amountError->isVisible());
+    EXPECT_EQ(places(), before) << "the refusal came";
+    typeAmount(w.amount, QStringLiteral("1200"));
+    spinPending();
+    EXPECT_EQ(places(), before) << "the refusal went";
+    dialog.close();
+}
+
 TEST_F(PartnerMoneyDialogsTest, ARequestsAmountIsReadOnlyInThePayoutDialog) {
     auto form =
         payoutForm({{kPointId, "Набережная"}}, Json{{"id", "w-1"}, {"amount", "2500.00"}, {"partner_id", kPartnerId}});

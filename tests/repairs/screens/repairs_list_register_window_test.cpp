@@ -31,10 +31,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidgetAction>
 #include "support/application_font_scope.h"
 #include "support/async_test.h"
+#include "support/legibility_check.h"
 
 namespace nurv::testing {
 namespace {
@@ -392,6 +394,67 @@ TEST_F(RepairsListRegisterWindowTest, ATextItsCellCutsHasItsHintAt1600) {
     for (const DataListCutWord& cut : dataListCutTexts(*row, rect, table->font(), table))
         ADD_FAILURE() << "cell " << cut.cell << " needs " << cut.needed << ", has " << cut.room << " \""
                       << cut.word.toStdString() << "\"";
+}
+
+// At 1 280 × 800 the list fits the window without a sideways scroll: every
+// heading shown reads whole (two lines at most, its arrow beside, under or
+// after it), the dates and amounts read whole, and «Сумма»'s split, which the
+// columns cannot hold there, gives way; at 1 600 × 1 000 all twelve show.
+TEST_F(RepairsListRegisterWindowTest, TheListFitsAt1280By800WithEveryHeadingWhole) {
+    const ApplicationFontScope font;
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openRepairs());
+    for (const QSize size : {QSize(1280, 800), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        host->resize(size);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        DataListView* table = repairsScreen()->list();
+        ASSERT_TRUE(runUntil([table] { return table->listModel()->rowCount() == 1; }));
+        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+        auto* header = repairsScreen()->findChild<QWidget*>(QStringLiteral("repairs_table_header"));
+        ASSERT_NE(header, nullptr);
+        QStringList headings;
+        for (auto* title : header->findChildren<ElidedWordsLabel*>(QStringLiteral("windows_table_header_title"))) {
+            if (!title->isVisibleTo(header)) continue;
+            headings.push_back(title->fullText());
+            EXPECT_EQ(title->text(), title->fullText());
+            const QRect cell = title->parentWidget()->rect();
+            EXPECT_TRUE(cell.contains(title->geometry())) << title->fullText().toStdString();
+            auto* arrow = title->parentWidget()->findChild<QWidget*>(QStringLiteral("windows_table_sort_icon"));
+            ASSERT_NE(arrow, nullptr);
+            EXPECT_TRUE(cell.contains(arrow->geometry())) << title->fullText().toStdString();
+            // Beside the title, or on its second line.
+            EXPECT_TRUE(arrow->geometry().left() >= title->geometry().right() ||
+                        arrow->geometry().top() >= title->geometry().top() + title->fontMetrics().lineSpacing() / 2)
+                << title->fullText().toStdString();
+        }
+        const bool narrow = size.width() == 1280;
+        EXPECT_EQ(headings.size(), narrow ? 10 : 12);
+        EXPECT_EQ(headings.contains(QStringLiteral("Услуги сумма")), !narrow);
+        EXPECT_EQ(headings.contains(QStringLiteral("Запчасти сумма")), !narrow);
+        const DataListRow* row = table->listModel()->rowAt(0);
+        ASSERT_NE(row, nullptr);
+        const QRect rect = table->visualRect(table->listModel()->index(0));
+        for (const DataListCutWord& cut : dataListCutWords(*row, rect, table->font(), table))
+            ADD_FAILURE() << "cell " << cut.cell << " needs " << cut.needed << ", has " << cut.room << " \""
+                          << cut.word.toStdString() << "\"";
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(dark ? "dark" : "light");
+            setAppDarkMode(dark);
+            for (int turn = 0; turn < 3; ++turn) spinPending();
+            host->repaint();
+            const QImage image = host->grab().toImage();
+            for (const LegibilityFinding& finding : legibilityFindings(*host, image)) {
+                if (finding.kind == QLatin1String("misaligned") || finding.kind == QLatin1String("cut"))
+                    ADD_FAILURE() << finding;
+            }
+            EXPECT_TRUE(saveScreenshot(*host, QStringLiteral("repairs_list_%1_%2")
+                                                  .arg(size.width())
+                                                  .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
+        setAppDarkMode(false);
+    }
+    spinPending();
 }
 
 TEST_F(RepairsListRegisterWindowTest, WithoutThePointsRegisterTheMenuOffersNoRegisterEntry) {

@@ -1,4 +1,6 @@
 #include "ui/kit/windows_table_header.h"
+#include "ui/controls/elided_text.h"
+#include "ui/kit/data_list_row.h"
 
 #include "ui/kit/data_list_delegate.h"
 #include "ui/kit/windows_table_columns.h"
@@ -140,6 +142,70 @@ TEST(WindowsTableColumns, PixelWidthsKeepEachColumnAtItsMinimum) {
         {{3, 1}, {100, 100}, 800, {600, 200}},             // room enough: minimums change nothing
     };
     for (const Case& c : cases) EXPECT_EQ(tableColumnPixelWidths(c.shares, c.minimums, c.width), c.widths) << c.width;
+}
+
+// Where the minimums together do not fit, the columns that give way take
+// 0 px and the others share the room; where they fit, nothing gives way.
+TEST(WindowsTableColumns, ColumnsThatGiveWayLeaveOnlyWhereTheMinimumsDoNotFit) {
+    struct Case {
+        std::vector<int> minimums;
+        std::vector<bool> givesWay;
+        int width;
+        std::vector<int> widths;
+        int minimum;
+    };
+    const std::vector<Case> cases = {
+        {{100, 100, 100}, {false, true, false}, 300, {100, 100, 100}, 200},  // all fit: all shown
+        {{100, 100, 100}, {false, true, false}, 299, {150, 0, 149}, 200},    // one short: it gives way
+        {{100, 100, 100}, {false, true, false}, 150, {100, 0, 100}, 200},    // the others still scroll
+        {{100, 100, 100}, {}, 150, {100, 100, 100}, 300},                    // none gives way: scrolls
+        {{100, 100, 100}, {true, true, true}, 250, {0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tableColumnPixelWidths({1, 1, 1}, c.minimums, c.width, c.givesWay), c.widths) << c.width;
+        EXPECT_EQ(tableColumnsMinimumWidth(c.minimums, c.givesWay), c.minimum) << c.width;
+    }
+}
+
+// A sortable heading narrower than its words and arrow side by side takes
+// its arrow under a one-line title, or after the second line of a left-aligned
+// one: its minimum is less than the longest word and the arrow beside it, and
+// at that minimum no word is cut and the arrow stays inside the cell.
+TEST(WindowsTableHeaderView, AHeadingsArrowGoesUnderOrAfterItsWordsInANarrowColumn) {
+    for (const auto& [title, alignment] : {std::pair{QStringLiteral("Велосипеды"), Qt::AlignLeft},
+                                           std::pair{QStringLiteral("Запчасти сумма"), Qt::AlignLeft},
+                                           std::pair{QStringLiteral("Сумма"), Qt::AlignRight}}) {
+        SCOPED_TRACE(title.toStdString());
+        const WindowsTableColumn column{title, 1, QStringLiteral("key"), alignment | Qt::AlignVCenter};
+        const int beside = 4 + 14;  // the arrow and the gap before it
+        const int minimum = windowsTableNarrowHeadingWidth(column);
+        EXPECT_LT(minimum, windowsTableHeadingWidth(column, false) + beside);
+        EXPECT_GE(minimum, windowsTableHeadingWidth(column, false));
+        WindowsTableHeaderOptions options;
+        options.columns = {column};
+        options.onSort = [](const QString&) {};
+        options.actionsColumn = false;
+        QWidget root;
+        auto* layout = new QVBoxLayout(&root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* header = new WindowsTableHeader(options);
+        layout->addWidget(header);
+        root.resize(kTableLeadingBox + minimum, 40);
+        root.show();
+        QApplication::processEvents();
+        auto* title_ = header->findChild<ElidedWordsLabel*>(QStringLiteral("windows_table_header_title"));
+        auto* arrow = header->findChild<QWidget*>(QStringLiteral("windows_table_sort_icon"));
+        ASSERT_NE(title_, nullptr);
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_EQ(title_->text(), title);
+        const QRect cell = title_->parentWidget()->rect();
+        EXPECT_TRUE(cell.contains(arrow->geometry()));
+        EXPECT_TRUE(cell.contains(title_->geometry()));
+        // Two lines at most: the arrow on the second, under the first.
+        const int line = title_->fontMetrics().lineSpacing();
+        EXPECT_GE(arrow->geometry().top(), title_->geometry().top() + line / 2);
+        EXPECT_LE(arrow->geometry().bottom(), title_->geometry().top() + 2 * line + 2);
+    }
 }
 
 WindowsTableHeaderOptions clientColumns(std::function<void(const QString&)> onSort = {}) {

@@ -3,8 +3,10 @@
 #include "ui/theme/app_theme.h"
 #include "ui_screenshots.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -192,6 +194,33 @@ TEST_F(AppColorsTest, TheThemesCheckBoxInBothThemes) {
         EXPECT_GE(countIn(c.onPrimary), 4) << dark << " the tick";
         EXPECT_EQ(countIn(c.hint), 0) << dark;
     }
+}
+
+// A drop-down's open list in the dark theme is dark to its edges: the
+// popup's frame above and below the items takes the list's colour, not the
+// platform's light window colour.
+TEST_F(AppColorsTest, ADropDownsOpenListIsDarkToItsEdgesInTheDarkTheme) {
+    const AppThemeData theme = applyThemeModeRefinements(buildAppTheme(darkAppColors()), true, false);
+    QWidget host;
+    applyAppTheme(&host, theme);
+    auto* combo = new QComboBox(&host);
+    combo->addItems({QStringLiteral("Заречье"), QStringLiteral("Сосновый бор")});
+    combo->setGeometry(10, 10, 300, 34);
+    host.resize(340, 300);
+    host.show();
+    QApplication::processEvents();
+    combo->showPopup();
+    QApplication::processEvents();
+    QWidget* popup = combo->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    const QImage image = popup->grab().toImage();
+    int light = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).lightness() > 200) ++light;
+    // The items' text is light; the frame's strips would be whole rows.
+    EXPECT_LT(light, image.width() * 2) << "light pixels in the open list";
+    combo->hidePopup();
 }
 
 // A sheet of every colour role of both sets.

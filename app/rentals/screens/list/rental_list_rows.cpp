@@ -85,38 +85,29 @@ std::vector<int> rentalColumnMinimums(const std::vector<WindowsTableColumn>& col
 
 std::vector<WindowsTableColumn> rentalTableColumns() {
     // Every row takes the columns: they are measured once for the font and
-    // payment methods in use, not once a row.
-    static QString measuredFor;
-    static std::vector<WindowsTableColumn> measured;
-    QString key = QFont().key();
-    for (const auto& [code, label] : currentPaymentMethodCatalog().labels) key += u'|' + toQString(label);
-    if (!measured.empty() && key == measuredFor) return measured;
-    const auto column = [](const char* title, int flex, const char* key,
-                           Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-        return WindowsTableColumn{QString::fromUtf8(title), flex, QString::fromLatin1(key), alignment};
-    };
-    std::vector<WindowsTableColumn> columns = {column("Карта", 2, "card"),
-                                               column("Клиент", 3, "client"),
-                                               column("Велосипед", 4, "bike"),
-                                               column("Точка", 2, "point"),
-                                               column("Старт", 2, "start"),
-                                               column("Финиш", 2, "finish"),
-                                               column("Сумма", 2, "sum", Qt::AlignRight | Qt::AlignVCenter),
-                                               column("Оплата", 2, "payment"),
-                                               column("Статус", 3, "status")};
-    // The header and the rows share the table's default widths; the card
-    // column's share (2 of 22) holds its title and sort arrow.
-    std::vector<int> flexes;
-    for (const WindowsTableColumn& c : columns) flexes.push_back(c.flex);
-    const std::vector<int> widths = defaultColumnWidths(flexes);
-    const std::vector<int> minimums = rentalColumnMinimums(columns);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        columns[i].flex = widths[i];
-        columns[i].minimumWidth = minimums[i];
-    }
-    measuredFor = key;
-    measured = columns;
-    return columns;
+    // payment methods in use, not once a row. The header and the rows share
+    // the table's default widths; the card column's share (2 of 22) holds
+    // its title and sort arrow.
+    static MeasuredTableColumns measured(
+        [] {
+            const auto column = [](const char* title, int flex, const char* key,
+                                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+                return WindowsTableColumn{QString::fromUtf8(title), flex, QString::fromLatin1(key), alignment};
+            };
+            return std::vector<WindowsTableColumn>{column("Карта", 2, "card"),
+                                                   column("Клиент", 3, "client"),
+                                                   column("Велосипед", 4, "bike"),
+                                                   column("Точка", 2, "point"),
+                                                   column("Старт", 2, "start"),
+                                                   column("Финиш", 2, "finish"),
+                                                   column("Сумма", 2, "sum", Qt::AlignRight | Qt::AlignVCenter),
+                                                   column("Оплата", 2, "payment"),
+                                                   column("Статус", 3, "status")};
+        },
+        rentalColumnMinimums);
+    QString methods;
+    for (const auto& [code, label] : currentPaymentMethodCatalog().labels) methods += u'|' + toQString(label);
+    return measured.columns(methods);
 }
 
 RentalRowTint rentalRowTint(const RentalGroup& group, const Instant& now) {
@@ -202,9 +193,7 @@ DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>&
 
     const std::vector<WindowsTableColumn> columns = rentalTableColumns();
     const auto add = [&](CellContent content, QString hover = {}) {
-        const WindowsTableColumn& column = columns[row.cells.size()];
-        row.cells.push_back(
-            {std::move(content), column.flex, column.alignment, std::move(hover), 1, column.minimumWidth});
+        row.cells.push_back(tableColumnCell(columns[row.cells.size()], std::move(content), std::move(hover)));
     };
     // The card icon itself is painted by the list's delegate.
     add(CellContent{}, p.has_card ? QStringLiteral("Клубная карта есть") : QStringLiteral("Клубной карты нет"));
@@ -264,9 +253,7 @@ DataListRow buildBusyBikeRow(const InventoryItemRecord& bike) {
     row.leading = rentalGlyphIcon(RentalGlyph::warning, colors.warning);
     const std::vector<WindowsTableColumn> columns = rentalTableColumns();
     const auto add = [&](CellContent content, QString hover = {}) {
-        const WindowsTableColumn& column = columns[row.cells.size()];
-        row.cells.push_back(
-            {std::move(content), column.flex, column.alignment, std::move(hover), 1, column.minimumWidth});
+        row.cells.push_back(tableColumnCell(columns[row.cells.size()], std::move(content), std::move(hover)));
     };
     const auto dash = [] {
         CellContent c;

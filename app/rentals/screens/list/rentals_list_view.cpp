@@ -10,11 +10,13 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/list_screen_frame.h"
 #include "ui/kit/page_loading_line.h"
 #include "ui/kit/row_context_menu.h"
 #include "ui/kit/section_toolbar.h"
 #include "ui/kit/windows_table_header.h"
 #include "ui/theme/app_colors.h"
+#include "ui/toolbar/list_filter_bar.h"
 #include "ui/toolbar/toolbar_action_item.h"
 #include "ui/toolbar/toolbar_caption.h"
 #include "ui/toolbar/toolbar_date_field.h"
@@ -52,24 +54,10 @@ RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::
     keepShowableView();
     setObjectName(QStringLiteral("rentals_list_screen"));
     const AppColors& colors = currentAppColors();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 12);
-    layout->setSpacing(8);
-
-    auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Прокат"));
-    title->setObjectName(QStringLiteral("rentals_title"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    titleFont.setWeight(QFont::Bold);
-    title->setFont(titleFont);
-    summary_ = new QLabel;
-    summary_->setObjectName(QStringLiteral("rentals_summary"));
-    markMuted(summary_);
-    summary_->setMinimumWidth(40);
-    titleRow->addWidget(title);
-    titleRow->addSpacing(12);
-    titleRow->addWidget(summary_, 1);
+    const ListScreenFrame frame = buildListScreenFrame(this, QStringLiteral("Прокат"), QStringLiteral("rentals"),
+                                                       QStringLiteral("rentals_summary"));
+    QVBoxLayout* layout = frame.column;
+    summary_ = frame.summary;
     // On the theme's filled button: the icon in its text's colour.
     contracts_ = new QPushButton(QStringLiteral("Незавершённые договоры"));
     setAppButtonIcon(contracts_, rentalGlyphIcon(RentalGlyph::document, colors.onPrimary), AppButtonLook::filled);
@@ -79,8 +67,7 @@ RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::
         const auto config = listBody_.sharedConfig();
         if (config->openUnfinishedContracts && !config->busy) config->openUnfinishedContracts();
     });
-    titleRow->addWidget(contracts_);
-    layout->addLayout(titleRow);
+    frame.titleRow->addWidget(contracts_);
 
     // The list's toolbars are built when the list is first shown: the board
     // has its own.
@@ -89,16 +76,12 @@ RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::
 
     body_ = new QStackedWidget;
     body_->setObjectName(QStringLiteral("rentals_body"));
-    auto* listPageWidget = new QWidget;
+    const ListTablePage table = buildListTablePage(QStringLiteral("rentals_list"));
+    QWidget* listPageWidget = table.page;
     listPageWidget->setObjectName(QStringLiteral("rentals_list_page"));
-    auto* listLayout = new QVBoxLayout(listPageWidget);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(0);
-    headerSlot_ = new QVBoxLayout;
-    listLayout->addLayout(headerSlot_);
-    list_ = new DataListView;
-    list_->setObjectName(QStringLiteral("rentals_list"));
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QVBoxLayout* listLayout = table.layout;
+    headerSlot_ = table.headerSlot;
+    list_ = table.list;
     list_->setItemDelegate(new RentalListDelegate(
         *list_, [this](int row) { return rowExtras(row); },
         [this](int row) { return !bikeRows_ && row >= 0 && listBody_.shownRowIsTall(static_cast<std::size_t>(row)); }));
@@ -220,26 +203,14 @@ void RentalsScreen::buildToolbars(QVBoxLayout* layout) {
         QStringLiteral("active_rentals_actions_toolbar"));
     first->setObjectName(QStringLiteral("active_rentals_actions_toolbar"));
 
-    statusPicker_ = new ListFilterDropdown(
-        toQString(state_.statusFilter), rentalStatusFilterOptions(),
-        [this](const QString& value) { change([&](RentalsScreenState& s) { s.statusFilter = toStdString(value); }); },
-        true, 170);
-    statusPicker_->setObjectName(QStringLiteral("rental-board-status-filter"));
-    dateFrom_ = new QLineEdit(this);
-    dateFrom_->setObjectName(QStringLiteral("rentals_date_from"));
-    dateTo_ = new QLineEdit(this);
-    dateTo_->setObjectName(QStringLiteral("rentals_date_to"));
-    const auto onDates = [this] {
-        change([&](RentalsScreenState& s) {
-            s.dateFrom = toStdString(dateFrom_->text());
-            s.dateTo = toStdString(dateTo_->text());
-        });
-    };
-    auto* from = new ToolbarDateField(dateFrom_, true, onDates, clock_);
-    auto* to = new ToolbarDateField(dateTo_, true, onDates, clock_);
-    std::vector<QWidget*> second = {new ToolbarLabeledItem(QStringLiteral("Статус"), statusPicker_),
-                                    new ToolbarLabeledItem(QStringLiteral("Дата от"), from),
-                                    new ToolbarLabeledItem(QStringLiteral("до"), to), new ToolbarDivider};
+    ListFilterBarOptions filters;
+    filters.toolbarId = QStringLiteral("active_rentals_filters_toolbar");
+    filters.statusOptions = rentalStatusFilterOptions();
+    filters.statusWidth = 170;
+    filters.statusName = QStringLiteral("rental-board-status-filter");
+    filters.dateNamePrefix = QStringLiteral("rentals");
+    bindListFilterState(filters, state_, [this](const auto& edit) { change(edit); });
+    filters.quickPrefix = QStringLiteral("rentals_quick_");
     struct Quick {
         const char* name;
         const char* label;
@@ -254,30 +225,19 @@ void RentalsScreen::buildToolbars(QVBoxLayout* layout) {
                            {"closed", "Закрытые", RentalQuickFilter::closed, std::nullopt},
                            {"reset", "Сброс фильтров", RentalQuickFilter::reset, RentalGlyph::filterOff},
                            {"history", "История", RentalQuickFilter::history, RentalGlyph::history}};
-    std::vector<QWidget*> quickButtons;
-    for (const Quick& q : quick) {
-        auto* button = new ToolbarActionItem(
-            {QString::fromUtf8(q.label),
-             [this, b = q.button] {
-                 change([&](RentalsScreenState& s) { applyQuickStatusFilter(s, b, clock_.now()); });
-             },
-             q.glyph ? rentalGlyphIcon(*q.glyph, colors.primary) : QIcon()});
-        button->setObjectName(QStringLiteral("rentals_quick_") + QLatin1String(q.name));
-        second.push_back(button);
-        quickButtons.push_back(button);
-    }
-    auto* secondBar = new SectionToolbar(second, QStringLiteral("active_rentals_filters_toolbar"));
-    secondBar->setObjectName(QStringLiteral("active_rentals_filters_toolbar"));
-
-    toolbars_ = new QWidget;
-    auto* bars = new QVBoxLayout(toolbars_);
-    bars->setContentsMargins(0, 0, 0, 0);
-    bars->setSpacing(6);
-    bars->addWidget(first);
-    bars->addWidget(secondBar);
+    for (const Quick& q : quick)
+        filters.quick.push_back({QString::fromLatin1(q.name), QString::fromUtf8(q.label),
+                                 q.glyph ? rentalGlyphIcon(*q.glyph, colors.primary) : QIcon(), [this, b = q.button] {
+                                     change([&](RentalsScreenState& s) { applyQuickStatusFilter(s, b, clock_.now()); });
+                                 }});
+    ListFilterBar bar = buildListFilterBar(std::move(filters), this, clock_);
+    statusPicker_ = bar.status;
+    dateFrom_ = bar.dateFrom;
+    dateTo_ = bar.dateTo;
+    toolbars_ = stackListToolbars(first, bar.toolbar);
     layout->addWidget(toolbars_);
-    controls_ = {add, viewPicker_, searchField, statusPicker_, from, to};
-    controls_.insert(controls_.end(), quickButtons.begin(), quickButtons.end());
+    controls_ = {add, viewPicker_, searchField};
+    controls_.insert(controls_.end(), bar.controls.begin(), bar.controls.end());
 }
 
 void RentalsScreen::restoreStoredValues() {

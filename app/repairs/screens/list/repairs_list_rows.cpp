@@ -34,23 +34,15 @@ QString repairMoneyCell(Money amount) {
     return amount.isPositive() ? repairRowText(formatRublesExact(amount)) : QStringLiteral("-");
 }
 
-// The columns' shares of the row, the headings' and the cells' alike: at
-// 1280 px a client's phone and a four-figure amount show whole.
-constexpr int kClientFlex = 8;
+// The columns' shares of the row, the headings' and the cells' alike (the
+// minimums below keep a phone and the amounts whole): at 1 600 px a bike's
+// model name shows whole on two lines.
+constexpr int kClientFlex = 6;
+constexpr int kBikeFlex = 6;
 constexpr int kNameFlex = 5;
 constexpr int kServicesFlex = 6;
 constexpr int kAmountFlex = 5;
 constexpr int kShortFlex = 4;
-
-DataListCell repairCell(CellContent content, int flex, int lines = 1,
-                        Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    DataListCell out;
-    out.content = std::move(content);
-    out.flex = flex;
-    out.maxLines = lines;
-    out.alignment = align;
-    return out;
-}
 
 CellContent repairTextContent(const QString& text) {
     CellContent content;
@@ -69,9 +61,10 @@ CellContent repairChipContent(const QString& text, const std::string& key) {
     return content;
 }
 
-// The narrowest each column goes, from what it shows: a heading's longest
-// word, a phone, a point's usual one-word name, a date with its time, a
-// five-figure amount and the widest of the default payment and status chips.
+// The narrowest each column goes, from what it shows: its heading in two
+// lines at most, a phone, a point's usual one-word name, a date over its
+// time, a five-figure amount and the widest of the default payment and
+// status chips.
 std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& columns) {
     const QFont base;
     const auto text = [&](const QString& shown) { return dataListCellWidth(repairTextContent(shown), base); };
@@ -84,7 +77,7 @@ std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& col
     const PaymentMethodCatalog& catalog = currentPaymentMethodCatalog();
     std::vector<std::string> payments = {"Не оплачено"};
     for (const auto& [code, label] : catalog.labels) payments.push_back(label);
-    const int moment = text(QStringLiteral("00.00 00:00"));
+    const int moment = std::max(text(QStringLiteral("00.00")), text(QStringLiteral("00:00")));
     const int amount = std::max(text(QStringLiteral("00 000 ₽")),
                                 dataListCellWidth(cellTitleSubtitle(QStringLiteral("00 000 ₽")), base));
     const std::vector<int> content = {
@@ -102,8 +95,7 @@ std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& col
         chips({"в работе", "готов", "выдан", "отменён"})};
     std::vector<int> minimums;
     for (std::size_t i = 0; i < columns.size(); ++i)
-        minimums.push_back(std::max(windowsTableHeadingWidth(columns[i], columns[i].sortKey.has_value()),
-                                    i < content.size() ? content[i] : 0));
+        minimums.push_back(std::max(windowsTableNarrowHeadingWidth(columns[i]), i < content.size() ? content[i] : 0));
     return minimums;
 }
 
@@ -112,38 +104,33 @@ std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& col
 std::vector<WindowsTableColumn> repairTableColumns() {
     // Every list build takes the columns: they are measured once for the
     // font and payment methods in use, from the headings and sample texts.
-    static QString measuredFor;
-    static std::vector<WindowsTableColumn> measured;
-    QString key = QFont().key();
-    for (const auto& [code, label] : currentPaymentMethodCatalog().labels) key += u'|' + QString::fromStdString(label);
-    if (!measured.empty() && key == measuredFor) return measured;
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    std::vector<WindowsTableColumn> columns = {
-        {QStringLiteral("Клиент"), kClientFlex, QStringLiteral("client"), left},
-        {QStringLiteral("Велосипеды"), kNameFlex, QStringLiteral("bike"), left},
-        {QStringLiteral("Сотрудник"), kNameFlex, QStringLiteral("employee"), left},
-        {QStringLiteral("Точка"), kShortFlex, QStringLiteral("point"), left},
-        {QStringLiteral("Услуги"), kServicesFlex, QStringLiteral("services"), left},
-        {QStringLiteral("Принят"), kShortFlex, QStringLiteral("accepted"), left},
-        {QStringLiteral("Дата выдачи"), kShortFlex, QStringLiteral("issued_at"), left},
-        {QStringLiteral("Услуги сумма"), kAmountFlex, QStringLiteral("service_total"), right},
-        {QStringLiteral("Запчасти сумма"), kAmountFlex, QStringLiteral("parts_total"), right},
-        {QStringLiteral("Сумма"), kAmountFlex, QStringLiteral("sum"), right},
-        {QStringLiteral("Оплата"), kShortFlex, QStringLiteral("payment"), left},
-        {QStringLiteral("Статус"), kShortFlex, QStringLiteral("status"), left}};
     // The header and the rows share the table's default widths.
-    std::vector<int> flexes;
-    for (const WindowsTableColumn& c : columns) flexes.push_back(c.flex);
-    const std::vector<int> widths = defaultColumnWidths(flexes);
-    const std::vector<int> minimums = repairColumnMinimums(columns);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        columns[i].flex = widths[i];
-        columns[i].minimumWidth = minimums[i];
-    }
-    measuredFor = key;
-    measured = columns;
-    return columns;
+    static MeasuredTableColumns measured(
+        [] {
+            const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+            const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+            // «Сумма»'s split gives way first: where the columns' minimums do not
+            // fit (at 1 280 px beside the menu), the services and parts amounts are
+            // left out rather than the table scrolling sideways; the card shows them.
+            return std::vector<WindowsTableColumn>{
+                {QStringLiteral("Клиент"), kClientFlex, QStringLiteral("client"), left},
+                {QStringLiteral("Велосипеды"), kBikeFlex, QStringLiteral("bike"), left},
+                {QStringLiteral("Сотрудник"), kNameFlex, QStringLiteral("employee"), left},
+                {QStringLiteral("Точка"), kShortFlex, QStringLiteral("point"), left},
+                {QStringLiteral("Услуги"), kServicesFlex, QStringLiteral("services"), left},
+                {QStringLiteral("Принят"), kShortFlex, QStringLiteral("accepted"), left},
+                {QStringLiteral("Дата выдачи"), kShortFlex, QStringLiteral("issued_at"), left},
+                {QStringLiteral("Услуги сумма"), kAmountFlex, QStringLiteral("service_total"), right, 0, true},
+                {QStringLiteral("Запчасти сумма"), kAmountFlex, QStringLiteral("parts_total"), right, 0, true},
+                {QStringLiteral("Сумма"), kAmountFlex, QStringLiteral("sum"), right},
+                {QStringLiteral("Оплата"), kShortFlex, QStringLiteral("payment"), left},
+                {QStringLiteral("Статус"), kShortFlex, QStringLiteral("status"), left}};
+        },
+        repairColumnMinimums);
+    QString methods;
+    for (const auto& [code, label] : currentPaymentMethodCatalog().labels)
+        methods += u'|' + QString::fromStdString(label);
+    return measured.columns(methods);
 }
 
 DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairRecord& repair,
@@ -180,44 +167,29 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
         if (!trimText(*text).empty()) who.push_back(*text);
     row.subtitle = repairRowText(joinTexts(who, " · "));
 
+    // Each cell as wide as its heading, measured for the font in use.
+    const std::vector<WindowsTableColumn> headings = repairTableColumns();
+    const auto add = [&](CellContent content, int lines = 1, QString hover = {}) {
+        row.cells.push_back(tableColumnCell(headings[row.cells.size()], std::move(content), std::move(hover), lines));
+    };
     const std::string phone = trimText(repair.client_phone);
-    DataListCell client = repairCell(
-        cellTitleSubtitle(repairTextOr(repair.client_name, "Клиент не указан"), repairRowText(phone)), kClientFlex, 2);
-    client.hoverText =
-        repairRowText(repair.client_name) + (phone.empty() ? QString() : QStringLiteral("\n") + repairRowText(phone));
-    row.cells.push_back(client);
-    CellContent bike = cellTitleSubtitle(row.title);
-    row.cells.push_back(repairCell(bike, kNameFlex, 2));
-    row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.admin_name, "—")), kNameFlex, 2));
-    row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.point_name, "-")), kShortFlex));
-    const std::string services = repairServicesText(repair);
-    DataListCell servicesCell = repairCell(
-        repairTextContent(services.empty() ? QStringLiteral("-") : repairRowText(services)), kServicesFlex, 2);
+    add(cellTitleSubtitle(repairTextOr(repair.client_name, "Клиент не указан"), repairRowText(phone)), 2,
+        repairRowText(repair.client_name) + (phone.empty() ? QString() : QStringLiteral("\n") + repairRowText(phone)));
+    add(cellTitleSubtitle(row.title), 2);
+    add(repairTextContent(repairTextOr(repair.admin_name, "—")), 2);
+    add(repairTextContent(repairTextOr(repair.point_name, "-")));
     // Two lines hold a short list; a longer one reads whole in the hint.
-    if (!services.empty()) servicesCell.hoverText = repairRowText(services);
-    row.cells.push_back(servicesCell);
-    row.cells.push_back(repairCell(repairTextContent(repairShortTime(repair.created_at)), kShortFlex));
-    row.cells.push_back(repairCell(
-        repairTextContent(isCancelledRepair(repair) ? QStringLiteral("-") : repairShortTime(repair.closed_at)),
-        kShortFlex));
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    row.cells.push_back(
-        repairCell(repairTextContent(repairMoneyCell(repairServicesAmount(repair, prices))), kAmountFlex, 1, right));
-    row.cells.push_back(
-        repairCell(repairTextContent(repairMoneyCell(repairPartsAmount(repair, prices))), kAmountFlex, 1, right));
-    CellContent sum = cellTitleSubtitle(repairMoneyCell(Money::fromRoubles(repair.price)));
-    row.cells.push_back(repairCell(sum, kAmountFlex, 1, right));
-    row.cells.push_back(repairCell(
-        repairChipContent(repairRowText(repairPaymentLabel(repair)), repairPaymentChipKey(repair)), kShortFlex));
-    row.cells.push_back(repairCell(
-        repairChipContent(repairRowText(repairsListStatusLabel(repair)), normalizeRepairStatus(repair)), kShortFlex));
-
-    // Each cell as wide as its heading.
-    static const std::vector<WindowsTableColumn> headings = repairTableColumns();
-    for (std::size_t i = 0; i < row.cells.size() && i < headings.size(); ++i) {
-        row.cells[i].flex = headings[i].flex;
-        row.cells[i].minimumWidth = headings[i].minimumWidth;
-    }
+    const std::string services = repairServicesText(repair);
+    add(repairTextContent(services.empty() ? QStringLiteral("-") : repairRowText(services)), 2,
+        services.empty() ? QString() : repairRowText(services));
+    // A date and time take two lines in a narrow column, the date over the time.
+    add(repairTextContent(repairShortTime(repair.created_at)), 2);
+    add(repairTextContent(isCancelledRepair(repair) ? QStringLiteral("-") : repairShortTime(repair.closed_at)), 2);
+    add(repairTextContent(repairMoneyCell(repairServicesAmount(repair, prices))));
+    add(repairTextContent(repairMoneyCell(repairPartsAmount(repair, prices))));
+    add(cellTitleSubtitle(repairMoneyCell(Money::fromRoubles(repair.price))));
+    add(repairChipContent(repairRowText(repairPaymentLabel(repair)), repairPaymentChipKey(repair)));
+    add(repairChipContent(repairRowText(repairsListStatusLabel(repair)), normalizeRepairStatus(repair)));
 
     // The handlers read the config of the moment, kept alive while they run.
     row.onTap = [current, repair] {

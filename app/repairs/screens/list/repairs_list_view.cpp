@@ -7,11 +7,13 @@
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/list_screen_frame.h"
 #include "ui/kit/page_loading_line.h"
 #include "ui/kit/section_toolbar.h"
 #include "ui/kit/table_header_frame.h"
 #include "ui/kit/windows_table_header.h"
 #include "ui/theme/app_colors.h"
+#include "ui/toolbar/list_filter_bar.h"
 #include "ui/toolbar/toolbar_action_item.h"
 #include "ui/toolbar/toolbar_caption.h"
 #include "ui/toolbar/toolbar_date_field.h"
@@ -71,36 +73,20 @@ RepairsListScreen::RepairsListScreen(UiPreferenceStore& store, Clock& clock, con
     restoreRepairListPreferences(state_, store_);
     setObjectName(QStringLiteral("repairs_list_screen"));
     const AppColors& colors = currentAppColors();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 12);
-    layout->setSpacing(8);
-
-    auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Мастерская"));
-    title->setObjectName(QStringLiteral("repairs_title"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(colors.text.name()));
-    subtitle_ = new QLabel;
-    subtitle_->setObjectName(QStringLiteral("repairs_subtitle"));
-    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
-    subtitle_->setMinimumWidth(40);
-    titleRow->addWidget(title);
-    titleRow->addSpacing(12);
-    titleRow->addWidget(subtitle_, 1);
-    layout->addLayout(titleRow);
+    const ListScreenFrame frame = buildListScreenFrame(this, QStringLiteral("Мастерская"), QStringLiteral("repairs"),
+                                                       QStringLiteral("repairs_subtitle"));
+    QVBoxLayout* layout = frame.column;
+    subtitle_ = frame.summary;
 
     buildToolbars(layout);
 
     body_ = new QStackedWidget;
     body_->setObjectName(QStringLiteral("repairs_body"));
-    auto* listPageWidget = new QWidget;
-    auto* listLayout = new QVBoxLayout(listPageWidget);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(0);
-    headerSlot_ = new QVBoxLayout;
-    listLayout->addLayout(headerSlot_);
-    list_ = new DataListView;
-    list_->setObjectName(QStringLiteral("repairs_list"));
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    const ListTablePage table = buildListTablePage(QStringLiteral("repairs_list"));
+    QWidget* listPageWidget = table.page;
+    QVBoxLayout* listLayout = table.layout;
+    headerSlot_ = table.headerSlot;
+    list_ = table.list;
     // A window narrower than the columns' minimums scrolls the table sideways.
     list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     headerFrame_ = new TableHeaderFrame(list_);
@@ -158,28 +144,13 @@ void RepairsListScreen::buildToolbars(QVBoxLayout* layout) {
         QStringLiteral("open_repairs_toolbar"));
     first->setObjectName(QStringLiteral("open_repairs_toolbar"));
 
-    statusPicker_ = new ListFilterDropdown(
-        QString::fromStdString(state_.statusFilter), repairStatusOptions(),
-        [this](const QString& value) {
-            change([&](RepairsListScreenState& s) { s.statusFilter = toStdString(value); });
-        },
-        true, 200);
-    statusPicker_->setObjectName(QStringLiteral("repair-status-filter"));
-    dateFrom_ = new QLineEdit(this);
-    dateFrom_->setObjectName(QStringLiteral("repairs_date_from"));
-    dateTo_ = new QLineEdit(this);
-    dateTo_->setObjectName(QStringLiteral("repairs_date_to"));
-    const auto onDates = [this] {
-        change([&](RepairsListScreenState& s) {
-            s.dateFrom = toStdString(dateFrom_->text());
-            s.dateTo = toStdString(dateTo_->text());
-        });
-    };
-    auto* from = new ToolbarDateField(dateFrom_, true, onDates, clock_);
-    auto* to = new ToolbarDateField(dateTo_, true, onDates, clock_);
-    std::vector<QWidget*> second = {new ToolbarLabeledItem(QStringLiteral("Статус"), statusPicker_),
-                                    new ToolbarLabeledItem(QStringLiteral("Дата от"), from),
-                                    new ToolbarLabeledItem(QStringLiteral("до"), to), new ToolbarDivider};
+    ListFilterBarOptions filters;
+    filters.toolbarId = QStringLiteral("open_repairs_filters_toolbar");
+    filters.statusOptions = repairStatusOptions();
+    filters.statusName = QStringLiteral("repair-status-filter");
+    filters.dateNamePrefix = QStringLiteral("repairs");
+    bindListFilterState(filters, state_, [this](const auto& edit) { change(edit); });
+    filters.quickPrefix = QStringLiteral("repairs_quick_");
     struct Quick {
         const char* name;
         const char* label;
@@ -196,30 +167,21 @@ void RepairsListScreen::buildToolbars(QVBoxLayout* layout) {
                            {"issued", "Выданы", "issued", false, std::nullopt},
                            {"reset", "Сброс фильтров", "", false, RentalGlyph::filterOff},
                            {"history", "История", "issued", false, RentalGlyph::history}};
-    std::vector<QWidget*> quickButtons;
-    for (const Quick& entry : quick) {
-        auto* button = new ToolbarActionItem(
-            {QString::fromUtf8(entry.label),
+    for (const Quick& entry : quick)
+        filters.quick.push_back(
+            {QString::fromLatin1(entry.name), QString::fromUtf8(entry.label),
+             entry.glyph ? rentalGlyphIcon(*entry.glyph, colors.primary) : QIcon(),
              [this, status = std::string(entry.status), today = entry.today] {
                  if (config_->busy) return;
                  change([&](RepairsListScreenState& s) { applyRepairQuickFilter(s, status, today, clock_.now()); });
-             },
-             entry.glyph ? rentalGlyphIcon(*entry.glyph, colors.primary) : QIcon()});
-        button->setObjectName(QStringLiteral("repairs_quick_") + QLatin1String(entry.name));
-        second.push_back(button);
-        quickButtons.push_back(button);
-    }
-    auto* secondBar = new SectionToolbar(second, QStringLiteral("open_repairs_filters_toolbar"));
-    secondBar->setObjectName(QStringLiteral("open_repairs_filters_toolbar"));
-
-    auto* bars = new QVBoxLayout;
-    bars->setContentsMargins(0, 0, 0, 0);
-    bars->setSpacing(6);
-    bars->addWidget(first);
-    bars->addWidget(secondBar);
-    layout->addLayout(bars);
-    controls_ = {newRepair_, searchField, statusPicker_, from, to};
-    controls_.insert(controls_.end(), quickButtons.begin(), quickButtons.end());
+             }});
+    ListFilterBar bar = buildListFilterBar(std::move(filters), this, clock_);
+    statusPicker_ = bar.status;
+    dateFrom_ = bar.dateFrom;
+    dateTo_ = bar.dateTo;
+    layout->addWidget(stackListToolbars(first, bar.toolbar));
+    controls_ = {newRepair_, searchField};
+    controls_.insert(controls_.end(), bar.controls.begin(), bar.controls.end());
 }
 
 void RepairsListScreen::setConfig(RepairsListConfig config) {
