@@ -203,8 +203,8 @@ ConfirmedRepairIssue runRepairIssueForIdentity(const RepairIssueIdentity& identi
 ClientDebtPaymentInputs repairDebtPaymentInputs(const LoginRecord* login, const RepairDebtPayment& payment) {
     ClientDebtPaymentInputs inputs;
     inputs.login = login;
-    inputs.lines = {CashEntryDraft{std::nullopt, payment.amount, payment.paymentLabel,
-                                   "Погашение долга клиента", "Погашение долга при выдаче ремонта"}};
+    inputs.lines = {CashEntryDraft{std::nullopt, payment.amount, payment.paymentLabel, "Погашение долга клиента",
+                                   "Погашение долга при выдаче ремонта"}};
     inputs.clientId = payment.clientId;
     inputs.comment = "Погашение долга при выдаче ремонта";
     inputs.dependsOnOperationId = payment.dependsOnOperationId;

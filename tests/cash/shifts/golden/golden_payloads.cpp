@@ -6,12 +6,8 @@
 
 #include "core/json/lenient_values.h"
 
-#include <gtest/gtest.h>
 #include <QCoreApplication>
 
-#include <cstdlib>
-#include <fstream>
-#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -24,31 +20,6 @@ std::string goldenFile(const std::string& name) {
 }
 
 }  // namespace
-
-std::string RandomIds::masked(const std::string& text) {
-    // A random UUID, or the random tail of a legacy row's local id
-    // ("vantle_expense_<ms>_<8 hex>").
-    static const std::regex random(
-        "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}|(_[0-9]{13}_)([0-9a-f]{8})");
-    std::string out;
-    auto at = text.cbegin();
-    for (std::sregex_iterator it(text.begin(), text.end(), random), end; it != end; ++it) {
-        out.append(at, (*it)[0].first);
-        const bool tail = (*it)[2].matched;
-        if (tail) out += (*it)[1].str();
-        const std::string id = tail ? (*it)[2].str() : it->str();
-        const bool fixed = id.find("-0000-4000-8000-") != std::string::npos;
-        if (fixed) {
-            out += id;
-        } else {
-            auto [found, added] = names_.try_emplace(id, "<id-" + std::to_string(names_.size() + 1) + ">");
-            out += found->second;
-        }
-        at = (*it)[0].second;
-    }
-    out.append(at, text.cend());
-    return out;
-}
 
 std::string storedCashPayloads(SqliteDatabase& db, RandomIds& ids, const std::string& cachedTypes) {
     std::ostringstream out;
@@ -70,15 +41,7 @@ std::string storedCashPayloads(SqliteDatabase& db, RandomIds& ids, const std::st
 }
 
 void expectGoldenPayloads(const std::string& payloads, const std::string& name) {
-    if (std::getenv("NURV_RECORD_GOLDEN")) {
-        std::ofstream(goldenFile(name), std::ios::binary) << payloads;
-        GTEST_SKIP() << "recorded " << goldenFile(name);
-    }
-    std::ifstream file(goldenFile(name), std::ios::binary);
-    ASSERT_TRUE(file) << goldenFile(name);
-    std::ostringstream recorded;
-    recorded << file.rdbuf();
-    EXPECT_EQ(payloads, recorded.str());
+    expectGoldenText(payloads, goldenFile(name));
 }
 
 }  // namespace nurv::testing

@@ -5,22 +5,11 @@
 // (NURV_RECORD_GOLDEN=1 writes the file anew).
 
 #include "core/sqlite/sqlite_database.h"
+#include "support/golden_text.h"
 
-#include <map>
 #include <string>
 
 namespace nurv::testing {
-
-// Each random id as the n-th one met, so that the file stays the same from
-// run to run while every other byte is compared; ids of the fixed form
-// "…-0000-4000-8000-…" stay as they are.
-class RandomIds {
-public:
-    std::string masked(const std::string& text);
-
-private:
-    std::map<std::string, std::string> names_;
-};
 
 // Every payload stored for delivery, in the order written, and the cached
 // rows of the entity types `cachedTypes` (an SQL list: "'cash_operations'").

@@ -26,7 +26,7 @@
 #include <string>
 
 #include "running_rental_fixture.h"
-#include "support/golden_file.h"
+#include "support/golden_text.h"
 
 namespace nurv {
 namespace {
@@ -295,7 +295,7 @@ TEST_F(RentalPayloadsGoldenTest, TheRentalWritersPayloadsAreTheRecordedOnesByteF
         });
     }
 
-    testing::expectGoldenFile(goldenFile(), maskedIds(out.str()));
+    testing::expectGoldenText(maskedIds(out.str()), goldenFile());
 }
 
 }  // namespace
