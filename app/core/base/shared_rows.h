@@ -56,7 +56,6 @@ public:
     const T& operator[](std::size_t i) const { return rows()[i]; }
     const T& at(std::size_t i) const { return rows().at(i); }
     const T& front() const { return rows().front(); }
-    const T& back() const { return rows().back(); }
 
 private:
     static const std::vector<T>& noRows() {
