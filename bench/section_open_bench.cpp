@@ -363,16 +363,19 @@ nurv::AppDataLocation seasonLocation(const QTemporaryDir& dir) {
 // NURV_BENCH_SEASON_RENTALS=n (default the season's 60000) grows the season
 // to n rentals: the added ones closed in April at the four points, each with
 // one bike and its cash income, naming n / 24 added clients, and with them
-// one repair still open for every 30 added rentals (taken in over April at
-// the four points, each of its own bike) and one booking completed in April
-// for every 100, so that a first open over the season of 400000 rentals is
-// measured on the rows of the same day, and the points' and the desk's
-// lists grow with the season as a workshop's and a cash desk's do.
+// one repair still open for every 27 added rentals (taken in over April at
+// the four points, each of its own bike; about 13000 open at 400000 rentals)
+// and one booking completed in April for every 100, so that a first open
+// over the season of 400000 rentals is measured on the rows of the same day,
+// and the points' and the desk's lists grow with the season as a workshop's
+// and a cash desk's do.
 int seasonRentalsWanted() {
     bool read = false;
     const int wanted = qEnvironmentVariableIntValue("NURV_BENCH_SEASON_RENTALS", &read);
     return read ? std::clamp(wanted, nurv::bench::kSeasonRentals, 2000000) : nurv::bench::kSeasonRentals;
 }
+
+constexpr int kAddedRentalsPerOpenRepair = 27;
 
 void seedSeasonGrowth(nurv::EntityCacheStore& store, int rentals) {
     const int added = rentals - nurv::bench::kSeasonRentals;
@@ -420,22 +423,23 @@ void seedSeasonGrowth(nurv::EntityCacheStore& store, int rentals) {
                                                   {"comment", "Прокат"},
                                                   {"created_at", end}},
                                        std::nullopt);
-            if (i % 30 == 0)
-                store.upsertEntityCacheRow(db, start, "rpg-" + n, "repairs",
-                                           nurv::Json{{"client_id", client},
-                                                      {"point_id", point},
-                                                      {"master_id", "e" + std::to_string(i % 30)},
-                                                      {"bike_description", "Велосипед клиента rpg-" + n},
-                                                      {"problem_description", "Скрипят тормоза"},
-                                                      {"work_description", ""},
-                                                      {"total_amount", 900},
-                                                      {"paid_amount", 0},
-                                                      {"payment_method", "cash"},
-                                                      {"payment_status", "unpaid"},
-                                                      {"status", i % 60 == 0 ? "in_progress" : "ready"},
-                                                      {"created_at", start},
-                                                      {"updated_at", start}},
-                                           std::nullopt);
+            if (i % kAddedRentalsPerOpenRepair == 0)
+                store.upsertEntityCacheRow(
+                    db, start, "rpg-" + n, "repairs",
+                    nurv::Json{{"client_id", client},
+                               {"point_id", point},
+                               {"master_id", "e" + std::to_string(i % 30)},
+                               {"bike_description", "Велосипед клиента rpg-" + n},
+                               {"problem_description", "Скрипят тормоза"},
+                               {"work_description", ""},
+                               {"total_amount", 900},
+                               {"paid_amount", 0},
+                               {"payment_method", "cash"},
+                               {"payment_status", "unpaid"},
+                               {"status", i % (2 * kAddedRentalsPerOpenRepair) == 0 ? "in_progress" : "ready"},
+                               {"created_at", start},
+                               {"updated_at", start}},
+                    std::nullopt);
             if (i % 100 == 0) {
                 store.upsertEntityCacheRow(db, end, "bkg-" + n, "bookings",
                                            nurv::Json{{"client_id", client},

@@ -13,6 +13,7 @@
 #include "cache/records/repair_record.h"
 #include "cache/records/service_record.h"
 #include "cache/store/rental_point.h"
+#include "core/base/shared_rows.h"
 #include "core/errors/state_refusal_text.h"
 #include "core/records/client_photo_outbox_row.h"
 
@@ -59,7 +60,9 @@ struct WorkspaceLists {
     std::size_t lowStockPartCount = 0;  // quantity of 1 or less
 
     // Repairs.
-    std::vector<RepairRecord> repairs;  // the open repairs, then the loaded finished ones
+    // The open repairs, then the loaded finished ones; the repairs list keeps
+    // them as they are without a copy (a change gives the lists new rows).
+    SharedRows<RepairRecord> repairs;
     std::vector<RepairRecord> openRepairs;
     std::size_t openRepairCount = 0;
     std::optional<RepairTimelineCursor> repairHistoryCursor;

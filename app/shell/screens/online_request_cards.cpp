@@ -24,7 +24,7 @@ namespace {
 // switch leaves the selection alone and shows why.
 template <typename Record>
 QCoro::Task<void> openOnlineRequest(AppShellState* shell, AppSection section, Record alerted,
-                                    std::vector<Record>& (*loaded)(AppShellState&),
+                                    const std::vector<Record>& (*loaded)(AppShellState&),
                                     std::optional<Record>& (*selected)(AppShellState&),
                                     std::string (*status)(const Record&)) {
     std::string failure;
@@ -45,9 +45,9 @@ QCoro::Task<void> openOnlineRequest(AppShellState* shell, AppSection section, Re
     });
 }
 
-std::vector<RepairRecord>& loadedRepairs(AppShellState& shell) { return shell.repairs; }
+const std::vector<RepairRecord>& loadedRepairs(AppShellState& shell) { return shell.repairs; }
 std::optional<RepairRecord>& selectedRepairOf(AppShellState& shell) { return shell.selectedRepair; }
-std::vector<BookingRecord>& loadedBookings(AppShellState& shell) { return shell.bookings; }
+const std::vector<BookingRecord>& loadedBookings(AppShellState& shell) { return shell.bookings; }
 std::optional<BookingRecord>& selectedBookingOf(AppShellState& shell) { return shell.selectedBooking; }
 
 std::optional<OnlineRequestAlert<RepairRecord>> firstNewSiteRepairRequest(const AppShellState& shell) {

@@ -196,7 +196,7 @@ public:
     std::optional<PartStockRecord> selectedPart;
     std::vector<RentalPoint> points;
     std::vector<BookingRecord>& bookings = lists.workspace.bookings;
-    std::vector<RepairRecord>& repairs = lists.workspace.repairs;
+    SharedRows<RepairRecord>& repairs = lists.workspace.repairs;
     std::vector<EmployeeRecord> employees;
     LegacyWorkspaceLists legacyLists;
     // Unsent operations plus unsent photos.

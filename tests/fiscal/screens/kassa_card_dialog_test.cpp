@@ -350,7 +350,7 @@ TEST_F(KassaCardDialogTest, TheReceiptPhoneComesFromTheLoadedRentalOrRepair) {
     RepairRecord repair;
     repair.local_repair_id = "rp-3";
     repair.client_phone = "89123456780";
-    runtime->state.repairs.push_back(repair);
+    runtime->state.repairs.edit().push_back(repair);
     struct Case {
         std::string kind;
         std::string id;

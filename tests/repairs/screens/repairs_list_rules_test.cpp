@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 namespace nurv::testing {
 namespace {
@@ -122,6 +123,48 @@ TEST_F(RepairsListRulesTest, DateBoundsAreInclusiveAndAnUnreadableOneSetsNone) {
         state.dateTo = c.to;
         EXPECT_EQ(idsOf(repairs, shownRepairIndexes(repairs, state, prices, clock.now(), clock)), c.ids)
             << c.from << " .. " << c.to;
+    }
+}
+
+// The bounds leave out a time stamp far from them by the day it opens
+// with: the shown repairs are those whose time stamp, read whole, falls on
+// a local day within the bounds, for stamps of every shape and offset on
+// the days around both bounds.
+TEST_F(RepairsListRulesTest, TheDateBoundsShowTheRepairsOfTheirLocalDays) {
+    const std::vector<std::string> tails = {"T00:10:00",       "T23:50:00", "T12:00:00Z", "T00:30:00+14:00",
+                                            "T23:30:00-12:00", " 08:15",    "",           "T23:59:59.999-23:59",
+                                            "T00:00:00+23:59", "Tвечер",    "x"};
+    std::vector<RepairRecord> repairs;
+    const Instant first = Instant::parseIso8601("2026-02-20T12:00:00Z").value();
+    for (int day = 0; day < 40; ++day) {
+        const std::string date = formatDateDayMonthYear(first + std::chrono::hours(24 * day));
+        const std::string iso = date.substr(6, 4) + "-" + date.substr(3, 2) + "-" + date.substr(0, 2);
+        for (const std::string& tail : tails)
+            repairs.push_back(
+                repairOf(static_cast<std::int64_t>(repairs.size() + 1), "in_progress", (iso + tail).c_str()));
+    }
+    repairs.push_back(repairOf(static_cast<std::int64_t>(repairs.size() + 1), "in_progress", "09.03.2026"));
+    repairs.push_back(repairOf(static_cast<std::int64_t>(repairs.size() + 1), "in_progress", "2026-02-30T10:00:00"));
+    const auto localDay = [](const Instant& moment) {
+        const CalendarFields f = moment.toLocal().fields();
+        return std::tuple(f.year, f.month, f.day);
+    };
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"10.03.2026", "10.03.2026"}, {"01.03.2026", "05.03.2026"}, {"", "28.02.2026"}, {"20.03.2026", ""}}) {
+        state.dateFrom = from;
+        state.dateTo = to;
+        std::vector<std::int64_t> expected;
+        for (const RepairRecord& repair : repairs) {
+            const std::optional<Instant> created = parseFlexibleDate(std::string_view(*repair.created_at), clock);
+            if (!created) continue;
+            if (!from.empty() && localDay(*created) < localDay(*parseFlexibleDate(std::string_view(from), clock)))
+                continue;
+            if (!to.empty() && localDay(*parseFlexibleDate(std::string_view(to), clock)) < localDay(*created)) continue;
+            expected.push_back(repair.id);
+        }
+        ASSERT_GE(expected.size(), 5U) << from << " .. " << to;
+        EXPECT_EQ(idsOf(repairs, shownRepairIndexes(repairs, state, prices, clock.now(), clock)), expected)
+            << from << " .. " << to;
     }
 }
 

@@ -507,7 +507,7 @@ TEST_F(LegacyOnlineAlertsTest, OpeningAnAlertSelectsTheLoadedCopyAndSaysWhichOne
     AppShellState& state = shell->state();
     ASSERT_TRUE(runUntil([&] { return repairAlert() != nullptr && bookingAlert() != nullptr; }));
     // The loaded copy changed after the alert was built: the open takes it.
-    state.repairs.front().bike_name = "Forward";
+    state.repairs.edit().front().bike_name = "Forward";
     const std::int64_t before = state.statusChangeCount();
     open(repairAlert());
     ASSERT_TRUE(runUntil([&] { return state.statusMessage() == "Открыта заявка на ремонт #21"; }))

@@ -203,7 +203,7 @@ TEST_F(LegacyWorkspaceReloadTest, TheListsAreThoseOfTheWorkingPoint) {
     reload();
     const WorkspaceLists& lists = shell().lists.workspace;
     EXPECT_EQ(idsOf(lists.bookings), Ids{10});
-    EXPECT_EQ(idsOf(lists.repairs), Ids{20});
+    EXPECT_EQ(idsOf(lists.repairs.rows()), Ids{20});
     EXPECT_EQ(idsOf(lists.bikes), Ids{30});
     EXPECT_EQ(lists.bikeCount, 1u);
     EXPECT_EQ(idsOf(lists.parts), (Ids{40, 41}));
@@ -299,7 +299,7 @@ TEST_F(LegacyWorkspaceReloadTest, AFailingReadFailsTheReloadAndKeepsTheListsAfte
     EXPECT_ANY_THROW(reload());
     EXPECT_EQ(idsOf(shell().lists.workspace.bookings), (Ids{10, 12})) << "read before the failure";
     EXPECT_EQ(idsOf(shell().lists.workspace.parts), (Ids{40, 41})) << "after it: as before";
-    EXPECT_EQ(idsOf(shell().lists.workspace.repairs), Ids{20});
+    EXPECT_EQ(idsOf(shell().lists.workspace.repairs.rows()), Ids{20});
     EXPECT_GT(shell().workspaceListsGeneration, generation);
 }
 

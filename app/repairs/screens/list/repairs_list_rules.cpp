@@ -68,6 +68,41 @@ RepairCalendarDay repairDayOf(const Instant& moment) {
 // 26 hours: only the moments nearer the bounds have their day read.
 constexpr std::int64_t kSurelyAnotherDayMicros = 3LL * 24 * 60 * 60 * 1000 * 1000;
 
+// A time stamp that opens with its day ("2026-04-05T10:00:00Z") names a
+// moment within a day before and two days after that day's UTC midnight
+// (offsets and local zones stay under a day): one six days or more outside
+// the bounds is past them by more than three days, so it is left out
+// without its whole reading (most of the list's filtering).
+constexpr std::int64_t kSurelyAnotherLeadingDayMicros = 2 * kSurelyAnotherDayMicros;
+
+bool digitsAt(std::string_view text, std::size_t from, std::size_t count) {
+    for (std::size_t i = from; i < from + count; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+int numberAt(std::string_view text, std::size_t from, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+}
+
+// The UTC midnight of the day a time stamp opens with ("yyyy-mm-dd", then
+// its end, 'T' or a blank); none for a text of another shape.
+std::optional<std::int64_t> leadingDayMicros(std::string_view text) {
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-' || !digitsAt(text, 0, 4) || !digitsAt(text, 5, 2) ||
+        !digitsAt(text, 8, 2))
+        return std::nullopt;
+    if (text.size() > 10 && text[10] != 'T' && text[10] != ' ') return std::nullopt;
+    CalendarFields day;
+    day.year = numberAt(text, 0, 4);
+    day.month = numberAt(text, 5, 2);
+    day.day = numberAt(text, 8, 2);
+    const std::optional<Instant> midnight = Instant::fromUtcFields(day);
+    if (!midnight) return std::nullopt;
+    return midnight->microsSinceEpoch();
+}
+
 }  // namespace
 
 RepairsListScreenState openingRepairsListState(const Clock& clock, const std::string& initialStatus,
@@ -322,6 +357,11 @@ std::vector<std::size_t> shownRepairIndexes(const std::vector<RepairRecord>& rep
             if (!byName && id != state.employeeFilter) continue;
         }
         if (fromDay || toDay) {
+            if (const std::optional<std::int64_t> leading =
+                    repair.created_at ? leadingDayMicros(*repair.created_at) : std::nullopt;
+                leading && ((from && *leading < from->microsSinceEpoch() - kSurelyAnotherLeadingDayMicros) ||
+                            (to && *leading > to->microsSinceEpoch() + kSurelyAnotherLeadingDayMicros)))
+                continue;
             const std::optional<Instant> created =
                 repair.created_at ? parseFlexibleDate(std::string_view(*repair.created_at), clock) : std::nullopt;
             if (!created) continue;

@@ -144,7 +144,7 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
     AppShellRuntime* owner = &runtime;
     const WorkspaceLists& lists = shell->lists.workspace;
     RepairsListConfig config;
-    config.repairs = std::make_shared<const std::vector<RepairRecord>>(lists.repairs);
+    config.repairs = lists.repairs.shared();
     config.services = std::make_shared<const std::vector<ServiceRecord>>(lists.services);
     config.parts = std::make_shared<const std::vector<PartStockRecord>>(lists.parts);
     config.selectedRepair = lists.selectedRepair;

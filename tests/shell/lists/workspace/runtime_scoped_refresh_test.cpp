@@ -9,6 +9,8 @@
 #include "cache/lists/rentals_scope_refresh.h"
 #include "cache/workspace/history_load_more.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
+#include "repairs/screens/workspace/repair_editor_wiring.h"
+#include "repairs/screens/workspace/repair_section_screen.h"
 #include "shell/lists/shell_list_state.h"
 #include "shell/state/section_opening.h"
 #include "sync/refresh/scoped_refresh_plan.h"
@@ -154,6 +156,45 @@ TEST_F(RuntimeScopedRefreshTest, ASyncMarksTheReportThatOpeningHomeRebuilds) {
     EXPECT_TRUE(shell.homeDataStale);
     ASSERT_TRUE(openHome());
     EXPECT_GT(reportBuilds, built);
+}
+
+// The repairs list is handed the workspace's repairs without a copy; every
+// road that changes them gives the lists new rows, so the rows the list
+// holds stay as it was given them.
+TEST_F(RuntimeScopedRefreshTest, TheRepairsListHoldsTheWorkspacesRepairsAsTheyWereGiven) {
+    AppShellState& shell = runtime->state;
+    ASSERT_EQ(shell.repairs.size(), 50U);
+    const std::shared_ptr<RepairEditorRoadHolder> holder = repairEditorHolderOf(*runtime);
+    struct Road {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Road> roads = {
+        {"a scoped pass",
+         [&] {
+             putTiedRepair(runtime->services.entityCache.get(), "tl-new", "open", "новый ремонт");
+             settleOnClock(clock, runtime->lists.runScopedRefreshPass(planScopedRefresh({"repairs"})));
+         }},
+        {"the next history page",
+         [&] {
+             const std::size_t before = shell.repairs.size();
+             runtime->lists.loadNextRepairHistoryPage();
+             ASSERT_TRUE(spinUntil([&] {
+                 clock.runDue();
+                 return shell.repairs.size() != before;
+             }));
+         }},
+        {"a change in place", [&] { shell.repairs.edit().front().description = "другая поломка"; }},
+    };
+    for (const Road& road : roads) {
+        const RepairsListConfig config = repairsListConfigOf(*runtime, holder, nullptr);
+        ASSERT_TRUE(config.repairs) << road.name;
+        EXPECT_EQ(config.repairs.get(), &shell.repairs.rows()) << road.name;
+        const std::vector<RepairRecord> given = *config.repairs;
+        road.run();
+        EXPECT_NE(shell.repairs.rows(), given) << road.name;
+        EXPECT_EQ(*config.repairs, given) << road.name;
+    }
 }
 
 std::vector<std::string> rentalKeys(const std::vector<RentalRecord>& rentals) {
