@@ -47,7 +47,7 @@ protected:
     void returnItemBWithACashRefund(double amount) {
         PartialReturnResult returned;
         returned.returnedItemKeys = {kSeedItemB};
-        returned.refundAmount = amount;
+        returned.refundAmount = Money::fromRoubles(amount);
         returned.refundMethod = "cash";
         partialAnswer = returned;
         runTask(beginPartialCloseFromList(this, partialFlag, listRows(), &applied));
