@@ -91,7 +91,7 @@ std::optional<RentalPoint> pointOfRow(RentalChangeShell& shell, const RentalReco
 // The refund path: the terminal first for a card, then the refund
 // operation. False when the close ends here without an error.
 QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<RentalCloseRun> run, std::size_t index,
-                                RentalResponsibleResolution scope, RentalEditSelection rental, double refund) {
+                                RentalResponsibleResolution scope, RentalEditSelection rental, Money refund) {
     const RentalCloseGroup& group = run->groups[index];
     const RentalRecord& first = group.items.front();
     const std::string rentalId = groupRentalId(group);
@@ -114,7 +114,7 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
     in.clientId = clientId;
     in.employee = scope.responsible;
     in.occurredAt = run->now;
-    in.refundAmount = Money::fromRoubles(refund);
+    in.refundAmount = refund;
     const auto readings = run->odometer.find(rentalId);
     if (readings != run->odometer.end() && !readings->second.empty()) in.odometerReadings = readings->second;
     in.point = scope.point;
@@ -133,10 +133,10 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
         // operation would refuse never reaches the terminal.
         checkRentalRefundOperation(&shell->operationStore(), in);
         RentalKassaRefundRequest request;
-        request.idempotencyKey = rentalCardRefundKey(rentalId, itemIds, Money::fromRoubles(refund));
+        request.idempotencyKey = rentalCardRefundKey(rentalId, itemIds, refund);
         request.subjectId = rentalId;
         request.subjectKind = "rental";
-        request.amount = refund;
+        request.amount = refund.roubles();
         request.cancelText = "Не закрывать прокат";
         terminal = co_await port.refundToCardThroughKassa(*binding, request);
         if (!terminal) {
@@ -157,7 +157,7 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
     if (terminal && !terminal->empty()) {
         port.showKassaOperationStatus(*terminal);
     } else if (method == "cash") {
-        startRefundReceiptStep(shell, binding, rentalId, Money::fromRoubles(refund));
+        startRefundReceiptStep(shell, binding, rentalId, refund);
     }
     co_return true;
 }
@@ -385,9 +385,9 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
             const Money charge = Money::fromRoubles(run->charges[g]);
             const bool paid = groupHasPaidItem(group.items);
             const double surcharge = paid ? kopecksToRoubles(closeSurchargeKopecks(planned, charge)) : 0.0;
-            const double refund = paid ? kopecksToRoubles(closeRefundKopecks(planned, charge)) : 0.0;
+            const Money refund = paid ? Money::fromKopecks(closeRefundKopecks(planned, charge)) : Money();
             bool goOn = false;
-            if (refund > 0) {
+            if (refund.isPositive()) {
                 goOn = co_await refundOnClose(shell, run, g, std::move(scope), std::move(rental), refund);
             } else {
                 goOn = co_await closeOnClose(shell, run, g, std::move(scope), std::move(rental), surcharge);
