@@ -156,7 +156,7 @@ void fillStandard(QStandardItemModel& model, const std::vector<nurv::RentalGroup
               << new QStandardItem(QString::fromStdString(p.point_name))
               << new QStandardItem(QString::fromStdString(p.start_time.value_or("")))
               << new QStandardItem(QString::fromStdString(p.end_time.value_or("")))
-              << new QStandardItem(QString::number(nurv::rentalGroupKeptAmount(g)))
+              << new QStandardItem(QString::number(nurv::rentalGroupKeptAmount(g).roubles()))
               << new QStandardItem(QString::fromStdString(nurv::rentalPaymentMethodsText(cash, g)))
               << new QStandardItem(QString::fromStdString(nurv::rentalStatusText(p, now)));
         model.appendRow(items);

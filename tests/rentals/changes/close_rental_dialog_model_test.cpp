@@ -20,14 +20,20 @@ RentalRecord closeItem(std::int64_t id, const char* group, double price, const c
     return r;
 }
 
+// The amount in roubles, for the tables written in roubles.
+std::optional<double> roublesOf(std::optional<Money> amount) {
+    if (!amount) return std::nullopt;
+    return amount->roubles();
+}
+
 CloseRentalDialogInput closeInput(double planned, bool paid, double debt = 0) {
     CloseRentalDialogInput input;
     input.items = {closeItem(1, "r-1", planned, paid ? "paid" : "unpaid")};
-    input.plannedTotal = planned;
-    input.actualTotal = planned + 150;
+    input.plannedTotal = Money::fromRoubles(planned);
+    input.actualTotal = Money::fromRoubles(planned + 150);
     input.isPaid = paid;
     if (paid) input.paymentType = "Наличные";
-    input.clientDebt = debt;
+    input.clientDebt = Money::fromRoubles(debt);
     return input;
 }
 
@@ -37,8 +43,8 @@ TEST(RentalCloseGroups, ByGroupIdElseRowIdWithPlannedAndActualTotals) {
     const auto groups = groupRentalItemsForClose(items, [](const RentalRecord& r) { return r.price * 2; });
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0].items.size(), 2u);
-    EXPECT_DOUBLE_EQ(groups[0].plannedTotal, 500);  // a negative price counts as 0
-    EXPECT_DOUBLE_EQ(groups[0].actualTotal, 920);
+    EXPECT_DOUBLE_EQ(groups[0].plannedTotal.roubles(), 500);  // a negative price counts as 0
+    EXPECT_DOUBLE_EQ(groups[0].actualTotal.roubles(), 920);
     EXPECT_EQ(groups[1].items.front().id, 2);
     EXPECT_EQ(groups[2].items.front().id, 4);
 
@@ -60,13 +66,13 @@ TEST(CloseRentalDialogModel, OpeningValuesAndTexts) {
     RentalRecord third = closeItem(3, "r-1", 100);
     third.inventory_name = " ";
     const auto groups = groupRentalItemsForClose({first, second, third}, [](const RentalRecord&) { return 1.0; });
-    CloseRentalDialogInput input = closeRentalDialogInput(groups, 50, 120, "Карта");
+    CloseRentalDialogInput input = closeRentalDialogInput(groups, 50, Money::fromKopecks(12000), "Карта");
     EXPECT_EQ(input.paymentType, "Наличные");
     EXPECT_TRUE(input.isPaid);
-    EXPECT_DOUBLE_EQ(input.plannedTotal, 900);
-    EXPECT_DOUBLE_EQ(input.actualTotal, 3);
+    EXPECT_DOUBLE_EQ(input.plannedTotal.roubles(), 900);
+    EXPECT_DOUBLE_EQ(input.actualTotal.roubles(), 3);
     EXPECT_DOUBLE_EQ(input.refundedBefore, 50);
-    EXPECT_DOUBLE_EQ(input.clientDebt, 120);
+    EXPECT_DOUBLE_EQ(input.clientDebt.roubles(), 120);
     EXPECT_EQ(closeRentalClientLine(input.items), "Иванов Пётр");
     EXPECT_EQ(closeRentalBikesLine(input.items), "Stels Navigator; Forward");
     EXPECT_EQ(closeRentalBikesLine({third}), "Велосипеды не указаны");
@@ -75,9 +81,10 @@ TEST(CloseRentalDialogModel, OpeningValuesAndTexts) {
     // Without a stored type the shell form's one; "Не указано" is none.
     first.payment_type.clear();
     first.payment_status = "unpaid";
-    EXPECT_EQ(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), 0, 0, "Перевод").paymentType, "Перевод");
-    EXPECT_EQ(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), 0, 0, "Не указано").paymentType, "");
-    EXPECT_FALSE(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), 0, 0, "").isPaid);
+    EXPECT_EQ(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), 0, Money(), "Перевод").paymentType,
+              "Перевод");
+    EXPECT_EQ(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), 0, Money(), "Не указано").paymentType, "");
+    EXPECT_FALSE(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), 0, Money(), "").isPaid);
 
     const CloseRentalDialogState state = initCloseRentalDialog(input);
     EXPECT_EQ(state.amountBasis, CloseAmountBasis::planned);
@@ -104,9 +111,9 @@ TEST(CloseRentalDialogModel, AmountsTypedAndChosen) {
                                              {"1000", 1000, 0, 0}}) {
         typeCloseAmount(state, t.text);
         EXPECT_EQ(state.amountBasis, CloseAmountBasis::custom);
-        EXPECT_EQ(enteredCloseAmount(state), t.amount) << t.text;
-        EXPECT_DOUBLE_EQ(closeRefundAmount(input, state), t.refund) << t.text;
-        EXPECT_DOUBLE_EQ(closeSurchargeAmount(input, state), t.surcharge) << t.text;
+        EXPECT_EQ(roublesOf(enteredCloseAmount(state)), t.amount) << t.text;
+        EXPECT_DOUBLE_EQ(closeRefundAmount(input, state).roubles(), t.refund) << t.text;
+        EXPECT_DOUBLE_EQ(closeSurchargeAmount(input, state).roubles(), t.surcharge) << t.text;
     }
     // "По фактическому времени" overwrites a typed amount.
     typeCloseAmount(state, "777");
@@ -119,8 +126,8 @@ TEST(CloseRentalDialogModel, AmountsTypedAndChosen) {
     // An unpaid rental has neither refund nor surcharge.
     const CloseRentalDialogInput unpaid = closeInput(1000, false);
     typeCloseAmount(state, "1500");
-    EXPECT_DOUBLE_EQ(closeSurchargeAmount(unpaid, state), 0);
-    EXPECT_DOUBLE_EQ(closeRefundAmount(unpaid, state), 0);
+    EXPECT_DOUBLE_EQ(closeSurchargeAmount(unpaid, state).roubles(), 0);
+    EXPECT_DOUBLE_EQ(closeRefundAmount(unpaid, state).roubles(), 0);
 }
 
 // The close's money in whole kopecks: a kopeck either way is neither a
@@ -142,19 +149,19 @@ TEST(CloseRentalDialogModel, RefundAndSurchargeInWholeKopecks) {
                                            {1000, 800, 20000, 0},
                                            {99.9, 100, 0, 10}}) {
         SCOPED_TRACE(std::to_string(c.planned) + " " + std::to_string(c.charge));
-        EXPECT_EQ(closeRefundKopecks(c.planned, c.charge), c.refund);
-        EXPECT_EQ(closeSurchargeKopecks(c.planned, c.charge), c.surcharge);
+        EXPECT_EQ(closeRefundKopecks(Money::fromRoubles(c.planned), Money::fromRoubles(c.charge)), c.refund);
+        EXPECT_EQ(closeSurchargeKopecks(Money::fromRoubles(c.planned), Money::fromRoubles(c.charge)), c.surcharge);
     }
     const CloseRentalDialogInput input = closeInput(2500, true);
     CloseRentalDialogState state = initCloseRentalDialog(input);
     typeCloseAmount(state, "2499,99");
     EXPECT_FALSE(closeNeedsRefundMethod(input, state));
-    EXPECT_DOUBLE_EQ(closeRefundAmount(input, state), 0);
+    EXPECT_DOUBLE_EQ(closeRefundAmount(input, state).roubles(), 0);
     typeCloseAmount(state, "2500.01");
     EXPECT_FALSE(closeNeedsSurchargeMethod(input, state));
     typeCloseAmount(state, "2499,98");
     EXPECT_TRUE(closeNeedsRefundMethod(input, state));
-    EXPECT_DOUBLE_EQ(closeRefundAmount(input, state), 0.02);
+    EXPECT_DOUBLE_EQ(closeRefundAmount(input, state).roubles(), 0.02);
 }
 
 // Whether "Закрыть" may be pressed, and what the dialog says under it while
@@ -258,10 +265,10 @@ TEST(CloseRentalDialogModel, TheResultKeepsOnlyWhatStillApplies) {
     state.refundMethod = "card";
     CloseRentalDialogResult expected;
     expected.amountBasis = CloseAmountBasis::custom;
-    expected.amount = 800;
+    expected.amount = Money::fromKopecks(80000);
     expected.paymentType = "Наличные";
     expected.refundMethod = "card";
-    expected.oldDebtToCollect = 250;
+    expected.oldDebtToCollect = Money::fromKopecks(25000);
     EXPECT_EQ(submitCloseRental(paid, state), expected);
 
     // Unpaid sent to debt: its reason, no old debt to collect.
@@ -270,7 +277,7 @@ TEST(CloseRentalDialogModel, TheResultKeepsOnlyWhatStillApplies) {
     setCloseSendToDebt(state, true);
     state.debtReason = " Отказался доплачивать ";
     expected = CloseRentalDialogResult{};
-    expected.amount = 1000;
+    expected.amount = Money::fromKopecks(100000);
     expected.sendToDebt = true;
     expected.debtReason = "Отказался доплачивать";
     EXPECT_EQ(submitCloseRental(unpaid, state), expected);

@@ -46,7 +46,7 @@ CloseRentalDialogInput paidCloseInput() {
     second.inventory_name = "Forward Sporting";
     const auto groups = groupRentalItemsForClose({closeDialogItem("paid", 800), second},
                                                  [](const RentalRecord& r) { return r.price * 0.75; });
-    return closeRentalDialogInput(groups, 0, 0, {});
+    return closeRentalDialogInput(groups, 0, Money(), {});
 }
 
 TEST(CloseRentalDialogTest, APaidRentalClosedByTheTimeRiddenAsksHowToRefund) {
@@ -78,7 +78,7 @@ TEST(CloseRentalDialogTest, APaidRentalClosedByTheTimeRiddenAsksHowToRefund) {
 
 TEST(CloseRentalDialogTest, AnUnpaidRentalGoesToDebtWithAReason) {
     const auto groups = groupRentalItemsForClose({closeDialogItem("unpaid", 1500)}, {});
-    CloseRentalDialogInput input = closeRentalDialogInput(groups, 0, 350, {});
+    CloseRentalDialogInput input = closeRentalDialogInput(groups, 0, Money::fromKopecks(35000), {});
     input.paymentType.clear();
     CloseRentalDialog dialog(input);
     auto* submit = testing::changeDialogPart<QPushButton>(dialog, "rental-close-submit");
@@ -113,7 +113,7 @@ TEST(CloseRentalDialogTest, AnUnpaidRentalGoesToDebtWithAReason) {
     EXPECT_TRUE(dialog.closeResult()->sendToDebt);
     EXPECT_EQ(dialog.closeResult()->debtReason,
               std::optional<std::string>("Клиент отказался доплачивать за опоздание"));
-    EXPECT_DOUBLE_EQ(dialog.closeResult()->oldDebtToCollect, 0);
+    EXPECT_DOUBLE_EQ(dialog.closeResult()->oldDebtToCollect.roubles(), 0);
 }
 
 TEST(CloseRentalDialogTest, AHeldDepositBlocksTheCloseUntilItsActionIsChosen) {
@@ -121,7 +121,7 @@ TEST(CloseRentalDialogTest, AHeldDepositBlocksTheCloseUntilItsActionIsChosen) {
     item.deposit_status = "held";
     item.deposit_amount = 5000;
     item.deposit_method = "card";
-    CloseRentalDialog dialog(closeRentalDialogInput(groupRentalItemsForClose({item}, {}), 200, 0, {}));
+    CloseRentalDialog dialog(closeRentalDialogInput(groupRentalItemsForClose({item}, {}), 200, Money(), {}));
     auto* submit = testing::changeDialogPart<QPushButton>(dialog, "rental-close-submit");
     EXPECT_FALSE(submit->isEnabled());
     EXPECT_NE(testing::changeDialogPart<QLabel>(dialog, "rental-close-deposit-amount")
@@ -134,7 +134,7 @@ TEST(CloseRentalDialogTest, AHeldDepositBlocksTheCloseUntilItsActionIsChosen) {
               -1);
     testing::shootChangeDialog(QStringLiteral("close_rental_dialog_held_deposit"), [&item](QWidget* window) {
         return std::make_unique<CloseRentalDialog>(
-            closeRentalDialogInput(groupRentalItemsForClose({item}, {}), 200, 0, {}), window);
+            closeRentalDialogInput(groupRentalItemsForClose({item}, {}), 200, Money(), {}), window);
     });
 }
 
@@ -149,7 +149,8 @@ TEST(CloseRentalDialogTest, TheDialogGrowsToItsContentAndSaysUnderItsButtonWhatI
     QWidget window;
     window.resize(1400, 900);
     CloseRentalDialog dialog(
-        closeRentalDialogInput(groupRentalItemsForClose({item}, [](const RentalRecord&) { return 700.0; }), 0, 0, {}),
+        closeRentalDialogInput(groupRentalItemsForClose({item}, [](const RentalRecord&) { return 700.0; }), 0, Money(),
+                               {}),
         &window);
     EXPECT_EQ(dialog.maximumHeight(),
               static_cast<int>(QApplication::primaryScreen()->availableGeometry().height() * 0.9));
@@ -176,14 +177,15 @@ TEST(CloseRentalDialogTest, TheDialogGrowsToItsContentAndSaysUnderItsButtonWhatI
 TEST(CloseRentalDialogTest, NoGroupsOpenNoDialog) {
     QWidget window;
     testing::StartedTask<std::optional<CloseRentalDialogResult>> opened(
-        openCloseRentalDialog(QPointer<QWidget>(&window), {}, 0, 0, {}));
+        openCloseRentalDialog(QPointer<QWidget>(&window), {}, 0, Money(), {}));
     ASSERT_TRUE(opened.done());
     EXPECT_FALSE(opened.result());
     EXPECT_EQ(window.findChild<CloseRentalDialog*>(), nullptr);
 }
 
 CloseRentalDialogInput typedCloseInput(const char* paymentStatus, double price) {
-    return closeRentalDialogInput(groupRentalItemsForClose({closeDialogItem(paymentStatus, price)}, {}), 0, 0, {});
+    return closeRentalDialogInput(groupRentalItemsForClose({closeDialogItem(paymentStatus, price)}, {}), 0, Money(),
+                                  {});
 }
 
 void typeCustomCloseAmount(CloseRentalDialog& dialog, const QString& typed) {
@@ -206,7 +208,7 @@ TEST(CloseRentalDialogTest, TheAmountReadsTheTypedText) {
             ASSERT_TRUE(submit->isEnabled()) << c.label();
             submit->click();
             ASSERT_TRUE(dialog.closeResult()) << c.label();
-            EXPECT_EQ(dialog.closeResult()->amount, c.roubles()) << c.label();
+            EXPECT_EQ(dialog.closeResult()->amount.roubles(), c.roubles()) << c.label();
             continue;
         }
         EXPECT_TRUE(refusal->isVisible()) << c.label();
@@ -227,7 +229,7 @@ TEST(CloseRentalDialogTest, AGroupedAmountOfAPaidRentalRefundsNothing) {
     ASSERT_TRUE(submit->isEnabled());
     submit->click();
     ASSERT_TRUE(dialog.closeResult());
-    EXPECT_EQ(dialog.closeResult()->amount, 1500);
+    EXPECT_EQ(dialog.closeResult()->amount.roubles(), 1500);
     EXPECT_EQ(dialog.closeResult()->refundMethod, std::nullopt);
 }
 

@@ -130,7 +130,7 @@ TEST(PartialReturnDialogTest, APaidReturnProposesTheRefundAndAsksHowToPayItBack)
     submit->click();
     ASSERT_TRUE(dialog.returnResult().has_value());
     EXPECT_EQ(dialog.returnResult()->returnedItemKeys, (std::set<std::string>{"it-1", "it-3"}));
-    EXPECT_DOUBLE_EQ(dialog.returnResult()->refundAmount, 250.5);
+    EXPECT_DOUBLE_EQ(dialog.returnResult()->refundAmount.roubles(), 250.5);
     EXPECT_EQ(dialog.returnResult()->refundMethod, std::optional<std::string>("cash"));
 }
 
@@ -158,7 +158,7 @@ TEST(PartialReturnDialogTest, TheRefundReadsTheTypedAmountOrRefusesItUnderTheFie
         const bool inRange = c.kopecks && *c.kopecks >= 0 && *c.kopecks <= 90000;
         if (inRange) {
             EXPECT_FALSE(error->isVisible()) << c.label();
-            EXPECT_EQ(enteredPartialRefund(input, dialog.state()), c.roubles()) << c.label();
+            EXPECT_EQ(enteredPartialRefund(input, dialog.state()).roubles(), c.roubles()) << c.label();
             EXPECT_NE(missing->text(), QStringLiteral("Проверьте сумму возврата.")) << c.label();
             continue;
         }
@@ -241,7 +241,7 @@ TEST(PartialReturnDialogTest, AnUnpaidReturnAfterAReopenNeedsAReasonAndClosesWit
     ASSERT_TRUE(dialog.returnResult().has_value());
     EXPECT_EQ(dialog.returnResult()->returnedItemKeys, (std::set<std::string>{"it-2", "it-3"}));
     EXPECT_EQ(dialog.returnResult()->reason, "Клиент вернулся за шлемом");
-    EXPECT_DOUBLE_EQ(dialog.returnResult()->refundAmount, 0);
+    EXPECT_DOUBLE_EQ(dialog.returnResult()->refundAmount.roubles(), 0);
     EXPECT_FALSE(dialog.returnResult()->refundMethod.has_value());
 }
 

@@ -36,7 +36,7 @@ TEST(PartialReturnModelTest, RowsAreKeyedOnceAndTheProposalFollowsTheTicksUntilE
     const PartialReturnDialogInput input = paidInput();
     ASSERT_EQ(input.rows.size(), 3u);  // the keyless row and the repeated key are left out
     EXPECT_TRUE(input.isPaid);
-    EXPECT_DOUBLE_EQ(input.paidByKey.at("it-1"), 600);
+    EXPECT_DOUBLE_EQ(input.paidByKey.at("it-1").roubles(), 600);
     PartialReturnDialogState state;
     EXPECT_FALSE(canSubmitPartialReturn(input, state));
     EXPECT_EQ(partialReturnSubmitLabel(state), "Выберите инвентарь");
@@ -45,7 +45,7 @@ TEST(PartialReturnModelTest, RowsAreKeyedOnceAndTheProposalFollowsTheTicksUntilE
     EXPECT_EQ(state.refundText, "150");
     togglePartialReturnItem(input, state, "it-2");
     EXPECT_EQ(state.refundText, "450");
-    EXPECT_DOUBLE_EQ(paidForSelected(input, state), 1000);
+    EXPECT_DOUBLE_EQ(paidForSelected(input, state).roubles(), 1000);
     EXPECT_EQ(partialReturnCountLine(input, state), "Вернётся: 2 · продолжит кататься: 1");
     EXPECT_EQ(partialReturnSubmitLabel(state), "Вернуть 2");
     // A refund above 0.004 asks for a method.
@@ -68,7 +68,7 @@ TEST(PartialReturnModelTest, RowsAreKeyedOnceAndTheProposalFollowsTheTicksUntilE
     const std::optional<PartialReturnResult> result = submitPartialReturn(input, state);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->returnedItemKeys, (std::set<std::string>{"it-1"}));
-    EXPECT_DOUBLE_EQ(result->refundAmount, 120.5);
+    EXPECT_DOUBLE_EQ(result->refundAmount.roubles(), 120.5);
     EXPECT_EQ(result->refundMethod, "cash");
 }
 
@@ -105,7 +105,7 @@ TEST(PartialReturnModelTest, TheRefundBoundsAndTheMethodDecideTheResult) {
         const std::optional<PartialReturnResult> result = submitPartialReturn(input, state);
         ASSERT_EQ(result.has_value(), c.submits);
         if (!result) continue;
-        EXPECT_DOUBLE_EQ(result->refundAmount, c.amount);
+        EXPECT_DOUBLE_EQ(result->refundAmount.roubles(), c.amount);
         EXPECT_EQ(result->refundMethod.has_value(), c.methodKept);
     }
 }
@@ -120,7 +120,7 @@ TEST(PartialReturnModelTest, AnUnpaidRentalHasNoRefundAndAReopenedOneNeedsAReaso
     EXPECT_FALSE(partialRefundNeedsMethod(input, state));
     const std::optional<PartialReturnResult> result = submitPartialReturn(input, state);
     ASSERT_TRUE(result.has_value());
-    EXPECT_DOUBLE_EQ(result->refundAmount, 0);
+    EXPECT_DOUBLE_EQ(result->refundAmount.roubles(), 0);
     EXPECT_FALSE(result->refundMethod.has_value());
 
     std::vector<RentalRecord> reopened = unpaid;
@@ -149,7 +149,7 @@ TEST(PartialReturnModelTest, TheProposalIsWholeOrHasTwoDecimalsAndRowsNameTheirI
     PartialReturnDialogState state;
     togglePartialReturnItem(input, state, "it-1");
     EXPECT_EQ(state.refundText, "150.50");
-    EXPECT_DOUBLE_EQ(refundDueByTime(input, state), 150.5);
+    EXPECT_DOUBLE_EQ(refundDueByTime(input, state).roubles(), 150.5);
 
     RentalRecord unnamed = returnRow(7, "it-7", 0);
     unnamed.inventory_name = " ";

@@ -29,7 +29,7 @@ bool hasPaidStatusWord(const std::vector<RentalRecord>& items) {
 }
 
 CloseRentalDialogInput closeRentalDialogInput(const std::vector<RentalCloseGroup>& groups, double refundedBefore,
-                                              double clientDebt, const std::string& formPaymentType) {
+                                              Money clientDebt, const std::string& formPaymentType) {
     CloseRentalDialogInput input;
     for (const RentalCloseGroup& group : groups) {
         input.items.insert(input.items.end(), group.items.begin(), group.items.end());
@@ -58,23 +58,23 @@ CloseRentalDialogState initCloseRentalDialog(const CloseRentalDialogInput& input
     return state;
 }
 
-std::optional<double> enteredCloseAmount(const CloseRentalDialogState& state) {
-    return readTypedMoney(state.amountText);
+std::optional<Money> enteredCloseAmount(const CloseRentalDialogState& state) {
+    return readTypedAmount(state.amountText);
 }
 
 std::optional<std::string> closeAmountRefusal(const CloseRentalDialogState& state) {
     if (std::optional<std::string> refusal = typedMoneyRefusal(state.amountText)) return refusal;
-    if (*enteredCloseAmount(state) < 0) return std::string("Сумма не может быть отрицательной.");
+    if (enteredCloseAmount(state)->isNegative()) return std::string("Сумма не может быть отрицательной.");
     return std::nullopt;
 }
 
-std::int64_t closeRefundKopecks(double planned, double charge) {
-    const std::int64_t difference = moneyKopecks(planned) - moneyKopecks(charge);
+std::int64_t closeRefundKopecks(Money planned, Money charge) {
+    const std::int64_t difference = (planned - charge).kopecks();
     return difference > 1 ? difference : 0;
 }
 
-std::int64_t closeSurchargeKopecks(double planned, double charge) {
-    const std::int64_t difference = moneyKopecks(charge) - moneyKopecks(planned);
+std::int64_t closeSurchargeKopecks(Money planned, Money charge) {
+    const std::int64_t difference = (charge - planned).kopecks();
     return difference > 1 ? difference : 0;
 }
 
@@ -83,30 +83,30 @@ namespace {
 // The typed charge when the field accepts it: an amount it refuses (one it
 // cannot read, or a negative one) makes neither a refund nor a surcharge, and
 // the close is refused until it is mended.
-std::optional<double> acceptedCloseAmount(const CloseRentalDialogState& state) {
+std::optional<Money> acceptedCloseAmount(const CloseRentalDialogState& state) {
     if (closeAmountRefusal(state)) return std::nullopt;
     return enteredCloseAmount(state);
 }
 
 }  // namespace
 
-double closeRefundAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
-    const std::optional<double> charge = acceptedCloseAmount(state);
-    if (!input.isPaid || !charge) return 0;
-    return kopecksToRoubles(closeRefundKopecks(input.plannedTotal, *charge));
+Money closeRefundAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
+    const std::optional<Money> charge = acceptedCloseAmount(state);
+    if (!input.isPaid || !charge) return Money();
+    return Money::fromKopecks(closeRefundKopecks(input.plannedTotal, *charge));
 }
 
-double closeSurchargeAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
-    const std::optional<double> charge = acceptedCloseAmount(state);
-    if (!input.isPaid || !charge) return 0;
-    return kopecksToRoubles(closeSurchargeKopecks(input.plannedTotal, *charge));
+Money closeSurchargeAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
+    const std::optional<Money> charge = acceptedCloseAmount(state);
+    if (!input.isPaid || !charge) return Money();
+    return Money::fromKopecks(closeSurchargeKopecks(input.plannedTotal, *charge));
 }
 
 void chooseCloseAmountBasis(const CloseRentalDialogInput& input, CloseRentalDialogState& state,
                             CloseAmountBasis basis) {
     state.amountBasis = basis;
-    if (basis == CloseAmountBasis::actual) state.amountText = formatAmountTrimmed(input.actualTotal);
-    if (basis == CloseAmountBasis::planned) state.amountText = formatAmountTrimmed(input.plannedTotal);
+    if (basis == CloseAmountBasis::actual) state.amountText = formatAmountTrimmed(input.actualTotal.roubles());
+    if (basis == CloseAmountBasis::planned) state.amountText = formatAmountTrimmed(input.plannedTotal.roubles());
 }
 
 void typeCloseAmount(CloseRentalDialogState& state, const std::string& text) {
@@ -120,11 +120,11 @@ void setCloseSendToDebt(CloseRentalDialogState& state, bool on) {
 }
 
 bool closeNeedsSurchargeMethod(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
-    return input.isPaid && closeSurchargeAmount(input, state) > 0;
+    return input.isPaid && closeSurchargeAmount(input, state).isPositive();
 }
 
 bool closeNeedsRefundMethod(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
-    return input.isPaid && closeRefundAmount(input, state) > 0;
+    return input.isPaid && closeRefundAmount(input, state).isPositive();
 }
 
 bool closeOffersDebt(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
@@ -136,12 +136,13 @@ std::string closeRentalMissingText(const CloseRentalDialogInput& input, const Cl
     if (closeAmountRefusal(state)) return "Введите сумму закрытия — число не меньше 0.";
     if (!state.sendToDebt && !input.isPaid && !isMeaningfulChoice(state.paymentType))
         return "Выберите тип оплаты или запишите сумму в долг.";
-    if (!state.sendToDebt && closeSurchargeAmount(input, state) > 0 &&
+    if (!state.sendToDebt && closeSurchargeAmount(input, state).isPositive() &&
         !isMeaningfulChoice(state.surchargePaymentType)) {
         return "Выберите способ доплаты.";
     }
     if (state.sendToDebt && trimText(state.debtReason).empty()) return "Укажите, почему клиент не оплатил.";
-    if (closeRefundAmount(input, state) > 0 && trimText(state.refundMethod).empty()) return "Выберите способ возврата.";
+    if (closeRefundAmount(input, state).isPositive() && trimText(state.refundMethod).empty())
+        return "Выберите способ возврата.";
     if (!closeDepositHeld(input)) return {};
     if (state.depositAction == "return")
         return closeReturnMethodValid(state.depositReturnMethod) ? std::string() : "Выберите способ возврата залога.";
@@ -162,10 +163,11 @@ std::optional<CloseRentalDialogResult> submitCloseRental(const CloseRentalDialog
     result.amount = *enteredCloseAmount(state);
     result.paymentType = trimText(state.paymentType);
     const std::string surcharge = trimText(state.surchargePaymentType);
-    if (input.isPaid && !surcharge.empty() && closeSurchargeAmount(input, state) > 0) {
+    if (input.isPaid && !surcharge.empty() && closeSurchargeAmount(input, state).isPositive()) {
         result.surchargePaymentType = surcharge;
     }
-    if (input.isPaid && closeRefundAmount(input, state) > 0) result.refundMethod = trimText(state.refundMethod);
+    if (input.isPaid && closeRefundAmount(input, state).isPositive())
+        result.refundMethod = trimText(state.refundMethod);
     if (closeDepositHeld(input)) {
         result.depositAction = state.depositAction;
         if (state.depositAction == "forfeit") result.depositForfeitReason = trimText(state.depositForfeitReason);
@@ -173,7 +175,7 @@ std::optional<CloseRentalDialogResult> submitCloseRental(const CloseRentalDialog
     }
     result.sendToDebt = state.sendToDebt;
     if (state.sendToDebt) result.debtReason = trimText(state.debtReason);
-    result.oldDebtToCollect = state.sendToDebt ? 0 : input.clientDebt;
+    result.oldDebtToCollect = state.sendToDebt ? Money() : input.clientDebt;
     return result;
 }
 

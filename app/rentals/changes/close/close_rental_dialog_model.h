@@ -19,11 +19,11 @@ using CloseAmountBasis = ClosePriceBasis;
 
 struct CloseRentalDialogInput {
     std::vector<RentalRecord> items;
-    double plannedTotal = 0;
-    double actualTotal = 0;
+    Money plannedTotal;
+    Money actualTotal;
     std::string paymentType;
     bool isPaid = false;
-    double clientDebt = 0;
+    Money clientDebt;
     double refundedBefore = 0;
 };
 
@@ -42,7 +42,7 @@ struct CloseRentalDialogState {
 
 struct CloseRentalDialogResult {
     CloseAmountBasis amountBasis = CloseAmountBasis::planned;
-    double amount = 0;
+    Money amount;
     std::string paymentType;
     std::optional<std::string> surchargePaymentType;
     std::optional<std::string> refundMethod;
@@ -51,7 +51,7 @@ struct CloseRentalDialogResult {
     std::optional<std::string> depositReturnMethod;
     bool sendToDebt = false;
     std::optional<std::string> debtReason;
-    double oldDebtToCollect = 0;
+    Money oldDebtToCollect;
     bool operator==(const CloseRentalDialogResult&) const = default;
 };
 
@@ -61,11 +61,11 @@ bool hasPaidStatusWord(const std::vector<RentalRecord>& items);
 // stored type (its Russian label), else the one of the shell's form; "Не
 // указано" counts as none.
 CloseRentalDialogInput closeRentalDialogInput(const std::vector<RentalCloseGroup>& groups, double refundedBefore,
-                                              double clientDebt, const std::string& formPaymentType);
+                                              Money clientDebt, const std::string& formPaymentType);
 CloseRentalDialogState initCloseRentalDialog(const CloseRentalDialogInput& input);
 
-// The amount field (readTypedMoney); none for a text that is no amount.
-std::optional<double> enteredCloseAmount(const CloseRentalDialogState& state);
+// The amount field (readTypedAmount); none for a text that is no amount.
+std::optional<Money> enteredCloseAmount(const CloseRentalDialogState& state);
 // The refusal shown under the amount field (typedMoneyRefusal, or a negative
 // amount); none when the amount reads.
 std::optional<std::string> closeAmountRefusal(const CloseRentalDialogState& state);
@@ -73,11 +73,11 @@ std::optional<std::string> closeAmountRefusal(const CloseRentalDialogState& stat
 // the charge by more than one kopeck is a refund, a charge above the planned
 // amount by more than one kopeck a surcharge; a kopeck either way is neither.
 // The dialog, the preparation of the close and each group's path use it.
-std::int64_t closeRefundKopecks(double planned, double charge);
-std::int64_t closeSurchargeKopecks(double planned, double charge);
+std::int64_t closeRefundKopecks(Money planned, Money charge);
+std::int64_t closeSurchargeKopecks(Money planned, Money charge);
 // The dialog's refund and surcharge of a paid rental by that rule (0 unpaid).
-double closeRefundAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
-double closeSurchargeAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
+Money closeRefundAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
+Money closeSurchargeAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
 // Choosing a basis: actual and planned put their total into the field.
 void chooseCloseAmountBasis(const CloseRentalDialogInput& input, CloseRentalDialogState& state, CloseAmountBasis basis);
 // Typing an amount selects "custom".

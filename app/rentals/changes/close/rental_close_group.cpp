@@ -33,8 +33,8 @@ std::vector<RentalCloseGroup> groupRentalItemsForClose(const std::vector<RentalR
         if (added) groups.emplace_back();
         RentalCloseGroup& group = groups[it->second];
         group.items.push_back(item);
-        group.plannedTotal += item.price > 0 ? item.price : 0.0;
-        group.actualTotal += currentPrice ? currentPrice(item) : 0.0;
+        group.plannedTotal += item.price > 0 ? Money::fromRoubles(item.price) : Money();
+        group.actualTotal += currentPrice ? Money::fromRoubles(currentPrice(item)) : Money();
     }
     return groups;
 }

@@ -4,6 +4,7 @@
 
 #include "cache/records/rental_record.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,8 +14,8 @@ namespace nurv {
 
 struct RentalCloseGroup {
     std::vector<RentalRecord> items;
-    double plannedTotal = 0;
-    double actualTotal = 0;
+    Money plannedTotal;
+    Money actualTotal;
 };
 
 // The price of one item for the time ridden until now.

@@ -14,9 +14,9 @@ namespace nurv {
 
 namespace {
 
-double valueAt(const std::map<std::string, double>& values, const std::string& key) {
+Money valueAt(const std::map<std::string, Money>& values, const std::string& key) {
     const auto found = values.find(key);
-    return found == values.end() ? 0 : found->second;
+    return found == values.end() ? Money() : found->second;
 }
 
 }  // namespace
@@ -31,30 +31,30 @@ PartialReturnDialogInput preparePartialReturnDialog(const std::vector<RentalReco
         if (key.empty() || input.paidByKey.contains(key)) continue;
         input.rows.push_back(row);
         input.isPaid = input.isPaid || isPaidPaymentStatus(row.payment_status);
-        input.paidByKey[key] = std::max(0.0, row.price);
-        input.priceNowByKey[key] = priceNow(row);
+        input.paidByKey[key] = Money::fromRoubles(std::max(0.0, row.price));
+        input.priceNowByKey[key] = Money::fromRoubles(priceNow(row));
     }
     return input;
 }
 
-double paidForSelected(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
-    double sum = 0;
+Money paidForSelected(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
+    Money sum;
     for (const std::string& key : state.selectedKeys) sum += valueAt(input.paidByKey, key);
     return sum;
 }
 
-double refundDueByTime(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
-    double sum = 0;
+Money refundDueByTime(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
+    Money sum;
     for (const std::string& key : state.selectedKeys)
-        sum += std::max(0.0, valueAt(input.paidByKey, key) - valueAt(input.priceNowByKey, key));
+        sum += std::max(Money(), valueAt(input.paidByKey, key) - valueAt(input.priceNowByKey, key));
     return sum;
 }
 
-double enteredPartialRefund(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
-    if (!input.isPaid) return 0;
+Money enteredPartialRefund(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
+    if (!input.isPaid) return Money();
     // A refund the field cannot read is no usable amount (-1), never 0.
-    const std::optional<double> refund = readTypedMoney(state.refundText);
-    return refund ? *refund : -1;
+    const std::optional<Money> refund = readTypedAmount(state.refundText);
+    return refund ? *refund : Money::fromKopecks(-100);
 }
 
 bool anyPartialRowReopened(const PartialReturnDialogInput& input) {
@@ -65,7 +65,7 @@ void togglePartialReturnItem(const PartialReturnDialogInput& input, PartialRetur
                              const std::string& key) {
     if (key.empty()) return;
     if (!state.selectedKeys.erase(key)) state.selectedKeys.insert(key);
-    if (!state.refundEditedByHand) state.refundText = formatEditAmount(refundDueByTime(input, state));
+    if (!state.refundEditedByHand) state.refundText = formatEditAmount(refundDueByTime(input, state).roubles());
 }
 
 void typePartialRefund(PartialReturnDialogState& state, const std::string& text) {
@@ -75,12 +75,12 @@ void typePartialRefund(PartialReturnDialogState& state, const std::string& text)
 
 bool partialRefundOutOfRange(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
     if (!input.isPaid) return false;
-    const double refund = enteredPartialRefund(input, state);
-    return refund < 0 || moneyToKopecks(refund) > moneyToKopecks(paidForSelected(input, state));
+    const Money refund = enteredPartialRefund(input, state);
+    return refund.isNegative() || refund > paidForSelected(input, state);
 }
 
 bool partialRefundNeedsMethod(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
-    return input.isPaid && isPositiveMoney(enteredPartialRefund(input, state));
+    return input.isPaid && enteredPartialRefund(input, state).isPositive();
 }
 
 bool isPartialRefundValid(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
@@ -109,9 +109,9 @@ std::optional<PartialReturnResult> submitPartialReturn(const PartialReturnDialog
     PartialReturnResult result;
     result.returnedItemKeys = state.selectedKeys;
     result.reason = trimText(state.reasonText);
-    const double refund = enteredPartialRefund(input, state);
-    if (isPositiveMoney(refund) && state.refundMethod != "none") {
-        result.refundAmount = exactMoney(refund);
+    const Money refund = enteredPartialRefund(input, state);
+    if (refund.isPositive() && state.refundMethod != "none") {
+        result.refundAmount = refund;
         result.refundMethod = state.refundMethod;
     }
     return result;

@@ -5,6 +5,7 @@
 // dialog closes with.
 
 #include "cache/records/rental_record.h"
+#include "core/text/money.h"
 
 #include <functional>
 #include <map>
@@ -18,8 +19,8 @@ namespace nurv {
 struct PartialReturnDialogInput {
     std::vector<RentalRecord> rows;  // one per item key, in selection order
     bool isPaid = false;
-    std::map<std::string, double> paidByKey;
-    std::map<std::string, double> priceNowByKey;
+    std::map<std::string, Money> paidByKey;
+    std::map<std::string, Money> priceNowByKey;
 };
 
 struct PartialReturnDialogState {
@@ -33,7 +34,7 @@ struct PartialReturnDialogState {
 struct PartialReturnResult {
     std::set<std::string> returnedItemKeys;
     std::string reason;
-    double refundAmount = 0;
+    Money refundAmount;
     std::optional<std::string> refundMethod;
     bool operator==(const PartialReturnResult&) const = default;
 };
@@ -45,10 +46,10 @@ std::string partialReturnItemKey(const RentalRecord& row);
 PartialReturnDialogInput preparePartialReturnDialog(const std::vector<RentalRecord>& rows,
                                                     const std::function<double(const RentalRecord&)>& priceNow);
 
-double paidForSelected(const PartialReturnDialogInput& input, const PartialReturnDialogState& state);
-double refundDueByTime(const PartialReturnDialogInput& input, const PartialReturnDialogState& state);
+Money paidForSelected(const PartialReturnDialogInput& input, const PartialReturnDialogState& state);
+Money refundDueByTime(const PartialReturnDialogInput& input, const PartialReturnDialogState& state);
 // 0 for an unpaid rental; the field read as a decimal ("," as "."), or -1.
-double enteredPartialRefund(const PartialReturnDialogInput& input, const PartialReturnDialogState& state);
+Money enteredPartialRefund(const PartialReturnDialogInput& input, const PartialReturnDialogState& state);
 
 bool anyPartialRowReopened(const PartialReturnDialogInput& input);
 // Ticks or unticks the row; the proposal follows unless edited by hand.

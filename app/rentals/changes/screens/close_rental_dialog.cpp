@@ -92,7 +92,7 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, ChangeDialogF
         changeDialogTextLine(toQString(closeRentalBikesLine(input_.items)), QStringLiteral("rental-close-bikes"), true);
     bikes->setMaximumHeight(bikes->fontMetrics().lineSpacing() * 4 + 2);
     column->addWidget(bikes);
-    if (isPositiveMoney(input_.clientDebt)) {
+    if (input_.clientDebt.isPositive()) {
         auto* debt =
             changeDialogTextLine(QStringLiteral("Долг клиента ") + changeDialogMoney(input_.clientDebt) +
                                      QStringLiteral(" будет добавлен к оплате. Если текущую доплату снова записать "
@@ -283,16 +283,17 @@ void CloseRentalDialog::refresh() {
     amount_->setReadOnly(state_.amountBasis != CloseAmountBasis::custom);
     showFieldRefusal(amountRefusal_, closeAmountRefusal(state_));
 
-    const double refund = closeRefundAmount(input_, state_);
-    const double surcharge = closeSurchargeAmount(input_, state_);
+    const Money refund = closeRefundAmount(input_, state_);
+    const Money surcharge = closeSurchargeAmount(input_, state_);
     // No figure stands under an amount the field refuses.
     summary_->setVisible(input_.isPaid && !closeAmountRefusal(state_));
     // No text mark before the line: a "₽" there read as a stray sign before the words.
-    summary_->setText(refund > 0 ? QStringLiteral("Возврат клиенту: ") + changeDialogMoney(refund)
-                                 : QStringLiteral("Доплата к получению: ") + changeDialogMoney(surcharge));
-    summary_->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;%2")
-            .arg(colors.text.name(), refund > 0 || surcharge > 0 ? QStringLiteral(" font-weight: 700;") : QString()));
+    summary_->setText(refund.isPositive() ? QStringLiteral("Возврат клиенту: ") + changeDialogMoney(refund)
+                                          : QStringLiteral("Доплата к получению: ") + changeDialogMoney(surcharge));
+    summary_->setStyleSheet(QStringLiteral("color: %1; background: transparent;%2")
+                                .arg(colors.text.name(), refund.isPositive() || surcharge.isPositive()
+                                                             ? QStringLiteral(" font-weight: 700;")
+                                                             : QString()));
 
     paymentType_->setVisible(!input_.isPaid);
     paymentType_->setValues(state_.paymentType,
@@ -341,7 +342,7 @@ void CloseRentalDialog::submit() {
 
 QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(QPointer<QWidget> context,
                                                                           std::vector<RentalCloseGroup> groups,
-                                                                          double refundedBefore, double clientDebt,
+                                                                          double refundedBefore, Money clientDebt,
                                                                           std::string formPaymentType) {
     if (groups.empty() || context.isNull()) co_return std::nullopt;
     QPointer<CloseRentalDialog> dialog = new CloseRentalDialog(

@@ -57,10 +57,10 @@ bool isSurchargeCashEntry(const CashOperationRecord& entry) {
     return containsWordOf(text, {"доплат", "surcharge"});
 }
 
-double rentalGroupSurchargeTotal(const RentalCashIndex& index, const RentalGroup& group) {
-    double total = 0;
+Money rentalGroupSurchargeTotal(const RentalCashIndex& index, const RentalGroup& group) {
+    Money total;
     for (const CashOperationRecord& entry : rentalGroupCashEntries(index, group)) {
-        if (isSurchargeCashEntry(entry)) total += entry.amount;
+        if (isSurchargeCashEntry(entry)) total += Money::fromRoubles(entry.amount);
     }
     return total;
 }

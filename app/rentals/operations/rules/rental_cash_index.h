@@ -3,6 +3,7 @@
 // what a rental row shows of them: surcharges and payment methods.
 
 #include "cache/records/expense_record.h"
+#include "core/text/money.h"
 #include "rentals/operations/rules/rental_group.h"
 
 #include <map>
@@ -27,7 +28,7 @@ private:
 std::vector<CashOperationRecord> rentalGroupCashEntries(const RentalCashIndex& index, const RentalGroup& group);
 // Category and comment mention "доплат" or "surcharge".
 bool isSurchargeCashEntry(const CashOperationRecord& entry);
-double rentalGroupSurchargeTotal(const RentalCashIndex& index, const RentalGroup& group);
+Money rentalGroupSurchargeTotal(const RentalCashIndex& index, const RentalGroup& group);
 std::string rentalPaymentMethodText(const std::string& method);
 // The distinct methods of the group's payments, surcharges last, joined by
 // " + "; "Не указано" when none names a method.

@@ -26,12 +26,12 @@ double rentalLinesTotal(const std::vector<RentalRecord>& lines) {
 }
 
 CloseRentalDialogInitialValues closeRentalDialogInitialValues(const std::vector<RentalRecord>& lines,
-                                                              double plannedTotal,
+                                                              Money plannedTotal,
                                                               const std::string& paymentMethodText) {
     CloseRentalDialogInitialValues values;
     values.priceBasis = ClosePriceBasis::planned;
     if (isMeaningfulChoice(paymentMethodText)) values.paymentMethod = trimText(paymentMethodText);
-    values.customAmount = formatAmountTrimmed(plannedTotal);
+    values.customAmount = formatAmountTrimmed(plannedTotal.roubles());
     if (const std::optional<RentalRecord> held = heldDepositLine(lines)) {
         const std::string method = lowerTrim(held->deposit_method);
         if (isWordOf(method, {"cash", "card", "transfer"})) values.depositReturnMethod = method;

@@ -3,6 +3,7 @@
 // partial return dialogs open with.
 
 #include "cache/records/rental_record.h"
+#include "core/text/money.h"
 
 #include <optional>
 #include <string>
@@ -37,7 +38,6 @@ struct PartialReturnDialogInitialValues {
 };
 
 CloseRentalDialogInitialValues closeRentalDialogInitialValues(const std::vector<RentalRecord>& lines,
-                                                              double plannedTotal,
-                                                              const std::string& paymentMethodText);
+                                                              Money plannedTotal, const std::string& paymentMethodText);
 
 }  // namespace nurv

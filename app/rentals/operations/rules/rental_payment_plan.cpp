@@ -24,15 +24,15 @@ RentalPaymentPlan planRentalPaymentChange(const std::optional<std::string>& stor
     }
     const std::string stored = trimText(storedMethod.value_or(std::string()));
     if (!markPaid) {
-        if (paid <= 0 || allowCancelPaid) return RentalPaymentPlan{0, std::nullopt, false};
+        if (paid <= 0 || allowCancelPaid) return RentalPaymentPlan{Money(), std::nullopt, false};
         throw StateError("Уже принятую оплату нельзя отменить редактированием проката.");
     }
     const std::int64_t rest = total - paid;
-    if (rest <= 0 && lowerTrim(stored) == "mixed") return RentalPaymentPlan{0, std::nullopt, true};
+    if (rest <= 0 && lowerTrim(stored) == "mixed") return RentalPaymentPlan{Money(), std::nullopt, true};
     const std::string method = requireRentalPaymentMethodCode(newMethod);
-    if (rest > 0) return RentalPaymentPlan{kopecksToRoubles(rest), method, true};
+    if (rest > 0) return RentalPaymentPlan{Money::fromKopecks(rest), method, true};
     const std::string before = stored.empty() ? std::string() : requireRentalPaymentMethodCode(stored);
-    if (before.empty() || before == method) return RentalPaymentPlan{0, std::nullopt, true};
+    if (before.empty() || before == method) return RentalPaymentPlan{Money(), std::nullopt, true};
     throw StateError("Прокат уже оплачен другим способом. Нужна аудируемая корректировка администратором.");
 }
 

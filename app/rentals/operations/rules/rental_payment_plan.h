@@ -6,13 +6,15 @@
 
 #include "core/base/json.h"
 
+#include "core/text/money.h"
+
 #include <optional>
 #include <string>
 
 namespace nurv {
 
 struct RentalPaymentPlan {
-    double amount = 0;                  // roubles to take now
+    Money amount;                       // to take now
     std::optional<std::string> method;  // "cash", "card" or "transfer"
     bool paid = false;
 };

@@ -34,7 +34,7 @@ std::vector<std::pair<std::string, int>> countDistinct(const std::vector<std::st
 
 }  // namespace
 
-double rentalGroupKeptAmount(const RentalGroup& group) {
+Money rentalGroupKeptAmount(const RentalGroup& group) {
     MoneySum prices;
     MoneySum refunded;
     std::set<std::string> refundedRentals;
@@ -42,7 +42,7 @@ double rentalGroupKeptAmount(const RentalGroup& group) {
         prices.add(record.price);
         if (record.group_id && refundedRentals.insert(*record.group_id).second) refunded.add(record.refunded_amount);
     }
-    return kopecksToMoney(rentalEarnedKopecks(prices.kopecks(), refunded.kopecks()));
+    return Money::fromKopecks(rentalEarnedKopecks(prices.kopecks(), refunded.kopecks()));
 }
 
 std::string rentalItemDisplayName(const RentalRecord& record) {

@@ -1,6 +1,7 @@
 #pragma once
 // The item, price and title texts of a rental row.
 
+#include "core/text/money.h"
 #include "rentals/operations/rules/rental_group.h"
 
 #include <string>
@@ -9,7 +10,7 @@ namespace nurv {
 
 // What the rental comes to: its price less what was given back, each
 // rental's refunds counted once, in kopecks; never below 0.
-double rentalGroupKeptAmount(const RentalGroup& group);
+Money rentalGroupKeptAmount(const RentalGroup& group);
 // The inventory name, else "Инвентарь #" and the bike id (the record's own id
 // without one).
 std::string rentalItemDisplayName(const RentalRecord& record);

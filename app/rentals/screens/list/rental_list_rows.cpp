@@ -207,10 +207,10 @@ DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>&
     add(pointCell);
     add(rentalDateCellContent(p.start_time));
     add(rentalDateCellContent(p.end_time));
-    const double total = rentalGroupKeptAmount(group);
-    const double surcharge = rentalGroupSurchargeTotal(cash, group);
-    CellContent sum = cellTitleSubtitle(total > 0 ? toQString(formatRublesExact(total)) : QStringLiteral("-"));
-    if (isPositiveMoney(surcharge)) {
+    const Money total = rentalGroupKeptAmount(group);
+    const Money surcharge = rentalGroupSurchargeTotal(cash, group);
+    CellContent sum = cellTitleSubtitle(total.isPositive() ? toQString(formatRublesExact(total)) : QStringLiteral("-"));
+    if (surcharge.isPositive()) {
         // The surcharge line is the one in the warning colour.
         sum.subtitle = QStringLiteral("доплата ") + toQString(formatRublesExact(surcharge));
         sum.subtitleColor = colors.warning;

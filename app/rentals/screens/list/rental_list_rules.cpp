@@ -479,7 +479,7 @@ void sortRentalGroupIndexes(const std::vector<RentalGroup>& groups, std::vector<
         else if (key == "finish")
             e.moment = known.finish(groups, i);
         else if (key == "sum")
-            e.number = rentalGroupKeptAmount(g);
+            e.number = rentalGroupKeptAmount(g).roubles();
         if (!e.text.empty()) e.text = normalizedKey(e.text);
         entries.push_back(std::move(e));
     }

@@ -53,8 +53,8 @@ bool isRentalPaymentChoiceValid(const std::string& status, const std::string& me
 }
 
 std::vector<CashEntryDraft> rentalPaymentCashEntries(const RentalPaymentPlan& plan, const std::string& comment) {
-    if (!isPositiveMoney(plan.amount) || !plan.method) return {};
-    return {CashEntryDraft{std::nullopt, Money::fromRoubles(plan.amount), *plan.method, "Прокат", comment}};
+    if (!plan.amount.isPositive() || !plan.method) return {};
+    return {CashEntryDraft{std::nullopt, plan.amount, *plan.method, "Прокат", comment}};
 }
 
 double rentalDurationHours(std::int64_t minutes) {

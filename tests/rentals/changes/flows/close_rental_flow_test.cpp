@@ -47,7 +47,7 @@ protected:
     void returnItemBWithACashRefund(double amount) {
         PartialReturnResult returned;
         returned.returnedItemKeys = {kSeedItemB};
-        returned.refundAmount = amount;
+        returned.refundAmount = Money::fromRoubles(amount);
         returned.refundMethod = "cash";
         partialAnswer = returned;
         runTask(beginPartialCloseFromList(this, partialFlag, listRows(), &applied));
@@ -68,12 +68,12 @@ TEST_F(CloseRentalFlowTest, AClosedRentalSettlesTheOldDebtAfterItsClose) {
                           {"occurred_at", "2025-12-01T08:00:00Z"},
                           {"revision", 1}}));
     closeAnswer = decision(CloseAmountBasis::planned, 1200);
-    closeAnswer->oldDebtToCollect = 300;
+    closeAnswer->oldDebtToCollect = Money::fromRoubles(300);
     close(listRows());
 
     EXPECT_EQ(errors.size(), 0u) << errorText();
     ASSERT_EQ(closeDialogs.size(), 1u);
-    EXPECT_DOUBLE_EQ(closeDialogs[0].groups.at(0).plannedTotal, 1200);
+    EXPECT_DOUBLE_EQ(closeDialogs[0].groups.at(0).plannedTotal.roubles(), 1200);
     EXPECT_EQ(closeDialogs[0].groups.at(0).items.size(), 2u);
     // An administrator needs no open shift; the plan asks no reason.
     EXPECT_TRUE(shiftChecks.empty());
@@ -115,7 +115,7 @@ TEST_F(CloseRentalFlowTest, EarlierRefundsComeOffThePlanAndTheCloseKeepsTheWhole
     EXPECT_EQ(errors.size(), 0u) << errorText();
     ASSERT_EQ(closeDialogs.size(), 1u);
     EXPECT_DOUBLE_EQ(closeDialogs[0].refundedBefore, 300);
-    EXPECT_DOUBLE_EQ(closeDialogs[0].groups.at(0).plannedTotal, 700);
+    EXPECT_DOUBLE_EQ(closeDialogs[0].groups.at(0).plannedTotal.roubles(), 700);
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
     EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "1000.0");
     EXPECT_EQ(kinds(), "rental_close");
@@ -137,7 +137,7 @@ TEST_F(CloseRentalFlowTest, AfterAPartialReturnWithARefundTheCloseOnThePlanIsAcc
     EXPECT_TRUE(errors.empty()) << errorText();
     ASSERT_EQ(closeDialogs.size(), 1u);
     EXPECT_DOUBLE_EQ(closeDialogs[0].refundedBefore, 200.5);
-    EXPECT_DOUBLE_EQ(closeDialogs[0].groups.at(0).plannedTotal, 999.5);
+    EXPECT_DOUBLE_EQ(closeDialogs[0].groups.at(0).plannedTotal.roubles(), 999.5);
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
     EXPECT_EQ(field("rentals", kSeedRental, "payment_status"), "paid");
     EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "1200.0");
@@ -450,7 +450,7 @@ TEST_F(CloseRentalFlowTest, ACardRefundTheOperationWouldRefuseNeverReachesTheTer
 TEST_F(CloseRentalFlowTest, AFailingDebtStepAfterTheStoredCloseIsReportedAsItself) {
     // The client owes nothing, so the debt payment is refused.
     closeAnswer = decision(CloseAmountBasis::planned, 1200);
-    closeAnswer->oldDebtToCollect = 300;
+    closeAnswer->oldDebtToCollect = Money::fromRoubles(300);
     close(listRows());
 
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
@@ -470,7 +470,7 @@ TEST_F(CloseRentalFlowTest, AnOlderDebtPaidByCardIsInTheOneChargeTheRowsSplit) {
     seedOlderDebt(400.5);
     kassa.binding = KassaBinding{"kassa-1"};
     closeAnswer = decision(CloseAmountBasis::planned, 1200, std::nullopt, "Карта");
-    closeAnswer->oldDebtToCollect = 400.5;
+    closeAnswer->oldDebtToCollect = Money::fromRoubles(400.5);
     close(listRows());
     EXPECT_EQ(errors.size(), 0u) << errorText();
     ASSERT_EQ(kassa.cardPayments.size(), 1u);
@@ -505,7 +505,7 @@ TEST_F(CloseRentalFlowTest, AFailedCloseOrDebtLineReversesTheOneChargeAndBooksNe
         kassa = RecordingChangeRegister();
         kassa.binding = KassaBinding{"kassa-1"};
         closeAnswer = decision(CloseAmountBasis::planned, 1200, std::nullopt, "Карта");
-        closeAnswer->oldDebtToCollect = 400.5;
+        closeAnswer->oldDebtToCollect = Money::fromRoubles(400.5);
         const std::string before = dump();
         close(listRows());
         ASSERT_EQ(kassa.cardPayments.size(), 1u);
@@ -542,7 +542,7 @@ TEST_F(CloseRentalFlowTest, ASignedCloseWithAnOlderDebtByCardBooksTheDebtInTheCl
         rules = &signatureEverywhere;
         clientSigns = true;
         closeAnswer = decision(CloseAmountBasis::planned, 1200, std::nullopt, "Карта");
-        closeAnswer->oldDebtToCollect = 400.5;
+        closeAnswer->oldDebtToCollect = Money::fromRoubles(400.5);
         close(listRows());
         EXPECT_EQ(signingDialogs, 1);
         signingDialogs = 0;
@@ -649,7 +649,7 @@ TEST_F(CloseRentalFlowTest, APromotionComesOffTheTimeRiddenInItsShare) {
                 {{"planned_end_time", "2026-01-01T13:00:00.000Z"}, {"promotion", promoted ? promotion : Json()}}));
             close(listRows());
             ASSERT_EQ(closeDialogs.size(), 1u) << errorText();
-            EXPECT_EQ(moneyKopecks(closeDialogs[0].groups.at(0).actualTotal),
+            EXPECT_EQ(moneyKopecks(closeDialogs[0].groups.at(0).actualTotal.roubles()),
                       moneyKopecks(promoted ? c.withPromotion : c.withoutPromotion))
                 << (promoted ? "with" : "without") << " the promotion";
         }

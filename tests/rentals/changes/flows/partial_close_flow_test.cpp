@@ -90,7 +90,7 @@ TEST_F(PartialCloseFlowTest, ACashRefundStartsTheRefundReceiptStepOnlyWithTheReg
         receiptQuestions.clear();
         receiptAnswer = c.answer;
         partialAnswer = choiceOf({item});
-        partialAnswer->refundAmount = 150;
+        partialAnswer->refundAmount = Money::fromKopecks(15000);
         partialAnswer->refundMethod = "cash";
         partialClose(listRows());
         spinPending();
@@ -132,7 +132,7 @@ TEST_F(PartialCloseFlowTest, TheRefundReceiptStepNeedsABindingAndAKopeck) {
 TEST_F(PartialCloseFlowTest, ARefundToTheBalanceAsksNoRegister) {
     kassa.binding = KassaBinding{"kassa-1"};
     partialAnswer = choiceOf({kThirdItem});
-    partialAnswer->refundAmount = 150;
+    partialAnswer->refundAmount = Money::fromKopecks(15000);
     partialAnswer->refundMethod = "balance";
     partialClose(listRows());
 
@@ -154,7 +154,7 @@ TEST_F(PartialCloseFlowTest, ARefundToTheBalanceAsksNoRegister) {
 TEST_F(PartialCloseFlowTest, ARefusedCardRefundNeverReachesTheTerminal) {
     kassa.binding = KassaBinding{"kassa-1"};
     partialAnswer = choiceOf({kThirdItem}, std::string(501, 'r'));
-    partialAnswer->refundAmount = 150;
+    partialAnswer->refundAmount = Money::fromKopecks(15000);
     partialAnswer->refundMethod = "card";
     const std::string before = dump();
     partialClose(listRows());

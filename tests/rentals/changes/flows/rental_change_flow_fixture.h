@@ -158,7 +158,7 @@ protected:
                                             std::string paymentType = "Наличные") {
         CloseRentalDialogResult result;
         result.amountBasis = basis;
-        result.amount = amount;
+        result.amount = Money::fromRoubles(amount);
         result.paymentType = std::move(paymentType);
         result.refundMethod = std::move(refundMethod);
         return result;
@@ -281,7 +281,7 @@ protected:
     const OdometerReadingsContext* odometerContext() override { return &odometer; }
     bool canReopenClosedRentals() override { return mayReopen; }
     QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(std::vector<RentalCloseGroup> groups,
-                                                                              double refundedBefore, double clientDebt,
+                                                                              double refundedBefore, Money clientDebt,
                                                                               std::string type) override {
         closeDialogs.push_back(CloseDialogOpening{std::move(groups), refundedBefore, clientDebt, std::move(type)});
         if (whileDialogOpen) whileDialogOpen();
@@ -352,7 +352,7 @@ protected:
     struct CloseDialogOpening {
         std::vector<RentalCloseGroup> groups;
         double refundedBefore = 0;
-        double clientDebt = 0;
+        Money clientDebt;
         std::string paymentType;
     };
     std::vector<CloseDialogOpening> closeDialogs;

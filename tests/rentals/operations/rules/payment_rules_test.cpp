@@ -101,18 +101,20 @@ TEST(RentalDeposits, StatusesLinesAndTotals) {
 }
 
 TEST(RentalDeposits, CloseAndPartialReturnDialogsOpenWith) {
-    CloseRentalDialogInitialValues values = closeRentalDialogInitialValues({line(100, "held", 0)}, 1499.5, " Карта ");
+    CloseRentalDialogInitialValues values =
+        closeRentalDialogInitialValues({line(100, "held", 0)}, Money::fromKopecks(149950), " Карта ");
     EXPECT_EQ(values.priceBasis, ClosePriceBasis::planned);
     EXPECT_EQ(values.paymentMethod, "Карта");
     EXPECT_EQ(values.customAmount, "1499.5");
     EXPECT_EQ(values.depositReturnMethod, "cash");
     EXPECT_TRUE(values.unpaidNote.empty());
     EXPECT_TRUE(values.depositWithheldNote.empty());
-    values = closeRentalDialogInitialValues({line(100, "held", 500, " Transfer ")}, 1500, "Не выбрано");
+    values = closeRentalDialogInitialValues({line(100, "held", 500, " Transfer ")}, Money::fromKopecks(150000),
+                                            "Не выбрано");
     EXPECT_EQ(values.paymentMethod, "");
     EXPECT_EQ(values.customAmount, "1500");
     EXPECT_EQ(values.depositReturnMethod, "transfer");
-    values = closeRentalDialogInitialValues({line(100, "held", 500, "Наличные")}, 0, "");
+    values = closeRentalDialogInitialValues({line(100, "held", 500, "Наличные")}, Money(), "");
     EXPECT_EQ(values.depositReturnMethod, "cash");
     const PartialReturnDialogInitialValues partial;
     EXPECT_EQ(partial.reason, "");

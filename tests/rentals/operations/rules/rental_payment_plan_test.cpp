@@ -43,7 +43,7 @@ TEST(RentalPaymentPlan, Plans) {
     for (const PlanRow& row : rows) {
         const RentalPaymentPlan plan =
             planRentalPaymentChange(row.stored, row.method, row.paid, row.accepted, row.total, row.allowCancel);
-        EXPECT_DOUBLE_EQ(plan.amount, row.amount) << row.name;
+        EXPECT_DOUBLE_EQ(plan.amount.roubles(), row.amount) << row.name;
         EXPECT_EQ(plan.method, row.planMethod) << row.name;
         EXPECT_EQ(plan.paid, row.planPaid) << row.name;
     }
@@ -72,7 +72,7 @@ TEST(RentalPaymentPlan, Refusals) {
 TEST(RentalPaymentPlan, StoredRental) {
     const Json stored = Json::parse(R"({"paid_amount":"1000,5","payment_method":"cash"})");
     const RentalPaymentPlan plan = planStoredRentalPaymentChange(stored, "card", true, 1500);
-    EXPECT_DOUBLE_EQ(plan.amount, 499.5);
+    EXPECT_DOUBLE_EQ(plan.amount.roubles(), 499.5);
     EXPECT_EQ(plan.method, "card");
     // The stored method decides whether a fully paid rental may change method.
     EXPECT_EQ(failureText([&] { planStoredRentalPaymentChange(stored, "card", true, 1000.5); }),

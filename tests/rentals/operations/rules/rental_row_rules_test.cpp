@@ -74,7 +74,7 @@ TEST(RentalRowTexts, TheKeptAmountIsThePriceLessTheRentalsRefunds) {
             r.refunded_amount = c.refunded;
             group.records.push_back(r);
         }
-        EXPECT_EQ(moneyToKopecks(rentalGroupKeptAmount(group)), moneyToKopecks(c.kept)) << c.name;
+        EXPECT_EQ(moneyToKopecks(rentalGroupKeptAmount(group).roubles()), moneyToKopecks(c.kept)) << c.name;
     }
 }
 
@@ -88,7 +88,7 @@ TEST(RentalRowTexts, PaymentMethodsFromCash) {
                                                     cash("g1", "cash", 300)};
     index.update(mixed);
     EXPECT_EQ(rentalPaymentMethodsText(index, group), "Наличные + Карта");
-    EXPECT_DOUBLE_EQ(rentalGroupSurchargeTotal(index, group), 100);
+    EXPECT_DOUBLE_EQ(rentalGroupSurchargeTotal(index, group).roubles(), 100);
     const std::vector<CashOperationRecord> unknown = {cash("g1", "бонусы", 100), cash("1", "сертификат", 100)};
     index.update(unknown);
     RentalGroup unpaid = group;

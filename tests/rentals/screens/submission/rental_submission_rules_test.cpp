@@ -70,7 +70,7 @@ TEST(RentalSubmissionRulesTest, PaymentPlans) {
             const RentalPaymentPlan plan =
                 planRentalPaymentChange(c.previous, c.method, c.paid, c.accepted, c.total, c.allowDropping);
             char amount[32];
-            std::snprintf(amount, sizeof amount, "%g", plan.amount);
+            std::snprintf(amount, sizeof amount, "%g", plan.amount.roubles());
             got = std::string(amount) + "|" + plan.method.value_or("-") + "|" + (plan.paid ? "1" : "0");
         } catch (const StateError& error) {
             got = error.what();
@@ -80,13 +80,14 @@ TEST(RentalSubmissionRulesTest, PaymentPlans) {
 }
 
 TEST(RentalSubmissionRulesTest, CashEntriesHoursAndFieldTexts) {
-    const std::vector<CashEntryDraft> entries = rentalPaymentCashEntries({500, "card", true}, "Оплата проката");
+    const std::vector<CashEntryDraft> entries =
+        rentalPaymentCashEntries({Money::fromKopecks(50000), "card", true}, "Оплата проката");
     ASSERT_EQ(entries.size(), 1U);
     EXPECT_EQ(entries[0].category, "Прокат");
     EXPECT_EQ(entries[0].comment, "Оплата проката");
     EXPECT_EQ(entries[0].payment_method, "card");
-    EXPECT_TRUE(rentalPaymentCashEntries({0.004, "card", true}, "").empty());
-    EXPECT_TRUE(rentalPaymentCashEntries({500, std::nullopt, true}, "").empty());
+    EXPECT_TRUE(rentalPaymentCashEntries({Money::fromRoubles(0.004), "card", true}, "").empty());
+    EXPECT_TRUE(rentalPaymentCashEntries({Money::fromKopecks(50000), std::nullopt, true}, "").empty());
 
     EXPECT_DOUBLE_EQ(rentalDurationHours(90), 1.5);
     EXPECT_EQ(testing::failureText([] { rentalDurationHours(0); }), "Длительность проката должна быть больше нуля.");

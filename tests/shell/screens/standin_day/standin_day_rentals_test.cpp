@@ -52,10 +52,11 @@ TEST_F(StandinDayRentalsTest, APartialReturnAndAClosingWithACashRefundReachTheSt
     EXPECT_TRUE(runWhileServed(
         [&] {
             const std::optional<RentalGroup> group = shownPair();
-            return group && group->records.size() == 2 && moneyToKopecks(rentalGroupKeptAmount(*group)) == kept;
+            return group && group->records.size() == 2 &&
+                   moneyToKopecks(rentalGroupKeptAmount(*group).roubles()) == kept;
         },
         100))
-        << kept << " " << (shownPair() ? moneyToKopecks(rentalGroupKeptAmount(*shownPair())) : -1);
+        << kept << " " << (shownPair() ? moneyToKopecks(rentalGroupKeptAmount(*shownPair()).roubles()) : -1);
 
     // «Закрыть прокат» at a custom amount 100 ₽ under the paid one, the rest
     // back in cash.
@@ -88,7 +89,7 @@ TEST_F(StandinDayRentalsTest, APartialReturnAndAClosingWithACashRefundReachTheSt
     const auto shownSingleKept = [&]() -> std::int64_t {
         for (const RentalGroup& group : rentalsScreen()->shownGroups())
             if (group.records.front().group_id.value_or("") == single)
-                return moneyToKopecks(rentalGroupKeptAmount(group));
+                return moneyToKopecks(rentalGroupKeptAmount(group).roubles());
         return -1;
     };
     EXPECT_TRUE(runWhileServed([&] { return shownSingleKept() == singleKept; }, 100))

@@ -91,7 +91,7 @@ std::optional<RentalPoint> pointOfRow(RentalChangeShell& shell, const RentalReco
 // The refund path: the terminal first for a card, then the refund
 // operation. False when the close ends here without an error.
 QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<RentalCloseRun> run, std::size_t index,
-                                RentalResponsibleResolution scope, RentalEditSelection rental, double refund) {
+                                RentalResponsibleResolution scope, RentalEditSelection rental, Money refund) {
     const RentalCloseGroup& group = run->groups[index];
     const RentalRecord& first = group.items.front();
     const std::string rentalId = groupRentalId(group);
@@ -114,7 +114,7 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
     in.clientId = clientId;
     in.employee = scope.responsible;
     in.occurredAt = run->now;
-    in.refundAmount = Money::fromRoubles(refund);
+    in.refundAmount = refund;
     const auto readings = run->odometer.find(rentalId);
     if (readings != run->odometer.end() && !readings->second.empty()) in.odometerReadings = readings->second;
     in.point = scope.point;
@@ -133,10 +133,10 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
         // operation would refuse never reaches the terminal.
         checkRentalRefundOperation(&shell->operationStore(), in);
         RentalKassaRefundRequest request;
-        request.idempotencyKey = rentalCardRefundKey(rentalId, itemIds, Money::fromRoubles(refund));
+        request.idempotencyKey = rentalCardRefundKey(rentalId, itemIds, refund);
         request.subjectId = rentalId;
         request.subjectKind = "rental";
-        request.amount = refund;
+        request.amount = refund.roubles();
         request.cancelText = "Не закрывать прокат";
         terminal = co_await port.refundToCardThroughKassa(*binding, request);
         if (!terminal) {
@@ -157,14 +157,14 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
     if (terminal && !terminal->empty()) {
         port.showKassaOperationStatus(*terminal);
     } else if (method == "cash") {
-        startRefundReceiptStep(shell, binding, rentalId, Money::fromRoubles(refund));
+        startRefundReceiptStep(shell, binding, rentalId, refund);
     }
     co_return true;
 }
 
 // Whether the close settles the client's older debt too.
 bool collectsOldDebt(const RentalCloseRun& run) {
-    return isPositiveMoney(run.decision.oldDebtToCollect) && !run.decision.sendToDebt;
+    return run.decision.oldDebtToCollect.isPositive() && !run.decision.sendToDebt;
 }
 
 // The client_debt_payment of the older debt settled with the close, in the
@@ -176,8 +176,8 @@ ClientDebtPaymentInputs closeDebtPaymentInputs(RentalChangeShell& shell, const R
     if (clientId.empty()) throw StateError("Не найден серверный идентификатор клиента для погашения долга.");
     ClientDebtPaymentInputs in;
     in.login = shell.loginRecord();
-    in.lines = {CashEntryDraft{std::nullopt, Money::fromRoubles(run.decision.oldDebtToCollect), run.dueType,
-                               "Погашение долга клиента", "Автоматически при следующем прокате"}};
+    in.lines = {CashEntryDraft{std::nullopt, run.decision.oldDebtToCollect, run.dueType, "Погашение долга клиента",
+                               "Автоматически при следующем прокате"}};
     in.clientId = clientId;
     in.comment = "Погашение долга при закрытии проката";
     in.employee = scope.responsible;
@@ -298,8 +298,8 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     if (collectsOldDebt(*run) && paymentMethodCode(run->dueType, "") == "card") {
         cardDebt = closeDebtPaymentInputs(*shell, *run, group, scope);
     }
-    const double cardCharge =
-        sumMoney({collect.method == "card" ? collect.amount : 0.0, cardDebt ? run->decision.oldDebtToCollect : 0.0});
+    const double cardCharge = sumMoney(
+        {collect.method == "card" ? collect.amount : 0.0, cardDebt ? run->decision.oldDebtToCollect.roubles() : 0.0});
     RentalRegisterPort& port = shell->registerPort();
     const std::optional<KassaBinding> binding = port.findKassaBindingForPoint(scope.point);
     std::optional<std::string> card;
@@ -381,13 +381,13 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
             RentalResponsibleResolution scope =
                 co_await resolveRentalCloseScope(shell, point, findLoadedEmployee(*shell, first.employee_id));
             RentalEditSelection rental = loadRentalEditSelection(shell->operationStore().entityCache(), rentalId);
-            const double planned = std::max(group.plannedTotal, 0.0);
-            const double charge = run->charges[g];
+            const Money planned = std::max(group.plannedTotal, Money());
+            const Money charge = Money::fromRoubles(run->charges[g]);
             const bool paid = groupHasPaidItem(group.items);
             const double surcharge = paid ? kopecksToRoubles(closeSurchargeKopecks(planned, charge)) : 0.0;
-            const double refund = paid ? kopecksToRoubles(closeRefundKopecks(planned, charge)) : 0.0;
+            const Money refund = paid ? Money::fromKopecks(closeRefundKopecks(planned, charge)) : Money();
             bool goOn = false;
-            if (refund > 0) {
+            if (refund.isPositive()) {
                 goOn = co_await refundOnClose(shell, run, g, std::move(scope), std::move(rental), refund);
             } else {
                 goOn = co_await closeOnClose(shell, run, g, std::move(scope), std::move(rental), surcharge);
@@ -408,11 +408,12 @@ std::vector<double> closeCharges(const std::vector<RentalCloseGroup>& groups, co
     std::vector<double> charges;
     if (decision.amountBasis == CloseAmountBasis::custom) {
         std::vector<double> weights;
-        for (const RentalCloseGroup& group : groups) weights.push_back(std::max(group.plannedTotal, 0.0));
-        return allocateRentalPaymentOverItems(weights, decision.amount);
+        for (const RentalCloseGroup& group : groups) weights.push_back(std::max(group.plannedTotal, Money()).roubles());
+        return allocateRentalPaymentOverItems(weights, decision.amount.roubles());
     }
     for (const RentalCloseGroup& group : groups) {
-        charges.push_back(decision.amountBasis == CloseAmountBasis::actual ? group.actualTotal : group.plannedTotal);
+        charges.push_back(
+            (decision.amountBasis == CloseAmountBasis::actual ? group.actualTotal : group.plannedTotal).roubles());
     }
     return charges;
 }
@@ -477,7 +478,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
             run->refundedBefore = sumEarlierRentalRefunds(*shell->mainDatabase().open(), *rentalIds.begin());
             if (isPositiveMoney(run->refundedBefore)) {
                 RentalCloseGroup& group = run->groups.front();
-                group.plannedTotal = std::max(group.plannedTotal - run->refundedBefore, 0.0);
+                group.plannedTotal = std::max(group.plannedTotal - Money::fromRoubles(run->refundedBefore), Money());
             }
         }
     }
@@ -487,7 +488,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
         const bool open = co_await shell->requireOpenShiftForAction(point, "закрыть прокат");
         if (!open) co_return;
     }
-    const double clientDebt = findClientForRental(shell->loadedClients(), first).debt_balance;
+    const Money clientDebt = Money::fromRoubles(findClientForRental(shell->loadedClients(), first).debt_balance);
     const std::optional<CloseRentalDialogResult> decision = co_await shell->openCloseRentalDialog(
         run->groups, run->refundedBefore, clientDebt, shell->rememberedPaymentType());
     if (!decision || !shell->viewShown()) co_return;
@@ -499,7 +500,9 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
     bool surchargeDue = false;
     for (std::size_t g = 0; g < run->groups.size(); ++g) {
         anyPaid = anyPaid || groupHasPaidItem(run->groups[g].items);
-        if (closeSurchargeKopecks(std::max(run->groups[g].plannedTotal, 0.0), run->charges[g]) > 0) surchargeDue = true;
+        if (closeSurchargeKopecks(std::max(run->groups[g].plannedTotal, Money()), Money::fromRoubles(run->charges[g])) >
+            0)
+            surchargeDue = true;
     }
     surchargeDue = surchargeDue && anyPaid;
     run->legacyType = surchargeDue ? run->decision.paymentType : run->dueType;
@@ -507,7 +510,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
     std::vector<std::size_t> refundGroups;
     for (std::size_t g = 0; g < run->groups.size(); ++g) {
         if (groupHasPaidItem(run->groups[g].items) &&
-            closeRefundKopecks(run->groups[g].plannedTotal, run->charges[g]) > 0)
+            closeRefundKopecks(run->groups[g].plannedTotal, Money::fromRoubles(run->charges[g])) > 0)
             refundGroups.push_back(g);
     }
     if (!next && !refundGroups.empty()) {

@@ -60,7 +60,7 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
         throw StateError("Для возврата клиенту сначала откройте смену.");
     }
     const std::string method = *run->choice.refundMethod;
-    const double amount = run->choice.refundAmount;
+    const Money amount = run->choice.refundAmount;
     RentalRegisterPort& port = shell->registerPort();
     std::optional<KassaBinding> binding;
     if (method != "balance") binding = port.findKassaBindingForPoint(scope.point);
@@ -70,7 +70,7 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
     in.clientId = clientId;
     in.employee = scope.responsible;
     in.occurredAt = run->now;
-    in.refundAmount = Money::fromRoubles(amount);
+    in.refundAmount = amount;
     in.shift = scope.shift;
     in.itemIds = itemIds;
     in.rentalId = run->rentalId;
@@ -83,10 +83,10 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
         // The refund's own checks run before the money leaves.
         checkRentalRefundOperation(&shell->operationStore(), in);
         RentalKassaRefundRequest request;
-        request.idempotencyKey = rentalCardRefundKey(run->rentalId, itemIds, Money::fromRoubles(amount));
+        request.idempotencyKey = rentalCardRefundKey(run->rentalId, itemIds, amount);
         request.subjectId = run->rentalId;
         request.subjectKind = "rental";
-        request.amount = amount;
+        request.amount = amount.roubles();
         request.cancelText = "Не возвращать инвентарь";
         terminal = co_await port.refundToCardThroughKassa(*binding, request);
         if (!terminal) {
@@ -105,7 +105,7 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
     if (terminal && !terminal->empty()) {
         port.showKassaOperationStatus(*terminal);
     } else if (method == "cash") {
-        startRefundReceiptStep(shell, binding, run->rentalId, Money::fromRoubles(amount));
+        startRefundReceiptStep(shell, binding, run->rentalId, amount);
     }
     co_return true;
 }
@@ -150,7 +150,7 @@ QCoro::Task<void> partialReturnFromList(RentalChangeShell* shell, std::shared_pt
     // opened: the prices were read then, the moment is taken now.
     run->now = shell->clock().now();
     const std::optional<Json> given = readings->empty() ? std::nullopt : readings;
-    const bool withRefund = run->choice.refundMethod && isPositiveMoney(run->choice.refundAmount);
+    const bool withRefund = run->choice.refundMethod && run->choice.refundAmount.isPositive();
     if (withRefund) {
         const bool done = co_await partialRefund(shell, run, scope, rental, itemIds, given);
         if (!done) co_return;
