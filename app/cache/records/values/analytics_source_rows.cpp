@@ -92,7 +92,7 @@ Json contributionRowValues(const AnalyticsContribution& contribution, const std:
 bool isDeletedSourceRow(const Json& payload) {
     // Every source row of a rebuild passes here: its seven members are found
     // in one pass, and a text is copied only when one is present.
-    static constexpr std::array<std::string_view, 7> kNames = {"deleted_at", "is_deleted",  "deleted",  "status",
+    static constexpr std::array<std::string_view, 7> kNames = {"deleted_at",  "is_deleted", "deleted",  "status",
                                                                "local_state", "sync_state", "operation"};
     static const Json absent;
     const std::array<const Json*, 7> found = sourceFields(payload, kNames);
