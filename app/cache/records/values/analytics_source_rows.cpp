@@ -28,7 +28,11 @@ std::string sourceText(const Json& payload, std::string_view key) {
     return trimText(jsonTextForm(sourceField(payload, key)));
 }
 
-std::string valueWord(const Json& value) { return toLowerText(trimText(jsonTextForm(value))); }
+// The value's text trimmed and lower-cased; a text value is copied once.
+std::string valueWord(const Json& value) {
+    if (value.is_string()) return toLowerText(trimmedView(value.get_ref<const std::string&>()));
+    return toLowerText(trimText(jsonTextForm(value)));
+}
 
 // The first member of each of the names `names` lists, found in one pass
 // over the payload's members (null where the payload has none).
@@ -91,19 +95,20 @@ Json contributionRowValues(const AnalyticsContribution& contribution, const std:
 
 bool isDeletedSourceRow(const Json& payload) {
     // Every source row of a rebuild passes here: its seven members are found
-    // in one pass, and a text is copied only when one is present.
+    // in one pass, and only those present are read (an absent or null one
+    // marks nothing).
     static constexpr std::array<std::string_view, 7> kNames = {"deleted_at",  "is_deleted", "deleted",  "status",
                                                                "local_state", "sync_state", "operation"};
-    static const Json absent;
     const std::array<const Json*, 7> found = sourceFields(payload, kNames);
-    const auto field = [&](std::size_t i) -> const Json& { return found[i] == nullptr ? absent : *found[i]; };
-    if (!trimText(jsonTextForm(field(0))).empty()) return true;
-    if (parseBoolLenient(field(1))) return true;
-    if (parseBoolLenient(field(2))) return true;
-    if (isDeletionWord(valueWord(field(3)))) return true;
-    const bool hasLocalState = !field(4).is_null();
-    if (isDeletionWord(valueWord(field(hasLocalState ? 4 : 5)))) return true;
-    const std::string operation = valueWord(field(6));
+    const auto present = [&](std::size_t i) { return found[i] != nullptr && !found[i]->is_null(); };
+    if (present(0) && !valueWord(*found[0]).empty()) return true;
+    if (present(1) && parseBoolLenient(*found[1])) return true;
+    if (present(2) && parseBoolLenient(*found[2])) return true;
+    if (present(3) && isDeletionWord(valueWord(*found[3]))) return true;
+    const std::size_t state = present(4) ? 4 : 5;
+    if (present(state) && isDeletionWord(valueWord(*found[state]))) return true;
+    if (!present(6)) return false;
+    const std::string operation = valueWord(*found[6]);
     return operation == "delete" || operation == "deleted" || operation == "removed" || operation == "pending_delete";
 }
 
