@@ -53,10 +53,10 @@ bool isCapturedDelete(const Json& row) {
 // parsed, anything else 0.
 std::int64_t lenientCount(const Json& value) { return toIntLenient(value, 0); }
 
-const Json& capturedPayloadField(const AnalyticsSourceRow& row, const char* key) {
+const Json& capturedPayloadField(const AnalyticsSourceRow& row, std::string_view key) {
     static const Json absent;
-    const auto found = row.payload.find(key);
-    return found == row.payload.end() ? absent : *found;
+    const Json* found = findMember(row.payload, key);
+    return found == nullptr ? absent : *found;
 }
 
 std::string linkedRentalKey(const AnalyticsSourceRow& row, const char* payloadKey) {

@@ -19,11 +19,10 @@ namespace nurv {
 
 namespace {
 
-const Json& rentalRuleField(const Json& payload, const char* key) {
+const Json& rentalRuleField(const Json& payload, std::string_view key) {
     static const Json absent;
-    if (!payload.is_object()) return absent;
-    const auto found = payload.find(key);
-    return found == payload.end() ? absent : *found;
+    const Json* found = findMember(payload, key);
+    return found == nullptr ? absent : *found;
 }
 
 bool rentalRuleHas(const Json& payload, const char* key) { return !rentalRuleField(payload, key).is_null(); }

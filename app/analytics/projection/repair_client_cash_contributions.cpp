@@ -30,11 +30,10 @@ namespace nurv {
 
 namespace {
 
-const Json& ruleField(const Json& payload, const char* key) {
+const Json& ruleField(const Json& payload, std::string_view key) {
     static const Json absent;
-    if (!payload.is_object()) return absent;
-    const auto found = payload.find(key);
-    return found == payload.end() ? absent : *found;
+    const Json* found = findMember(payload, key);
+    return found == nullptr ? absent : *found;
 }
 
 std::string ruleText(const Json& payload, const char* key) { return jsonTextForm(ruleField(payload, key)); }

@@ -9,6 +9,7 @@
 #include "core/words/word_key.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <set>
@@ -17,20 +18,38 @@ namespace nurv {
 
 namespace {
 
-const Json& sourceField(const Json& payload, const char* key) {
+const Json& sourceField(const Json& payload, std::string_view key) {
     static const Json absent;
-    if (!payload.is_object()) return absent;
-    const auto found = payload.find(key);
-    return found == payload.end() ? absent : *found;
+    const Json* found = findMember(payload, key);
+    return found == nullptr ? absent : *found;
 }
 
-bool hasSourceField(const Json& payload, const char* key) { return !sourceField(payload, key).is_null(); }
-
-std::string sourceText(const Json& payload, const char* key) {
+std::string sourceText(const Json& payload, std::string_view key) {
     return trimText(jsonTextForm(sourceField(payload, key)));
 }
 
-std::string sourceWord(const Json& payload, const char* key) { return toLowerText(sourceText(payload, key)); }
+// The value's text trimmed and lower-cased; a text value is copied once.
+std::string valueWord(const Json& value) {
+    if (value.is_string()) return toLowerText(trimmedView(value.get_ref<const std::string&>()));
+    return toLowerText(trimText(jsonTextForm(value)));
+}
+
+// The first member of each of the names `names` lists, found in one pass
+// over the payload's members (null where the payload has none).
+template <std::size_t N>
+std::array<const Json*, N> sourceFields(const Json& payload, const std::array<std::string_view, N>& names) {
+    std::array<const Json*, N> found{};
+    if (!payload.is_object()) return found;
+    for (const auto& [key, value] : payload.get_ref<const Json::object_t&>()) {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (found[i] == nullptr && key == names[i]) {
+                found[i] = &value;
+                break;
+            }
+        }
+    }
+    return found;
+}
 
 // Hands out the missing units one each to the entries with the largest
 // remainders, the lower index first among equal ones; a surplus is taken
@@ -75,13 +94,21 @@ Json contributionRowValues(const AnalyticsContribution& contribution, const std:
 }
 
 bool isDeletedSourceRow(const Json& payload) {
-    if (!sourceText(payload, "deleted_at").empty()) return true;
-    if (parseBoolLenient(sourceField(payload, "is_deleted"))) return true;
-    if (parseBoolLenient(sourceField(payload, "deleted"))) return true;
-    if (isDeletionWord(sourceWord(payload, "status"))) return true;
-    const char* stateKey = hasSourceField(payload, "local_state") ? "local_state" : "sync_state";
-    if (isDeletionWord(sourceWord(payload, stateKey))) return true;
-    const std::string operation = sourceWord(payload, "operation");
+    // Every source row of a rebuild passes here: its seven members are found
+    // in one pass, and only those present are read (an absent or null one
+    // marks nothing).
+    static constexpr std::array<std::string_view, 7> kNames = {"deleted_at",  "is_deleted", "deleted",  "status",
+                                                               "local_state", "sync_state", "operation"};
+    const std::array<const Json*, 7> found = sourceFields(payload, kNames);
+    const auto present = [&](std::size_t i) { return found[i] != nullptr && !found[i]->is_null(); };
+    if (present(0) && !valueWord(*found[0]).empty()) return true;
+    if (present(1) && parseBoolLenient(*found[1])) return true;
+    if (present(2) && parseBoolLenient(*found[2])) return true;
+    if (present(3) && isDeletionWord(valueWord(*found[3]))) return true;
+    const std::size_t state = present(4) ? 4 : 5;
+    if (present(state) && isDeletionWord(valueWord(*found[state]))) return true;
+    if (!present(6)) return false;
+    const std::string operation = valueWord(*found[6]);
     return operation == "delete" || operation == "deleted" || operation == "removed" || operation == "pending_delete";
 }
 

@@ -40,6 +40,10 @@ TEST(AnalyticsSourceRows, DeletionMarksOfPayloads) {
         {{{"deleted_at", "2026-01-01"}}, true},
         {{{"sync_state", "deleted"}}, true},
         {{{"local_state", "synced"}, {"sync_state", "deleted"}}, false},  // sync_state only without local_state
+        {{{"sync_state", "deleted"}, {"local_state", "synced"}}, false},  // whatever the members' order
+        {{{"local_state", nullptr}, {"sync_state", "deleted"}}, true},    // a null local_state is none
+        {{{"is_deleted", true}, {"status", "active"}}, true},
+        {{{"status", "active"}, {"operation", "pending_delete"}}, true},
         {{{"operation", " Removed "}}, true},
         {{{"operation", "upsert"}, {"status", "active"}}, false},
         {Json::object(), false},
