@@ -42,20 +42,20 @@ std::string reportRentalGroupKey(const RentalRecord& rental) {
     return group.empty() ? "legacy:" + std::to_string(rental.id) : group;
 }
 
-double incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::string_view type) {
+Money incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::string_view type) {
     MoneySum sum;
     for (const CashIncomeRecord& income : incomes) {
         if (classifyPaymentType(income.payment_type) == type) sum += income.amount;
     }
-    return sum.money();
+    return Money::fromKopecks(sum.kopecks());
 }
 
-double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, std::string_view type) {
+Money expenseAmountForType(const std::vector<CashOperationRecord>& expenses, std::string_view type) {
     MoneySum sum;
     for (const CashOperationRecord& expense : expenses) {
         if (classifyPaymentType(expense.payment_type) == type) sum += expense.amount;
     }
-    return sum.money();
+    return Money::fromKopecks(sum.kopecks());
 }
 
 namespace {
@@ -161,8 +161,8 @@ std::int64_t paidKopecksOfType(std::int64_t totalKopecks, std::string_view ownMe
     return rowsOfType(allocateByLargestRemainder(totalKopecks, amounts));
 }
 
-double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type,
-                               const std::vector<CashIncomeRecord>& incomes) {
+Money paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type,
+                              const std::vector<CashIncomeRecord>& incomes) {
     std::map<std::string, std::vector<const CashIncomeRecord*>> rowsByRepair;
     for (const CashIncomeRecord& income : incomes)
         if (normalizedKey(income.entity_type.value_or("")).rfind("repair", 0) == 0)
@@ -179,14 +179,14 @@ double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::st
             !local.empty() ? local : rowsOf(repair.id > 0 ? std::to_string(repair.id) : std::string());
         sum += paidKopecksOfType(moneyToKopecks(repair.price), repair.payment_type, rows, type);
     }
-    return kopecksToMoney(sum);
+    return Money::fromKopecks(sum);
 }
 
-double forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type) {
+Money forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type) {
     for (const auto& [kind, amount] : totals.forfeitedByType) {
-        if (kind == type) return amount;
+        if (kind == type) return Money::fromRoubles(amount);
     }
-    return 0;
+    return Money();
 }
 
 namespace {

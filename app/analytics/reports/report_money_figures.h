@@ -49,7 +49,7 @@ struct RepairRevenueSplit {
 // The trimmed group_id, else "legacy:" and the row's id.
 std::string reportRentalGroupKey(const RentalRecord& rental);
 
-double incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::string_view type);
+Money incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::string_view type);
 // What one rental or repair of `totalKopecks` took in the payment type: by
 // its own income rows when they add up to it (to a kopeck); else all of it
 // under its own method when that is one type; else (paid by several methods,
@@ -58,10 +58,10 @@ std::int64_t paidKopecksOfType(std::int64_t totalKopecks, std::string_view ownMe
                                const std::vector<const CashIncomeRecord*>& rows, std::string_view type);
 // The paid repairs' prices in the type, each by paidKopecksOfType over the
 // incomes linked to it (a repair's entity type, its local id or its id).
-double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type,
-                               const std::vector<CashIncomeRecord>& incomes);
-double forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type);
-double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, std::string_view type);
+Money paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type,
+                              const std::vector<CashIncomeRecord>& incomes);
+Money forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type);
+Money expenseAmountForType(const std::vector<CashOperationRecord>& expenses, std::string_view type);
 // The same over the paid repairs, the rows linked by the repair's local id
 // or id (its entity types "repair_…"): what a payment method's correction
 // gave back to the old method while the repair's price holds its money.

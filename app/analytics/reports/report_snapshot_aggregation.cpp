@@ -534,11 +534,12 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
 
     const Instant now = clock->now();
     const auto incomeFor = [&](const char* type) {
-        return sumMoney({incomeAmountForType(manualIncomes, type),
-                         rentalRevenueForType(paidPeriodRentals, type, paidRentalsMoney, prepaid),
-                         incomeAmountForType(movedRentalMoney, type), expenseAmountForType(givenBackOnRepairs, type),
-                         paidRepairAmountForType(paidPeriodRepairs, type, incomes),
-                         incomeAmountForType(heldRepairIncomes, type), forfeitedDepositAmountForType(deposits, type)});
+        return (incomeAmountForType(manualIncomes, type) +
+                Money::fromRoubles(rentalRevenueForType(paidPeriodRentals, type, paidRentalsMoney, prepaid)) +
+                incomeAmountForType(movedRentalMoney, type) + expenseAmountForType(givenBackOnRepairs, type) +
+                paidRepairAmountForType(paidPeriodRepairs, type, incomes) +
+                incomeAmountForType(heldRepairIncomes, type) + forfeitedDepositAmountForType(deposits, type))
+            .roubles();
     };
     const auto amountOf = [](const auto& record) { return record.amount; };
 
@@ -594,14 +595,14 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.cash_income_total = incomeFor("cash");
     snapshot.cash_expense_total = sumRecords(keepRecords(expenseScope, isCashPaymentType), amountOf);
     snapshot.cash_movement_outside_revenue =
-        subtractMoney(incomeAmountForType(depositIncomes, "cash"), forfeitedDepositAmountForType(deposits, "cash"));
+        (incomeAmountForType(depositIncomes, "cash") - forfeitedDepositAmountForType(deposits, "cash")).roubles();
     snapshot.cash_closing_balance = request.cash_closing_balance;
     snapshot.encashment_total = sumRecords(keepRecords(expenseScope, isEncashmentOperation), amountOf);
     snapshot.payroll_advance_total = sumRecords(advances, amountOf);
     snapshot.payroll_advance_lines = buildPayrollAdvanceLines(advances, employeeNames);
     snapshot.card_income_total = incomeFor("card");
     snapshot.transfer_income_total = incomeFor("transfer");
-    snapshot.bonus_income_total = incomeAmountForType(manualIncomes, "bonus");
+    snapshot.bonus_income_total = incomeAmountForType(manualIncomes, "bonus").roubles();
     snapshot.active_shifts = countRecords(shifts, isStatusActive);
     const ShiftCashSpan shiftCash = shiftCashSpan(periodShifts);
     snapshot.shift_cash_start = shiftCash.start;

@@ -573,7 +573,7 @@ TEST_F(ReportAggregationTest, MoneyFiguresAreExactToTheKopeck) {
             advance.actor_name = "Иван Сидоров";
             advances.push_back(advance);
         }
-        EXPECT_EQ(incomeAmountForType(incomes, "cash"), c.sum) << c.sum;
+        EXPECT_EQ(incomeAmountForType(incomes, "cash").roubles(), c.sum) << c.sum;
         const std::vector<PayrollAdvanceLine> lines = buildPayrollAdvanceLines(advances, {});
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].amount, c.sum) << c.sum;
