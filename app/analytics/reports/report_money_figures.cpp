@@ -329,28 +329,29 @@ DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, con
     return totals;
 }
 
-std::map<std::int64_t, double> partPricesById(const std::vector<PartStockRecord>& parts, bool positiveOnly) {
-    std::map<std::int64_t, double> prices;
+std::map<std::int64_t, Money> partPricesById(const std::vector<PartStockRecord>& parts, bool positiveOnly) {
+    std::map<std::int64_t, Money> prices;
     for (const PartStockRecord& part : parts) {
         if (positiveOnly && part.id <= 0) continue;
-        prices[part.id] = part.selling_price;
+        prices[part.id] = Money::fromRoubles(part.selling_price);
     }
     return prices;
 }
 
-double partsCostFromIds(std::string_view partsIds, const std::map<std::int64_t, double>& prices) {
-    MoneySum cost;
+Money partsCostFromIds(std::string_view partsIds, const std::map<std::int64_t, Money>& prices) {
+    Money cost;
     for (const auto& [id, count] : countIdsInText(partsIds)) {
         const auto price = prices.find(id);
-        if (price != prices.end()) cost += multiplyMoney(price->second, count);
+        if (price != prices.end()) cost += price->second.times(count);
     }
-    return cost.money();
+    return cost;
 }
 
-RepairRevenueSplit repairShares(const RepairRecord& repair, const std::map<std::int64_t, double>& prices) {
+RepairRevenueSplit repairShares(const RepairRecord& repair, const std::map<std::int64_t, Money>& prices) {
     RepairRevenueSplit shares;
-    shares.parts = repair.amount_split_explicit && repair.parts_amount > 0 ? repair.parts_amount
-                                                                           : partsCostFromIds(repair.parts_ids, prices);
+    shares.parts = repair.amount_split_explicit && repair.parts_amount > 0
+                       ? repair.parts_amount
+                       : partsCostFromIds(repair.parts_ids, prices).roubles();
     shares.service = repair.amount_split_explicit && repair.labor_amount > 0
                          ? repair.labor_amount
                          : std::max(0.0, subtractMoney(repair.price, shares.parts));
@@ -369,7 +370,7 @@ RepairRevenueSplit splitPaidRepairRevenue(const std::vector<RepairRecord>& paidR
         split.service = priceTotal.money();
         return split;
     }
-    const std::map<std::int64_t, double> prices = partPricesById(parts, true);
+    const std::map<std::int64_t, Money> prices = partPricesById(parts, true);
     MoneySum partsTotal;
     MoneySum labour;
     for (const RepairRecord& repair : paidRepairs) {
@@ -403,7 +404,7 @@ RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& hel
 
 RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& heldIncomes,
                                         const std::vector<RepairRecord>& repairs,
-                                        const std::map<std::int64_t, double>& prices) {
+                                        const std::map<std::int64_t, Money>& prices) {
     std::map<std::string, const RepairRecord*> byKey;
     for (const RepairRecord& repair : repairs) {
         for (const std::string& key : repairEntityKeys(repair)) byKey.emplace(key, &repair);

@@ -109,11 +109,11 @@ DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, con
 
 // Selling prices by id of the parts whose id is above 0 (when positiveOnly)
 // or of all parts; a later part replaces an earlier one.
-std::map<std::int64_t, double> partPricesById(const std::vector<PartStockRecord>& parts, bool positiveOnly);
+std::map<std::int64_t, Money> partPricesById(const std::vector<PartStockRecord>& parts, bool positiveOnly);
 // The price of every id in the text, times how often it occurs.
-double partsCostFromIds(std::string_view partsIds, const std::map<std::int64_t, double>& prices);
+Money partsCostFromIds(std::string_view partsIds, const std::map<std::int64_t, Money>& prices);
 // The parts and labour shares of one repair.
-RepairRevenueSplit repairShares(const RepairRecord& repair, const std::map<std::int64_t, double>& prices);
+RepairRevenueSplit repairShares(const RepairRecord& repair, const std::map<std::int64_t, Money>& prices);
 RepairRevenueSplit splitPaidRepairRevenue(const std::vector<RepairRecord>& paidRepairs,
                                           const std::vector<PartStockRecord>& parts);
 // The money taken on repairs not paid (their prepayments), split into work
@@ -126,7 +126,7 @@ RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& hel
 // The same with the parts' selling prices by id.
 RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& heldIncomes,
                                         const std::vector<RepairRecord>& repairs,
-                                        const std::map<std::int64_t, double>& partPrices);
+                                        const std::map<std::int64_t, Money>& partPrices);
 // The ids a cash row names a repair by: its server id (above 0) and its
 // local id.
 std::vector<std::string> repairEntityKeys(const RepairRecord& repair);

@@ -99,7 +99,7 @@ double shiftSalaryAccrual(const std::vector<EmployeeShiftRecord>& shifts, const 
 double repairCommission(const std::vector<RepairRecord>& paidRepairs, const StaffPayDirectory& directory,
                         const std::vector<PartStockRecord>& parts) {
     if (paidRepairs.empty()) return 0;
-    const std::map<std::int64_t, double> prices = partPricesById(parts, false);
+    const std::map<std::int64_t, Money> prices = partPricesById(parts, false);
     MoneyShareSum sum;
     for (const RepairRecord& repair : paidRepairs) {
         const EmployeeRecord* employee = staffPayEmployee(directory, repair.employee_id, repair.admin_name);

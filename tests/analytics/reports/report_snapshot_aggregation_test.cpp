@@ -152,7 +152,8 @@ TEST_F(ReportAggregationTest, PaidRepairRevenueSplitsByTheExplicitAmountsElseByT
     EXPECT_EQ(splitPaidRepairRevenue({byIds}, {part}).parts, 800);
     // No parts and no explicit split: all is service.
     EXPECT_EQ(splitPaidRepairRevenue({byIds}, {}).service, 3000);
-    EXPECT_EQ(partsCostFromIds("12;12 x7", {{12, 10.5}, {7, 1}}), 22);
+    EXPECT_EQ(partsCostFromIds("12;12 x7", {{12, Money::fromKopecks(1050)}, {7, Money::fromKopecks(100)}}).roubles(),
+              22);
 
     lists.repairs = {byIds};
     lists.parts = {part};
@@ -578,7 +579,8 @@ TEST_F(ReportAggregationTest, MoneyFiguresAreExactToTheKopeck) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].amount, c.sum) << c.sum;
     }
-    EXPECT_EQ(partsCostFromIds("12;12;12 x7", {{12, 0.1}, {7, 0.2}}), 0.5);
+    EXPECT_EQ(partsCostFromIds("12;12;12 x7", {{12, Money::fromKopecks(10)}, {7, Money::fromKopecks(20)}}).roubles(),
+              0.5);
 
     // Shares: each amount's exact share, rounded once at the end.
     EmployeeRecord ivan;
