@@ -527,9 +527,9 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     std::map<std::int64_t, std::string> employeeNames;
     for (const EmployeeRecord& employee : employees) employeeNames[employee.id] = employee.name;
     const StaffPayDirectory staff = buildStaffPayDirectory(employees);
-    const double staffPay =
-        sumMoney({shiftSalaryAccrual(periodShifts, staff, *clock), repairCommission(paidPeriodRepairs, staff, parts),
-                  partSaleCommission(periodIncomes, staff), bikeSaleCommission(periodIncomes, staff)});
+    const double staffPay = sumMoney(
+        {shiftSalaryAccrual(periodShifts, staff, *clock).roubles(), repairCommission(paidPeriodRepairs, staff, parts),
+         partSaleCommission(periodIncomes, staff), bikeSaleCommission(periodIncomes, staff)});
     co_await checkpoint();
 
     const Instant now = clock->now();

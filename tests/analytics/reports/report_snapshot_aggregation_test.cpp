@@ -498,22 +498,22 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     closed.status = "closed";
     closed.salary_per_shift = 2000;
     EmployeeShiftRecord unscheduled = closed;
-    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({unscheduled}, staff, clock), 0);
+    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({unscheduled}, staff, clock).roubles(), 0);
     closed.schedule_source = "work_schedule";
     EmployeeShiftRecord richer = closed;
     richer.salary_per_shift = 2500;
-    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({closed, richer}, staff, clock), 2500);
+    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({closed, richer}, staff, clock).roubles(), 2500);
     richer.point_name = "Набережная";
-    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({closed, richer}, staff, clock), 4500);
+    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({closed, richer}, staff, clock).roubles(), 4500);
     EmployeeShiftRecord open = closed;
     open.status = "open";
     EmployeeShiftRecord tomorrow = closed;
     tomorrow.date = "2025-03-11";
-    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({open, tomorrow}, staff, clock), 0);
+    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({open, tomorrow}, staff, clock).roubles(), 0);
     EmployeeShiftRecord byName = closed;
     byName.salary_per_shift = 0;
     byName.employee_name = " иван сидоров ";
-    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({byName}, staff, clock), 1800);
+    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({byName}, staff, clock).roubles(), 1800);
 
     RepairRecord repair;
     repair.price = 3000;
