@@ -466,8 +466,8 @@ PartPriceMap loadLegacyPartPrices(SqliteDatabase& db) {
     return prices;
 }
 
-double legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices) {
-    return repairPartsCost(partsIds, prices);
+Money legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices) {
+    return Money::fromRoubles(repairPartsCost(partsIds, prices));
 }
 
 double legacyPrice(const Json& value) {

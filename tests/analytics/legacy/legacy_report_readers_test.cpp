@@ -400,8 +400,8 @@ TEST_F(LegacyReportReadersTest, RepairRevenueSplitsWithAndWithoutPartPrices) {
         "INSERT INTO parts_cache VALUES (12, 100), (7, '50,5'), ('bad', 3)");
     const PartPriceMap prices = loadLegacyPartPrices(db());
     EXPECT_DOUBLE_EQ(prices.at(7), 50.5);
-    EXPECT_DOUBLE_EQ(legacyPartsCostFromIds("[12, 12, 7]", prices), 250.5);
-    EXPECT_DOUBLE_EQ(legacyPartsCostFromIds("", prices), 0);
+    EXPECT_DOUBLE_EQ(legacyPartsCostFromIds("[12, 12, 7]", prices).roubles(), 250.5);
+    EXPECT_DOUBLE_EQ(legacyPartsCostFromIds("", prices).roubles(), 0);
 
     struct Case {
         std::vector<RepairRecord> repairs;
@@ -461,7 +461,7 @@ TEST_F(LegacyReportReadersTest, RepairRevenueSplitIsExactToTheKopeck) {
     exec(
         "DROP TABLE parts_cache; CREATE TABLE parts_cache (id INTEGER, selling_price);"
         " INSERT INTO parts_cache VALUES (9, 0.1), (4, '2120,51')");
-    EXPECT_EQ(legacyPartsCostFromIds("[9, 9, 9, 4]", loadLegacyPartPrices(db())), 2120.81);
+    EXPECT_EQ(legacyPartsCostFromIds("[9, 9, 9, 4]", loadLegacyPartPrices(db())).roubles(), 2120.81);
 }
 
 }  // namespace legacy_readers_test
