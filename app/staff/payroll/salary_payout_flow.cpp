@@ -38,9 +38,9 @@ QCoro::Task<std::vector<std::string>> payLegacy(SalaryPayoutShell* shell, Employ
     }
     const std::string date = formatDateYmd(month);
     if (choice->cash.isPositive())
-        shell->queueLegacySalaryExpense(employee, choice->point, choice->cash.roubles(), "Наличные", date);
+        shell->queueLegacySalaryExpense(employee, choice->point, choice->cash, "Наличные", date);
     if (choice->card.isPositive())
-        shell->queueLegacySalaryExpense(employee, choice->point, choice->card.roubles(), "Карта", date);
+        shell->queueLegacySalaryExpense(employee, choice->point, choice->card, "Карта", date);
     shell->selectCashOrReportsSection();
     co_await shell->reloadWorkspaceData();
     shell->postStatus("Зарплата выплачена: " + employee.name + " (" + formatRublesExact(expected) + ")");

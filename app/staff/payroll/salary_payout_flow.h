@@ -64,7 +64,7 @@ public:
     // The usable cash shift at the point (of its scoped cash data), or none.
     virtual QCoro::Task<std::optional<EmployeeShiftRecord>> usableShiftAtPoint(RentalPoint point) = 0;
     virtual std::vector<std::string> recordSalaryPayouts(SalaryPayoutRecordingInput input) = 0;
-    virtual void queueLegacySalaryExpense(const EmployeeRecord& employee, const RentalPoint& point, double amount,
+    virtual void queueLegacySalaryExpense(const EmployeeRecord& employee, const RentalPoint& point, Money amount,
                                           const std::string& paymentType, const std::string& date) = 0;
     virtual void bumpWorkspaceRefreshGeneration() = 0;
     virtual void selectPayrollSection() = 0;

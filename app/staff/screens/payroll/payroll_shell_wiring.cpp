@@ -166,11 +166,11 @@ public:
     std::vector<std::string> recordSalaryPayouts(SalaryPayoutRecordingInput input) override {
         return nurv::recordSalaryPayouts(services_.store(), input);
     }
-    void queueLegacySalaryExpense(const EmployeeRecord& employee, const RentalPoint& point, double amount,
+    void queueLegacySalaryExpense(const EmployeeRecord& employee, const RentalPoint& point, Money amount,
                                   const std::string& paymentType, const std::string& date) override {
         LegacyExpenseInput input;
         input.login = login();
-        input.amount = Money::fromRoubles(amount);
+        input.amount = amount;
         input.category = "Аванс";
         input.comment = "Зарплата";
         input.date = date;
