@@ -294,13 +294,13 @@ std::map<std::string, std::int64_t> bookingPrepaymentsOfRentals(const std::vecto
 
 DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, const ReportPeriod& period) {
     DepositTotals totals;
-    MoneySum received, held, returned, forfeited;
-    std::map<std::string, MoneySum> forfeitedByType;
+    Money received, held, returned, forfeited;
+    std::map<std::string, Money> forfeitedByType;
     std::map<std::string, bool> seenGroups;
     for (const RentalRecord& rental : rentals) {
         if (!(rental.deposit_amount > 0)) continue;
         if (!seenGroups.emplace(reportRentalGroupKey(rental), true).second) continue;
-        const double amount = rental.deposit_amount;
+        const Money amount = Money::fromRoubles(rental.deposit_amount);
         const std::string status = toLowerText(trimText(rental.deposit_status));
         if (isInReportPeriod(period, moneyFigureMoment(rental.deposit_received_at))) received += amount;
         if (status == "held") {
@@ -321,11 +321,11 @@ DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, con
             forfeitedByType[type] += amount;
         }
     }
-    totals.received = received.money();
-    totals.held = held.money();
-    totals.returned = returned.money();
-    totals.forfeited = forfeited.money();
-    for (auto& [type, amount] : totals.forfeitedByType) amount = forfeitedByType[type].money();
+    totals.received = received.roubles();
+    totals.held = held.roubles();
+    totals.returned = returned.roubles();
+    totals.forfeited = forfeited.roubles();
+    for (auto& [type, amount] : totals.forfeitedByType) amount = forfeitedByType[type].roubles();
     return totals;
 }
 
