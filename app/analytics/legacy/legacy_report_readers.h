@@ -90,8 +90,8 @@ public:
 
     std::int64_t countLegacyRows(std::string_view table, const std::string& condition,
                                  const std::vector<Json>& parameters) const;
-    double sumLegacyAmount(std::string_view table, const std::vector<std::string>& conditions,
-                           const std::vector<Json>& parameters) const;
+    Money sumLegacyAmount(std::string_view table, const std::vector<std::string>& conditions,
+                          const std::vector<Json>& parameters) const;
 
     std::vector<CashIncomeRecord> listLegacyPeriodIncomes(std::string_view pointName,
                                                           const LegacyReportPeriod& period) const;

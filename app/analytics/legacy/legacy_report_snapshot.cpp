@@ -271,10 +271,12 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
         snapshot.payroll_advance_total = sumAmounts(advances, [](const CashOperationRecord&) { return true; });
         snapshot.payroll_advance_lines = buildPayrollAdvanceLines(advances, employeeNames);
     } else {
-        snapshot.expense_total = store.sumLegacyAmount("expense_cache", cashScope.conditions, cashScope.parameters);
+        snapshot.expense_total =
+            store.sumLegacyAmount("expense_cache", cashScope.conditions, cashScope.parameters).roubles();
         Statement cash = cashScope;
         cash.add(legacyPaymentTypeCondition(legacyCashPaymentWords()));
-        snapshot.cash_expense_total = store.sumLegacyAmount("expense_cache", cash.conditions, cash.parameters);
+        snapshot.cash_expense_total =
+            store.sumLegacyAmount("expense_cache", cash.conditions, cash.parameters).roubles();
     }
 
     Statement incomeScope = point;

@@ -325,9 +325,9 @@ TEST_F(LegacyReportReadersTest, CountAndSumReadLenientlyAndAnEmptySumIsZero) {
         "CREATE TABLE expense_cache (id INTEGER, amount, point_name TEXT);"
         "INSERT INTO expense_cache VALUES (1, 100.5, 'Центр'), (2, '20', 'Центр'), (3, NULL, 'Центр'), (4, 7, 'Б')");
     EXPECT_EQ(store().countLegacyRows("expense_cache", "point_name = ?", {Json("Центр")}), 3);
-    EXPECT_DOUBLE_EQ(store().sumLegacyAmount("expense_cache", {"point_name = ?"}, {Json("Центр")}), 120.5);
-    EXPECT_DOUBLE_EQ(store().sumLegacyAmount("expense_cache", {}, {}), 127.5);
-    EXPECT_DOUBLE_EQ(store().sumLegacyAmount("expense_cache", {"point_name = ?"}, {Json("нет")}), 0.0);
+    EXPECT_DOUBLE_EQ(store().sumLegacyAmount("expense_cache", {"point_name = ?"}, {Json("Центр")}).roubles(), 120.5);
+    EXPECT_DOUBLE_EQ(store().sumLegacyAmount("expense_cache", {}, {}).roubles(), 127.5);
+    EXPECT_DOUBLE_EQ(store().sumLegacyAmount("expense_cache", {"point_name = ?"}, {Json("нет")}).roubles(), 0.0);
 }
 
 TEST_F(LegacyReportReadersTest, ListsOfAMissingTableAreEmpty) {
