@@ -171,12 +171,12 @@ std::int64_t CatalogEngineStore::countLegacyRows(std::string_view table, const s
         "count");
 }
 
-double CatalogEngineStore::sumLegacyAmount(std::string_view table, const std::vector<std::string>& conditions,
-                                           const std::vector<Json>& parameters) const {
+Money CatalogEngineStore::sumLegacyAmount(std::string_view table, const std::vector<std::string>& conditions,
+                                          const std::vector<Json>& parameters) const {
     const std::shared_ptr<SqliteDatabase> db = open();
     std::string sql = "SELECT amount FROM " + identifier(table);
     if (!conditions.empty()) sql += " WHERE " + joinLegacyConditions(conditions);
-    return sumLegacyMoneyColumns(*db, sql, parameters, 1).front().money();
+    return Money::fromKopecks(sumLegacyMoneyColumns(*db, sql, parameters, 1).front().kopecks());
 }
 
 std::vector<CashIncomeRecord> CatalogEngineStore::listLegacyPeriodIncomes(std::string_view pointName,
@@ -466,8 +466,8 @@ PartPriceMap loadLegacyPartPrices(SqliteDatabase& db) {
     return prices;
 }
 
-double legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices) {
-    return repairPartsCost(partsIds, prices).roubles();
+Money legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices) {
+    return repairPartsCost(partsIds, prices);
 }
 
 double legacyPrice(const Json& value) {

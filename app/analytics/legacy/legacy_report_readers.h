@@ -18,6 +18,7 @@
 #include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 
 #include <cstdint>
@@ -89,8 +90,8 @@ public:
 
     std::int64_t countLegacyRows(std::string_view table, const std::string& condition,
                                  const std::vector<Json>& parameters) const;
-    double sumLegacyAmount(std::string_view table, const std::vector<std::string>& conditions,
-                           const std::vector<Json>& parameters) const;
+    Money sumLegacyAmount(std::string_view table, const std::vector<std::string>& conditions,
+                          const std::vector<Json>& parameters) const;
 
     std::vector<CashIncomeRecord> listLegacyPeriodIncomes(std::string_view pointName,
                                                           const LegacyReportPeriod& period) const;
@@ -141,7 +142,7 @@ bool legacyPartPricesUsable(SqliteDatabase& db);
 
 // Count of each id in the text times its price (0 for unknown ids):
 // repairPartsCost.
-double legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices);
+Money legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices);
 
 // The first `columns` columns of the rows of `sql`, each summed in whole
 // kopecks: every row's value read as an amount (a number, or a text with

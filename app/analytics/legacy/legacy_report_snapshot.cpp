@@ -10,6 +10,7 @@
 #include "cache/records/repair_order_open.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "core/words/payment_type.h"
 #include "core/words/word_key.h"
@@ -225,9 +226,14 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
         if (isHeldRepairIncome(income, paidRepairKeys)) heldIncomes.push_back(income);
     }
     const LegacyRepairRevenueSplit split = store.splitLegacyRepairRevenue(paidRepairs);
-    const RepairRevenueSplit held = heldIncomes.empty()
-                                        ? RepairRevenueSplit{}
-                                        : splitHeldRepairMoney(heldIncomes, repairs, loadLegacyPartPrices(*db));
+    // The legacy store's selling prices, each counted in kopecks.
+    const auto partPrices = [&db] {
+        std::map<std::int64_t, Money> prices;
+        for (const auto& [id, price] : loadLegacyPartPrices(*db)) prices[id] = Money::fromRoubles(price);
+        return prices;
+    };
+    const RepairRevenueSplit held =
+        heldIncomes.empty() ? RepairRevenueSplit{} : splitHeldRepairMoney(heldIncomes, repairs, partPrices());
     snapshot.repair_service_paid = sumMoney({split.service, held.service});
     snapshot.repair_parts_paid = sumMoney({split.parts, held.parts});
 
@@ -265,10 +271,12 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
         snapshot.payroll_advance_total = sumAmounts(advances, [](const CashOperationRecord&) { return true; });
         snapshot.payroll_advance_lines = buildPayrollAdvanceLines(advances, employeeNames);
     } else {
-        snapshot.expense_total = store.sumLegacyAmount("expense_cache", cashScope.conditions, cashScope.parameters);
+        snapshot.expense_total =
+            store.sumLegacyAmount("expense_cache", cashScope.conditions, cashScope.parameters).roubles();
         Statement cash = cashScope;
         cash.add(legacyPaymentTypeCondition(legacyCashPaymentWords()));
-        snapshot.cash_expense_total = store.sumLegacyAmount("expense_cache", cash.conditions, cash.parameters);
+        snapshot.cash_expense_total =
+            store.sumLegacyAmount("expense_cache", cash.conditions, cash.parameters).roubles();
     }
 
     Statement incomeScope = point;

@@ -108,12 +108,12 @@ std::string saleIncomeQuery(const SaleIncomeShape& shape, const std::string& sel
 
 }  // namespace
 
-double legacySalaryPerShiftTotal(const CatalogEngineStore& store, std::string_view pointName,
-                                 const LegacyReportPeriod& period, const Clock& clock) {
+Money legacySalaryPerShiftTotal(const CatalogEngineStore& store, std::string_view pointName,
+                                const LegacyReportPeriod& period, const Clock& clock) {
     const std::shared_ptr<SqliteDatabase> db = store.open();
     if (!legacyTableExists(*db, "employees_cache") || !legacyColumnExists(*db, "shifts_cache", "employee_id") ||
         !legacyColumnExists(*db, "employees_cache", "salary_per_shift"))
-        return 0;
+        return Money();
     std::vector<std::string> conditions{
         "lower(COALESCE(s.status, '')) NOT IN ('cancelled', 'canceled')",
         "lower(COALESCE(s.status, '')) NOT IN ('active', 'open', 'открыт', 'открыта')",
@@ -127,13 +127,14 @@ double legacySalaryPerShiftTotal(const CatalogEngineStore& store, std::string_vi
         parameters.emplace_back(point);
     }
     addLegacyDateRangeConditions(parameters, legacyShiftDateColumns(), *db, period, "shifts_cache", conditions, "s");
-    return sumLegacyMoneyColumns(*db,
-                                 "SELECT e.salary_per_shift FROM shifts_cache s LEFT JOIN employees_cache e ON "
-                                 "e.id = s.employee_id WHERE " +
-                                     joinLegacyConditions(conditions),
-                                 parameters, 1)
-        .front()
-        .money();
+    return Money::fromKopecks(
+        sumLegacyMoneyColumns(*db,
+                              "SELECT e.salary_per_shift FROM shifts_cache s LEFT JOIN employees_cache e ON "
+                              "e.id = s.employee_id WHERE " +
+                                  joinLegacyConditions(conditions),
+                              parameters, 1)
+            .front()
+            .kopecks());
 }
 
 double legacyRepairShares(const CatalogEngineStore& store, const std::vector<RepairRecord>& paidRepairs) {
@@ -162,8 +163,9 @@ double legacyRepairShares(const CatalogEngineStore& store, const std::vector<Rep
             return matchesRepairEmployee(row, repair, byId, byName);
         });
         if (employee == employees.end()) continue;
-        const double idsCost = hasPartsIds ? legacyPartsCostFromIds(repair.parts_ids, prices) : 0.0;
-        const double parts = repair.amount_split_explicit && repair.parts_amount > 0 ? repair.parts_amount : idsCost;
+        const Money idsCost = hasPartsIds ? legacyPartsCostFromIds(repair.parts_ids, prices) : Money();
+        const double parts =
+            repair.amount_split_explicit && repair.parts_amount > 0 ? repair.parts_amount : idsCost.roubles();
         const double labour = repair.amount_split_explicit && repair.labor_amount > 0
                                   ? repair.labor_amount
                                   : std::max(0.0, subtractMoney(repair.price, parts));
@@ -222,11 +224,11 @@ double legacyBikeSaleShares(const CatalogEngineStore& store, std::string_view po
 double legacyAccruedStaffPay(const CatalogEngineStore& store, std::string_view pointName,
                              const LegacyReportPeriod& period, const std::vector<RepairRecord>& paidRepairs,
                              const Clock& clock) {
-    const double salary = legacySalaryPerShiftTotal(store, pointName, period, clock);
+    const Money salary = legacySalaryPerShiftTotal(store, pointName, period, clock);
     const double repairs = legacyRepairShares(store, paidRepairs);
     const double parts = legacyPartsSaleShares(store, pointName, period);
     const double bikes = legacyBikeSaleShares(store, pointName, period);
-    return sumMoney({salary, repairs, parts, bikes});
+    return sumMoney({salary.roubles(), repairs, parts, bikes});
 }
 
 }  // namespace nurv

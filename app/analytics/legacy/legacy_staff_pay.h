@@ -19,8 +19,8 @@ inline constexpr double kLegacyNewBikePercent = 5;
 
 // Salary per shift of every shift that is neither cancelled nor open and
 // whose day is not after the clock's today.
-double legacySalaryPerShiftTotal(const CatalogEngineStore& store, std::string_view pointName,
-                                 const LegacyReportPeriod& period, const Clock& clock = Clock::system());
+Money legacySalaryPerShiftTotal(const CatalogEngineStore& store, std::string_view pointName,
+                                const LegacyReportPeriod& period, const Clock& clock = Clock::system());
 double legacyRepairShares(const CatalogEngineStore& store, const std::vector<RepairRecord>& paidRepairs);
 // Each income row counts once, for the employee with its employee_id, else
 // the first employee of its actor name.

@@ -42,20 +42,20 @@ std::string reportRentalGroupKey(const RentalRecord& rental) {
     return group.empty() ? "legacy:" + std::to_string(rental.id) : group;
 }
 
-double incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::string_view type) {
+Money incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::string_view type) {
     MoneySum sum;
     for (const CashIncomeRecord& income : incomes) {
         if (classifyPaymentType(income.payment_type) == type) sum += income.amount;
     }
-    return sum.money();
+    return Money::fromKopecks(sum.kopecks());
 }
 
-double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, std::string_view type) {
+Money expenseAmountForType(const std::vector<CashOperationRecord>& expenses, std::string_view type) {
     MoneySum sum;
     for (const CashOperationRecord& expense : expenses) {
         if (classifyPaymentType(expense.payment_type) == type) sum += expense.amount;
     }
-    return sum.money();
+    return Money::fromKopecks(sum.kopecks());
 }
 
 namespace {
@@ -161,8 +161,8 @@ std::int64_t paidKopecksOfType(std::int64_t totalKopecks, std::string_view ownMe
     return rowsOfType(allocateByLargestRemainder(totalKopecks, amounts));
 }
 
-double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type,
-                               const std::vector<CashIncomeRecord>& incomes) {
+Money paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type,
+                              const std::vector<CashIncomeRecord>& incomes) {
     std::map<std::string, std::vector<const CashIncomeRecord*>> rowsByRepair;
     for (const CashIncomeRecord& income : incomes)
         if (normalizedKey(income.entity_type.value_or("")).rfind("repair", 0) == 0)
@@ -179,14 +179,14 @@ double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::st
             !local.empty() ? local : rowsOf(repair.id > 0 ? std::to_string(repair.id) : std::string());
         sum += paidKopecksOfType(moneyToKopecks(repair.price), repair.payment_type, rows, type);
     }
-    return kopecksToMoney(sum);
+    return Money::fromKopecks(sum);
 }
 
-double forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type) {
+Money forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type) {
     for (const auto& [kind, amount] : totals.forfeitedByType) {
-        if (kind == type) return amount;
+        if (kind == type) return Money::fromRoubles(amount);
     }
-    return 0;
+    return Money();
 }
 
 namespace {
@@ -294,13 +294,13 @@ std::map<std::string, std::int64_t> bookingPrepaymentsOfRentals(const std::vecto
 
 DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, const ReportPeriod& period) {
     DepositTotals totals;
-    MoneySum received, held, returned, forfeited;
-    std::map<std::string, MoneySum> forfeitedByType;
+    Money received, held, returned, forfeited;
+    std::map<std::string, Money> forfeitedByType;
     std::map<std::string, bool> seenGroups;
     for (const RentalRecord& rental : rentals) {
         if (!(rental.deposit_amount > 0)) continue;
         if (!seenGroups.emplace(reportRentalGroupKey(rental), true).second) continue;
-        const double amount = rental.deposit_amount;
+        const Money amount = Money::fromRoubles(rental.deposit_amount);
         const std::string status = toLowerText(trimText(rental.deposit_status));
         if (isInReportPeriod(period, moneyFigureMoment(rental.deposit_received_at))) received += amount;
         if (status == "held") {
@@ -321,36 +321,37 @@ DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, con
             forfeitedByType[type] += amount;
         }
     }
-    totals.received = received.money();
-    totals.held = held.money();
-    totals.returned = returned.money();
-    totals.forfeited = forfeited.money();
-    for (auto& [type, amount] : totals.forfeitedByType) amount = forfeitedByType[type].money();
+    totals.received = received.roubles();
+    totals.held = held.roubles();
+    totals.returned = returned.roubles();
+    totals.forfeited = forfeited.roubles();
+    for (auto& [type, amount] : totals.forfeitedByType) amount = forfeitedByType[type].roubles();
     return totals;
 }
 
-std::map<std::int64_t, double> partPricesById(const std::vector<PartStockRecord>& parts, bool positiveOnly) {
-    std::map<std::int64_t, double> prices;
+std::map<std::int64_t, Money> partPricesById(const std::vector<PartStockRecord>& parts, bool positiveOnly) {
+    std::map<std::int64_t, Money> prices;
     for (const PartStockRecord& part : parts) {
         if (positiveOnly && part.id <= 0) continue;
-        prices[part.id] = part.selling_price;
+        prices[part.id] = Money::fromRoubles(part.selling_price);
     }
     return prices;
 }
 
-double partsCostFromIds(std::string_view partsIds, const std::map<std::int64_t, double>& prices) {
-    MoneySum cost;
+Money partsCostFromIds(std::string_view partsIds, const std::map<std::int64_t, Money>& prices) {
+    Money cost;
     for (const auto& [id, count] : countIdsInText(partsIds)) {
         const auto price = prices.find(id);
-        if (price != prices.end()) cost += multiplyMoney(price->second, count);
+        if (price != prices.end()) cost += price->second.times(count);
     }
-    return cost.money();
+    return cost;
 }
 
-RepairRevenueSplit repairShares(const RepairRecord& repair, const std::map<std::int64_t, double>& prices) {
+RepairRevenueSplit repairShares(const RepairRecord& repair, const std::map<std::int64_t, Money>& prices) {
     RepairRevenueSplit shares;
-    shares.parts = repair.amount_split_explicit && repair.parts_amount > 0 ? repair.parts_amount
-                                                                           : partsCostFromIds(repair.parts_ids, prices);
+    shares.parts = repair.amount_split_explicit && repair.parts_amount > 0
+                       ? repair.parts_amount
+                       : partsCostFromIds(repair.parts_ids, prices).roubles();
     shares.service = repair.amount_split_explicit && repair.labor_amount > 0
                          ? repair.labor_amount
                          : std::max(0.0, subtractMoney(repair.price, shares.parts));
@@ -369,7 +370,7 @@ RepairRevenueSplit splitPaidRepairRevenue(const std::vector<RepairRecord>& paidR
         split.service = priceTotal.money();
         return split;
     }
-    const std::map<std::int64_t, double> prices = partPricesById(parts, true);
+    const std::map<std::int64_t, Money> prices = partPricesById(parts, true);
     MoneySum partsTotal;
     MoneySum labour;
     for (const RepairRecord& repair : paidRepairs) {
@@ -403,7 +404,7 @@ RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& hel
 
 RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& heldIncomes,
                                         const std::vector<RepairRecord>& repairs,
-                                        const std::map<std::int64_t, double>& prices) {
+                                        const std::map<std::int64_t, Money>& prices) {
     std::map<std::string, const RepairRecord*> byKey;
     for (const RepairRecord& repair : repairs) {
         for (const std::string& key : repairEntityKeys(repair)) byKey.emplace(key, &repair);

@@ -49,7 +49,7 @@ struct RepairRevenueSplit {
 // The trimmed group_id, else "legacy:" and the row's id.
 std::string reportRentalGroupKey(const RentalRecord& rental);
 
-double incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::string_view type);
+Money incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::string_view type);
 // What one rental or repair of `totalKopecks` took in the payment type: by
 // its own income rows when they add up to it (to a kopeck); else all of it
 // under its own method when that is one type; else (paid by several methods,
@@ -58,10 +58,10 @@ std::int64_t paidKopecksOfType(std::int64_t totalKopecks, std::string_view ownMe
                                const std::vector<const CashIncomeRecord*>& rows, std::string_view type);
 // The paid repairs' prices in the type, each by paidKopecksOfType over the
 // incomes linked to it (a repair's entity type, its local id or its id).
-double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type,
-                               const std::vector<CashIncomeRecord>& incomes);
-double forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type);
-double expenseAmountForType(const std::vector<CashOperationRecord>& expenses, std::string_view type);
+Money paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type,
+                              const std::vector<CashIncomeRecord>& incomes);
+Money forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type);
+Money expenseAmountForType(const std::vector<CashOperationRecord>& expenses, std::string_view type);
 // The same over the paid repairs, the rows linked by the repair's local id
 // or id (its entity types "repair_…"): what a payment method's correction
 // gave back to the old method while the repair's price holds its money.
@@ -109,11 +109,11 @@ DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, con
 
 // Selling prices by id of the parts whose id is above 0 (when positiveOnly)
 // or of all parts; a later part replaces an earlier one.
-std::map<std::int64_t, double> partPricesById(const std::vector<PartStockRecord>& parts, bool positiveOnly);
+std::map<std::int64_t, Money> partPricesById(const std::vector<PartStockRecord>& parts, bool positiveOnly);
 // The price of every id in the text, times how often it occurs.
-double partsCostFromIds(std::string_view partsIds, const std::map<std::int64_t, double>& prices);
+Money partsCostFromIds(std::string_view partsIds, const std::map<std::int64_t, Money>& prices);
 // The parts and labour shares of one repair.
-RepairRevenueSplit repairShares(const RepairRecord& repair, const std::map<std::int64_t, double>& prices);
+RepairRevenueSplit repairShares(const RepairRecord& repair, const std::map<std::int64_t, Money>& prices);
 RepairRevenueSplit splitPaidRepairRevenue(const std::vector<RepairRecord>& paidRepairs,
                                           const std::vector<PartStockRecord>& parts);
 // The money taken on repairs not paid (their prepayments), split into work
@@ -126,7 +126,7 @@ RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& hel
 // The same with the parts' selling prices by id.
 RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& heldIncomes,
                                         const std::vector<RepairRecord>& repairs,
-                                        const std::map<std::int64_t, double>& partPrices);
+                                        const std::map<std::int64_t, Money>& partPrices);
 // The ids a cash row names a repair by: its server id (above 0) and its
 // local id.
 std::vector<std::string> repairEntityKeys(const RepairRecord& repair);

@@ -201,10 +201,10 @@ std::int64_t countRecords(const std::vector<Record>& records, Test test) {
 
 // The records' amounts added in kopecks.
 template <typename Record, typename Amount>
-double sumRecords(const std::vector<Record>& records, Amount amount) {
+Money sumRecords(const std::vector<Record>& records, Amount amount) {
     MoneySum sum;
     for (const Record& record : records) sum += amount(record);
-    return sum.money();
+    return Money::fromKopecks(sum.kopecks());
 }
 
 }  // namespace
@@ -329,16 +329,16 @@ std::vector<CategoryShareRow> computeCategoryLoads(const std::optional<Instant>&
 }
 
 double averageRepairHours(const std::vector<RepairRecord>& repairs) {
-    double sum = 0;
+    double totalHours = 0;
     std::int64_t counted = 0;
     for (const RepairRecord& repair : repairs) {
         const std::optional<Instant> created = aggregationMoment(repair.created_at);
         const std::optional<Instant> closed = aggregationMoment(repair.closed_at);
         if (!created || !closed || *closed < *created) continue;
-        sum += static_cast<double>(wholeMinutes(*closed - *created)) / 60.0;
+        totalHours += static_cast<double>(wholeMinutes(*closed - *created)) / 60.0;
         ++counted;
     }
-    return counted == 0 ? 0.0 : sum / static_cast<double>(counted);
+    return counted == 0 ? 0.0 : totalHours / static_cast<double>(counted);
 }
 
 std::int64_t countOverdueRepairs(const std::vector<RepairRecord>& repairs, const Instant& now) {
@@ -457,7 +457,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<EmployeeShiftRecord> periodShifts =
         keepRecords(shifts, [&](const EmployeeShiftRecord& shift) { return inPeriod(shiftReportTime(shift)); });
     const RepairRevenueSplit repairSplit = splitPaidRepairRevenue(paidPeriodRepairs, parts);
-    const double repairPaid = sumRecords(paidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
+    const Money repairPaid = sumRecords(paidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
     CashRowPeriodTest cashRowInPeriod(period);
     const std::vector<CashIncomeRecord> periodIncomes = keepRecords(incomes, std::ref(cashRowInPeriod));
     co_await checkpoint();
@@ -523,22 +523,23 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
         paidPeriodRepairs, periodIncomes, keepRecords(expenseScope, isOrdinaryExpense));
     const double rentalRevenue =
         sumMoney({rentalEarnedTotal(paidPeriodRentals, prepaid).roubles(),
-                  sumRecords(movedRentalMoney, [](const CashIncomeRecord& i) { return i.amount; })});
+                  sumRecords(movedRentalMoney, [](const CashIncomeRecord& i) { return i.amount; }).roubles()});
     std::map<std::int64_t, std::string> employeeNames;
     for (const EmployeeRecord& employee : employees) employeeNames[employee.id] = employee.name;
     const StaffPayDirectory staff = buildStaffPayDirectory(employees);
-    const double staffPay =
-        sumMoney({shiftSalaryAccrual(periodShifts, staff, *clock), repairCommission(paidPeriodRepairs, staff, parts),
-                  partSaleCommission(periodIncomes, staff), bikeSaleCommission(periodIncomes, staff)});
+    const double staffPay = sumMoney(
+        {shiftSalaryAccrual(periodShifts, staff, *clock).roubles(), repairCommission(paidPeriodRepairs, staff, parts),
+         partSaleCommission(periodIncomes, staff), bikeSaleCommission(periodIncomes, staff)});
     co_await checkpoint();
 
     const Instant now = clock->now();
     const auto incomeFor = [&](const char* type) {
-        return sumMoney({incomeAmountForType(manualIncomes, type),
-                         rentalRevenueForType(paidPeriodRentals, type, paidRentalsMoney, prepaid),
-                         incomeAmountForType(movedRentalMoney, type), expenseAmountForType(givenBackOnRepairs, type),
-                         paidRepairAmountForType(paidPeriodRepairs, type, incomes),
-                         incomeAmountForType(heldRepairIncomes, type), forfeitedDepositAmountForType(deposits, type)});
+        return (incomeAmountForType(manualIncomes, type) +
+                Money::fromRoubles(rentalRevenueForType(paidPeriodRentals, type, paidRentalsMoney, prepaid)) +
+                incomeAmountForType(movedRentalMoney, type) + expenseAmountForType(givenBackOnRepairs, type) +
+                paidRepairAmountForType(paidPeriodRepairs, type, incomes) +
+                incomeAmountForType(heldRepairIncomes, type) + forfeitedDepositAmountForType(deposits, type))
+            .roubles();
     };
     const auto amountOf = [](const auto& record) { return record.amount; };
 
@@ -574,34 +575,36 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.paid_repair_count = static_cast<std::int64_t>(paidPeriodRepairs.size());
     snapshot.overdue_repair_count = countOverdueRepairs(repairs, now);
     snapshot.average_repair_hours = averageRepairHours(periodRepairs);
-    snapshot.repair_paid = repairPaid;
-    snapshot.repair_unpaid = sumRecords(unpaidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
+    snapshot.repair_paid = repairPaid.roubles();
+    snapshot.repair_unpaid = sumRecords(unpaidPeriodRepairs, [](const RepairRecord& r) { return r.price; }).roubles();
     // What was taken for work and for parts: the paid repairs' shares and
     // the prepayments held on repairs not paid.
     const RepairRevenueSplit heldSplit = splitHeldRepairMoney(heldRepairIncomes, repairs, parts);
     snapshot.repair_service_paid = sumMoney({repairSplit.service, heldSplit.service});
     snapshot.repair_parts_paid = sumMoney({repairSplit.parts, heldSplit.parts});
-    snapshot.part_sales = sumRecords(keepRecords(manualIncomes, isPartSale), amountOf);
-    snapshot.shop_bike_sales = sumRecords(keepRecords(manualIncomes, isShopBikeSale), amountOf);
+    snapshot.part_sales = sumRecords(keepRecords(manualIncomes, isPartSale), amountOf).roubles();
+    snapshot.shop_bike_sales = sumRecords(keepRecords(manualIncomes, isShopBikeSale), amountOf).roubles();
     snapshot.parts_total = static_cast<std::int64_t>(parts.size());
     snapshot.parts_low = countRecords(parts, isLowStockPart);
-    snapshot.parts_retail_value =
-        sumRecords(parts, [](const PartStockRecord& part) { return multiplyMoney(part.selling_price, part.quantity); });
+    snapshot.parts_retail_value = sumRecords(parts, [](const PartStockRecord& part) {
+                                      return multiplyMoney(part.selling_price, part.quantity);
+                                  }).roubles();
     snapshot.income_total =
-        sumMoney({rentalRevenue, repairPaid, sumRecords(heldRepairIncomes, amountOf),
-                  sumRecords(givenBackOnRepairs, amountOf), sumRecords(manualIncomes, amountOf), deposits.forfeited});
-    snapshot.expense_total = sumRecords(keepRecords(expenseScope, isOrdinaryExpense), amountOf);
+        sumMoney({rentalRevenue, repairPaid.roubles(), sumRecords(heldRepairIncomes, amountOf).roubles(),
+                  sumRecords(givenBackOnRepairs, amountOf).roubles(), sumRecords(manualIncomes, amountOf).roubles(),
+                  deposits.forfeited});
+    snapshot.expense_total = sumRecords(keepRecords(expenseScope, isOrdinaryExpense), amountOf).roubles();
     snapshot.cash_income_total = incomeFor("cash");
-    snapshot.cash_expense_total = sumRecords(keepRecords(expenseScope, isCashPaymentType), amountOf);
+    snapshot.cash_expense_total = sumRecords(keepRecords(expenseScope, isCashPaymentType), amountOf).roubles();
     snapshot.cash_movement_outside_revenue =
-        subtractMoney(incomeAmountForType(depositIncomes, "cash"), forfeitedDepositAmountForType(deposits, "cash"));
+        (incomeAmountForType(depositIncomes, "cash") - forfeitedDepositAmountForType(deposits, "cash")).roubles();
     snapshot.cash_closing_balance = request.cash_closing_balance;
-    snapshot.encashment_total = sumRecords(keepRecords(expenseScope, isEncashmentOperation), amountOf);
-    snapshot.payroll_advance_total = sumRecords(advances, amountOf);
+    snapshot.encashment_total = sumRecords(keepRecords(expenseScope, isEncashmentOperation), amountOf).roubles();
+    snapshot.payroll_advance_total = sumRecords(advances, amountOf).roubles();
     snapshot.payroll_advance_lines = buildPayrollAdvanceLines(advances, employeeNames);
     snapshot.card_income_total = incomeFor("card");
     snapshot.transfer_income_total = incomeFor("transfer");
-    snapshot.bonus_income_total = incomeAmountForType(manualIncomes, "bonus");
+    snapshot.bonus_income_total = incomeAmountForType(manualIncomes, "bonus").roubles();
     snapshot.active_shifts = countRecords(shifts, isStatusActive);
     const ShiftCashSpan shiftCash = shiftCashSpan(periodShifts);
     snapshot.shift_cash_start = shiftCash.start;

@@ -47,11 +47,11 @@ double percentOr(double percent, double fallback) { return percent > 0 ? percent
 StaffPayDirectory buildStaffPayDirectory(const std::vector<EmployeeRecord>& employees) {
     StaffPayDirectory directory;
     for (const EmployeeRecord& employee : employees) {
-        directory.salaryById[employee.id] = employee.salary_per_shift;
+        directory.salaryById[employee.id] = Money::fromRoubles(employee.salary_per_shift);
         directory.employeeById[employee.id] = employee;
         const std::string name = normaliseWordKey(employee.name);
         if (name.empty()) continue;
-        directory.salaryByName[name] = employee.salary_per_shift;
+        directory.salaryByName[name] = Money::fromRoubles(employee.salary_per_shift);
         directory.employeeByName[name] = employee;
     }
     return directory;
@@ -67,22 +67,22 @@ const EmployeeRecord* staffPayEmployee(const StaffPayDirectory& directory, const
     return byName != directory.employeeByName.end() ? &byName->second : nullptr;
 }
 
-double shiftSalaryAccrual(const std::vector<EmployeeShiftRecord>& shifts, const StaffPayDirectory& directory,
-                          const Clock& clock) {
-    std::map<std::string, double> kept;
+Money shiftSalaryAccrual(const std::vector<EmployeeShiftRecord>& shifts, const StaffPayDirectory& directory,
+                         const Clock& clock) {
+    std::map<std::string, Money> kept;
     for (const EmployeeShiftRecord& shift : shifts) {
         if (!isWorkScheduleRecord(shift) || isShiftDateAfterToday(shift, clock)) continue;
         if (isSkippedShiftStatus(toLowerText(trimText(shift.status)))) continue;
-        double amount = 0;
+        Money amount;
         if (shift.salary_per_shift > 0) {
-            amount = shift.salary_per_shift;
+            amount = Money::fromRoubles(shift.salary_per_shift);
         } else if (shift.employee_id && directory.salaryById.count(*shift.employee_id) > 0) {
             amount = directory.salaryById.at(*shift.employee_id);
         } else {
             const auto byName = directory.salaryByName.find(normaliseWordKey(shift.employee_name));
             if (byName != directory.salaryByName.end()) amount = byName->second;
         }
-        if (!(amount > 0)) continue;
+        if (!amount.isPositive()) continue;
         const std::string name = toLowerText(trimText(shift.employee_name));
         const std::string employeeKey =
             !name.empty() ? name : std::to_string(shift.employee_id ? *shift.employee_id : shift.id);
@@ -91,15 +91,15 @@ double shiftSalaryAccrual(const std::vector<EmployeeShiftRecord>& shifts, const 
         auto [it, added] = kept.emplace(key, amount);
         if (!added && amount > it->second) it->second = amount;
     }
-    MoneySum sum;
+    Money sum;
     for (const auto& [key, amount] : kept) sum += amount;
-    return sum.money();
+    return sum;
 }
 
 double repairCommission(const std::vector<RepairRecord>& paidRepairs, const StaffPayDirectory& directory,
                         const std::vector<PartStockRecord>& parts) {
     if (paidRepairs.empty()) return 0;
-    const std::map<std::int64_t, double> prices = partPricesById(parts, false);
+    const std::map<std::int64_t, Money> prices = partPricesById(parts, false);
     MoneyShareSum sum;
     for (const RepairRecord& repair : paidRepairs) {
         const EmployeeRecord* employee = staffPayEmployee(directory, repair.employee_id, repair.admin_name);

@@ -10,6 +10,7 @@
 #include "cache/records/repair_record.h"
 #include "cache/records/shift_record.h"
 #include "core/base/clock.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <map>
@@ -23,8 +24,8 @@ namespace nurv {
 // employee replaces an earlier one under the same key. Names are
 // normaliseWordKey forms.
 struct StaffPayDirectory {
-    std::map<std::int64_t, double> salaryById;
-    std::map<std::string, double> salaryByName;
+    std::map<std::int64_t, Money> salaryById;
+    std::map<std::string, Money> salaryByName;
     std::map<std::int64_t, EmployeeRecord> employeeById;
     std::map<std::string, EmployeeRecord> employeeByName;
 };
@@ -35,8 +36,8 @@ StaffPayDirectory buildStaffPayDirectory(const std::vector<EmployeeRecord>& empl
 const EmployeeRecord* staffPayEmployee(const StaffPayDirectory& directory, const std::optional<std::int64_t>& id,
                                        const std::string& name);
 
-double shiftSalaryAccrual(const std::vector<EmployeeShiftRecord>& shifts, const StaffPayDirectory& directory,
-                          const Clock& clock);
+Money shiftSalaryAccrual(const std::vector<EmployeeShiftRecord>& shifts, const StaffPayDirectory& directory,
+                         const Clock& clock);
 double repairCommission(const std::vector<RepairRecord>& paidRepairs, const StaffPayDirectory& directory,
                         const std::vector<PartStockRecord>& parts);
 double partSaleCommission(const std::vector<CashIncomeRecord>& incomes, const StaffPayDirectory& directory);

@@ -40,7 +40,7 @@ void writeProjectedFigures(ReportSnapshot& s, const AnalyticsFactTotals& t) {
     s.repair_parts_paid = moneyReading(t.repair_parts_paid_minor);
     s.part_sales = moneyReading(t.part_sales_minor);
     s.shop_bike_sales = moneyReading(t.shop_bike_sales_minor);
-    s.income_total = t.income();
+    s.income_total = t.income().roubles();
     s.expense_total = moneyReading(t.expense_minor);
 }
 
@@ -52,10 +52,9 @@ void writePeriod(ReportSnapshot& s, const AnalyticsPeriodSummary& summary, const
 
 }  // namespace
 
-double AnalyticsFactTotals::income() const {
-    return static_cast<double>(rental_revenue_minor + repair_paid_minor + manual_income_minor +
-                               deposit_forfeited_minor) /
-           100.0;
+Money AnalyticsFactTotals::income() const {
+    return Money::fromKopecks(rental_revenue_minor) + Money::fromKopecks(repair_paid_minor) +
+           Money::fromKopecks(manual_income_minor) + Money::fromKopecks(deposit_forfeited_minor);
 }
 
 double AnalyticsFactTotals::averageRepairHours() const {

@@ -10,6 +10,7 @@
 #include "cache/store/rental_point.h"
 #include "core/base/clock.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <QDate>
 
@@ -63,7 +64,7 @@ struct AnalyticsFactTotals {
 
     // Rental revenue, repairs paid, manual income and forfeited deposits, in
     // roubles; sales and payment kinds are not part of it.
-    double income() const;
+    Money income() const;
     // Minutes per measured repair in hours; 0 without a measured repair.
     double averageRepairHours() const;
 

@@ -117,7 +117,7 @@ std::vector<ReportBlockFigures> reportSectionBlocks(const ReportSnapshot& r) {
             {QStringLiteral("Авансы"), figureMoney(r.payroll_advance_total), ReportTone::warning, appCardIcon()});
     const double net = subtractMoney(r.income_total, r.expense_total);
     cash.push_back({QStringLiteral("Итог за период"), figureMoney(net), signTone(net), appEyeIcon()});
-    cash.push_back({QStringLiteral("Движение наличных за период"), figureMoney(reportCashMovement(r)),
+    cash.push_back({QStringLiteral("Движение наличных за период"), figureMoney(reportCashMovement(r).roubles()),
                     ReportTone::neutral, appRefreshIcon()});
     cash.push_back({QStringLiteral("Текущий остаток наличных"), figureMoney(r.cash_closing_balance),
                     ReportTone::neutral, appSaveIcon()});

@@ -22,25 +22,25 @@ namespace {
 
 const char* const kPayoutCancelled = "Выплата зарплаты отменена";
 
-QCoro::Task<void> payInsideGuard(SalaryPayoutShell* shell, EmployeeRecord employee, double expected, Instant month,
+QCoro::Task<void> payInsideGuard(SalaryPayoutShell* shell, EmployeeRecord employee, Money expected, Instant month,
                                  std::shared_ptr<std::vector<std::string>> ids) {
     *ids = co_await paySalary(shell, std::move(employee), expected, month);
 }
 
-QCoro::Task<std::vector<std::string>> payLegacy(SalaryPayoutShell* shell, EmployeeRecord employee, double expected,
+QCoro::Task<std::vector<std::string>> payLegacy(SalaryPayoutShell* shell, EmployeeRecord employee, Money expected,
                                                 Instant month) {
     std::vector<std::string> noNotes;
     const std::optional<SalaryPayoutChoice> choice =
-        co_await shell->openSalaryPayoutDialog(employee, expected, noNotes);
+        co_await shell->openSalaryPayoutDialog(employee, expected.roubles(), noNotes);
     if (!choice) {
         shell->postStatus(kPayoutCancelled);
         co_return std::vector<std::string>{};
     }
     const std::string date = formatDateYmd(month);
     if (choice->cash.isPositive())
-        shell->queueLegacySalaryExpense(employee, choice->point, choice->cash.roubles(), "Наличные", date);
+        shell->queueLegacySalaryExpense(employee, choice->point, choice->cash, "Наличные", date);
     if (choice->card.isPositive())
-        shell->queueLegacySalaryExpense(employee, choice->point, choice->card.roubles(), "Карта", date);
+        shell->queueLegacySalaryExpense(employee, choice->point, choice->card, "Карта", date);
     shell->selectCashOrReportsSection();
     co_await shell->reloadWorkspaceData();
     shell->postStatus("Зарплата выплачена: " + employee.name + " (" + formatRublesExact(expected) + ")");
@@ -82,18 +82,23 @@ std::string salaryCalculationCheckPrimary(const SalaryCalculationCheck& check) {
 
 QCoro::Task<bool> confirmSalaryCalculation(SalaryPayoutShell* shell, PayrollCalculation current,
                                            std::vector<PayrollCalculation> debts, EmployeeRecord employee,
-                                           double expectedAmount) {
+                                           Money expectedAmount) {
     double offered = current.remaining_amount;
     bool fromCache = current.fromCache;
     for (const PayrollCalculation& debt : debts) {
         offered += debt.remaining_amount;
         fromCache = fromCache || debt.fromCache;
     }
-    const bool differ = !isSameMoney(expectedAmount, offered);
+    const bool differ = expectedAmount != Money::fromRoubles(offered);
     if (!fromCache && !differ) co_return true;
     if (!shell->mounted()) co_return false;
-    SalaryCalculationCheck check{
-        std::move(current), std::move(debts), std::move(employee), expectedAmount, offered, fromCache, differ};
+    SalaryCalculationCheck check{std::move(current),
+                                 std::move(debts),
+                                 std::move(employee),
+                                 expectedAmount.roubles(),
+                                 offered,
+                                 fromCache,
+                                 differ};
     const bool go = co_await shell->showCalculationCheck(std::move(check));
     co_return go;
 }
@@ -122,13 +127,13 @@ std::vector<RentalPoint> salaryPayoutOfferedPoints(std::vector<RentalPoint> scop
     return offered;
 }
 
-QCoro::Task<void> startSalaryPayout(SalaryPayoutShell* shell, EmployeeRecord employee, double expectedAmount,
+QCoro::Task<void> startSalaryPayout(SalaryPayoutShell* shell, EmployeeRecord employee, Money expectedAmount,
                                     Instant month) {
     if (!shell->canManagePayroll()) {
         shell->postStatus("Для выплаты нужны права «Зарплата: просмотр и создание»");
         co_return;
     }
-    if (!shell->nextBackend() && !(expectedAmount > 0)) {
+    if (!shell->nextBackend() && !expectedAmount.isPositive()) {
         shell->postStatus("Нет суммы к выплате (с учётом авансов)");
         co_return;
     }
@@ -148,8 +153,8 @@ QCoro::Task<void> startSalaryPayout(SalaryPayoutShell* shell, EmployeeRecord emp
     co_await shell->reloadWorkspaceData();
 }
 
-QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, EmployeeRecord employee,
-                                                double expectedAmount, Instant month) {
+QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, EmployeeRecord employee, Money expectedAmount,
+                                                Instant month) {
     if (!shell->nextBackend()) co_return co_await payLegacy(shell, std::move(employee), expectedAmount, month);
     const std::string employeeId = trimText(employee.local_ref.value_or(""));
     const std::string monthKey = payrollMonthKey(month);
@@ -183,13 +188,13 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
         }
         debts.push_back(std::move(*loaded));
     }
-    double debtTotal = 0;
+    Money debtTotal;
     bool fromCache = current.fromCache;
     for (const PayrollCalculation& debt : debts) {
-        debtTotal += debt.remaining_amount;
+        debtTotal += Money::fromRoubles(debt.remaining_amount);
         fromCache = fromCache || debt.fromCache;
     }
-    const double offered = current.remaining_amount + debtTotal;
+    const double offered = (Money::fromRoubles(current.remaining_amount) + debtTotal).roubles();
     const bool go = co_await confirmSalaryCalculation(shell, current, debts, employee, expectedAmount);
     if (!go) {
         shell->postStatus(kPayoutCancelled);

@@ -64,7 +64,7 @@ public:
     // The usable cash shift at the point (of its scoped cash data), or none.
     virtual QCoro::Task<std::optional<EmployeeShiftRecord>> usableShiftAtPoint(RentalPoint point) = 0;
     virtual std::vector<std::string> recordSalaryPayouts(SalaryPayoutRecordingInput input) = 0;
-    virtual void queueLegacySalaryExpense(const EmployeeRecord& employee, const RentalPoint& point, double amount,
+    virtual void queueLegacySalaryExpense(const EmployeeRecord& employee, const RentalPoint& point, Money amount,
                                           const std::string& paymentType, const std::string& date) = 0;
     virtual void bumpWorkspaceRefreshGeneration() = 0;
     virtual void selectPayrollSection() = 0;
@@ -80,7 +80,7 @@ public:
 // without a mounted screen).
 QCoro::Task<bool> confirmSalaryCalculation(SalaryPayoutShell* shell, PayrollCalculation current,
                                            std::vector<PayrollCalculation> debts, EmployeeRecord employee,
-                                           double expectedAmount);
+                                           Money expectedAmount);
 
 // The employee's own point when it is in the user's scope, else the current
 // point, else the first of the scope.
@@ -92,11 +92,11 @@ std::optional<RentalPoint> defaultSalaryPayoutPoint(const std::optional<RentalPo
 std::vector<RentalPoint> salaryPayoutOfferedPoints(std::vector<RentalPoint> scope, bool nextBackend);
 
 // The entry of the payroll screen; outcomes go to the status notice.
-QCoro::Task<void> startSalaryPayout(SalaryPayoutShell* shell, EmployeeRecord employee, double expectedAmount,
+QCoro::Task<void> startSalaryPayout(SalaryPayoutShell* shell, EmployeeRecord employee, Money expectedAmount,
                                     Instant month);
 
 // The body under the busy guard: the recorded operation ids, oldest first.
-QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, EmployeeRecord employee,
-                                                double expectedAmount, Instant month);
+QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, EmployeeRecord employee, Money expectedAmount,
+                                                Instant month);
 
 }  // namespace nurv

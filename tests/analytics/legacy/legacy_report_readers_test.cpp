@@ -325,9 +325,9 @@ TEST_F(LegacyReportReadersTest, CountAndSumReadLenientlyAndAnEmptySumIsZero) {
         "CREATE TABLE expense_cache (id INTEGER, amount, point_name TEXT);"
         "INSERT INTO expense_cache VALUES (1, 100.5, 'Центр'), (2, '20', 'Центр'), (3, NULL, 'Центр'), (4, 7, 'Б')");
     EXPECT_EQ(store().countLegacyRows("expense_cache", "point_name = ?", {Json("Центр")}), 3);
-    EXPECT_DOUBLE_EQ(store().sumLegacyAmount("expense_cache", {"point_name = ?"}, {Json("Центр")}), 120.5);
-    EXPECT_DOUBLE_EQ(store().sumLegacyAmount("expense_cache", {}, {}), 127.5);
-    EXPECT_DOUBLE_EQ(store().sumLegacyAmount("expense_cache", {"point_name = ?"}, {Json("нет")}), 0.0);
+    EXPECT_DOUBLE_EQ(store().sumLegacyAmount("expense_cache", {"point_name = ?"}, {Json("Центр")}).roubles(), 120.5);
+    EXPECT_DOUBLE_EQ(store().sumLegacyAmount("expense_cache", {}, {}).roubles(), 127.5);
+    EXPECT_DOUBLE_EQ(store().sumLegacyAmount("expense_cache", {"point_name = ?"}, {Json("нет")}).roubles(), 0.0);
 }
 
 TEST_F(LegacyReportReadersTest, ListsOfAMissingTableAreEmpty) {
@@ -400,8 +400,8 @@ TEST_F(LegacyReportReadersTest, RepairRevenueSplitsWithAndWithoutPartPrices) {
         "INSERT INTO parts_cache VALUES (12, 100), (7, '50,5'), ('bad', 3)");
     const PartPriceMap prices = loadLegacyPartPrices(db());
     EXPECT_DOUBLE_EQ(prices.at(7), 50.5);
-    EXPECT_DOUBLE_EQ(legacyPartsCostFromIds("[12, 12, 7]", prices), 250.5);
-    EXPECT_DOUBLE_EQ(legacyPartsCostFromIds("", prices), 0);
+    EXPECT_DOUBLE_EQ(legacyPartsCostFromIds("[12, 12, 7]", prices).roubles(), 250.5);
+    EXPECT_DOUBLE_EQ(legacyPartsCostFromIds("", prices).roubles(), 0);
 
     struct Case {
         std::vector<RepairRecord> repairs;
@@ -461,7 +461,7 @@ TEST_F(LegacyReportReadersTest, RepairRevenueSplitIsExactToTheKopeck) {
     exec(
         "DROP TABLE parts_cache; CREATE TABLE parts_cache (id INTEGER, selling_price);"
         " INSERT INTO parts_cache VALUES (9, 0.1), (4, '2120,51')");
-    EXPECT_EQ(legacyPartsCostFromIds("[9, 9, 9, 4]", loadLegacyPartPrices(db())), 2120.81);
+    EXPECT_EQ(legacyPartsCostFromIds("[9, 9, 9, 4]", loadLegacyPartPrices(db())).roubles(), 2120.81);
 }
 
 }  // namespace legacy_readers_test

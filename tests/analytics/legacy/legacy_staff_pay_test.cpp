@@ -36,10 +36,10 @@ TEST_F(LegacyStaffPayTest, SalaryPerShiftCountsFinishedShiftsUpToToday) {
         " (6, 9, 'closed', '2024-03-05', NULL, NULL, 'Центр'),"         // unknown employee: 0
         " (7, 2, 'closed', NULL, NULL, NULL, 'Центр'),"                 // no day: left out
         " (8, 1, 'closed', '2024-03-01', NULL, NULL, 'Заречье')");
-    EXPECT_DOUBLE_EQ(legacySalaryPerShiftTotal(store(), " Центр ", {}, clock), 2500);
-    EXPECT_DOUBLE_EQ(legacySalaryPerShiftTotal(store(), "", {}, clock), 3500);
+    EXPECT_DOUBLE_EQ(legacySalaryPerShiftTotal(store(), " Центр ", {}, clock).roubles(), 2500);
+    EXPECT_DOUBLE_EQ(legacySalaryPerShiftTotal(store(), "", {}, clock).roubles(), 3500);
     const LegacyReportPeriod march5(local("2024-03-05T12:00:00"), local("2024-03-05T12:00:00"));
-    EXPECT_DOUBLE_EQ(legacySalaryPerShiftTotal(store(), "", march5, clock), 1500);  // shifts 5 and 6
+    EXPECT_DOUBLE_EQ(legacySalaryPerShiftTotal(store(), "", march5, clock).roubles(), 1500);  // shifts 5 and 6
 }
 
 TEST_F(LegacyStaffPayTest, RepairSharesUsePercentagesOfTheRepairingEmployee) {
@@ -166,7 +166,8 @@ TEST_F(LegacyStaffPayTest, EverySharesSumIsRoundedOnceToTheKopeck) {
         std::int64_t kopecks;
     };
     const std::vector<Case> cases{
-        {"salary per shift", "", [&] { return legacySalaryPerShiftTotal(store(), "Центр", {}, clock); }, 1393350},
+        {"salary per shift", "", [&] { return legacySalaryPerShiftTotal(store(), "Центр", {}, clock).roubles(); },
+         1393350},
         {"repair shares", "", [&] { return legacyRepairShares(store(), {repair}); }, 12346},
         {"parts sale shares", "(1, 2345.65, 1, 'Центр', 'запчасти', '', '2024-03-07')",
          [&] { return legacyPartsSaleShares(store(), "Центр", {}); }, 23457},

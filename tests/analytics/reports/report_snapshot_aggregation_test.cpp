@@ -152,7 +152,8 @@ TEST_F(ReportAggregationTest, PaidRepairRevenueSplitsByTheExplicitAmountsElseByT
     EXPECT_EQ(splitPaidRepairRevenue({byIds}, {part}).parts, 800);
     // No parts and no explicit split: all is service.
     EXPECT_EQ(splitPaidRepairRevenue({byIds}, {}).service, 3000);
-    EXPECT_EQ(partsCostFromIds("12;12 x7", {{12, 10.5}, {7, 1}}), 22);
+    EXPECT_EQ(partsCostFromIds("12;12 x7", {{12, Money::fromKopecks(1050)}, {7, Money::fromKopecks(100)}}).roubles(),
+              22);
 
     lists.repairs = {byIds};
     lists.parts = {part};
@@ -497,22 +498,22 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     closed.status = "closed";
     closed.salary_per_shift = 2000;
     EmployeeShiftRecord unscheduled = closed;
-    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({unscheduled}, staff, clock), 0);
+    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({unscheduled}, staff, clock).roubles(), 0);
     closed.schedule_source = "work_schedule";
     EmployeeShiftRecord richer = closed;
     richer.salary_per_shift = 2500;
-    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({closed, richer}, staff, clock), 2500);
+    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({closed, richer}, staff, clock).roubles(), 2500);
     richer.point_name = "Набережная";
-    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({closed, richer}, staff, clock), 4500);
+    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({closed, richer}, staff, clock).roubles(), 4500);
     EmployeeShiftRecord open = closed;
     open.status = "open";
     EmployeeShiftRecord tomorrow = closed;
     tomorrow.date = "2025-03-11";
-    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({open, tomorrow}, staff, clock), 0);
+    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({open, tomorrow}, staff, clock).roubles(), 0);
     EmployeeShiftRecord byName = closed;
     byName.salary_per_shift = 0;
     byName.employee_name = " иван сидоров ";
-    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({byName}, staff, clock), 1800);
+    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({byName}, staff, clock).roubles(), 1800);
 
     RepairRecord repair;
     repair.price = 3000;
@@ -573,12 +574,13 @@ TEST_F(ReportAggregationTest, MoneyFiguresAreExactToTheKopeck) {
             advance.actor_name = "Иван Сидоров";
             advances.push_back(advance);
         }
-        EXPECT_EQ(incomeAmountForType(incomes, "cash"), c.sum) << c.sum;
+        EXPECT_EQ(incomeAmountForType(incomes, "cash").roubles(), c.sum) << c.sum;
         const std::vector<PayrollAdvanceLine> lines = buildPayrollAdvanceLines(advances, {});
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].amount, c.sum) << c.sum;
     }
-    EXPECT_EQ(partsCostFromIds("12;12;12 x7", {{12, 0.1}, {7, 0.2}}), 0.5);
+    EXPECT_EQ(partsCostFromIds("12;12;12 x7", {{12, Money::fromKopecks(10)}, {7, Money::fromKopecks(20)}}).roubles(),
+              0.5);
 
     // Shares: each amount's exact share, rounded once at the end.
     EmployeeRecord ivan;

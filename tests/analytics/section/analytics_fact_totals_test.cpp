@@ -42,7 +42,7 @@ TEST(AnalyticsFactTotals, Readings) {
     t.part_sales_minor = 700;
     t.shop_bike_sales_minor = 300;
     t.card_income_minor = 900;
-    EXPECT_DOUBLE_EQ(t.income(), 18.5);
+    EXPECT_DOUBLE_EQ(t.income().roubles(), 18.5);
 }
 
 TEST(AnalyticsFactTotals, SumsEveryCounterAndReadsRowsLeniently) {

@@ -47,7 +47,7 @@ protected:
 TEST_F(SalaryPayoutFlowTest, DebtsArePaidFirstAndEachMonthIsConfirmedOldestFirst) {
     calculation("2026-09", 4000);
     calculation("2026-10", 5000);
-    testing::runTask(startSalaryPayout(shell.get(), recipient, 9000, october()));
+    testing::runTask(startSalaryPayout(shell.get(), recipient, Money::fromKopecks(900000), october()));
     EXPECT_TRUE(shell->checks.empty()) << "the amounts agree and nothing came from "
                                           "the cache";
     EXPECT_EQ(shell->offeredAmounts, std::vector<double>{9000});
@@ -71,7 +71,7 @@ TEST_F(SalaryPayoutFlowTest, DebtsArePaidFirstAndEachMonthIsConfirmedOldestFirst
     // A second payout of the still pending month is refused and records nothing.
     const std::string state = fileState();
     shell->confirmed.clear();
-    testing::runTask(startSalaryPayout(shell.get(), recipient, 9000, october()));
+    testing::runTask(startSalaryPayout(shell.get(), recipient, Money::fromKopecks(900000), october()));
     EXPECT_EQ(shell->notices.back(),
               "Выплата этому сотруднику за выбранный "
               "месяц уже ожидает синхронизации.");
@@ -84,7 +84,7 @@ TEST_F(SalaryPayoutFlowTest, ACachedCalculationAlwaysAsksAndIsSavedOffline) {
     calculation("2026-10", 5000);
     shell->calculations["2026-10"].fromCache = true;
     shell->choice = SalaryPayoutChoice{point, Money::fromRoubles(5000), Money::fromRoubles(0)};
-    testing::runTask(startSalaryPayout(shell.get(), recipient, 5000, october()));
+    testing::runTask(startSalaryPayout(shell.get(), recipient, Money::fromKopecks(500000), october()));
     ASSERT_EQ(shell->checks.size(), 1U);
     EXPECT_TRUE(shell->checks[0].fromCache);
     EXPECT_FALSE(shell->checks[0].amountsDiffer);
@@ -96,7 +96,7 @@ TEST_F(SalaryPayoutFlowTest, ACachedCalculationAlwaysAsksAndIsSavedOffline) {
 
     shell->checkAnswer = false;
     shell->calculations["2026-10"].fromCache = false;
-    testing::runTask(startSalaryPayout(shell.get(), recipient, 4000, october()));
+    testing::runTask(startSalaryPayout(shell.get(), recipient, Money::fromKopecks(400000), october()));
     EXPECT_EQ(shell->checks.size(), 2U) << "the amounts differ by 0.01 or more";
     EXPECT_EQ(shell->notices.back(), "Выплата зарплаты отменена");
 }
@@ -106,7 +106,7 @@ TEST_F(SalaryPayoutFlowTest, BlockedAndUnreadableEarlierMonths) {
     calculation("2026-10", 5000);
     shell->calculations["2026-09"].payable = false;
     shell->choice = SalaryPayoutChoice{point, Money::fromRoubles(5000), Money::fromRoubles(0)};
-    testing::runTask(startSalaryPayout(shell.get(), recipient, 5000, october()));
+    testing::runTask(startSalaryPayout(shell.get(), recipient, Money::fromKopecks(500000), october()));
     ASSERT_EQ(shell->notes.size(), 1U);
     EXPECT_EQ(shell->notes[0],
               "Долг за сентябрь 2026 (700\u00a0₽) не "
@@ -119,7 +119,7 @@ TEST_F(SalaryPayoutFlowTest, BlockedAndUnreadableEarlierMonths) {
     TearDown();
     SetUp();
     calculation("2026-10", 5000);
-    testing::runTask(startSalaryPayout(shell.get(), recipient, 5000, october()));
+    testing::runTask(startSalaryPayout(shell.get(), recipient, Money::fromKopecks(500000), october()));
     ASSERT_FALSE(shell->notices.empty());
     EXPECT_EQ(shell->notices.back().rfind("Не удалось проверить долг за сентябрь 2026: ", 0), 0U)
         << shell->notices.back();
@@ -129,10 +129,10 @@ TEST_F(SalaryPayoutFlowTest, BlockedAndUnreadableEarlierMonths) {
 TEST_F(SalaryPayoutFlowTest, TheLegacyBackendQueuesOneExpensePerMethod) {
     shell->next = false;
     shell->choice = SalaryPayoutChoice{point, Money::fromRoubles(500), Money::fromRoubles(0)};
-    testing::runTask(startSalaryPayout(shell.get(), recipient, 500, october()));
+    testing::runTask(startSalaryPayout(shell.get(), recipient, Money::fromKopecks(50000), october()));
     EXPECT_EQ(shell->legacy, std::vector<std::string>{"Наличные 500 2026-10-15"});
     EXPECT_EQ(shell->notices.back(), "Зарплата выплачена: Сидоров Пётр (500\u00a0₽)");
-    testing::runTask(startSalaryPayout(shell.get(), recipient, 0, october()));
+    testing::runTask(startSalaryPayout(shell.get(), recipient, Money::fromKopecks(0), october()));
     EXPECT_EQ(shell->notices.back(), "Нет суммы к выплате (с учётом авансов)");
 }
 

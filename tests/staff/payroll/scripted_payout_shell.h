@@ -50,9 +50,9 @@ public:
     std::vector<std::string> recordSalaryPayouts(SalaryPayoutRecordingInput input) override {
         return nurv::recordSalaryPayouts(store_, input);
     }
-    void queueLegacySalaryExpense(const EmployeeRecord&, const RentalPoint&, double amount, const std::string& type,
+    void queueLegacySalaryExpense(const EmployeeRecord&, const RentalPoint&, Money amount, const std::string& type,
                                   const std::string& date) override {
-        legacy.push_back(type + " " + std::to_string(static_cast<int>(amount)) + " " + date);
+        legacy.push_back(type + " " + std::to_string(static_cast<int>(amount.roubles())) + " " + date);
     }
     void bumpWorkspaceRefreshGeneration() override { log.push_back("bump"); }
     void selectPayrollSection() override { log.push_back("payroll section"); }

@@ -287,7 +287,7 @@ TEST_F(PayrollScreenTest, APaidSalaryShowsPaidOnTheCardAtOnce) {
     const auto payingInputs = [this, &paid] {
         PayrollScreen screen = inputs();
         auto s = script;
-        screen.openSalaryPayout = [s, &paid](EmployeeRecord employee, double amount, Instant) -> QCoro::Task<void> {
+        screen.openSalaryPayout = [s, &paid](EmployeeRecord employee, Money amount, Instant) -> QCoro::Task<void> {
             paid.push_back(employee.name + " " + formatRublesExact(amount));
             s->paidOut = 4000;  // the server applied the payout of both months
             co_return;

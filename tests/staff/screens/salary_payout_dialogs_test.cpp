@@ -99,7 +99,7 @@ TEST_F(SalaryPayoutDialogsTest, APayoutOverTwoMonthsIsDrivenByKeyDownToTheDataba
     calculation("2026-09", 4000);
     calculation("2026-10", 5000);
     const Instant october = *Instant::parseIso8601("2026-10-15T12:00:00");
-    testing::StartedTask<void> payout(startSalaryPayout(shell.get(), recipient, 9000, october));
+    testing::StartedTask<void> payout(startSalaryPayout(shell.get(), recipient, Money::fromKopecks(900000), october));
     QDialog* dialog = openDialog("salary-payout-dialog");
     ASSERT_TRUE(dialog);
     EXPECT_EQ(child<QLineEdit>(dialog, "salary-payout-cash")->text(), "9000");
@@ -120,7 +120,7 @@ TEST_F(SalaryPayoutDialogsTest, APayoutOverTwoMonthsIsDrivenByKeyDownToTheDataba
     EXPECT_EQ(shell->confirmed.size(), 2U);
 
     // A second payout of the pending month is refused.
-    testing::StartedTask<void> again(startSalaryPayout(shell.get(), recipient, 9000, october));
+    testing::StartedTask<void> again(startSalaryPayout(shell.get(), recipient, Money::fromKopecks(900000), october));
     dialog = openDialog("salary-payout-dialog");
     ASSERT_TRUE(dialog);
     QTest::mouseClick(child<QPushButton>(dialog, "salary-payout-submit"), Qt::LeftButton);

@@ -246,17 +246,17 @@ ValueBarList::ValueBarList(const std::vector<ChartItem>& items, QWidget* parent)
     }
 }
 
-QString ringLegendShare(double value, double total) {
-    if (!(total > 0)) return QStringLiteral("0%");
-    return QString::number(static_cast<long long>(std::llround(value / total * 100))) + QStringLiteral("%");
+QString ringLegendShare(double value, double totalCount) {
+    if (!(totalCount > 0)) return QStringLiteral("0%");
+    return QString::number(static_cast<long long>(std::llround(value / totalCount * 100))) + QStringLiteral("%");
 }
 
 RingChartWithLegend::RingChartWithLegend(const std::vector<ChartItem>& items, QWidget* parent) : QWidget(parent) {
     const AppColors& c = currentAppColors();
-    double total = 0;
+    double totalCount = 0;
     RingChartPainter painter;
     for (const ChartItem& item : items) {
-        total += item.value;
+        totalCount += item.value;
         painter.segments.push_back({item.value, item.color});
     }
     setObjectName(QStringLiteral("analytics_ring_legend"));
@@ -274,7 +274,7 @@ RingChartWithLegend::RingChartWithLegend(const std::vector<ChartItem>& items, QW
         dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(item.color.name()));
         line->addWidget(dot, 0, Qt::AlignVCenter);
         line->addWidget(elidedLinesLabel(item.label, 2, c.text, 12), 1);
-        QLabel* share = analyticsLabel(ringLegendShare(item.value, total), c.text, 12, 700);
+        QLabel* share = analyticsLabel(ringLegendShare(item.value, totalCount), c.text, 12, 700);
         share->setObjectName(QStringLiteral("analytics_legend_share"));
         share->setWordWrap(false);
         line->addWidget(share);

@@ -112,9 +112,9 @@ public:
 // |value| / M limited to 0..1, 0 when M is 0.
 double valueBarFraction(double value, double largest);
 
-// The legend's share text: value / total × 100 without decimals and "%",
-// "0%" when the total is not positive.
-QString ringLegendShare(double value, double total);
+// The legend's share text: value / totalCount × 100 without decimals and
+// "%", "0%" when the total is not positive.
+QString ringLegendShare(double value, double totalCount);
 
 // A 94 × 94 ring and a legend of the first five items.
 class RingChartWithLegend : public QWidget {

@@ -26,7 +26,8 @@ BankAccountTotals bankAccountTotals(const BankAccountsState& state) {
         income += account.creditTurnover.amount.roubles();
         expense += account.debitTurnover.amount.roubles();
     }
-    return BankAccountTotals{balance.money(), income.money(), expense.money()};
+    return BankAccountTotals{Money::fromKopecks(balance.kopecks()), Money::fromKopecks(income.kopecks()),
+                             Money::fromKopecks(expense.kopecks())};
 }
 
 std::string bankAccountsUpdateLine(const BankAccountsState& state) {
@@ -93,13 +94,13 @@ BankAccountsPanel::BankAccountsPanel(BankAccountsPanelInputs in, QWidget* parent
     const BankAccountsState& state = *in.state;
     const BankAccountTotals totals = bankAccountTotals(state);
     std::vector<EditableBlock> tiles;
-    const auto tile = [](const char* title, double value, const QColor& color) {
+    const auto tile = [](const char* title, Money value, const QColor& color) {
         QFrame* card = new KpiCard(QString::fromUtf8(title), analyticsText(formatRublesExact(value)), color);
         card->setMaximumWidth(QWIDGETSIZE_MAX);
         return card;
     };
     constexpr int spacing = 12;
-    const auto block = [&tile](const char* id, const char* title, double value, const QColor& color) {
+    const auto block = [&tile](const char* id, const char* title, Money value, const QColor& color) {
         QFrame* card = tile(title, value, color);
         return EditableBlock{id, title, card, 3333, kpiTileWidthFor(card, 3333, spacing)};
     };

@@ -4,6 +4,7 @@
 // connect buttons. The accounts are the company's, never a point's.
 
 #include "core/records/bank_accounts_state.h"
+#include "core/text/money.h"
 
 #include <QFrame>
 #include <QString>
@@ -28,9 +29,9 @@ struct BankAccountsPanelInputs {
 };
 
 struct BankAccountTotals {
-    double balance = 0;
-    double income = 0;
-    double expense = 0;
+    Money balance;
+    Money income;
+    Money expense;
 };
 
 BankAccountTotals bankAccountTotals(const BankAccountsState& state);

@@ -3,6 +3,7 @@
 #include "analytics/screens/cards/analytics_cards.h"
 #include "analytics/section/revenue_composition.h"
 #include "core/base/text.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "core/words/payment_method_catalog.h"
 #include "navigation/frame/editable_block_group.h"
@@ -39,13 +40,13 @@ std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int co
     };
     add("new_clients", "Новые клиенты", new NewClientsPanel(s.clients_added, s.club_cards, in.acquisition));
     if (in.financeCard) {
-        const double total = subtractMoney(s.income_total, s.expense_total);
+        const Money total = Money::fromRoubles(s.income_total) - Money::fromRoubles(s.expense_total);
         const QColor totalColor = s.income_total >= s.expense_total ? c.primary : c.danger;
         add("finance", "Финансы",
             new AnalyticsSectionCard(QStringLiteral("Финансы"),
                                      new ValueBarList({{QStringLiteral("Доход"), s.income_total, c.success},
                                                        {QStringLiteral("Расход"), s.expense_total, c.danger},
-                                                       {QStringLiteral("Итого"), total, totalColor}})));
+                                                       {QStringLiteral("Итого"), total.roubles(), totalColor}})));
     }
     const std::vector<QColor> chart = analyticsChartColors();
     // The lines' colours in their order; the income no source names is muted.

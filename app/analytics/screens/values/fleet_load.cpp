@@ -180,8 +180,8 @@ OperationalFigures computeOperationalFigures(const OperationalInputs& in) {
             out.idle_hours = fleet->idle_hours;
         }
     }
-    const double sum = out.rented_hours + out.idle_hours;
-    out.load_percent = sum > 0 ? out.rented_hours / sum * 100 : (fleet ? fleet->load_percent : 0);
+    const double totalHours = out.rented_hours + out.idle_hours;
+    out.load_percent = totalHours > 0 ? out.rented_hours / totalHours * 100 : (fleet ? fleet->load_percent : 0);
     if (!out.category_rows.empty()) {
         for (const CategoryShareRow& row : out.category_rows) out.per_bike_count += row.item_count;
     } else {
@@ -198,7 +198,7 @@ OperationalFigures computeOperationalFigures(const OperationalInputs& in) {
         const double bikes = static_cast<double>(out.per_bike_count);
         const double perBike = out.rented_hours / bikes;
         out.load_explanation = formatHoursCompact(perBike) + " " + russianHoursWord(perBike) +
-                               " проката на велосипед из " + formatHoursCompact(sum / bikes) + " возможных";
+                               " проката на велосипед из " + formatHoursCompact(totalHours / bikes) + " возможных";
     } else {
         out.load_explanation = "нет велосипедов в выбранном парке";
     }

@@ -33,7 +33,7 @@ std::vector<std::pair<QString, QString>> eveningReportCardRows(const ReportSnaps
     // The day's income as the report's text and its «Доходы» give it.
     add("Выручка", eveningMoney(r.income_total));
     add("Итог за период", eveningMoney(subtractMoney(r.income_total, r.expense_total)));
-    add("Движение наличных за период", eveningMoney(reportCashMovement(r)));
+    add("Движение наличных за период", eveningMoney(reportCashMovement(r).roubles()));
     add("Текущий остаток наличных", eveningMoney(r.cash_closing_balance));
     if (r.deposit_received > 0 || r.deposit_returned > 0 || r.deposit_forfeited > 0 || r.deposit_held > 0) {
         add("Залоги получено", eveningMoney(r.deposit_received));

@@ -16,8 +16,9 @@ std::int64_t reportQueueCount(const ReportSnapshot& report) {
     return report.pending_operations + report.pending_photos;
 }
 
-double reportCashMovement(const ReportSnapshot& r) {
-    return MoneySum(r.cash_income_total).subtract(r.cash_expense_total).add(r.cash_movement_outside_revenue).money();
+Money reportCashMovement(const ReportSnapshot& r) {
+    return Money::fromKopecks(
+        MoneySum(r.cash_income_total).subtract(r.cash_expense_total).add(r.cash_movement_outside_revenue).kopecks());
 }
 
 std::vector<ReportControlCheck> reportControlChecks(const ReportSnapshot& r) {

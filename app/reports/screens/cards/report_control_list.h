@@ -3,6 +3,7 @@
 // stock and the unpaid repairs of a report, each fine or needing attention.
 
 #include "cache/lists/report_snapshot.h"
+#include "core/text/money.h"
 
 #include <QFrame>
 #include <QString>
@@ -23,7 +24,7 @@ std::int64_t reportQueueCount(const ReportSnapshot& report);
 
 // «Движение наличных за период»: cash income less cash expenses plus the
 // cash that moved outside the revenue, added in kopecks.
-double reportCashMovement(const ReportSnapshot& report);
+Money reportCashMovement(const ReportSnapshot& report);
 
 // The three checks in their order.
 std::vector<ReportControlCheck> reportControlChecks(const ReportSnapshot& report);

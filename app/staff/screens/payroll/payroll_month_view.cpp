@@ -147,7 +147,7 @@ PayrollEmployeeCard::PayrollEmployeeCard(PayrollEmployeeCardInputs inputs, QWidg
     const std::vector<PayrollCardLine> lines = payrollCardLines(row);
     for (std::size_t i = 0; i < lines.size(); ++i) addLine(lines[i], QStringLiteral("payroll-card-line-%1").arg(i));
     layout->addSpacing(8);
-    const double total = payrollRowTotalToPay(row);
+    const Money total = Money::fromRoubles(payrollRowTotalToPay(row));
     if (inputs.mayChargePenalties) {
         QPushButton* penalty = makeAppButton(QStringLiteral("Начислить штраф"), QStringLiteral("payroll-card-penalty"),
                                              AppButtonLook::outlined);

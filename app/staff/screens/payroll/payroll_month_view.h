@@ -4,6 +4,7 @@
 // months, the penalty button and the pay button. Both views only show what
 // they are handed and call back.
 
+#include "core/text/money.h"
 #include "staff/payroll/payroll_rows.h"
 
 #include <QFrame>
@@ -46,7 +47,7 @@ struct PayrollEmployeeCardInputs {
     bool mayPay = false;
     bool mayChargePenalties = false;
     // Employee, total to pay, first day of the row's month.
-    std::function<void(const EmployeeRecord&, double, Instant)> pay;
+    std::function<void(const EmployeeRecord&, Money, Instant)> pay;
     std::function<void(const PayrollEmployeeRow&)> chargePenalty;
 };
 

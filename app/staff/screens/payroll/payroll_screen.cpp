@@ -244,7 +244,7 @@ PayrollEmployeeCardInputs cardInputsOf(PayrollScreenView* view, const std::optio
     inputs.busy = screen.busy;
     inputs.mayPay = screen.canManagePayroll;
     inputs.mayChargePenalties = screen.lateRulesAllowed;
-    inputs.pay = [shown](const EmployeeRecord& employee, double amount, Instant month) {
+    inputs.pay = [shown](const EmployeeRecord& employee, Money amount, Instant month) {
         static_cast<void>(payEmployeeSalary(shown, employee, amount, month));
     };
     inputs.chargePenalty = [shown](const PayrollEmployeeRow& chosen) {
@@ -526,10 +526,10 @@ QWidget* buildPayrollScreen(PayrollScreenView* view) {
     }
 }
 
-QCoro::Task<void> payEmployeeSalary(QPointer<PayrollScreenView> view, EmployeeRecord employee, double amount,
+QCoro::Task<void> payEmployeeSalary(QPointer<PayrollScreenView> view, EmployeeRecord employee, Money amount,
                                     Instant month) {
     if (view.isNull() || !view->inputs().openSalaryPayout) co_return;
-    const std::function<QCoro::Task<void>(EmployeeRecord, double, Instant)> pay = view->inputs().openSalaryPayout;
+    const std::function<QCoro::Task<void>(EmployeeRecord, Money, Instant)> pay = view->inputs().openSalaryPayout;
     co_await pay(std::move(employee), amount, month);
     // The server's month now counts the payout: the card shows it paid and
     // offers no second payout of the same salary.
@@ -635,7 +635,7 @@ QCoro::Task<void> openPayrollCardDialog(QPointer<PayrollScreenView> view, Payrol
     PayrollEmployeeCardInputs inputs = cardInputsOf(view.data(), row);
     const auto pay = inputs.pay;
     const auto charge = inputs.chargePenalty;
-    inputs.pay = [after, raw, pay](const EmployeeRecord& employee, double amount, Instant month) {
+    inputs.pay = [after, raw, pay](const EmployeeRecord& employee, Money amount, Instant month) {
         *after = [pay, employee, amount, month] { pay(employee, amount, month); };
         raw->accept();
     };

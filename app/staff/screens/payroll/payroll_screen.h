@@ -45,7 +45,7 @@ struct PayrollScreen {
     bool canManagePayroll = false;
     std::function<void(EmployeeRecord)> selectEmployeeIntoForm;
     std::function<void()> reloadLocalData;
-    std::function<QCoro::Task<void>(EmployeeRecord, double, Instant)> openSalaryPayout;
+    std::function<QCoro::Task<void>(EmployeeRecord, Money, Instant)> openSalaryPayout;
     // Next backend only: (month key, cache fallback allowed) → snapshot.
     std::function<QCoro::Task<PayrollCalculationsSnapshot>(std::string, bool)> loadServerSnapshot;
     // The server ids of the employees the snapshot must cover.
@@ -122,7 +122,7 @@ inline QCoro::Task<void> editLateOpeningRule(QPointer<PayrollScreenView> view) {
 inline QCoro::Task<void> openEmployeePayrollCard(QPointer<PayrollScreenView> view, PayrollEmployeeRow row) {
     return openPayrollCardDialog(std::move(view), std::move(row));
 }
-QCoro::Task<void> payEmployeeSalary(QPointer<PayrollScreenView> view, EmployeeRecord employee, double amount,
+QCoro::Task<void> payEmployeeSalary(QPointer<PayrollScreenView> view, EmployeeRecord employee, Money amount,
                                     Instant month);
 
 }  // namespace nurv

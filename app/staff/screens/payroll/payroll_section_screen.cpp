@@ -215,7 +215,7 @@ QCoro::Task<std::vector<Json>> rulesThrough(std::shared_ptr<PayrollSection> sect
     co_return rules;
 }
 
-QCoro::Task<void> payThrough(std::shared_ptr<PayrollSection> section, EmployeeRecord employee, double amount,
+QCoro::Task<void> payThrough(std::shared_ptr<PayrollSection> section, EmployeeRecord employee, Money amount,
                              Instant month) {
     co_await section->services->startSalaryPayout(std::move(employee), amount, month);
 }
@@ -249,7 +249,7 @@ PayrollScreen payrollScreenInputs(const std::shared_ptr<PayrollSection>& section
     screen.lateRulesAllowed = next && isSuperAdminLogin(login);
     if (section->services) {
         const std::shared_ptr<PayrollShellServices> services = section->services;
-        screen.openSalaryPayout = [section](EmployeeRecord employee, double amount, Instant month) {
+        screen.openSalaryPayout = [section](EmployeeRecord employee, Money amount, Instant month) {
             return payThrough(section, std::move(employee), amount, month);
         };
         if (next)

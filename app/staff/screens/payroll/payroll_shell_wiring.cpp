@@ -166,11 +166,11 @@ public:
     std::vector<std::string> recordSalaryPayouts(SalaryPayoutRecordingInput input) override {
         return nurv::recordSalaryPayouts(services_.store(), input);
     }
-    void queueLegacySalaryExpense(const EmployeeRecord& employee, const RentalPoint& point, double amount,
+    void queueLegacySalaryExpense(const EmployeeRecord& employee, const RentalPoint& point, Money amount,
                                   const std::string& paymentType, const std::string& date) override {
         LegacyExpenseInput input;
         input.login = login();
-        input.amount = Money::fromRoubles(amount);
+        input.amount = amount;
         input.category = "Аванс";
         input.comment = "Зарплата";
         input.date = date;
@@ -202,7 +202,7 @@ private:
     AppShellState& shell_;
 };
 
-QCoro::Task<void> payThroughShell(std::shared_ptr<ShellSalaryPayout> shell, EmployeeRecord employee, double expected,
+QCoro::Task<void> payThroughShell(std::shared_ptr<ShellSalaryPayout> shell, EmployeeRecord employee, Money expected,
                                   Instant month) {
     co_await nurv::startSalaryPayout(shell.get(), std::move(employee), expected, month);
 }
@@ -295,7 +295,7 @@ QCoro::Task<void> PayrollShellServices::openPayrollAdvanceDialog() {
     co_await showPayrollAdvanceDialog(view, std::move(inputs));
 }
 
-QCoro::Task<void> PayrollShellServices::startSalaryPayout(EmployeeRecord employee, double expectedAmount,
+QCoro::Task<void> PayrollShellServices::startSalaryPayout(EmployeeRecord employee, Money expectedAmount,
                                                           Instant month) {
     auto port = std::make_shared<ShellSalaryPayout>(*this);
     co_await payThroughShell(port, std::move(employee), expectedAmount, month);

@@ -5,6 +5,7 @@
 // guard, cash settlement and drawer reader.
 
 #include "cash/shifts/screens/cash_shift_wiring.h"
+#include "core/text/money.h"
 #include "staff/payroll/payroll_rules_client.h"
 #include "staff/payroll/salary_payout_flow.h"
 
@@ -28,7 +29,7 @@ public:
     QCoro::Task<void> openPayrollAdvanceDialog();
     // The salary payout of an employee for a month, as the payroll card
     // starts it with the amount its table shows.
-    QCoro::Task<void> startSalaryPayout(EmployeeRecord employee, double expectedAmount, Instant month);
+    QCoro::Task<void> startSalaryPayout(EmployeeRecord employee, Money expectedAmount, Instant month);
 
     std::shared_ptr<CashShiftShellServices> cash;
     QPointer<QWidget> view;

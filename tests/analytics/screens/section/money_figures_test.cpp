@@ -48,9 +48,9 @@ TEST(AnalyticsMoneyFigures, ExpenseCategoriesEncashmentAndBankTotalsAreExact) {
         EXPECT_EQ(totals.sum.roubles(), c.sum) << c.sum;
         EXPECT_EQ(encashmentTotal(rows).roubles(), c.sum) << c.sum;
         const BankAccountTotals bank = bankAccountTotals(state);
-        EXPECT_EQ(bank.balance, c.sum) << c.sum;
-        EXPECT_EQ(bank.income, c.sum) << c.sum;
-        EXPECT_EQ(bank.expense, c.sum) << c.sum;
+        EXPECT_EQ(bank.balance.roubles(), c.sum) << c.sum;
+        EXPECT_EQ(bank.income.roubles(), c.sum) << c.sum;
+        EXPECT_EQ(bank.expense.roubles(), c.sum) << c.sum;
     }
 }
 

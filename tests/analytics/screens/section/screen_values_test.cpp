@@ -180,9 +180,9 @@ TEST(BankPanels, UpdateLines) {
     EXPECT_EQ(bankAccountsUpdateLine(state), "Сохранённые данные: 03.03 09:05");
     state.accounts = {{"40702", "Основной", {1000}, {200}, {50}}, {"40703", "Резерв", {500}, {0}, {10}}};
     const BankAccountTotals totals = bankAccountTotals(state);
-    EXPECT_DOUBLE_EQ(totals.balance, 1500);
-    EXPECT_DOUBLE_EQ(totals.income, 200);
-    EXPECT_DOUBLE_EQ(totals.expense, 60);
+    EXPECT_DOUBLE_EQ(totals.balance.roubles(), 1500);
+    EXPECT_DOUBLE_EQ(totals.income.roubles(), 200);
+    EXPECT_DOUBLE_EQ(totals.expense.roubles(), 60);
 }
 
 }  // namespace
