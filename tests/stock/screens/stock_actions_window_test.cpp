@@ -242,7 +242,7 @@ TEST_F(StockActionsWindowTest, ACardWithStockKeepsItsPointAndItsQuantity) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ShellStockActions& stock = *actions();
     selectPartForEditing(stock, loadedPart(kChainPart));
-    EXPECT_EQ(stock.partEditor().purchasePrice, "1500");
+    EXPECT_EQ(stock.partEditor().purchasePrice, "1\u00a0500");
     RentalPoint center;
     RentalPoint river;
     for (const RentalPoint& point : view->state().pointScope().points) (point.name == "Центр" ? center : river) = point;
@@ -267,6 +267,29 @@ TEST_F(StockActionsWindowTest, ACardWithStockKeepsItsPointAndItsQuantity) {
                                 "entity_id='") +
                     kChainPart + "'"),
               "5|2500.0|5");
+}
+
+// The card's price fields show the prices as the other money fields write
+// them, kopecks and all, and a save of the card unchanged reads them back to
+// the same kopecks.
+TEST_F(StockActionsWindowTest, ThePartCardsPriceFieldsShowTheFieldFormAndReadBackUnchanged) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    PartStockRecord part = loadedPart(kChainPart);
+    part.purchase_price = 149.6;
+    part.selling_price = 1299.5;
+    static_cast<void>(editPartCard(actions(), context(), part));
+    ASSERT_TRUE(runUntil([this] { return newestInEditor<SparePartEditor>(QString()); }));
+    EXPECT_EQ(shownActionDialog()->windowTitle(), QStringLiteral("Редактирование запчасти"));
+    EXPECT_EQ(newestInEditor<QLineEdit>(QStringLiteral("part-purchase-price"))->text(), QStringLiteral("149,60"));
+    EXPECT_EQ(newestInEditor<QLineEdit>(QStringLiteral("part-sale-price"))->text(), QStringLiteral("1\u00a0299,50"));
+    QTest::mouseClick(newestInEditor<QPushButton>(QStringLiteral("part-editor-submit")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Запчасть сохранена локально и поставлена в очередь";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(query(std::string("SELECT json_extract(payload_json,'$.purchase_price') || '|' || "
+                                "json_extract(payload_json,'$.price') FROM next_entity_cache WHERE entity_id='") +
+                    kChainPart + "'"),
+              "149.6|1299.5");
 }
 
 TEST_F(StockActionsWindowTest, AnEmployeesNewCardWithStockIsRefusedAndWritesNothing) {
