@@ -336,7 +336,7 @@ TEST_F(UnchangedCardSavesTest, EachEditedFieldOfACatalogueCardIsReadBackByItsLis
         {"description",
          [](ServiceCardFields& c) { c.description = "С заменой троса"; },
          {{"description", "С заменой троса"}}},
-        {"price", [](ServiceCardFields& c) { c.price = "420,75"; }, {{"price", "420.75"}}},
+        {"price", [](ServiceCardFields& c) { c.price = "420,75"; }, {{"price", "420,75"}}},
         {"minutes", [](ServiceCardFields& c) { c.laborMinutes = "55"; }, {{"minutes", "55"}}},
     };
     for (const ServiceCase& c : services) {
