@@ -9,7 +9,6 @@
 
 #include "cache/records/repair_order_open.h"
 #include "core/database/ui_preference_store.h"
-#include "navigation/catalog/catalog_picker_dialog.h"
 #include "navigation/next_frame/main_window_frame.h"
 #include "navigation/workspace/catalog_update.h"
 #include "navigation/workspace/workspace_state.h"
@@ -29,6 +28,7 @@
 
 #include "app_shell_view_fixture.h"
 #include "support/catalog_engine_routes.h"
+#include "support/category_list_edits.h"
 #include "support/sqlite3_cli.h"
 
 #include <QAbstractButton>
@@ -41,9 +41,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWidgetAction>
-
-#include <algorithm>
-#include <functional>
 #include "support/async_test.h"
 
 namespace nurv::testing {
@@ -636,6 +633,9 @@ protected:
             "service_category", 1,
             Json::array({catalogRecord("svc_transmission", "Трансмиссия"), catalogRecord("svc_wheels", "Колёса"),
                          catalogRecord("svc_old", "Старое", false)})));
+        // The same list as the editors' table starts from.
+        ASSERT_EQ(routes.current("service_category").at("records"),
+                  categoryListDocument("service_category", categoryListStart("svc")).at("records"));
     }
     void TearDown() override {
         RepairsListWindowTest::TearDown();
@@ -725,89 +725,20 @@ TEST_F(ServiceCategoryCatalogWindowTest, TheOwnerAddsACategoryFromTheServiceCard
               std::vector<std::string>{"services|Pending"});
 }
 
-// The category list's editors' table: each entry's title, its visibility,
-// the list's order and a new entry, changed one at a time in the list opened
-// from the service card and published, are what the card offers and what the
-// engine holds; every other entry stays as it was.
+// The category list's editors' table (category_list_edits.h) from the
+// service card: what the card offers is the published list.
 TEST_F(ServiceCategoryCatalogWindowTest, EachEditedEntryOfTheCategoryListIsReadBackByTheServiceCard) {
     ASSERT_NO_FATAL_FAILURE(signInWithCatalog());
-    struct Entry {
-        std::string id;
-        std::string title;
-        bool enabled;
-        bool operator==(const Entry&) const = default;
-    };
-    std::vector<Entry> held{
-        {"svc_transmission", "Трансмиссия", true}, {"svc_wheels", "Колёса", true}, {"svc_old", "Старое", false}};
-    struct Case {
-        const char* edit;
-        std::function<void(CatalogPickerDialog&)> apply;
-        std::function<void(std::vector<Entry>&)> expect;
-    };
-    const std::vector<Case> cases{
-        {"a title",
-         [](CatalogPickerDialog& d) {
-             auto* title = d.findChild<QLineEdit*>(QStringLiteral("nurv-catalog-title-svc_wheels"));
-             // Focused as a person's click leaves it: "ё" elsewhere opens the search.
-             QTest::mouseClick(title, Qt::LeftButton);
-             title->selectAll();
-             typeText(title, QStringLiteral("Колёса и камеры"));
-         },
-         [](std::vector<Entry>& e) { e[1].title = "Колёса и камеры"; }},
-        {"hidden",
-         [](CatalogPickerDialog& d) { click(d.findChild<QCheckBox*>("nurv-catalog-enabled-svc_transmission")); },
-         [](std::vector<Entry>& e) { e[0].enabled = false; }},
-        {"shown again", [](CatalogPickerDialog& d) { click(d.findChild<QCheckBox*>("nurv-catalog-enabled-svc_old")); },
-         [](std::vector<Entry>& e) { e[2].enabled = true; }},
-        {"the order", [](CatalogPickerDialog& d) { d.editor()->dropRecord(2, 0); },
-         [](std::vector<Entry>& e) { std::rotate(e.begin(), e.begin() + 2, e.end()); }},
-        {"a new entry",
-         [](CatalogPickerDialog& d) {
-             d.findChild<QLineEdit*>(QStringLiteral("nurv-catalog-new-title"))->setText(QStringLiteral("Тормоза"));
-             click(d.findChild<QPushButton*>(QStringLiteral("nurv-catalog-add")));
-         },
-         [](std::vector<Entry>& e) {
-             e.push_back({"", "Тормоза", true});
-         }},
-    };
-    std::int64_t revision = 1;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.edit);
-        click(shown<QPushButton>(QStringLiteral("service-categories-edit-list")));
-        CatalogPickerDialog* dialog = nullptr;
-        ASSERT_TRUE(runUntil([&] {
-            dialog = qobject_cast<CatalogPickerDialog*>(shown<QWidget>(QStringLiteral("nurv-catalog-dialog")));
-            return dialog != nullptr && !dialog->editor()->state().busy && dialog->editor()->state().copy;
-        }));
-        c.apply(*dialog);
-        click(dialog->findChild<QPushButton*>(QStringLiteral("nurv-catalog-save")));
-        ASSERT_TRUE(runUntil([] { return shown<QLineEdit>(QStringLiteral("nurv-catalog-reason")) != nullptr; }));
-        shown<QLineEdit>(QStringLiteral("nurv-catalog-reason"))->setText(QStringLiteral("Правка прайса"));
-        click(shown<QPushButton>(QStringLiteral("nurv-catalog-reason-confirm")));
-        ASSERT_TRUE(runUntil([] { return shown<QWidget>(QStringLiteral("nurv-catalog-dialog")) == nullptr; }));
-        ++revision;
-
-        c.expect(held);
-        const Json current = routes.current("service_category");
-        EXPECT_EQ(current.at("revision"), revision);
-        std::vector<Entry> stored;
-        for (const Json& record : current.at("records"))
-            stored.push_back({record.at("id").get<std::string>(), record.at("title").get<std::string>(),
-                              record.at("enabled").get<bool>()});
-        if (held.back().id.empty() && stored.size() == held.size()) held.back().id = stored.back().id;
-        EXPECT_EQ(stored, held);
-        QStringList offered;
-        std::vector<std::string> titles;
-        for (const Entry& entry : held)
-            if (entry.enabled) {
-                offered << QString::fromStdString(entry.title);
-                titles.push_back(entry.title);
-            }
-        ASSERT_TRUE(runUntil([&] { return categoryEntries() == offered; }))
-            << categoryEntries().join(QStringLiteral(",")).toStdString();
-        EXPECT_EQ(catalogGlobals().serviceCategories, titles);
-    }
-    EXPECT_EQ(catalogPuts(), cases.size());
+    runCategoryListEdits(
+        categoryListStart("svc"), [this](const std::function<bool()>& done) { return runUntil(done); },
+        [] { click(shown<QPushButton>(QStringLiteral("service-categories-edit-list"))); },
+        [this] { return routes.current("service_category"); },
+        [] {
+            std::vector<std::string> titles;
+            for (const QString& entry : categoryEntries()) titles.push_back(entry.toStdString());
+            return titles;
+        });
+    EXPECT_EQ(catalogPuts(), 5u);
 }
 
 TEST_F(ServiceCategoryCatalogWindowTest, AnAdministratorIsNotOfferedTheCategoryList) {
