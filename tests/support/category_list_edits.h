@@ -9,6 +9,7 @@
 #include "core/base/json.h"
 #include "navigation/catalog/catalog_editor_list.h"
 #include "navigation/catalog/catalog_picker_dialog.h"
+#include "support/catalog_engine_routes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,14 +46,8 @@ inline std::vector<CategoryListEntry> categoryListStart(const std::string& prefi
 
 inline Json categoryListDocument(const std::string& kind, const std::vector<CategoryListEntry>& entries) {
     Json records = Json::array();
-    for (const CategoryListEntry& e : entries)
-        records.push_back(Json{{"id", e.id},
-                               {"title", e.title},
-                               {"enabled", e.enabled},
-                               {"parent_id", nullptr},
-                               {"system", false},
-                               {"properties", Json::object()}});
-    return Json{{"format", "nurv.catalog.v1"}, {"kind", kind}, {"revision", 1}, {"records", records}};
+    for (const CategoryListEntry& e : entries) records.push_back(catalogRecord(e.id, e.title, e.enabled));
+    return catalogDocumentJson(kind, 1, std::move(records));
 }
 
 // Runs the table: `until` is the fixture's wait (it moves the fixture's clock),
@@ -114,7 +109,8 @@ inline void runCategoryListEdits(std::vector<CategoryListEntry> held, const Cate
         openList();
         CatalogPickerDialog* dialog = nullptr;
         ASSERT_TRUE(until([&] {
-            dialog = qobject_cast<CatalogPickerDialog*>(findShownWidget<QWidget>(QStringLiteral("nurv-catalog-dialog")));
+            dialog =
+                qobject_cast<CatalogPickerDialog*>(findShownWidget<QWidget>(QStringLiteral("nurv-catalog-dialog")));
             return dialog != nullptr && !dialog->editor()->state().busy && dialog->editor()->state().copy;
         }));
         c.apply(*dialog);

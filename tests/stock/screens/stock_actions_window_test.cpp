@@ -17,8 +17,13 @@
 
 #include "stock_screens_fixture.h"
 
+#include "navigation/workspace/catalog_update.h"
 #include "settings/settings_select_choice.h"
+#include "shell/state/shell_catalog_engine.h"
+#include "support/catalog_engine_routes.h"
+#include "support/category_list_edits.h"
 #include "support/child_process.h"
+#include "support/settle_task.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -690,6 +695,55 @@ TEST_F(StockActionsWindowTest, AFoundPartOpensItsCardUntilItIsDeleted) {
                  loaded.end());
     EXPECT_FALSE(findFoundPart(view->runtime(), FoundRecord{"part", "next", kChainPart, Json::object()}))
         << "a part deleted here is found neither in the lists nor in the cache";
+}
+
+// The part categories of the organisation's catalogue engine, applied as the
+// catalogue refresh does; the owner edits them from the part card.
+class PartCategoryCatalogWindowTest : public StockActionsWindowTest {
+protected:
+    PartCategoryCatalogWindowTest() { role = "owner"; }
+    void SetUp() override {
+        StockActionsWindowTest::SetUp();
+        view->runtime().catalogEngine.loadKeyring = [this]() -> std::optional<PinnedRuleKeyring> {
+            return signer.keyring();
+        };
+        routes.publish(categoryListDocument("part_category", categoryListStart("prt")));
+    }
+    void TearDown() override {
+        StockActionsWindowTest::TearDown();
+        // The category list in force is the process's: the next test starts without it.
+        catalogGlobals().partCategories.clear();
+        catalogGlobals().partCategoriesFromCatalog = false;
+    }
+
+    CatalogSigner signer;
+    FakeCatalogEngineRoutes routes{server, signer};
+};
+
+// The category list's editors' table (category_list_edits.h) from the part
+// card: the categories the card is filled with are the published list, and
+// «Без категории» after it.
+TEST_F(PartCategoryCatalogWindowTest, EachEditedEntryOfTheCategoryListIsReadBackByThePartCard) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    AppShellState& shell = view->state();
+    const CatalogDelivery delivery =
+        settleOnClock(clock, view->runtime().catalogEngine.fetchWithCachedFallback("part_category"));
+    ASSERT_EQ(delivery.document.kind, "part_category");
+    applyCatalogUpdate(shell.workspace, shell.workspaceHooks, delivery.document);
+    ASSERT_TRUE(catalogGlobals().partCategoriesFromCatalog);
+    static_cast<void>(openNewPartCard(actions(), context()));
+    ASSERT_TRUE(runUntil([this] { return newestInEditor<SparePartEditor>(QString()); }));
+    runCategoryListEdits(
+        categoryListStart("prt"), [this](const std::function<bool()>& done) { return runUntil(done); },
+        [this] {
+            QTest::mouseClick(newestInEditor<QPushButton>(QStringLiteral("part-categories-edit-list")), Qt::LeftButton);
+        },
+        [this] { return routes.current("part_category"); },
+        [this] {
+            std::vector<std::string> offered = partCategoryChoices(view->runtime());
+            if (!offered.empty() && offered.back() == "Без категории") offered.pop_back();
+            return offered;
+        });
 }
 
 }  // namespace
