@@ -292,8 +292,8 @@ TEST_F(UnchangedCardSavesTest, EachEditedFieldOfACatalogueCardIsReadBackByItsLis
         {"description",
          [](PartCardInputs& c) { c.description = "11 скоростей, 118 звеньев"; },
          {{"description", "11 скоростей, 118 звеньев"}}},
-        {"purchase price", [](PartCardInputs& c) { c.purchasePrice = "1 150,25"; }, {{"purchase", "1150.25"}}},
-        {"selling price", [](PartCardInputs& c) { c.sellingPrice = "2 000"; }, {{"selling", "2000"}}},
+        {"purchase price", [](PartCardInputs& c) { c.purchasePrice = "1 150,25"; }, {{"purchase", "1\u00a0150,25"}}},
+        {"selling price", [](PartCardInputs& c) { c.sellingPrice = "2 000"; }, {{"selling", "2\u00a0000"}}},
     };
     for (const PartCase& c : parts) {
         SCOPED_TRACE(std::string("part card: ") + c.field);
@@ -336,7 +336,7 @@ TEST_F(UnchangedCardSavesTest, EachEditedFieldOfACatalogueCardIsReadBackByItsLis
         {"description",
          [](ServiceCardFields& c) { c.description = "С заменой троса"; },
          {{"description", "С заменой троса"}}},
-        {"price", [](ServiceCardFields& c) { c.price = "420,75"; }, {{"price", "420.75"}}},
+        {"price", [](ServiceCardFields& c) { c.price = "420,75"; }, {{"price", "420,75"}}},
         {"minutes", [](ServiceCardFields& c) { c.laborMinutes = "55"; }, {{"minutes", "55"}}},
     };
     for (const ServiceCase& c : services) {

@@ -4,7 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
-#include "rentals/operations/rules/rental_money.h"
+#include "core/text/money_format.h"
 #include "stock/lines/stock_lines.h"
 
 #include <algorithm>
@@ -32,9 +32,10 @@ PartCardInputs partCardInputsOf(const PartStockRecord& part, std::optional<Renta
     inputs.category = partDisplayCategory(part);
     inputs.description = part.description;
     inputs.quantity = std::to_string(part.quantity);
-    // The stored prices to the kopeck: a save of the card unchanged keeps them.
-    inputs.purchasePrice = formatEditAmount(part.purchase_price);
-    inputs.sellingPrice = formatEditAmount(part.selling_price);
+    // The stored prices to the kopeck, as the other money fields write them
+    // ("1 500", "149,60"): a save of the card unchanged keeps them.
+    inputs.purchasePrice = formatFieldAmount(part.purchase_price);
+    inputs.sellingPrice = formatFieldAmount(part.selling_price);
     inputs.selectedPoint = std::move(point);
     return inputs;
 }

@@ -30,7 +30,9 @@ struct PartCardInputs {
 };
 
 // A part's card: its texts, its displayed category, its quantity and its
-// prices rounded to whole roubles (149.6 gives "150"), at `point`.
+// prices to the kopeck in the field form (formatFieldAmount: 149.6 gives
+// "149,60", 1500 "1 500"), at `point`. Whole roubles would let a card saved
+// unchanged rewrite a price with kopecks.
 PartCardInputs partCardInputsOf(const PartStockRecord& part, std::optional<RentalPoint> point);
 // An empty card at `point`: no part, empty texts, "0" in the numbers.
 PartCardInputs emptyPartCardInputs(std::optional<RentalPoint> point);

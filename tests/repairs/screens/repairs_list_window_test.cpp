@@ -28,6 +28,7 @@
 
 #include "app_shell_view_fixture.h"
 #include "support/catalog_engine_routes.h"
+#include "support/category_list_edits.h"
 #include "support/sqlite3_cli.h"
 
 #include <QAbstractButton>
@@ -632,6 +633,9 @@ protected:
             "service_category", 1,
             Json::array({catalogRecord("svc_transmission", "Трансмиссия"), catalogRecord("svc_wheels", "Колёса"),
                          catalogRecord("svc_old", "Старое", false)})));
+        // The same list as the editors' table starts from.
+        ASSERT_EQ(routes.current("service_category").at("records"),
+                  categoryListDocument("service_category", categoryListStart("svc")).at("records"));
     }
     void TearDown() override {
         RepairsListWindowTest::TearDown();
@@ -719,6 +723,22 @@ TEST_F(ServiceCategoryCatalogWindowTest, TheOwnerAddsACategoryFromTheServiceCard
               std::vector<std::string>{"Прокачка тормоза|Тормоза"});
     EXPECT_EQ(rows("SELECT entity_type || '|' || status FROM next_outbox_events"),
               std::vector<std::string>{"services|Pending"});
+}
+
+// The category list's editors' table (category_list_edits.h) from the
+// service card: what the card offers is the published list.
+TEST_F(ServiceCategoryCatalogWindowTest, EachEditedEntryOfTheCategoryListIsReadBackByTheServiceCard) {
+    ASSERT_NO_FATAL_FAILURE(signInWithCatalog());
+    runCategoryListEdits(
+        categoryListStart("svc"), [this](const std::function<bool()>& done) { return runUntil(done); },
+        [] { click(shown<QPushButton>(QStringLiteral("service-categories-edit-list"))); },
+        [this] { return routes.current("service_category"); },
+        [] {
+            std::vector<std::string> titles;
+            for (const QString& entry : categoryEntries()) titles.push_back(entry.toStdString());
+            return titles;
+        });
+    EXPECT_EQ(catalogPuts(), 5u);
 }
 
 TEST_F(ServiceCategoryCatalogWindowTest, AnAdministratorIsNotOfferedTheCategoryList) {

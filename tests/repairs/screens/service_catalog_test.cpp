@@ -137,12 +137,12 @@ TEST(ServiceCard, RulesOfTheRecord) {
     EXPECT_FALSE(isUuidText("{5b1d0000-0000-4000-8000-0000000000aa}"));
     EXPECT_FALSE(isUuidText("5b1d00000000400080000000000000aa"));
     ServiceRecord priced = serviceOf(1, "Сборка", 1499.5);
-    EXPECT_EQ(serviceCardFieldsOf(priced).price, "1499.50");
+    EXPECT_EQ(serviceCardFieldsOf(priced).price, "1\u00a0499,50");
     priced.price = 99.99;
     priced.labor_minutes = 20;
-    EXPECT_EQ(serviceCardFieldsOf(priced).price, "99.99");
+    EXPECT_EQ(serviceCardFieldsOf(priced).price, "99,99");
     priced.price = 1500;
-    EXPECT_EQ(serviceCardFieldsOf(priced).price, "1500");
+    EXPECT_EQ(serviceCardFieldsOf(priced).price, "1\u00a0500");
     EXPECT_EQ(serviceCardFieldsOf(priced).laborMinutes, "20");
     ServiceCardFields empty;
     EXPECT_EQ(serviceCardRefusal(empty, {}), "Введите название услуги");

@@ -180,6 +180,25 @@ TEST(RepairsTypedMoneyFieldsTest, TheServiceCardPrice) {
     }
 }
 
+// A stored service's card shows its price as the other money fields write it,
+// and saved unchanged the field reads back to the same kopecks.
+TEST(RepairsTypedMoneyFieldsTest, TheServiceCardShowsAStoredPriceInTheFieldForm) {
+    ServiceRecord service;
+    service.id = 7;
+    service.name = "Сборка";
+    service.price = 1299.5;
+    auto fields = std::make_shared<ServiceCardFields>(serviceCardFieldsOf(service));
+    ServiceCardDialogInputs inputs;
+    inputs.fields = fields;
+    inputs.save = []() -> QCoro::Task<void> { co_return; };
+    std::unique_ptr<QWidget> form(buildServicePriceItemEditorView(inputs, {}));
+    form->show();
+    auto* price = form->findChild<QLineEdit*>(QStringLiteral("service-card-price"));
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(price->text(), QStringLiteral("1\u00a0299,50"));
+    EXPECT_EQ(readTypedMoney(fields->price), 1299.5);
+}
+
 // The repair form's «Сумма за ремонт» beside 450 ₽ of parts, over the
 // editor's own rules as the shell binds them: a refused amount (no amount,
 // below 0, past the bound) is told under the field in the reader's words

@@ -23,7 +23,7 @@ PartStockRecord partNamed(const std::string& name, const std::string& category =
     return part;
 }
 
-// The prices to the kopeck: a card saved unchanged keeps them.
+// The prices to the kopeck in the field form: a card saved unchanged keeps them.
 TEST(PartCardInputsTest, APartFillsTheCardWithItsExactPrices) {
     PartStockRecord part = partNamed("Покрышка 26");
     part.sku = "K-26";
@@ -31,8 +31,8 @@ TEST(PartCardInputsTest, APartFillsTheCardWithItsExactPrices) {
     part.purchase_price = 149.6;
     part.selling_price = 299.4;
     const PartCardInputs inputs = partCardInputsOf(part, RentalPoint{1, "Центр", std::string(kPoint)});
-    EXPECT_EQ(inputs.purchasePrice, "149.60");
-    EXPECT_EQ(inputs.sellingPrice, "299.40");
+    EXPECT_EQ(inputs.purchasePrice, "149,60");
+    EXPECT_EQ(inputs.sellingPrice, "299,40");
     EXPECT_EQ(inputs.quantity, "4");
     EXPECT_EQ(inputs.category, "Колёса") << "an empty category shows the one of its name";
     const PartCardInputs empty = emptyPartCardInputs(std::nullopt);

@@ -17,8 +17,13 @@
 
 #include "stock_screens_fixture.h"
 
+#include "navigation/workspace/catalog_update.h"
 #include "settings/settings_select_choice.h"
+#include "shell/state/shell_catalog_engine.h"
+#include "support/catalog_engine_routes.h"
+#include "support/category_list_edits.h"
 #include "support/child_process.h"
+#include "support/settle_task.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -242,7 +247,7 @@ TEST_F(StockActionsWindowTest, ACardWithStockKeepsItsPointAndItsQuantity) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ShellStockActions& stock = *actions();
     selectPartForEditing(stock, loadedPart(kChainPart));
-    EXPECT_EQ(stock.partEditor().purchasePrice, "1500");
+    EXPECT_EQ(stock.partEditor().purchasePrice, "1\u00a0500");
     RentalPoint center;
     RentalPoint river;
     for (const RentalPoint& point : view->state().pointScope().points) (point.name == "Центр" ? center : river) = point;
@@ -267,6 +272,29 @@ TEST_F(StockActionsWindowTest, ACardWithStockKeepsItsPointAndItsQuantity) {
                                 "entity_id='") +
                     kChainPart + "'"),
               "5|2500.0|5");
+}
+
+// The card's price fields show the prices as the other money fields write
+// them, kopecks and all, and a save of the card unchanged reads them back to
+// the same kopecks.
+TEST_F(StockActionsWindowTest, ThePartCardsPriceFieldsShowTheFieldFormAndReadBackUnchanged) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    PartStockRecord part = loadedPart(kChainPart);
+    part.purchase_price = 149.6;
+    part.selling_price = 1299.5;
+    static_cast<void>(editPartCard(actions(), context(), part));
+    ASSERT_TRUE(runUntil([this] { return newestInEditor<SparePartEditor>(QString()); }));
+    EXPECT_EQ(shownActionDialog()->windowTitle(), QStringLiteral("Редактирование запчасти"));
+    EXPECT_EQ(newestInEditor<QLineEdit>(QStringLiteral("part-purchase-price"))->text(), QStringLiteral("149,60"));
+    EXPECT_EQ(newestInEditor<QLineEdit>(QStringLiteral("part-sale-price"))->text(), QStringLiteral("1\u00a0299,50"));
+    QTest::mouseClick(newestInEditor<QPushButton>(QStringLiteral("part-editor-submit")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Запчасть сохранена локально и поставлена в очередь";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(query(std::string("SELECT json_extract(payload_json,'$.purchase_price') || '|' || "
+                                "json_extract(payload_json,'$.price') FROM next_entity_cache WHERE entity_id='") +
+                    kChainPart + "'"),
+              "149.6|1299.5");
 }
 
 TEST_F(StockActionsWindowTest, AnEmployeesNewCardWithStockIsRefusedAndWritesNothing) {
@@ -667,6 +695,55 @@ TEST_F(StockActionsWindowTest, AFoundPartOpensItsCardUntilItIsDeleted) {
                  loaded.end());
     EXPECT_FALSE(findFoundPart(view->runtime(), FoundRecord{"part", "next", kChainPart, Json::object()}))
         << "a part deleted here is found neither in the lists nor in the cache";
+}
+
+// The part categories of the organisation's catalogue engine, applied as the
+// catalogue refresh does; the owner edits them from the part card.
+class PartCategoryCatalogWindowTest : public StockActionsWindowTest {
+protected:
+    PartCategoryCatalogWindowTest() { role = "owner"; }
+    void SetUp() override {
+        StockActionsWindowTest::SetUp();
+        view->runtime().catalogEngine.loadKeyring = [this]() -> std::optional<PinnedRuleKeyring> {
+            return signer.keyring();
+        };
+        routes.publish(categoryListDocument("part_category", categoryListStart("prt")));
+    }
+    void TearDown() override {
+        StockActionsWindowTest::TearDown();
+        // The category list in force is the process's: the next test starts without it.
+        catalogGlobals().partCategories.clear();
+        catalogGlobals().partCategoriesFromCatalog = false;
+    }
+
+    CatalogSigner signer;
+    FakeCatalogEngineRoutes routes{server, signer};
+};
+
+// The category list's editors' table (category_list_edits.h) from the part
+// card: the categories the card is filled with are the published list, and
+// «Без категории» after it.
+TEST_F(PartCategoryCatalogWindowTest, EachEditedEntryOfTheCategoryListIsReadBackByThePartCard) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    AppShellState& shell = view->state();
+    const CatalogDelivery delivery =
+        settleOnClock(clock, view->runtime().catalogEngine.fetchWithCachedFallback("part_category"));
+    ASSERT_EQ(delivery.document.kind, "part_category");
+    applyCatalogUpdate(shell.workspace, shell.workspaceHooks, delivery.document);
+    ASSERT_TRUE(catalogGlobals().partCategoriesFromCatalog);
+    static_cast<void>(openNewPartCard(actions(), context()));
+    ASSERT_TRUE(runUntil([this] { return newestInEditor<SparePartEditor>(QString()); }));
+    runCategoryListEdits(
+        categoryListStart("prt"), [this](const std::function<bool()>& done) { return runUntil(done); },
+        [this] {
+            QTest::mouseClick(newestInEditor<QPushButton>(QStringLiteral("part-categories-edit-list")), Qt::LeftButton);
+        },
+        [this] { return routes.current("part_category"); },
+        [this] {
+            std::vector<std::string> offered = partCategoryChoices(view->runtime());
+            if (!offered.empty() && offered.back() == "Без категории") offered.pop_back();
+            return offered;
+        });
 }
 
 }  // namespace

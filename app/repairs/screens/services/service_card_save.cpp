@@ -57,7 +57,8 @@ ServiceCardFields serviceCardFieldsOf(const ServiceRecord& service) {
     fields.name = service.name;
     fields.category = trimText(service.category);
     fields.description = service.description;
-    fields.price = formatEditAmount(service.price);  // to the kopeck: an unchanged save keeps it
+    // To the kopeck in the field form ("1 499,50"): an unchanged save keeps it.
+    fields.price = formatFieldAmount(service.price);
     fields.laborMinutes = std::to_string(serviceLaborMinutes(service));
     return fields;
 }

@@ -34,8 +34,9 @@ struct ServiceCardFields {
     bool operator==(const ServiceCardFields&) const = default;
 };
 
-// The fields of a service chosen for editing: the price rounded to whole
-// roubles, the labour time stored or estimated.
+// The fields of a service chosen for editing: the price to the kopeck in the
+// field form (formatFieldAmount: "1 499,50", "1 500"; whole roubles would let
+// an unchanged save rewrite it), the labour time stored or estimated.
 ServiceCardFields serviceCardFieldsOf(const ServiceRecord& service);
 
 // The typed minutes when above 0, else the estimate from the words; never
