@@ -86,8 +86,13 @@ inline FinancialWorkbookData seasonWorkbook() {
 inline BankAccountsState connectedBank(bool stale, std::string error) {
     BankAccountsState state;
     state.connected = true;
-    state.accounts = {{"…4417", "Расчётный счёт", {1284500}, {86200}, {31400}},
-                      {"…9032", "Депозитный счёт", {500000}, {0}, {0}}};
+    state.accounts = {
+        {"…4417",
+         "Расчётный счёт",
+         {Money::fromRoubles(1284500)},
+         {Money::fromRoubles(86200)},
+         {Money::fromRoubles(31400)}},
+        {"…9032", "Депозитный счёт", {Money::fromRoubles(500000)}, {Money::fromRoubles(0)}, {Money::fromRoubles(0)}}};
     state.lastUpdatedAt = localDay(2026, 5, 31, 9, 5);
     state.stale = stale;
     state.lastError = std::move(error);

@@ -40,7 +40,11 @@ TEST(AnalyticsMoneyFigures, ExpenseCategoriesEncashmentAndBankTotalsAreExact) {
         for (const double amount : c.amounts) {
             rows.push_back(expense("Аренда", amount));
             rows.push_back(expense("Инкассация", amount));
-            state.accounts.push_back({"40702", "Основной", {amount}, {amount}, {amount}});
+            state.accounts.push_back({"40702",
+                                      "Основной",
+                                      {Money::fromRoubles(amount)},
+                                      {Money::fromRoubles(amount)},
+                                      {Money::fromRoubles(amount)}});
         }
         const ExpenseCategoryTotals totals = computeExpenseCategoryTotals(rows);
         ASSERT_EQ(totals.entries.size(), 1u);

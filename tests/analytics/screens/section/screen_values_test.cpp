@@ -178,7 +178,9 @@ TEST(BankPanels, UpdateLines) {
     EXPECT_EQ(bankAccountsUpdateLine(state), "Обновлено: 03.03 09:05");
     state.stale = true;
     EXPECT_EQ(bankAccountsUpdateLine(state), "Сохранённые данные: 03.03 09:05");
-    state.accounts = {{"40702", "Основной", {1000}, {200}, {50}}, {"40703", "Резерв", {500}, {0}, {10}}};
+    state.accounts = {
+        {"40702", "Основной", {Money::fromRoubles(1000)}, {Money::fromRoubles(200)}, {Money::fromRoubles(50)}},
+        {"40703", "Резерв", {Money::fromRoubles(500)}, {Money::fromRoubles(0)}, {Money::fromRoubles(10)}}};
     const BankAccountTotals totals = bankAccountTotals(state);
     EXPECT_DOUBLE_EQ(totals.balance.roubles(), 1500);
     EXPECT_DOUBLE_EQ(totals.income.roubles(), 200);
