@@ -197,7 +197,7 @@ std::optional<Json> recordBookingPrepaymentCashEntry(ShellBookings* s, const Boo
     in.comment = "Бронь: " + clientDisplayName(result.client);
     in.date = state.clock().now().toLocal().toIso8601().substr(0, 10);
     in.employee = s->road().findEmployeeForCurrentUser();
-    in.amount = result.prepayment;
+    in.amount = Money::fromRoubles(result.prepayment);
     in.point = point;
     in.paymentMethod = result.prepaymentMethod;
     in.at = state.clock().now().toUtc().toIso8601();
@@ -235,8 +235,8 @@ QCoro::Task<void> createBooking(ShellBookings* s, BookingFormResult result) {
         request.halfHour = result.halfHour;
         request.days = result.days;
         request.tariffKind = result.tariffKind;
-        request.total = result.price;
-        request.prepayment = result.prepayment;
+        request.total = Money::fromRoubles(result.price);
+        request.prepayment = Money::fromRoubles(result.prepayment);
         request.prepaymentMethod = result.prepaymentMethod;
         request.comment = result.comment;
         request.employeeId = employeeReference(s, result.employeeId);

@@ -3,7 +3,9 @@
 // prepayment's cash row, and a legacy "booking.create" with its
 // bookings_cache row, over amounts whole, with kopecks, small, large and a
 // sum inexact as a double. The golden file was recorded from the writers
-// before their money became one value; a change of any byte fails here.
+// before their money became one value, but for the sum inexact as a double:
+// taken to the kopeck, it is written 0.3, no longer 0.30000000000000004.
+// A change of any byte fails here.
 // NURV_RECORD_GOLDEN=1 writes the file anew.
 
 #include "bookings/operations/booking_operation_store.h"
@@ -79,15 +81,15 @@ protected:
         r.point = RentalPoint{1, "Центр", std::string(kPoint)};
         r.start = clock.now() + std::chrono::hours(2);
         r.hours = 2;
-        r.total = amount;
-        r.prepayment = amount;
+        r.total = Money::fromRoubles(amount);
+        r.prepayment = Money::fromRoubles(amount);
         r.prepaymentMethod = "Наличные";
         r.employeeId = "a0000000-0000-4000-8000-000000000009";
         CashOperationPayloadInputs cash;
         cash.category = "Предоплата брони";
         cash.comment = "Бронь: Смирнова Ольга";
         cash.date = "2026-01-01";
-        cash.amount = amount;
+        cash.amount = Money::fromRoubles(amount);
         cash.point = r.point;
         cash.paymentMethod = "Наличные";
         cash.at = "2026-01-01T08:00:00Z";
@@ -107,8 +109,8 @@ protected:
         c.point = RentalPoint{3, "Центр", std::nullopt};
         c.start = clock.now() + std::chrono::hours(1);
         c.hours = 2;
-        c.total = amount;
-        c.prepayment = amount;
+        c.total = Money::fromRoubles(amount);
+        c.prepayment = Money::fromRoubles(amount);
         c.prepaymentMethod = "Наличные";
         createLegacyBooking(*database, clock, "vantle-device", c);
         clock.advance(std::chrono::seconds(1));
