@@ -369,8 +369,8 @@ QCoro::Task<PromoIssue> reserveIssuePromotion(ShellBookings* s, IssuePreparation
         issue.operationId = remembered->operationId;
         issue.occurredAt = remembered->occurredAt;
     }
-    const BookingActivationPlan plan =
-        planBookingActivation(road.operationStore(), issue.operationId, booking, bikeIds, issue.total);
+    const BookingActivationPlan plan = planBookingActivation(road.operationStore(), issue.operationId, booking, bikeIds,
+                                                             Money::fromRoubles(issue.total));
     const RememberedPromoPlan fresh{
         issue.operationId, plan.rentalId, issue.occurredAt, choice.promoCode, static_cast<int>(choice.durationMinutes),
         plan.items};
@@ -396,12 +396,12 @@ QCoro::Task<PromoIssue> reserveIssuePromotion(ShellBookings* s, IssuePreparation
     }
     issue.reservation = reserved;
     issue.total = reservedAmount(reserved, "net_amount");
-    const double share = plan.selectedPrepayment;
-    if (moneyToKopecks(share) > moneyToKopecks(issue.total)) {
+    const Money share = plan.selectedPrepayment;
+    if (share > Money::fromRoubles(issue.total)) {
         co_await releaseIssuePromotion(s, booking, reserved, plan.rentalId);
         throw StateError("Предоплата больше суммы после скидки. Сначала оформи возврат предоплаты; резерв освобождён.");
     }
-    issue.due = subtractRentalDiscount(issue.total, share);
+    issue.due = subtractRentalDiscount(issue.total, share.roubles());
     if (!road.viewShown()) {
         issue.ended = true;
         co_return issue;
@@ -454,8 +454,8 @@ QCoro::Task<void> issueBody(ShellBookings* s, IssuePreparation prepared, Booking
         PromoIssue promo = co_await reserveIssuePromotion(s, prepared, choice, bikeIds, now);
         if (promo.ended) co_return;
         // The plan again over the amount the rental is booked at.
-        const BookingActivationPlan plan =
-            planBookingActivation(road.operationStore(), promo.operationId, booking, bikeIds, promo.total);
+        const BookingActivationPlan plan = planBookingActivation(road.operationStore(), promo.operationId, booking,
+                                                                 bikeIds, Money::fromRoubles(promo.total));
         Json candidates = Json::array();
         for (const PromoReservationItem& planned : plan.items) {
             for (const InventoryItemRecord& item : choice.items) {
