@@ -361,7 +361,8 @@ QCoro::Task<PromoIssue> reserveIssuePromotion(ShellBookings* s, IssuePreparation
     ShellNewRental& road = s->road();
     MainDatabase& database = road.mainDatabase();
     const BookingRecord& booking = prepared.inputs.booking;
-    PromoIssue issue{newBusinessOperationUuid(), now, choice.rentalSum, choice.amountDue, std::nullopt, false};
+    PromoIssue issue{newBusinessOperationUuid(), now,          choice.rentalSum.roubles(),
+                     choice.amountDue.roubles(), std::nullopt, false};
     if (choice.promoCode.empty()) co_return issue;
     std::optional<RememberedPromoPlan> remembered = readRememberedPromoPlan(database, booking);
     if (remembered && isPromoReservationCancelled(database, remembered->rentalId)) remembered.reset();
