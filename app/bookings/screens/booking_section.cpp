@@ -15,6 +15,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "rentals/operations/bodies/build_booking_activate_operation.h"
@@ -325,13 +326,8 @@ struct IssuePreparation {
     std::vector<EmployeeRecord> employees;
 };
 
-double reservedAmount(const Json& reservation, const char* key) {
-    const Json value = reservation.value(key, Json());
-    if (value.is_number()) return value.get<double>();
-    if (value.is_string()) {
-        const std::optional<double> parsed = realFromText(value.get<std::string>());
-        if (parsed && std::isfinite(*parsed)) return *parsed;
-    }
+Money reservedAmount(const Json& reservation, const char* key) {
+    if (const std::optional<Money> amount = parseExactMoney(reservation.value(key, Json()))) return *amount;
     throw StateError(std::string("Сервер вернул некорректную сумму промокода: ") + key + ".");
 }
 
@@ -339,8 +335,8 @@ double reservedAmount(const Json& reservation, const char* key) {
 struct PromoIssue {
     std::string operationId;
     Instant occurredAt;
-    double total = 0;
-    double due = 0;
+    Money total;
+    Money due;
     std::optional<Json> reservation;
     bool ended = false;  // the cashier gave up or the view is gone
 };
@@ -361,8 +357,7 @@ QCoro::Task<PromoIssue> reserveIssuePromotion(ShellBookings* s, IssuePreparation
     ShellNewRental& road = s->road();
     MainDatabase& database = road.mainDatabase();
     const BookingRecord& booking = prepared.inputs.booking;
-    PromoIssue issue{newBusinessOperationUuid(), now,          choice.rentalSum.roubles(),
-                     choice.amountDue.roubles(), std::nullopt, false};
+    PromoIssue issue{newBusinessOperationUuid(), now, choice.rentalSum, choice.amountDue, std::nullopt, false};
     if (choice.promoCode.empty()) co_return issue;
     std::optional<RememberedPromoPlan> remembered = readRememberedPromoPlan(database, booking);
     if (remembered && isPromoReservationCancelled(database, remembered->rentalId)) remembered.reset();
@@ -370,8 +365,8 @@ QCoro::Task<PromoIssue> reserveIssuePromotion(ShellBookings* s, IssuePreparation
         issue.operationId = remembered->operationId;
         issue.occurredAt = remembered->occurredAt;
     }
-    const BookingActivationPlan plan = planBookingActivation(road.operationStore(), issue.operationId, booking, bikeIds,
-                                                             Money::fromRoubles(issue.total));
+    const BookingActivationPlan plan =
+        planBookingActivation(road.operationStore(), issue.operationId, booking, bikeIds, issue.total);
     const RememberedPromoPlan fresh{
         issue.operationId, plan.rentalId, issue.occurredAt, choice.promoCode, static_cast<int>(choice.durationMinutes),
         plan.items};
@@ -398,11 +393,11 @@ QCoro::Task<PromoIssue> reserveIssuePromotion(ShellBookings* s, IssuePreparation
     issue.reservation = reserved;
     issue.total = reservedAmount(reserved, "net_amount");
     const Money share = plan.selectedPrepayment;
-    if (share > Money::fromRoubles(issue.total)) {
+    if (share > issue.total) {
         co_await releaseIssuePromotion(s, booking, reserved, plan.rentalId);
         throw StateError("Предоплата больше суммы после скидки. Сначала оформи возврат предоплаты; резерв освобождён.");
     }
-    issue.due = subtractRentalDiscount(issue.total, share.roubles());
+    issue.due = Money::fromRoubles(subtractRentalDiscount(issue.total.roubles(), share.roubles()));
     if (!road.viewShown()) {
         issue.ended = true;
         co_return issue;
@@ -455,8 +450,8 @@ QCoro::Task<void> issueBody(ShellBookings* s, IssuePreparation prepared, Booking
         PromoIssue promo = co_await reserveIssuePromotion(s, prepared, choice, bikeIds, now);
         if (promo.ended) co_return;
         // The plan again over the amount the rental is booked at.
-        const BookingActivationPlan plan = planBookingActivation(road.operationStore(), promo.operationId, booking,
-                                                                 bikeIds, Money::fromRoubles(promo.total));
+        const BookingActivationPlan plan =
+            planBookingActivation(road.operationStore(), promo.operationId, booking, bikeIds, promo.total);
         Json candidates = Json::array();
         for (const PromoReservationItem& planned : plan.items) {
             for (const InventoryItemRecord& item : choice.items) {
@@ -480,12 +475,11 @@ QCoro::Task<void> issueBody(ShellBookings* s, IssuePreparation prepared, Booking
         in.booking = booking;
         // The rest after a prepayment is a surcharge; a booking paid wholly at
         // its issue has none, and the rentals list shows no surcharge for it.
-        if (isPositiveMoney(promo.due))
+        if (promo.due.isPositive())
             in.cashEntries.push_back(
-                {std::nullopt, promo.due, normalizePaymentMethodCode(choice.paymentMethod), "Прокат",
-                 moneyToKopecks(promo.due) < moneyToKopecks(promo.total) ? "Доплата при выдаче брони"
-                                                                         : "Оплата при выдаче брони"});
-        in.total = promo.total;
+                {std::nullopt, promo.due.roubles(), normalizePaymentMethodCode(choice.paymentMethod), "Прокат",
+                 promo.due < promo.total ? "Доплата при выдаче брони" : "Оплата при выдаче брони"});
+        in.total = promo.total.roubles();
         in.employee = *employee;
         // The rental starts when the cashier confirms its last step; with a
         // promo code the reservation's moment stays, so that a retry reserves
