@@ -2,8 +2,9 @@
 // byte as they are stored: new cards with their purchase and selling prices
 // over amounts whole, with kopecks, small, large and a sum inexact as a
 // double. The golden file was recorded from the writer before its money
-// became one value; a change of any byte fails here. NURV_RECORD_GOLDEN=1
-// writes the file anew.
+// became one value, but for the sum inexact as a double: taken to the
+// kopeck, it is written 0.3, no longer 0.30000000000000004. A change of any
+// byte fails here. NURV_RECORD_GOLDEN=1 writes the file anew.
 
 #include "stock/catalog/part_card.h"
 #include "support/golden_text.h"
@@ -53,7 +54,8 @@ TEST_F(PartCardPayloadsGoldenTest, ThePartCardPayloadsAreTheRecordedOnesByteForB
     for (const double amount : amounts) {
         ++n;
         savePartCardOnNext(repository, "Колёса", "Покрышка " + std::to_string(n), RentalPoint{1, "Центр", kPoint}, 0,
-                           std::nullopt, amount, amount, "K-" + std::to_string(n), "");
+                           std::nullopt, Money::fromRoubles(amount), Money::fromRoubles(amount),
+                           "K-" + std::to_string(n), "");
         clock.advance(std::chrono::seconds(1));
     }
     std::ostringstream out;
