@@ -92,7 +92,7 @@ protected:
         c.point = RentalPoint{3, "Центр", std::nullopt};
         c.start = clock.now() + std::chrono::hours(1);
         c.hours = 2;
-        c.total = 900;
+        c.total = Money::fromKopecks(90000);
         return c;
     }
     BookingRecord bookingRow() {

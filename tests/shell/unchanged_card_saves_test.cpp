@@ -76,7 +76,8 @@ public:
         const std::optional<double> selling = readTypedMoney(inputs.sellingPrice);
         ASSERT_TRUE(purchase && selling) << inputs.purchasePrice << " " << inputs.sellingPrice;
         savePartCardOnNext(cards, trimText(inputs.category), trimText(inputs.name), point, part.quantity, part,
-                           *purchase, *selling, trimText(inputs.article), trimText(inputs.description));
+                           Money::fromRoubles(*purchase), Money::fromRoubles(*selling), trimText(inputs.article),
+                           trimText(inputs.description));
     }
 
     std::string serviceRow() {

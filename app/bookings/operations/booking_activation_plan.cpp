@@ -28,7 +28,7 @@ std::string textOf(const Json& payload, const char* key) { return trimText(jsonT
 
 BookingActivationPlan planBookingActivation(BusinessOperationStore& store, const std::string& operationId,
                                             const BookingRecord& booking, const std::vector<std::string>& bikeIds,
-                                            double total) {
+                                            Money total) {
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
     const std::string bookingId = requireServerUuid(booking.local_booking_id, "booking");
     const std::optional<Json> row = findLiveEntityCacheRow(*db, "bookings", bookingId);
@@ -60,8 +60,8 @@ BookingActivationPlan planBookingActivation(BusinessOperationStore& store, const
     const std::vector<std::int64_t> shares = splitKopecks(Money::fromRoubles(booking.prepayment_amount), items.size());
     std::int64_t share = 0;
     for (const std::size_t j : selected) share += shares[j];
-    plan.selectedPrepayment = static_cast<double>(share) / 100.0;
-    const std::vector<std::int64_t> prices = splitKopecks(Money::fromRoubles(total), selected.size());
+    plan.selectedPrepayment = Money::fromKopecks(share);
+    const std::vector<std::int64_t> prices = splitKopecks(total, selected.size());
     for (std::size_t k = 0; k < selected.size(); ++k) {
         const Item& item = items[selected[k]];
         plan.items.push_back({deriveNameBasedUuid(operationId, "booking_activate:item:" + item.entityId), item.bikeId,

@@ -8,6 +8,7 @@
 #include "cache/records/booking_record.h"
 #include "core/base/instant.h"
 #include "core/database/main_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/promotions/rental_promotion_service.h"
 #include "rentals/operations/store/business_operation_store.h"
 
@@ -18,7 +19,7 @@ namespace nurv {
 
 struct BookingActivationPlan {
     std::string rentalId;
-    double selectedPrepayment = 0;  // roubles
+    Money selectedPrepayment;
     std::vector<PromoReservationItem> items;
 };
 
@@ -27,7 +28,7 @@ struct BookingActivationPlan {
 // selected bike is exactly one of the booking's items.
 BookingActivationPlan planBookingActivation(BusinessOperationStore& store, const std::string& operationId,
                                             const BookingRecord& booking, const std::vector<std::string>& bikeIds,
-                                            double total);
+                                            Money total);
 
 struct RememberedPromoPlan {
     std::string operationId;

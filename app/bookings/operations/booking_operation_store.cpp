@@ -8,6 +8,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/changes/actions/rental_change_pieces.h"
 #include "rentals/changes/actions/write_booking_entity_change.h"
@@ -105,7 +106,7 @@ void checkCreateRequest(const BookingCreateRequest& request) {
         if (id.empty()) throw StateError("Bike does not have a new API entity id");
         if (!seen.insert(id).second) throw StateError("Один и тот же велосипед нельзя добавить дважды.");
     }
-    const std::int64_t prepayment = moneyKopecks(request.prepayment);
+    const std::int64_t prepayment = request.prepayment.kopecks();
     if (prepayment < 0) throw StateError("Предоплата брони не может быть отрицательной.");
     if (prepayment > 0 && !request.prepaymentCash)
         throw StateError("Предоплата брони не записана в кассу: бронь не создана.");
@@ -214,13 +215,13 @@ std::string BookingOperationStore::createNextBooking(const BookingCreateRequest&
     booking["status"] = "reserved";
     booking["start_time"] = utcText(start);
     booking["end_time"] = utcText(end);
-    booking["prepayment_amount"] = request.prepayment;
-    booking["payment_status"] = bookingPaymentStatusFor(request.total, request.prepayment);
+    booking["prepayment_amount"] = moneyJsonReal(request.prepayment);
+    booking["payment_status"] = bookingPaymentStatusFor(request.total.roubles(), request.prepayment.roubles());
     booking["comment"] = textOrNull(request.comment);
     booking["created_at"] = nowIso;
     booking["updated_at"] = nowIso;
     booking["revision"] = 1;
-    booking["total_amount"] = request.total;
+    booking["total_amount"] = moneyJsonReal(request.total);
     booking["payment_method"] = textOrNull(request.prepaymentMethod);
     booking["tariff_type"] = bookingTariffType(request);
     booking["hours"] = std::max<std::int64_t>(request.hours, 0);
@@ -254,7 +255,7 @@ std::string BookingOperationStore::createNextBooking(const BookingCreateRequest&
             pricedSum += snapshotGrossKopecks(snapshot);
             snapshots[i] = std::move(snapshot);
         }
-        if (allPriced && moneyKopecks(request.total) != pricedSum)
+        if (allPriced && request.total.kopecks() != pricedSum)
             throw StateError("Стоимость брони изменилась. Проверь тарифы выбранных категорий.");
         if (request.prepaymentCash) {
             Json cash = *request.prepaymentCash;

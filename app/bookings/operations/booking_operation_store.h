@@ -13,6 +13,7 @@
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,8 +34,8 @@ struct BookingCreateRequest {
     bool halfHour = false;
     std::int64_t days = 1;
     std::string tariffKind = "hourly";
-    double total = 0;       // roubles
-    double prepayment = 0;  // roubles
+    Money total;
+    Money prepayment;
     std::string prepaymentMethod;
     std::string comment;
     // The responsible employee as the server knows it (its entity id), or

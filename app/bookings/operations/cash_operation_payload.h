@@ -6,6 +6,7 @@
 #include "cache/records/employee_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "session/records/login_record.h"
 
 #include <optional>
@@ -19,7 +20,7 @@ struct CashOperationPayloadInputs {
     std::string comment;
     std::string date;  // the business date, YYYY-MM-DD
     std::optional<EmployeeRecord> employee;
-    double amount = 0;
+    Money amount;
     std::string type = "income";
     std::optional<RentalPoint> point;
     std::string paymentMethod;  // a label or a code

@@ -9,6 +9,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/sqlite/sqlite_database.h"
 #include "rentals/operations/legacy/insert_pending_legacy_rental.h"
 #include "rentals/operations/pricing/normalize_tariff_kind.h"
@@ -147,10 +148,10 @@ Json legacyBookingCreatePayload(const LegacyBookingCreate& c, const std::string&
     p["half_hours"] = c.halfHour;
     p["days"] = days;
     p["has_card"] = c.client.has_card;
-    p["total_price"] = c.total;
-    p["prepayment_amount"] = c.prepayment;
+    p["total_price"] = moneyJsonReal(c.total);
+    p["prepayment_amount"] = moneyJsonReal(c.prepayment);
     p["payment_type"] = c.prepaymentMethod;
-    p["payment_status"] = bookingPaymentStatusFor(c.total, c.prepayment);
+    p["payment_status"] = bookingPaymentStatusFor(c.total.roubles(), c.prepayment.roubles());
     p["status"] = "reserved";
     p["start_time"] = c.start.toUtc().toIso8601();
     p["end_time"] = end.toUtc().toIso8601();

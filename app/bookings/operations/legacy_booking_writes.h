@@ -11,6 +11,7 @@
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -31,8 +32,8 @@ struct LegacyBookingCreate {
     bool halfHour = false;
     std::int64_t days = 1;
     std::string tariffKind = "hourly";
-    double total = 0;
-    double prepayment = 0;
+    Money total;
+    Money prepayment;
     std::string prepaymentMethod;
     std::string comment;
     std::optional<std::int64_t> employeeId;

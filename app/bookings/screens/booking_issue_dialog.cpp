@@ -215,10 +215,10 @@ void BookingIssueDialog::redraw() {
     line->addWidget(longer);
     dynamic_->addWidget(durationRow);
 
-    const double due = issueSurcharge(view_.inputs, state_);
-    const std::pair<const char*, double> rows[] = {{"Сумма проката", issueRentalSum(view_.inputs, state_)},
-                                                   {"Учтённая предоплата", issuePrepaymentCredit(view_.inputs, state_)},
-                                                   {"Доплата сейчас", due}};
+    const Money due = issueSurcharge(view_.inputs, state_);
+    const std::pair<const char*, Money> rows[] = {{"Сумма проката", issueRentalSum(view_.inputs, state_)},
+                                                  {"Учтённая предоплата", issuePrepaymentCredit(view_.inputs, state_)},
+                                                  {"Доплата сейчас", due}};
     int index = 0;
     for (const auto& [caption, amount] : rows) {
         auto* row = new QWidget(dynamicBox_);
@@ -231,7 +231,7 @@ void BookingIssueDialog::redraw() {
         values->addWidget(value);
         dynamic_->addWidget(row);
     }
-    if (isPositiveMoney(due)) {
+    if (due.isPositive()) {
         auto* method = new LabeledChoiceField(
             "Способ доплаты", state_.paymentMethod,
             {{QStringLiteral("Наличные"), QString::fromStdString(paymentMethodName("cash"))},

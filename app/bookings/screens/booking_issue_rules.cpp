@@ -45,25 +45,26 @@ bool issueIsWholeDay(const BookingIssueInputs& inputs, const BookingIssueState& 
     return isWholeDayTariff(issueSelectedItems(inputs, state), issueTariffKind(inputs, state));
 }
 
-double issueRentalSum(const BookingIssueInputs& inputs, const BookingIssueState& state) {
+Money issueRentalSum(const BookingIssueInputs& inputs, const BookingIssueState& state) {
     const ClientRecord* client = inputs.client ? &*inputs.client : nullptr;
     const std::string kind = issueTariffKind(inputs, state);
-    double sum = 0;
+    Money sum;
     for (const InventoryItemRecord& item : issueSelectedItems(inputs, state))
-        sum += computeRentalItemPrice(client, state.choice.durationMinutes, item, kind, inputs.booking.has_card);
+        sum += Money::fromRoubles(
+            computeRentalItemPrice(client, state.choice.durationMinutes, item, kind, inputs.booking.has_card));
     return sum;
 }
 
-double issuePrepaymentCredit(const BookingIssueInputs& inputs, const BookingIssueState& state) {
-    if (inputs.items.empty()) return 0;
+Money issuePrepaymentCredit(const BookingIssueInputs& inputs, const BookingIssueState& state) {
+    if (inputs.items.empty()) return Money();
     const double share = inputs.booking.prepayment_amount *
                          static_cast<double>(issueSelectedItems(inputs, state).size()) /
                          static_cast<double>(inputs.items.size());
-    return std::round(share * 100.0) / 100.0;
+    return Money::fromKopecks(std::llround(share * 100.0));
 }
 
-double issueSurcharge(const BookingIssueInputs& inputs, const BookingIssueState& state) {
-    return std::max(0.0, issueRentalSum(inputs, state) - issuePrepaymentCredit(inputs, state));
+Money issueSurcharge(const BookingIssueInputs& inputs, const BookingIssueState& state) {
+    return std::max(Money(), issueRentalSum(inputs, state) - issuePrepaymentCredit(inputs, state));
 }
 
 std::string issueDurationText(const BookingIssueInputs& inputs, const BookingIssueState& state) {
@@ -100,8 +101,8 @@ std::optional<BookingIssueChoice> confirmBookingIssue(const BookingIssueInputs& 
         state.error = "Выберите ответственного сотрудника для создаваемого проката.";
         return std::nullopt;
     }
-    const double sum = issueRentalSum(inputs, state);
-    if (moneyToKopecks(issuePrepaymentCredit(inputs, state)) > moneyToKopecks(sum)) {
+    const Money sum = issueRentalSum(inputs, state);
+    if (issuePrepaymentCredit(inputs, state) > sum) {
         state.error =
             "Предоплата больше новой суммы. Нужен отдельный возврат, поэтому такую выдачу нельзя провести "
             "молча.";

@@ -4,6 +4,7 @@
 // sums it shows (rental sum, the prepayment counted for the chosen items,
 // the amount due now) and the checks of "Выдать".
 
+#include "core/text/money.h"
 #include "rentals/screens/initial/booking_initial_state.h"
 
 #include <cstdint>
@@ -23,8 +24,8 @@ struct BookingIssueChoice {
     std::vector<InventoryItemRecord> items;
     std::int64_t durationMinutes = 0;
     std::string tariffKind;
-    double rentalSum = 0;
-    double amountDue = 0;
+    Money rentalSum;
+    Money amountDue;
     std::string paymentMethod;
     std::optional<std::int64_t> employeeId;
     std::string promoCode;  // trimmed, upper case
@@ -36,11 +37,11 @@ std::vector<InventoryItemRecord> issueSelectedItems(const BookingIssueInputs& in
 // a category tariff code.
 std::string issueTariffKind(const BookingIssueInputs& inputs, const BookingIssueState& state);
 bool issueIsWholeDay(const BookingIssueInputs& inputs, const BookingIssueState& state);
-double issueRentalSum(const BookingIssueInputs& inputs, const BookingIssueState& state);
+Money issueRentalSum(const BookingIssueInputs& inputs, const BookingIssueState& state);
 // The prepayment times the chosen share of the booked items, in kopecks
 // rounded half away from zero; 0 without booked items.
-double issuePrepaymentCredit(const BookingIssueInputs& inputs, const BookingIssueState& state);
-double issueSurcharge(const BookingIssueInputs& inputs, const BookingIssueState& state);
+Money issuePrepaymentCredit(const BookingIssueInputs& inputs, const BookingIssueState& state);
+Money issueSurcharge(const BookingIssueInputs& inputs, const BookingIssueState& state);
 // "N сут." for whole days, else "N ч" or "N ч 30 мин".
 std::string issueDurationText(const BookingIssueInputs& inputs, const BookingIssueState& state);
 

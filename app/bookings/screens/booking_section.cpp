@@ -15,6 +15,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "rentals/operations/bodies/build_booking_activate_operation.h"
@@ -197,7 +198,7 @@ std::optional<Json> recordBookingPrepaymentCashEntry(ShellBookings* s, const Boo
     in.comment = "Бронь: " + clientDisplayName(result.client);
     in.date = state.clock().now().toLocal().toIso8601().substr(0, 10);
     in.employee = s->road().findEmployeeForCurrentUser();
-    in.amount = result.prepayment;
+    in.amount = Money::fromRoubles(result.prepayment);
     in.point = point;
     in.paymentMethod = result.prepaymentMethod;
     in.at = state.clock().now().toUtc().toIso8601();
@@ -235,8 +236,8 @@ QCoro::Task<void> createBooking(ShellBookings* s, BookingFormResult result) {
         request.halfHour = result.halfHour;
         request.days = result.days;
         request.tariffKind = result.tariffKind;
-        request.total = result.price;
-        request.prepayment = result.prepayment;
+        request.total = Money::fromRoubles(result.price);
+        request.prepayment = Money::fromRoubles(result.prepayment);
         request.prepaymentMethod = result.prepaymentMethod;
         request.comment = result.comment;
         request.employeeId = employeeReference(s, result.employeeId);
@@ -325,13 +326,8 @@ struct IssuePreparation {
     std::vector<EmployeeRecord> employees;
 };
 
-double reservedAmount(const Json& reservation, const char* key) {
-    const Json value = reservation.value(key, Json());
-    if (value.is_number()) return value.get<double>();
-    if (value.is_string()) {
-        const std::optional<double> parsed = realFromText(value.get<std::string>());
-        if (parsed && std::isfinite(*parsed)) return *parsed;
-    }
+Money reservedAmount(const Json& reservation, const char* key) {
+    if (const std::optional<Money> amount = parseExactMoney(reservation.value(key, Json()))) return *amount;
     throw StateError(std::string("Сервер вернул некорректную сумму промокода: ") + key + ".");
 }
 
@@ -339,8 +335,8 @@ double reservedAmount(const Json& reservation, const char* key) {
 struct PromoIssue {
     std::string operationId;
     Instant occurredAt;
-    double total = 0;
-    double due = 0;
+    Money total;
+    Money due;
     std::optional<Json> reservation;
     bool ended = false;  // the cashier gave up or the view is gone
 };
@@ -396,12 +392,12 @@ QCoro::Task<PromoIssue> reserveIssuePromotion(ShellBookings* s, IssuePreparation
     }
     issue.reservation = reserved;
     issue.total = reservedAmount(reserved, "net_amount");
-    const double share = plan.selectedPrepayment;
-    if (moneyToKopecks(share) > moneyToKopecks(issue.total)) {
+    const Money share = plan.selectedPrepayment;
+    if (share > issue.total) {
         co_await releaseIssuePromotion(s, booking, reserved, plan.rentalId);
         throw StateError("Предоплата больше суммы после скидки. Сначала оформи возврат предоплаты; резерв освобождён.");
     }
-    issue.due = subtractRentalDiscount(issue.total, share);
+    issue.due = Money::fromRoubles(subtractRentalDiscount(issue.total.roubles(), share.roubles()));
     if (!road.viewShown()) {
         issue.ended = true;
         co_return issue;
@@ -479,13 +475,11 @@ QCoro::Task<void> issueBody(ShellBookings* s, IssuePreparation prepared, Booking
         in.booking = booking;
         // The rest after a prepayment is a surcharge; a booking paid wholly at
         // its issue has none, and the rentals list shows no surcharge for it.
-        if (isPositiveMoney(promo.due))
-            in.cashEntries.push_back({std::nullopt, Money::fromRoubles(promo.due),
-                                      normalizePaymentMethodCode(choice.paymentMethod), "Прокат",
-                                      moneyToKopecks(promo.due) < moneyToKopecks(promo.total)
-                                          ? "Доплата при выдаче брони"
-                                          : "Оплата при выдаче брони"});
-        in.total = Money::fromRoubles(promo.total);
+        if (promo.due.isPositive())
+            in.cashEntries.push_back(
+                {std::nullopt, promo.due, normalizePaymentMethodCode(choice.paymentMethod), "Прокат",
+                 promo.due < promo.total ? "Доплата при выдаче брони" : "Оплата при выдаче брони"});
+        in.total = promo.total;
         in.employee = *employee;
         // The rental starts when the cashier confirms its last step; with a
         // promo code the reservation's moment stays, so that a retry reserves

@@ -109,7 +109,7 @@ BookingsMetrics bookingsMetrics(const std::vector<BookingRecord>& bookings, cons
         if (isLateBooking(b, now)) ++m.late;
         if (isIssuedBooking(b)) ++m.issued;
         if (isCancelledLikeBooking(b)) ++m.cancelled;
-        m.amount += b.total_price;
+        m.amount += Money::fromRoubles(b.total_price);
     }
     return m;
 }
@@ -143,15 +143,15 @@ BookingRowCounts bookingRowCounts(const std::vector<BookingRecord>& loaded) {
     return counts;
 }
 
-double bookingRowAmount(const BookingRecord& row, const BookingRowCounts& counts) {
+Money bookingRowAmount(const BookingRecord& row, const BookingRowCounts& counts) {
     // A priced bike carries its own price.
     if (row.pricing_snapshot && row.pricing_snapshot->is_object()) {
         const Json gross = row.pricing_snapshot->value("gross_amount_kopecks", Json());
-        if (gross.is_number()) return static_cast<double>(std::llround(gross.get<double>())) / 100.0;
+        if (gross.is_number()) return Money::fromKopecks(std::llround(gross.get<double>()));
     }
     const auto found = counts.find(bookingKey(row));
     const std::int64_t rows = found == counts.end() ? 0 : found->second;
-    return rows > 1 ? row.total_price / static_cast<double>(rows) : row.total_price;
+    return Money::fromRoubles(rows > 1 ? row.total_price / static_cast<double>(rows) : row.total_price);
 }
 
 std::vector<ChoiceOption> bookingStatusOptions() {
@@ -187,10 +187,10 @@ std::string bookingStatusChipText(const BookingRecord& booking) {
     return statusLabelInDomain("booking", status, bookingStatusWord(status));
 }
 
-std::string bookingTimeDetails(const BookingRecord& b, double amount) {
+std::string bookingTimeDetails(const BookingRecord& b, Money amount) {
     const std::string end = shortTime(b.end_time);
     return joinParts({bookingContactPhone(b), shortTime(b.start_time), end.empty() ? std::string() : "до " + end,
-                      amount > 0 ? formatRublesExact(amount) : std::string()});
+                      amount.isPositive() ? formatRublesExact(amount) : std::string()});
 }
 
 std::optional<BookingRecord> resolvedBookingSelection(const std::vector<BookingRecord>& loaded,

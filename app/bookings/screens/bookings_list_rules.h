@@ -6,6 +6,7 @@
 #include "cache/records/booking_record.h"
 #include "core/base/clock.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 #include "ui/kit/row_context_action.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ struct BookingsMetrics {
     std::int64_t late = 0;
     std::int64_t issued = 0;
     std::int64_t cancelled = 0;
-    double amount = 0;
+    Money amount;
 };
 // Over every loaded booking, never the filtered ones; a booking of several
 // bikes counts once, with its total once.
@@ -57,7 +58,7 @@ using BookingRowCounts = std::unordered_map<std::string, std::int64_t>;
 BookingRowCounts bookingRowCounts(const std::vector<BookingRecord>& loaded);
 // The row's share of its booking's total: the bike's own priced amount,
 // else the total split evenly over the booking's loaded rows.
-double bookingRowAmount(const BookingRecord& row, const BookingRowCounts& counts);
+Money bookingRowAmount(const BookingRecord& row, const BookingRowCounts& counts);
 
 // "Все", the booking statuses with "Отменена с возвратом" after
 // "Отменена".
@@ -70,7 +71,7 @@ std::vector<ChoiceOption> bookingPaymentOptions();
 std::string bookingStatusChipText(const BookingRecord& booking);
 // "Клиент / время" below the name: phone, start, "до " end and the row's
 // amount when above 0, joined with " · ".
-std::string bookingTimeDetails(const BookingRecord& booking, double amount);
+std::string bookingTimeDetails(const BookingRecord& booking, Money amount);
 
 // The loaded booking the shell's selection names (the same booking), else
 // the shell's own; without one the loaded booking of the local id.

@@ -413,7 +413,7 @@ void NewBookingDialog::redraw() {
     duration_->setText(toQString(bookingPeriodLabel(state_)));
     shorter_->setEnabled(idle && !sup && minutes > step);
     longer_->setEnabled(idle && !sup);
-    const double total = bookingFormTotal(state_);
+    const Money total = bookingFormTotal(state_);
     price_->setText(toQString(formatRublesExact(total) + " · " + std::to_string(state_.items.size()) + " шт. · " +
                               bookingPeriodLabel(state_)));
     if (toStdString(prepayment_->text()) != state_.prepaymentText)

@@ -151,13 +151,13 @@ void changeBookingFinish(BookingFormState& state, const Instant& finish) {
     state.end = rentalEndForTariff(state.start, state.tariffKind);
 }
 
-double bookingFormTotal(const BookingFormState& state) {
+Money bookingFormTotal(const BookingFormState& state) {
     const std::int64_t minutes = minutesOf(state);
     const ClientRecord* client = state.client ? &*state.client : nullptr;
-    double total = 0;
+    Money total;
     for (const InventoryItemRecord& item : state.items) {
         try {
-            total += computeRentalItemPrice(client, minutes, item, state.tariffKind);
+            total += Money::fromRoubles(computeRentalItemPrice(client, minutes, item, state.tariffKind));
         } catch (const std::exception&) {
             // A category without a loaded tariff: the tariff check names it.
         }

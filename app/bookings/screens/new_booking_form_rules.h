@@ -7,6 +7,7 @@
 #include "cache/records/client_record.h"
 #include "cache/records/employee_record.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 #include "rentals/screens/booking_form/booking_form_rules.h"
 #include "ui/kit/row_context_action.h"
 
@@ -34,7 +35,7 @@ void changeBookingStart(BookingFormState& state, const Instant& start);
 void changeBookingFinish(BookingFormState& state, const Instant& finish);
 
 // The chosen bikes' prices for the client, the length and the kind.
-double bookingFormTotal(const BookingFormState& state);
+Money bookingFormTotal(const BookingFormState& state);
 // "ночь до 10:30", "сутки", "N сут.", the SUP periods, else the length in
 // hours and minutes.
 std::string bookingPeriodLabel(const BookingFormState& state);

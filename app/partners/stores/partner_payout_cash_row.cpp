@@ -4,6 +4,7 @@
 #include "core/base/instant.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/sqlite/sqlite_database.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
 
@@ -30,8 +31,8 @@ void applyPartnerPayoutCashRow(MainDatabase& database, const Json& body, const J
     const std::string occurredAt = memberText(body, "occurred_at");
     const std::optional<Instant> at = Instant::parseIso8601(occurredAt);
     // The body's amount is money text of two decimals (its intent checked it).
-    const double amount = toDoubleLenient(body.value("amount", Json()));
-    if (rowId.empty() || pointId.empty() || !at || !(amount > 0)) return;
+    const std::optional<Money> amount = parseExactMoney(body.value("amount", Json()));
+    if (rowId.empty() || pointId.empty() || !at || !amount || !amount->isPositive()) return;
     std::string method = toLowerText(memberText(body, "payment_method"));
     if (method.empty()) method = "cash";
     EntityCacheStore cache(database);
@@ -50,7 +51,7 @@ void applyPartnerPayoutCashRow(MainDatabase& database, const Json& body, const J
         row["id"] = rowId;
         row["type"] = "expense";
         row["category"] = "Выплата партнёру";
-        row["amount"] = amount;
+        row["amount"] = moneyJsonReal(*amount);
         row["payment_method"] = method;
         row["payment_type_display"] = method;
         row["comment"] = body.value("comment", Json());

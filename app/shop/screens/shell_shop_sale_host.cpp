@@ -205,8 +205,8 @@ QCoro::Task<std::string> saveNewBikeShopCard(ShellShopSaleHost* host, ShopPartCa
     BusinessOperationStore* store = host->operations();
     if (store == nullptr) throw StateError("Карточка товара не сохранена: нет связи с базой операций.");
     CatalogCardRepository repository(*store);
-    co_return saveShopPartCard(repository, card.category, card.name, card.sku, card.point, card.purchasePrice.roubles(),
-                               card.sellingPrice.roubles(), std::string());
+    co_return saveShopPartCard(repository, card.category, card.name, card.sku, card.point, card.purchasePrice,
+                               card.sellingPrice, std::string());
 }
 
 std::map<const AppShellRuntime*, std::weak_ptr<ShellShopSaleHost>>& installedShopSaleHosts() {

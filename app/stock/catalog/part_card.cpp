@@ -4,7 +4,9 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
+#include "rentals/operations/rules/rental_money.h"
 #include "stock/lines/stock_lines.h"
 
 #include <algorithm>
@@ -81,7 +83,7 @@ bool findPartByCatalogReference(const PartStockRecord& part, const std::string& 
 
 std::string savePartCardOnNext(CatalogCardRepository& store, const std::string& category, const std::string& name,
                                const std::optional<RentalPoint>& point, std::int64_t quantity,
-                               const std::optional<PartStockRecord>& part, double purchasePrice, double sellingPrice,
+                               const std::optional<PartStockRecord>& part, Money purchasePrice, Money sellingPrice,
                                const std::string& sku, const std::string& description) {
     if (quantity < 0) throw StateError("Остаток запчасти не может быть отрицательным.");
     EntityCacheStore& cache = store.entityCache();
@@ -116,8 +118,8 @@ std::string savePartCardOnNext(CatalogCardRepository& store, const std::string& 
     payload["category"] = trimText(category);
     payload["description"] = trimText(description);
     if (!cached) payload["qty"] = 0;
-    payload["price"] = sellingPrice;
-    payload["purchase_price"] = purchasePrice;
+    payload["price"] = moneyJsonReal(sellingPrice);
+    payload["purchase_price"] = moneyJsonReal(purchasePrice);
     const std::string pointId = point && point->external_id ? trimText(*point->external_id) : std::string();
     if (!pointId.empty()) payload["point_id"] = pointId;
     const Json createdAt = cachedPayload.value("created_at", Json());
@@ -131,8 +133,8 @@ std::string savePartCardOnNext(CatalogCardRepository& store, const std::string& 
 }
 
 std::string saveShopPartCard(CatalogCardRepository& store, const std::string& category, const std::string& name,
-                             const std::string& sku, const std::optional<RentalPoint>& point, double purchasePrice,
-                             double sellingPrice, const std::string& description,
+                             const std::string& sku, const std::optional<RentalPoint>& point, Money purchasePrice,
+                             Money sellingPrice, const std::string& description,
                              const std::optional<PartStockRecord>& part) {
     const std::int64_t quantity = part ? part->quantity : 0;
     return savePartCardOnNext(store, category, name, point, quantity, part, purchasePrice, sellingPrice, sku,

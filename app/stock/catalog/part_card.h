@@ -6,6 +6,7 @@
 
 #include "cache/records/part_stock_record.h"
 #include "cache/store/rental_point.h"
+#include "core/text/money.h"
 #include "repairs/operations/catalog/catalog_card_repository.h"
 
 #include <optional>
@@ -55,14 +56,14 @@ bool findPartByCatalogReference(const PartStockRecord& part, const std::string& 
 // quantity 0 and an existing one with its cached quantity (StateErrors).
 std::string savePartCardOnNext(CatalogCardRepository& store, const std::string& category, const std::string& name,
                                const std::optional<RentalPoint>& point, std::int64_t quantity,
-                               const std::optional<PartStockRecord>& part, double purchasePrice, double sellingPrice,
+                               const std::optional<PartStockRecord>& part, Money purchasePrice, Money sellingPrice,
                                const std::string& sku, const std::string& description);
 
 // The card of a part or shop item the shop creates (no part) or edits,
 // with the part's own quantity kept; answers the entity id.
 std::string saveShopPartCard(CatalogCardRepository& store, const std::string& category, const std::string& name,
-                             const std::string& sku, const std::optional<RentalPoint>& point, double purchasePrice,
-                             double sellingPrice, const std::string& description,
+                             const std::string& sku, const std::optional<RentalPoint>& point, Money purchasePrice,
+                             Money sellingPrice, const std::string& description,
                              const std::optional<PartStockRecord>& part = std::nullopt);
 
 }  // namespace nurv

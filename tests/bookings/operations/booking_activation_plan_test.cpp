@@ -34,7 +34,7 @@ protected:
         booking.prepayment_amount = 100;
     }
     BookingActivationPlan plan(std::vector<std::string> bikes, double total) {
-        return planBookingActivation(*store, kOperation, booking, bikes, total);
+        return planBookingActivation(*store, kOperation, booking, bikes, Money::fromRoubles(total));
     }
     BookingRecord booking;
 };
@@ -54,7 +54,7 @@ TEST_F(BookingActivationPlanTest, SplitsPrepaymentOverAllItemsAndPricesTheChosen
     };
     for (const Case& c : cases) {
         const BookingActivationPlan made = plan(c.bikes, c.total);
-        EXPECT_NEAR(made.selectedPrepayment, c.share, 1e-9);
+        EXPECT_NEAR(made.selectedPrepayment.roubles(), c.share, 1e-9);
         ASSERT_EQ(made.items.size(), c.prices.size());
         for (std::size_t k = 0; k < c.prices.size(); ++k) EXPECT_NEAR(made.items[k].price, c.prices[k], 1e-9);
     }

@@ -48,8 +48,8 @@ protected:
         r.point = RentalPoint{1, "Центр", std::string(kPoint)};
         r.start = clock.now() + std::chrono::hours(2);
         r.hours = 2;
-        r.total = 1200;
-        r.prepayment = prepayment;
+        r.total = Money::fromKopecks(120000);
+        r.prepayment = Money::fromRoubles(prepayment);
         r.prepaymentMethod = "Наличные";
         r.employeeId = "a0000000-0000-4000-8000-000000000009";
         if (prepayment > 0) {
@@ -57,7 +57,7 @@ protected:
             cash.category = "Предоплата брони";
             cash.comment = "Бронь: Смирнова Ольга";
             cash.date = "2026-01-01";
-            cash.amount = prepayment;
+            cash.amount = Money::fromRoubles(prepayment);
             cash.point = r.point;
             cash.paymentMethod = "Наличные";
             cash.at = "2026-01-01T08:00:00Z";
@@ -146,7 +146,7 @@ TEST_F(BookingOperationStoreTest, EachRefusalWritesNothing) {
          "Предоплату брони можно принять наличными, картой или переводом."},
         {"negative prepayment",
          [](BookingCreateRequest& r) {
-             r.prepayment = -1;
+             r.prepayment = Money::fromKopecks(-100);
              r.prepaymentCash.reset();
          },
          "Предоплата брони не может быть отрицательной."},

@@ -32,8 +32,8 @@ protected:
         c.start = clock.now() + std::chrono::hours(1);
         c.hours = 2;
         c.halfHour = true;
-        c.total = 900;
-        c.prepayment = 300;
+        c.total = Money::fromKopecks(90000);
+        c.prepayment = Money::fromKopecks(30000);
         c.prepaymentMethod = "Наличные";
         return c;
     }

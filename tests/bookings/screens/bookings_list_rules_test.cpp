@@ -96,7 +96,7 @@ TEST_F(BookingsListRulesTest, TilesCountEveryLoadedBookingAndTheSummaryFollowsTh
     EXPECT_EQ(m.late, 1);
     EXPECT_EQ(m.issued, 1);
     EXPECT_EQ(m.cancelled, 2);  // canceled and no-show; not the refund status
-    EXPECT_DOUBLE_EQ(m.amount, 2100);
+    EXPECT_DOUBLE_EQ(m.amount.roubles(), 2100);
     EXPECT_EQ(bookingsSummaryText(loaded, loaded), "активно 2 · всего 6");
     const std::vector<BookingRecord> shown = filterBookings(loaded, {"", "late", "", "", ""}, clock);
     EXPECT_EQ(bookingsSummaryText(loaded, shown), "активно 1 · 1 из 6");
@@ -141,19 +141,19 @@ TEST_F(BookingsListRulesTest, ABookingOfTwoBikesCountsOnceAndEachRowShowsItsShar
     EXPECT_EQ(m.open, 1);
     EXPECT_EQ(m.today, 2);
     EXPECT_EQ(m.cancelled, 1);
-    EXPECT_DOUBLE_EQ(m.amount, 800);
+    EXPECT_DOUBLE_EQ(m.amount.roubles(), 800);
     EXPECT_EQ(bookingsSummaryText(rows, rows), "активно 1 · всего 2");
     EXPECT_EQ(bookingsSummaryText(rows, {rows[0], rows[1]}), "активно 1 · 1 из 2");
     const BookingRowCounts counts = bookingRowCounts(rows);
-    EXPECT_DOUBLE_EQ(bookingRowAmount(rows[0], counts), 250);
-    EXPECT_DOUBLE_EQ(bookingRowAmount(rows[2], counts), 300);
+    EXPECT_DOUBLE_EQ(bookingRowAmount(rows[0], counts).roubles(), 250);
+    EXPECT_DOUBLE_EQ(bookingRowAmount(rows[2], counts).roubles(), 300);
     // A row of a booking not loaded keeps its whole total.
     BookingRecord other = single;
     other.local_booking_id = "bk-elsewhere";
-    EXPECT_DOUBLE_EQ(bookingRowAmount(other, counts), 300);
+    EXPECT_DOUBLE_EQ(bookingRowAmount(other, counts).roubles(), 300);
     // A priced bike shows its own price.
     rows[1].pricing_snapshot = Json{{"gross_amount_kopecks", 32000}};
-    EXPECT_DOUBLE_EQ(bookingRowAmount(rows[1], counts), 320);
+    EXPECT_DOUBLE_EQ(bookingRowAmount(rows[1], counts).roubles(), 320);
 }
 
 TEST_F(BookingsListRulesTest, ChipsDetailsAndSelection) {

@@ -128,11 +128,11 @@ BookingIssueInputs issueOf(std::size_t items, double prepayment) {
 TEST(BookingIssueRulesTest, ThePrepaymentIsSharedOverTheChosenItems) {
     const BookingIssueInputs inputs = issueOf(3, 1000);
     BookingIssueState state = openingBookingIssueState(inputs);
-    EXPECT_DOUBLE_EQ(issuePrepaymentCredit(inputs, state), 1000);
+    EXPECT_DOUBLE_EQ(issuePrepaymentCredit(inputs, state).roubles(), 1000);
     toggleIssueItem(inputs, state, 3, false);
-    EXPECT_DOUBLE_EQ(issuePrepaymentCredit(inputs, state), 666.67);
+    EXPECT_DOUBLE_EQ(issuePrepaymentCredit(inputs, state).roubles(), 666.67);
     toggleIssueItem(inputs, state, 2, false);
-    EXPECT_DOUBLE_EQ(issuePrepaymentCredit(inputs, state), 333.33);
+    EXPECT_DOUBLE_EQ(issuePrepaymentCredit(inputs, state).roubles(), 333.33);
     toggleIssueItem(inputs, state, 1, false);
     EXPECT_FALSE(confirmBookingIssue(inputs, state, false));
     EXPECT_EQ(state.error, "Выберите хотя бы одну позицию для выдачи.");

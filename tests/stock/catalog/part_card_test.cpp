@@ -106,8 +106,9 @@ protected:
 
 TEST_F(PartCardSaveTest, ANewCardIsOneEntityWithZeroStockAndOneEvent) {
     CatalogCardRepository repository = cards();
-    const std::string id = savePartCardOnNext(repository, "Колёса", " Покрышка 26 ", RentalPoint{1, "Центр", kPoint}, 0,
-                                              std::nullopt, 900, 1500.5, " K-26 ", "");
+    const std::string id =
+        savePartCardOnNext(repository, "Колёса", " Покрышка 26 ", RentalPoint{1, "Центр", kPoint}, 0, std::nullopt,
+                           Money::fromKopecks(90000), Money::fromKopecks(150050), " K-26 ", "");
     EXPECT_TRUE(isUuidText(id));
     EXPECT_EQ(query("SELECT revision, json_type(payload_json,'$.qty'), json_extract(payload_json,'$.qty'), "
                     "json_extract(payload_json,'$.name'), json_extract(payload_json,'$.sku'), "
@@ -116,7 +117,8 @@ TEST_F(PartCardSaveTest, ANewCardIsOneEntityWithZeroStockAndOneEvent) {
               "1|integer|0|Покрышка 26|K-26|1500.5|" + std::string(kPoint));
     EXPECT_EQ(query("SELECT count(*), entity_id, operation FROM next_outbox_events"), "1|" + id + "|upsert");
     const std::string before = dump();
-    EXPECT_THROW(savePartCardOnNext(repository, "", "Камера", std::nullopt, 3, std::nullopt, 0, 0, "", ""), StateError);
+    EXPECT_THROW(savePartCardOnNext(repository, "", "Камера", std::nullopt, 3, std::nullopt, Money(), Money(), "", ""),
+                 StateError);
     EXPECT_EQ(dump(), before);
 }
 
@@ -124,10 +126,12 @@ TEST_F(PartCardSaveTest, AnEditKeepsTheStockMovesThePointAndMergesIntoTheUnsentE
     seedChain();
     CatalogCardRepository repository = cards();
     EXPECT_EQ(savePartCardOnNext(repository, "Трансмиссия", "Цепь KMC", RentalPoint{2, "Набережная", kOther}, 5,
-                                 cachedChain(5), 700, 1200, "X11", "11 скоростей"),
+                                 cachedChain(5), Money::fromKopecks(70000), Money::fromKopecks(120000), "X11",
+                                 "11 скоростей"),
               kChain);
     EXPECT_EQ(savePartCardOnNext(repository, "Трансмиссия", "Цепь KMC X11", RentalPoint{2, "Набережная", kOther}, 5,
-                                 cachedChain(5), 700, 1250, "X11", "11 скоростей"),
+                                 cachedChain(5), Money::fromKopecks(70000), Money::fromKopecks(125000), "X11",
+                                 "11 скоростей"),
               kChain);
     EXPECT_EQ(query("SELECT revision, json_extract(payload_json,'$.qty'), json_extract(payload_json,'$.point_id'), "
                     "json_extract(payload_json,'$.created_at'), json_type(payload_json,'$._stock_change') FROM "
@@ -140,7 +144,7 @@ TEST_F(PartCardSaveTest, AnEditKeepsTheStockMovesThePointAndMergesIntoTheUnsentE
 
     const std::string before = dump();
     try {
-        savePartCardOnNext(repository, "", "Цепь", std::nullopt, 4, cachedChain(4), 0, 0, "", "");
+        savePartCardOnNext(repository, "", "Цепь", std::nullopt, 4, cachedChain(4), Money(), Money(), "", "");
         ADD_FAILURE();
     } catch (const StateError& error) {
         EXPECT_STREQ(error.what(),
@@ -150,7 +154,7 @@ TEST_F(PartCardSaveTest, AnEditKeepsTheStockMovesThePointAndMergesIntoTheUnsentE
     PartStockRecord lost = cachedChain(0);
     lost.local_ref = std::string("legacy-7");
     try {
-        savePartCardOnNext(repository, "", "Цепь", std::nullopt, 0, lost, 0, 0, "", "");
+        savePartCardOnNext(repository, "", "Цепь", std::nullopt, 0, lost, Money(), Money(), "", "");
         ADD_FAILURE();
     } catch (const StateError& error) {
         EXPECT_STREQ(error.what(),
@@ -162,8 +166,9 @@ TEST_F(PartCardSaveTest, AnEditKeepsTheStockMovesThePointAndMergesIntoTheUnsentE
 
 TEST_F(PartCardSaveTest, TheShopCardIsANewCardWithZeroStock) {
     CatalogCardRepository repository = cards();
-    const std::string id = saveShopPartCard(repository, "Новые велосипеды", "Stels Navigator", "SN-700",
-                                            RentalPoint{1, "Центр", kPoint}, 20000, 31000, "");
+    const std::string id =
+        saveShopPartCard(repository, "Новые велосипеды", "Stels Navigator", "SN-700", RentalPoint{1, "Центр", kPoint},
+                         Money::fromKopecks(2000000), Money::fromKopecks(3100000), "");
     EXPECT_EQ(query("SELECT json_extract(payload_json,'$.category'), json_extract(payload_json,'$.qty'), "
                     "json_extract(payload_json,'$.purchase_price') FROM next_entity_cache WHERE entity_id = '" +
                     id + "'"),

@@ -170,8 +170,9 @@ QCoro::Task<void> savePartCardBody(std::shared_ptr<ShellStockActions> actions, P
         }
     }
     CatalogCardRepository cards(actions->operations());
-    const std::string partId = savePartCardOnNext(cards, category, name, point, selected ? selected->quantity : 0,
-                                                  selected, purchasePrice, sellingPrice, article, description);
+    const std::string partId =
+        savePartCardOnNext(cards, category, name, point, selected ? selected->quantity : 0, selected,
+                           Money::fromRoubles(purchasePrice), Money::fromRoubles(sellingPrice), article, description);
     const bool initialStock = !selected && quantity > 0;
     if (initialStock) {
         const std::string operationId = generateUuidV4();
