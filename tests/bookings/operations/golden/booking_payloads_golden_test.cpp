@@ -143,7 +143,7 @@ TEST_F(BookingPayloadsGoldenTest, TheBookingWritersPayloadsAreTheRecordedOnesByt
     }
 
     const std::string payloads = storedPayloads();
-    expectGoldenText(goldenFile(), payloads);
+    expectGoldenText(payloads, goldenFile());
 }
 
 }  // namespace

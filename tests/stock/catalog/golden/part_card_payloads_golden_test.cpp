@@ -67,7 +67,7 @@ TEST_F(PartCardPayloadsGoldenTest, ThePartCardPayloadsAreTheRecordedOnesByteForB
                "SELECT entity_type, revision, payload_json FROM next_entity_cache WHERE entity_type = 'parts' "
                "ORDER BY rowid")
         << "\n";
-    expectGoldenText(goldenFile(), maskedIds(out.str()));
+    expectGoldenText(maskedIds(out.str()), goldenFile());
 }
 
 }  // namespace
