@@ -375,15 +375,15 @@ protected:
         in.shiftlessPermitted = isAdministratorLogin(&login);  // as the rental form sets it
         double total = 0;
         for (const InventoryItemRecord& bike : free) {
-            const double price = computeRentalItemPrice(&client, 60, bike, "hourly", false);
+            const double price = computeRentalItemPrice(&client, 60, bike, "hourly", false).roubles();
             const std::string bikeId = bike.local_ref.value_or(std::string());
             in.items.push_back(RentalItemPriceLine{deriveRentalItemId(in.rentalId, bikeId), bikeId,
                                                    Money::fromRoubles(price), bike.revision, std::nullopt,
                                                    bike.equipment_ordinal});
             total += price;
         }
-        in.cashEntries =
-            rentalPaymentCashEntries(planRentalPaymentChange(std::nullopt, "cash", true, 0, total), "Оплата проката");
+        in.cashEntries = rentalPaymentCashEntries(
+            planRentalPaymentChange(std::nullopt, "cash", true, Money(), Money::fromRoubles(total)), "Оплата проката");
         testing::runTask(buildRentalCreateOperation(operations.get(), std::move(in)));
     }
     // A repair of the point ready to go back, issued with what is still

@@ -50,8 +50,7 @@ Money issueRentalSum(const BookingIssueInputs& inputs, const BookingIssueState& 
     const std::string kind = issueTariffKind(inputs, state);
     Money sum;
     for (const InventoryItemRecord& item : issueSelectedItems(inputs, state))
-        sum += Money::fromRoubles(
-            computeRentalItemPrice(client, state.choice.durationMinutes, item, kind, inputs.booking.has_card));
+        sum += computeRentalItemPrice(client, state.choice.durationMinutes, item, kind, inputs.booking.has_card);
     return sum;
 }
 

@@ -397,7 +397,7 @@ QCoro::Task<PromoIssue> reserveIssuePromotion(ShellBookings* s, IssuePreparation
         co_await releaseIssuePromotion(s, booking, reserved, plan.rentalId);
         throw StateError("Предоплата больше суммы после скидки. Сначала оформи возврат предоплаты; резерв освобождён.");
     }
-    issue.due = Money::fromRoubles(subtractRentalDiscount(issue.total.roubles(), share.roubles()));
+    issue.due = subtractRentalDiscount(issue.total, share);
     if (!road.viewShown()) {
         issue.ended = true;
         co_return issue;

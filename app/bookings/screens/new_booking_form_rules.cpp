@@ -157,7 +157,7 @@ Money bookingFormTotal(const BookingFormState& state) {
     Money total;
     for (const InventoryItemRecord& item : state.items) {
         try {
-            total += Money::fromRoubles(computeRentalItemPrice(client, minutes, item, state.tariffKind));
+            total += computeRentalItemPrice(client, minutes, item, state.tariffKind);
         } catch (const std::exception&) {
             // A category without a loaded tariff: the tariff check names it.
         }

@@ -29,7 +29,7 @@ InventoryItemSelection selectInventoryItemForEdit(InventoryCardForm& form, const
     form.price = formatEditAmount(item.price);  // to the kopeck: an unchanged save keeps it
     try {
         const double price =
-            rentalPriceForClient(item, pricing.client, quickRentalHours(pricing.hoursText), pricing.clubCard);
+            rentalPriceForClient(item, pricing.client, quickRentalHours(pricing.hoursText), pricing.clubCard).roubles();
         selection.rentalPrice = wholeNumber(price);
     } catch (const StateError&) {
         // No usable tariff of the item's category yet: the card still opens.

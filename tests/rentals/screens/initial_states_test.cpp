@@ -62,7 +62,7 @@ TEST(RentalEditDialogInitial, PaymentAndPaidAmount) {
     second.id = 12;
     inputs.lines.push_back(second);
     EXPECT_EQ(rentalEditDialogInitialState(inputs).paidAmountText, "500");
-    inputs.storedPaidAmount = 1499.499;
+    inputs.storedPaidAmount = Money::fromRoubles(1499.499);  // read to the kopeck: 1499.50
     EXPECT_EQ(rentalEditDialogInitialState(inputs).paidAmountText, "1499.50");
 }
 
@@ -310,7 +310,7 @@ TEST(RentalEditDialogOpening, EditAndCardInputs) {
     EXPECT_TRUE(edit.correctionMode);
     EXPECT_TRUE(edit.shellBusy);
     ASSERT_EQ(edit.clients.size(), 1U);  // the filtered list while the full one is empty
-    EXPECT_DOUBLE_EQ(*edit.storedPaidAmount, 1500.5);
+    EXPECT_DOUBLE_EQ(edit.storedPaidAmount->roubles(), 1500.5);
     EXPECT_EQ(edit.storedComment, "");
     EXPECT_EQ(edit.storedDeposit->status, "held");
     edit = rentalEditDialogOpeningForEdit({open, closed}, workspace, rights, std::nullopt, {}, nullptr);

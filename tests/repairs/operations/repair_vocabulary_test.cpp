@@ -111,19 +111,19 @@ TEST(RepairVocabulary, PaymentStatuses) {
 }
 
 TEST(RepairVocabulary, PaymentSplits) {
-    EXPECT_EQ(parsePaymentComposition(Json::array(), 0)->size(), 0U);
-    EXPECT_FALSE(parsePaymentComposition(Json::array(), 100));
+    EXPECT_EQ(parsePaymentComposition(Json::array(), Money::fromRoubles(0))->size(), 0U);
+    EXPECT_FALSE(parsePaymentComposition(Json::array(), Money::fromRoubles(100)));
     const Json twice = Json::parse(R"([{"payment_method":"cash","amount":50},{"payment_method":"cash","amount":50}])");
     const Json tiny = Json::parse(R"([{"payment_method":"cash","amount":0.004}])");
     const Json online = Json::parse(R"([{"payment_method":"online","amount":100}])");
     const Json off = Json::parse(R"([{"payment_method":"cash","amount":"99,99"}])");
-    EXPECT_FALSE(parsePaymentComposition(twice, 100));
-    EXPECT_FALSE(parsePaymentComposition(tiny, 0.004));
-    EXPECT_FALSE(parsePaymentComposition(online, 100));
-    EXPECT_FALSE(parsePaymentComposition(off, 100));
+    EXPECT_FALSE(parsePaymentComposition(twice, Money::fromRoubles(100)));
+    EXPECT_FALSE(parsePaymentComposition(tiny, Money::fromRoubles(0.004)));
+    EXPECT_FALSE(parsePaymentComposition(online, Money::fromRoubles(100)));
+    EXPECT_FALSE(parsePaymentComposition(off, Money::fromRoubles(100)));
     const Json sorted =
         Json::parse(R"([{"payment_method":"transfer","amount":"10,5"},{"payment_method":" CARD ","amount":89.5}])");
-    const auto lines = parsePaymentComposition(sorted, 100);
+    const auto lines = parsePaymentComposition(sorted, Money::fromRoubles(100));
     ASSERT_TRUE(lines);
     ASSERT_EQ(lines->size(), 2U);
     EXPECT_EQ((*lines)[0].payment_method, "card");

@@ -395,7 +395,7 @@ TEST_F(RentalCloseWindowTest, ASuperAdministratorSwitchesTheClubCardOnWithItsRef
     ASSERT_NO_FATAL_FAILURE(seedTwoBikeRental(false, 1200.0));
     InventoryItemRecord bike;
     bike.category = bikeCategory;
-    const double clubPrice = computeRentalItemPrice(nullptr, 60, bike, "hourly", true);
+    const double clubPrice = computeRentalItemPrice(nullptr, 60, bike, "hourly", true).roubles();
     ASSERT_LT(clubPrice, 600.0);
     const double refund = 1200.0 - 2 * clubPrice;
 

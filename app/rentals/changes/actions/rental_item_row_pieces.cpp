@@ -48,7 +48,12 @@ bool isFinishedRentalRowWithInventory(const RentalRecord& row) {
 std::vector<double> allocateCloseAmountOverGroups(const std::vector<double>& plannedTotals,
                                                   const std::vector<RentalRecord>& rows, double amount) {
     if (rows.empty()) return {};
-    return allocateRentalPaymentOverItems(plannedTotals, amount);
+    std::vector<Money> weights;
+    for (double planned : plannedTotals) weights.push_back(Money::fromRoubles(planned));
+    std::vector<double> shares;
+    for (Money share : allocateRentalPaymentOverItems(weights, Money::fromRoubles(amount)))
+        shares.push_back(share.roubles());
+    return shares;
 }
 
 std::string requireRentalItemServerId(const std::string& itemId) {

@@ -157,7 +157,8 @@ void applyRentalEdit(LegacyRentalInventoryCache& cache, MainDatabase& database, 
         if (result.priceChanged) {
             const ClientRecord client = legacyEditClientOfRow(row, in.clients);
             price = computeRentalItemPrice(&client, in.minutes, inventoryItemForRental(row, in.inventory),
-                                           result.tariffKind, result.clubCard);
+                                           result.tariffKind, result.clubCard)
+                        .roubles();
         }
         patches.push_back(legacyRentalRowPatch(row, result, price, now));
     }
@@ -170,7 +171,7 @@ void applyRentalEdit(LegacyRentalInventoryCache& cache, MainDatabase& database, 
         add.deviceId = in.deviceId;
         add.employeeId = result.employeeId;
         add.groupId = groupId;
-        add.price = computeRentalItemPrice(&in.client, in.minutes, item, result.tariffKind, result.clubCard);
+        add.price = computeRentalItemPrice(&in.client, in.minutes, item, result.tariffKind, result.clubCard).roubles();
         add.halfHour = result.halfHour > 0;
         add.clubCard = result.clubCard;
         add.hours = result.hours;

@@ -109,7 +109,7 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
     terms.recalculate = result.priceChanged;
     const auto priceRule = [&](const InventoryItemRecord& item, double current,
                                const std::optional<std::string>& itemId) {
-        return itemPriceForEditedRental(terms, item, current, itemId, rental);
+        return itemPriceForEditedRental(terms, item, Money::fromRoubles(current), itemId, rental).roubles();
     };
     const Instant plannedEnd = rentalEditResultPlannedEnd(result);
     const std::optional<Instant> rentalEnd = [&]() -> std::optional<Instant> {
@@ -210,10 +210,13 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
             throw StateError("Итог меньше уже сохранённой стоимости завершённых позиций " + planRubles(fixed) + ".");
         }
         if (!prices.empty()) {
-            const std::vector<double> spread = allocateRentalPaymentOverItems(prices, std::max(0.0, total - fixed));
+            std::vector<Money> weights;
+            for (double p : prices) weights.push_back(Money::fromRoubles(p));
+            const std::vector<Money> spread =
+                allocateRentalPaymentOverItems(weights, Money::fromRoubles(std::max(0.0, total - fixed)));
             std::size_t next = 0;
             for (std::size_t i = 0; i < plan.items.size(); ++i) {
-                if (target[i]) plan.items[i].price = Money::fromRoubles(spread[next++]);
+                if (target[i]) plan.items[i].price = spread[next++];
             }
         }
     }

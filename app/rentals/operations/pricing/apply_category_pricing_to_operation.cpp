@@ -6,6 +6,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/pricing/category_tariff_code.h"
 #include "rentals/operations/pricing/pricing_snapshot.h"
@@ -19,7 +20,6 @@
 #include "rentals/operations/store/same_operation_time.h"
 
 #include <algorithm>
-#include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
@@ -299,11 +299,12 @@ void checkItemPricesAgainstSnapshots(const Json& payload, const std::optional<Js
     for (const Json* item : newlyPriced) {
         const Json& snapshot = member(*item, "pricing_snapshot");
         const std::optional<std::int64_t> gross = integerOf(snapshot, "gross_amount_kopecks");
-        const std::optional<double> price = realFromValue(member(*item, "price"));
-        if (!gross || !price) continue;
-        if (std::llround(*price * 100.0) == *gross) continue;
-        throw StateError("Стоимость позиции (" + formatRublesExact(*price) + ") не совпадает с тарифом категории (" +
-                         formatRublesExact(static_cast<double>(*gross) / 100.0) +
+        const std::optional<double> stated = realFromValue(member(*item, "price"));
+        if (!gross || !stated) continue;
+        const Money price = Money::fromRoubles(*stated);
+        if (price.kopecks() == *gross) continue;
+        throw StateError("Стоимость позиции (" + formatRublesExact(price) + ") не совпадает с тарифом категории (" +
+                         formatRublesExact(Money::fromKopecks(*gross)) +
                          "). Прокат не сохранён: обнови тарифы и проверь "
                          "стоимость.");
     }

@@ -35,6 +35,8 @@ bool isSupPreset(const std::string& k) { return isOneOf(k, {"sup_day", "sup_dail
 
 std::int64_t ceilDiv(std::int64_t value, std::int64_t divisor) { return (value + divisor - 1) / divisor; }
 
+Money roubles(std::int64_t whole) { return Money::fromKopecks(whole * 100); }
+
 // Raised to 30 minutes, then to the nearest multiple of 30 (15 rounds up).
 std::int64_t halfHourSnap(std::int64_t minutes) {
     const std::int64_t m = std::max<std::int64_t>(minutes, 30);
@@ -44,7 +46,7 @@ std::int64_t halfHourSnap(std::int64_t minutes) {
 
 }  // namespace
 
-double builtInSupPrice(const std::string& tariffKind, std::int64_t minutes) {
+Money builtInSupPrice(const std::string& tariffKind, std::int64_t minutes) {
     const std::string kind = toLowerText(trimText(tariffKind));
     const std::int64_t days = ceilDiv(std::max<std::int64_t>(minutes, 1), 1440);
     std::string preset = kind == "sup_2_days" ? std::string("sup_daily") : kind;
@@ -55,16 +57,16 @@ double builtInSupPrice(const std::string& tariffKind, std::int64_t minutes) {
             preset = "sup_day";
         }
     }
-    if (preset == "sup_week") return 6000;
-    if (preset == "sup_month") return 12000;
-    if (preset == "sup_daily") return 1500.0 + 1000.0 * static_cast<double>(days - 1);
-    return 1000;
+    if (preset == "sup_week") return roubles(6000);
+    if (preset == "sup_month") return roubles(12000);
+    if (preset == "sup_daily") return roubles(1500) + roubles(1000).times(days - 1);
+    return roubles(1000);
 }
 
-double builtInFirstHourPrice(const InventoryItemRecord& item, bool club) {
-    if (isChildSeatItem(item)) return club ? 500 : 1000;
-    if (isChildBikeItem(item)) return club ? 300 : 400;
-    return club ? 500 : 600;
+Money builtInFirstHourPrice(const InventoryItemRecord& item, bool club) {
+    if (isChildSeatItem(item)) return roubles(club ? 500 : 1000);
+    if (isChildBikeItem(item)) return roubles(club ? 300 : 400);
+    return roubles(club ? 500 : 600);
 }
 
 bool isSupItem(const InventoryItemRecord& item) {
@@ -84,20 +86,22 @@ bool isChildBikeItem(const InventoryItemRecord& item) {
                        {"child", "kids", "kid", "junior", "дет", "реб"});
 }
 
-double builtInRentalItemPrice(const ClientRecord* client, std::optional<bool> clubCardApplied,
-                              std::int64_t durationMinutes, const InventoryItemRecord& item,
-                              const std::string& tariffKind, const std::function<double()>& firstHourPrice) {
+Money builtInRentalItemPrice(const ClientRecord* client, std::optional<bool> clubCardApplied,
+                             std::int64_t durationMinutes, const InventoryItemRecord& item,
+                             const std::string& tariffKind, const std::function<Money()>& firstHourPrice) {
     const std::string k = toLowerText(trimText(tariffKind));
     if (isSupItem(item)) return builtInSupPrice(k, durationMinutes);
     const bool club = clubCardApplied.value_or(client != nullptr && client->has_card);
     const std::int64_t m = halfHourSnap(durationMinutes);
     if (isDailyWord(k) || isSupPreset(k) || k == "sup_2_days") {
         const std::int64_t days = std::max<std::int64_t>(1, ceilDiv(m, 1440));
-        return (club ? 1500.0 : 2000.0) * static_cast<double>(days);
+        return roubles(club ? 1500 : 2000).times(days);
     }
-    if (isOneOf(k, {"night", "ночь", "ночной"})) return club ? 800 : 1000;
-    const double firstHour = firstHourPrice ? firstHourPrice() : builtInFirstHourPrice(item, club);
-    if (m > 60) return firstHour + 200.0 * static_cast<double>(m - 60) / 60.0;
+    if (isOneOf(k, {"night", "ночь", "ночной"})) return roubles(club ? 800 : 1000);
+    const Money firstHour = firstHourPrice ? firstHourPrice() : builtInFirstHourPrice(item, club);
+    // 200 an hour past the first, that is 100 for each of the whole half
+    // hours the snapped duration has past it.
+    if (m > 60) return firstHour + roubles(100).times((m - 60) / 30);
     return firstHour;
 }
 

@@ -6,6 +6,7 @@
 
 #include "cache/records/client_record.h"
 #include "cache/records/inventory_item_record.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,14 +30,14 @@ bool isChildBikeItem(const InventoryItemRecord& item);
 // first hour of an hourly rental is firstHourPrice when given (the legacy
 // estimate of a category item takes it from the category's tariff), else
 // builtInFirstHourPrice.
-double builtInRentalItemPrice(const ClientRecord* client, std::optional<bool> clubCardApplied,
-                              std::int64_t durationMinutes, const InventoryItemRecord& item,
-                              const std::string& tariffKind, const std::function<double()>& firstHourPrice = {});
+Money builtInRentalItemPrice(const ClientRecord* client, std::optional<bool> clubCardApplied,
+                             std::int64_t durationMinutes, const InventoryItemRecord& item,
+                             const std::string& tariffKind, const std::function<Money()>& firstHourPrice = {});
 // A SUP board for the kind (trimmed, lower-cased) and duration: the day
 // 1000, 24 hours 1500 and 1000 for every further started day, the week
 // 6000, the month 12000; a daily word chooses by the started days.
-double builtInSupPrice(const std::string& tariffKind, std::int64_t durationMinutes);
+Money builtInSupPrice(const std::string& tariffKind, std::int64_t durationMinutes);
 // The first hour of an hourly rental of an item that is not a SUP board.
-double builtInFirstHourPrice(const InventoryItemRecord& item, bool club);
+Money builtInFirstHourPrice(const InventoryItemRecord& item, bool club);
 
 }  // namespace nurv

@@ -9,7 +9,6 @@
 #include "rentals/operations/pricing/tariff_price_kopecks.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace nurv {
 
@@ -52,22 +51,21 @@ NurvRentalTariffAudience builtInAudience(const InventoryItemRecord& item) {
 
 }  // namespace
 
-double computeRentalItemPrice(const ClientRecord* client, std::int64_t durationMinutes, const InventoryItemRecord& item,
-                              const std::string& tariffKind, std::optional<bool> clubCardApplied,
-                              TariffShadowPricing& shadow) {
+Money computeRentalItemPrice(const ClientRecord* client, std::int64_t durationMinutes, const InventoryItemRecord& item,
+                             const std::string& tariffKind, std::optional<bool> clubCardApplied,
+                             TariffShadowPricing& shadow) {
     const bool club = clubCardApplied.value_or(client != nullptr && client->has_card);
     if (itemHasCategoryReference(item)) {
         const std::optional<TariffDefinition> tariff = resolveCategoryTariff({item}, tariffKind);
         if (!tariff)
             throw StateError("Для " + inventoryCategoryKeyOfItem(item) + " сначала загрузи действующий тариф.");
-        if (isIncludedExtra(item)) return 0.0;
-        return static_cast<double>(tariffPriceKopecks(*tariff, club, std::max<std::int64_t>(durationMinutes, 1))) /
-               100.0;
+        if (isIncludedExtra(item)) return Money();
+        return Money::fromKopecks(tariffPriceKopecks(*tariff, club, std::max<std::int64_t>(durationMinutes, 1)));
     }
-    const double price = builtInRentalItemPrice(client, clubCardApplied, durationMinutes, item, tariffKind);
+    const Money price = builtInRentalItemPrice(client, clubCardApplied, durationMinutes, item, tariffKind);
     try {
         const ShadowPriceSample sample{tariffKind, builtInAudience(item), durationMinutes, club};
-        recordShadowPriceSample(shadow, sample, static_cast<std::int64_t>(std::llround(price * 100.0)));
+        recordShadowPriceSample(shadow, sample, price.kopecks());
     } catch (...) {
         // The shadow comparison never changes or fails a price.
     }

@@ -5,6 +5,7 @@
 
 #include "cache/records/client_record.h"
 #include "cache/records/inventory_item_record.h"
+#include "core/text/money.h"
 #include "rentals/operations/pricing/tariff_shadow_pricing.h"
 
 #include <cstdint>
@@ -13,11 +14,11 @@
 
 namespace nurv {
 
-// Roubles. A category item without a usable tariff raises the StateError
+// A category item without a usable tariff raises the StateError
 // "Для <category> сначала загрузи действующий тариф."; included extras cost 0.
-double computeRentalItemPrice(const ClientRecord* client, std::int64_t durationMinutes, const InventoryItemRecord& item,
-                              const std::string& tariffKind = "hourly",
-                              std::optional<bool> clubCardApplied = std::nullopt,
-                              TariffShadowPricing& shadow = sharedTariffShadowPricing());
+Money computeRentalItemPrice(const ClientRecord* client, std::int64_t durationMinutes, const InventoryItemRecord& item,
+                             const std::string& tariffKind = "hourly",
+                             std::optional<bool> clubCardApplied = std::nullopt,
+                             TariffShadowPricing& shadow = sharedTariffShadowPricing());
 
 }  // namespace nurv

@@ -23,8 +23,8 @@ std::int64_t quickRentalHours(const std::string& text) {
     return hours;
 }
 
-double rentalPriceForClient(const InventoryItemRecord& bike, const ClientRecord* client, std::int64_t hours,
-                            std::optional<bool> clubCard) {
+Money rentalPriceForClient(const InventoryItemRecord& bike, const ClientRecord* client, std::int64_t hours,
+                           std::optional<bool> clubCard) {
     return computeRentalItemPrice(client, std::max<std::int64_t>(hours, 1) * 60, bike, "hourly", clubCard);
 }
 
@@ -33,8 +33,8 @@ std::optional<std::string> recomputeRentalPriceForClubCard(QuickRentalFields& fi
                                                            const ClientRecord* client, bool clubCard) {
     if (!bike) return std::nullopt;
     try {
-        const double price = rentalPriceForClient(*bike, client, quickRentalHours(fields.hoursText), clubCard);
-        fields.priceText = std::to_string(std::llround(price));
+        const Money price = rentalPriceForClient(*bike, client, quickRentalHours(fields.hoursText), clubCard);
+        fields.priceText = std::to_string(std::llround(price.roubles()));
     } catch (const StateError& error) {
         return personErrorText(error);
     }

@@ -5,6 +5,7 @@
 
 #include "cache/records/client_record.h"
 #include "cache/records/inventory_item_record.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,8 +21,8 @@ std::int64_t quickRentalHours(const std::string& text);
 // max(hours, 1) × 60 minutes with the club card flag (none: the client's
 // own). Raises computeRentalItemPrice's StateError for a category bike
 // without a loaded tariff.
-double rentalPriceForClient(const InventoryItemRecord& bike, const ClientRecord* client, std::int64_t hours,
-                            std::optional<bool> clubCard);
+Money rentalPriceForClient(const InventoryItemRecord& bike, const ClientRecord* client, std::int64_t hours,
+                           std::optional<bool> clubCard);
 
 // The new-rental form's duration and price texts that the workspace keeps
 // between forms.

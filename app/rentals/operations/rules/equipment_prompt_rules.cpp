@@ -77,8 +77,8 @@ std::vector<InventoryItemRecord> equipmentCandidates(const NewRentalFormValues& 
     return candidates;
 }
 
-double equipmentCandidatePrice(const NewRentalFormValues& form, const ClientRecord* client, bool clubCardApplied,
-                               const InventoryItemRecord& item) {
+Money equipmentCandidatePrice(const NewRentalFormValues& form, const ClientRecord* client, bool clubCardApplied,
+                              const InventoryItemRecord& item) {
     return computeRentalItemPrice(client, formDurationMinutes(form.start, form.end, form.tariffKind), item,
                                   form.tariffKind, clubCardApplied);
 }

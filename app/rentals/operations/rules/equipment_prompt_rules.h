@@ -3,6 +3,7 @@
 // other items of sub-categories), once per item and form, and which bikes
 // at the form's point are such extras.
 
+#include "core/text/money.h"
 #include "rentals/operations/rules/rental_form_bikes.h"
 
 #include <set>
@@ -28,8 +29,8 @@ bool isEquipmentCandidate(const InventoryItemRecord& bike, const std::set<std::s
 std::vector<InventoryItemRecord> equipmentCandidates(const NewRentalFormValues& form);
 // The price the prompt shows for an extra: the form's client, length, tariff
 // kind and club card choice.
-double equipmentCandidatePrice(const NewRentalFormValues& form, const ClientRecord* client, bool clubCardApplied,
-                               const InventoryItemRecord& item);
+Money equipmentCandidatePrice(const NewRentalFormValues& form, const ClientRecord* client, bool clubCardApplied,
+                              const InventoryItemRecord& item);
 // Copies in the same order whose running numbers (equipment ordinals) are
 // counted anew: the n-th entry with a given main item key (selection key)
 // and category gets n. Entries without a main item key are left as they are.

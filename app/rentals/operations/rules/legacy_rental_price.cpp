@@ -17,16 +17,16 @@ bool clubOf(const ClientRecord* client, std::optional<bool> club) {
 
 }  // namespace
 
-double supRentalPrice(std::string_view kind, std::int64_t minutes) {
+Money supRentalPrice(std::string_view kind, std::int64_t minutes) {
     return builtInSupPrice(std::string(kind), minutes);
 }
 
-double legacyHourlyPrice(const ClientRecord* client, const InventoryItemRecord& item, std::optional<bool> club) {
+Money legacyHourlyPrice(const ClientRecord* client, const InventoryItemRecord& item, std::optional<bool> club) {
     if (isCategoryTariffItem(item)) {
         const std::optional<TariffDefinition> tariff = resolveCategoryTariff({item}, "");
         if (!tariff) throw StateError("Тариф категории не загружен.");
         const bool c = clubOf(client, club);
-        return static_cast<double>(c ? tariff->club_price_kopecks : tariff->regular_price_kopecks) / 100.0;
+        return Money::fromKopecks(c ? tariff->club_price_kopecks : tariff->regular_price_kopecks);
     }
     if (isSupItem(item)) return supRentalPrice("sup_day");
     return builtInFirstHourPrice(item, clubOf(client, club));
@@ -34,9 +34,9 @@ double legacyHourlyPrice(const ClientRecord* client, const InventoryItemRecord& 
 
 // The built-in list, but a category item's first hour comes from its
 // category tariff.
-double legacyRentalPrice(const ClientRecord* client, std::optional<bool> club, std::int64_t minutes,
-                         const InventoryItemRecord& item, std::string_view kind) {
-    std::function<double()> firstHour;
+Money legacyRentalPrice(const ClientRecord* client, std::optional<bool> club, std::int64_t minutes,
+                        const InventoryItemRecord& item, std::string_view kind) {
+    std::function<Money()> firstHour;
     if (isCategoryTariffItem(item)) firstHour = [&] { return legacyHourlyPrice(client, item, club); };
     return builtInRentalItemPrice(client, club, minutes, item, std::string(kind), firstHour);
 }

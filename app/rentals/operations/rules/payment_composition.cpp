@@ -2,12 +2,12 @@
 
 #include "core/base/value_text_form.h"
 #include "core/json/lenient_double.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/rules/rule_words.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <set>
 
@@ -15,14 +15,18 @@ namespace nurv {
 
 namespace {
 
-double amountOf(const Json& element) {
+// The element's amount to the kopeck: a number, or a text with a point or a
+// comma; 0 when absent or not a number, none when not finite or past the
+// bound of money.
+std::optional<Money> amountOf(const Json& element) {
     const auto it = element.find("amount");
-    if (it == element.end()) return 0;
-    if (it->is_number()) return it->get<double>();
-    if (!it->is_string()) return 0;
+    if (it == element.end()) return Money();
+    if (it->is_number()) return exactMoneyOf(it->get<double>());
+    if (!it->is_string()) return Money();
     std::string text = it->get<std::string>();
     std::replace(text.begin(), text.end(), ',', '.');
-    return parseDecimalReal(text).value_or(0);
+    const std::optional<double> number = parseDecimalReal(text);
+    return number ? exactMoneyOf(*number) : Money();
 }
 
 }  // namespace
@@ -31,23 +35,22 @@ bool isPaymentCompositionMethod(const std::string& code) {
     return isWordOf(code, {"cash", "card", "transfer", "client_balance"});
 }
 
-std::optional<std::vector<PaymentMethodAmount>> parsePaymentComposition(const Json& value, double expectedTotal) {
+std::optional<std::vector<PaymentMethodAmount>> parsePaymentComposition(const Json& value, Money expectedTotal) {
     if (!value.is_array()) return std::nullopt;
     std::vector<PaymentMethodAmount> parts;
     std::set<std::string> seen;
-    std::int64_t totalKopecks = 0;
+    Money sum;
     for (const Json& element : value) {
         if (!element.is_object()) return std::nullopt;
         const auto method = element.find("payment_method");
         const std::string code = method == element.end() ? std::string() : lowerTrim(valueTextForm(*method));
         if (!isPaymentCompositionMethod(code) || !seen.insert(code).second) return std::nullopt;
-        const double amount = amountOf(element);
-        if (!std::isfinite(amount) || !isPositiveMoney(amount)) return std::nullopt;
-        const std::int64_t kopecks = moneyKopecks(amount);
-        totalKopecks += kopecks;
-        parts.push_back({code, kopecksToRoubles(kopecks)});
+        const std::optional<Money> amount = amountOf(element);
+        if (!amount || !amount->isPositive()) return std::nullopt;
+        sum += *amount;
+        parts.push_back({code, amount->roubles()});
     }
-    if (totalKopecks != moneyToKopecks(expectedTotal)) return std::nullopt;
+    if (sum != expectedTotal) return std::nullopt;
     std::sort(parts.begin(), parts.end(), [](const PaymentMethodAmount& a, const PaymentMethodAmount& b) {
         return a.payment_method < b.payment_method;
     });

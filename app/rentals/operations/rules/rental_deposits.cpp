@@ -5,6 +5,8 @@
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rule_words.h"
 
+#include <algorithm>
+
 namespace nurv {
 
 std::string normaliseDepositStatus(std::string_view value) {
@@ -19,9 +21,9 @@ std::optional<RentalRecord> heldDepositLine(const std::vector<RentalRecord>& lin
     return std::nullopt;
 }
 
-double rentalLinesTotal(const std::vector<RentalRecord>& lines) {
-    double total = 0;
-    for (const RentalRecord& line : lines) total += line.price > 0 ? line.price : 0.0;
+Money rentalLinesTotal(const std::vector<RentalRecord>& lines) {
+    Money total;
+    for (const RentalRecord& line : lines) total += std::max(Money::fromRoubles(line.price), Money());
     return total;
 }
 

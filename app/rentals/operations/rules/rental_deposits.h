@@ -16,8 +16,8 @@ namespace nurv {
 std::string normaliseDepositStatus(std::string_view value);
 // The first line holding a deposit: status "held" and an amount above 0.
 std::optional<RentalRecord> heldDepositLine(const std::vector<RentalRecord>& lines);
-// The lines' prices, a negative price counting as 0.
-double rentalLinesTotal(const std::vector<RentalRecord>& lines);
+// The lines' prices, each to the kopeck, a negative price counting as 0.
+Money rentalLinesTotal(const std::vector<RentalRecord>& lines);
 
 // Which amount a close charges; the close dialog's `CloseAmountBasis` is this
 // type, read by position by the close flow, so the order is fixed.

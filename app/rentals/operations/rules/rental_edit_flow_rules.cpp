@@ -13,17 +13,19 @@ namespace nurv {
 
 namespace {
 
-double promotionDiscountOf(const Json& payload, const std::optional<std::string>& itemId) {
-    if (!itemId || !payload.is_object()) return 0;
+Money promotionDiscountOf(const Json& payload, const std::optional<std::string>& itemId) {
+    if (!itemId || !payload.is_object()) return Money();
     const auto promotion = payload.find("promotion");
-    if (promotion == payload.end() || !promotion->is_object()) return 0;
+    if (promotion == payload.end() || !promotion->is_object()) return Money();
     const auto items = promotion->find("items");
-    if (items == promotion->end() || !items->is_array()) return 0;
+    if (items == promotion->end() || !items->is_array()) return Money();
     for (const Json& item : *items) {
         if (!item.is_object() || !item.contains("item_id") || valueTextForm(item.at("item_id")) != *itemId) continue;
-        return item.contains("discount_amount") ? parseStatedNumber(item.at("discount_amount")).value_or(0) : 0;
+        if (!item.contains("discount_amount")) return Money();
+        const std::optional<double> stated = parseStatedNumber(item.at("discount_amount"));
+        return stated ? requireRentalMoney(*stated, "Некорректный расчёт скидки проката.") : Money();
     }
-    return 0;
+    return Money();
 }
 
 }  // namespace
@@ -50,13 +52,12 @@ std::int64_t editedRentalDurationMinutes(const RentalEditPriceTerms& result) {
     return rentalDurationMinutes(result.days, result.halfHours, result.hours, result.tariffKind);
 }
 
-double itemPriceForEditedRental(const RentalEditPriceTerms& result, const InventoryItemRecord& item,
-                                double currentPrice, const std::optional<std::string>& discountItemId,
-                                const Json& storedPayload) {
+Money itemPriceForEditedRental(const RentalEditPriceTerms& result, const InventoryItemRecord& item, Money currentPrice,
+                               const std::optional<std::string>& discountItemId, const Json& storedPayload) {
     if (!result.recalculate) return currentPrice;
     const ClientRecord* client = result.client ? &*result.client : nullptr;
-    const double price = computeRentalItemPrice(client, editedRentalDurationMinutes(result), item, result.tariffKind,
-                                                result.clubCardApplied);
+    const Money price = computeRentalItemPrice(client, editedRentalDurationMinutes(result), item, result.tariffKind,
+                                               result.clubCardApplied);
     return subtractRentalDiscount(price, promotionDiscountOf(storedPayload, discountItemId));
 }
 

@@ -7,6 +7,7 @@
 #include "cache/records/rental_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "session/records/login_record.h"
 
 #include <cstdint>
@@ -37,8 +38,9 @@ std::int64_t editedRentalDurationMinutes(const RentalEditPriceTerms& result);
 // The current price unless the terms are recalculated; then the item's price
 // for the terms less the promotion discount of the item id in the stored
 // payload's "promotion".
-double itemPriceForEditedRental(const RentalEditPriceTerms& result, const InventoryItemRecord& item,
-                                double currentPrice, const std::optional<std::string>& discountItemId,
-                                const Json& storedPayload);
+// A discount below 0 or past the bound of money is refused as
+// subtractRentalDiscount refuses it.
+Money itemPriceForEditedRental(const RentalEditPriceTerms& result, const InventoryItemRecord& item, Money currentPrice,
+                               const std::optional<std::string>& discountItemId, const Json& storedPayload);
 
 }  // namespace nurv

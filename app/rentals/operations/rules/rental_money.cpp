@@ -5,6 +5,7 @@
 #include "core/json/lenient_double.h"
 #include "core/text/money_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,25 +17,28 @@ double kopecksToRoubles(std::int64_t kopecks) { return static_cast<double>(kopec
 
 double exactMoney(double amount) { return kopecksToRoubles(moneyKopecks(amount)); }
 
-double subtractRentalDiscount(double price, double discount) {
-    if (!std::isfinite(price) || !std::isfinite(discount) || price < 0 || discount < 0) {
-        throw StateError("Некорректный расчёт скидки проката.");
-    }
-    const std::int64_t left = moneyKopecks(price) - moneyKopecks(discount);
-    return kopecksToRoubles(left > 0 ? left : 0);
+Money requireRentalMoney(double roubles, const std::string& refusal) {
+    const std::optional<Money> amount = roubles < 0 ? std::nullopt : exactMoneyOf(roubles);
+    if (!amount) throw StateError(refusal);
+    return *amount;
 }
 
-double promotionDiscountForPrice(double price, double discountedPlannedPrice, double discount) {
-    for (const double amount : {price, discountedPlannedPrice, discount}) {
-        if (!std::isfinite(amount) || amount < 0) throw StateError("Некорректный расчёт скидки проката.");
+Money subtractRentalDiscount(Money price, Money discount) {
+    if (price.isNegative() || discount.isNegative()) throw StateError("Некорректный расчёт скидки проката.");
+    return std::max(price - discount, Money());
+}
+
+Money promotionDiscountForPrice(Money price, Money discountedPlannedPrice, Money discount) {
+    for (const Money amount : {price, discountedPlannedPrice, discount}) {
+        if (amount.isNegative()) throw StateError("Некорректный расчёт скидки проката.");
     }
-    const std::int64_t granted = moneyKopecks(discount);
-    const std::int64_t planned = moneyKopecks(discountedPlannedPrice) + granted;
-    if (granted == 0 || planned == 0) return kopecksToRoubles(granted);
+    const std::int64_t granted = discount.kopecks();
+    const std::int64_t planned = (discountedPlannedPrice + discount).kopecks();
+    if (granted == 0 || planned == 0) return discount;
     // price × granted / planned, rounded halves up, in 128 bits.
-    const auto share = static_cast<std::int64_t>((static_cast<__int128>(moneyKopecks(price)) * granted * 2 + planned) /
+    const auto share = static_cast<std::int64_t>((static_cast<__int128>(price.kopecks()) * granted * 2 + planned) /
                                                  (static_cast<__int128>(planned) * 2));
-    return kopecksToRoubles(std::min(share, granted));
+    return Money::fromKopecks(std::min(share, granted));
 }
 
 double requireCachedNonNegativeNumber(const Json& value, const std::string& label) {

@@ -5,6 +5,7 @@
 // appear only at the edges.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"  // formatEditAmount, which the edit forms call
 
 #include <cstdint>
@@ -18,10 +19,17 @@ double kopecksToRoubles(std::int64_t kopecks);
 // The amount made exact to the kopeck.
 double exactMoney(double amount);
 
-// StateError "Некорректный расчёт скидки проката." for NaN, infinite or
-// negative input; else the kopecks of the price less those of the
-// discount, never below 0.
-double subtractRentalDiscount(double price, double discount);
+// The Money an amount in roubles stands for, to the kopeck (exactMoneyOf),
+// for a price, a total or a discount still carried as a double; StateError
+// with the refusal's words for NaN, an infinity, an amount below 0 and one
+// past the bound of money.
+Money requireRentalMoney(double roubles, const std::string& refusal);
+
+// StateError "Некорректный расчёт скидки проката." for a negative price or
+// discount; else the price less the discount, never below 0. A price or a
+// discount carried as a double is read by requireRentalMoney with the same
+// words.
+Money subtractRentalDiscount(Money price, Money discount);
 
 // The part of a promotion's discount that comes off an item's price for
 // another length than planned: the share the server took off the item's
@@ -29,7 +37,7 @@ double subtractRentalDiscount(double price, double discount);
 // more than the discount granted. So three minutes of a rental planned for
 // three hours at half price cost half of their price, not nothing. Checked
 // as subtractRentalDiscount checks its input.
-double promotionDiscountForPrice(double price, double discountedPlannedPrice, double discount);
+Money promotionDiscountForPrice(Money price, Money discountedPlannedPrice, Money discount);
 
 // A number unchanged, else its text with "," read as "."; a finite value of
 // 0 or more, unrounded. Otherwise StateError: label + " в кэше некорректна.".

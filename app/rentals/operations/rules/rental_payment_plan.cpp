@@ -7,18 +7,16 @@
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/rules/rule_words.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace nurv {
 
 RentalPaymentPlan planRentalPaymentChange(const std::optional<std::string>& storedMethod, const std::string& newMethod,
-                                          bool markPaid, double paidAmount, double newTotal, bool allowCancelPaid) {
-    if (!std::isfinite(newTotal) || newTotal < 0) throw StateError("Сумма проката некорректна.");
-    if (!std::isfinite(paidAmount) || paidAmount < 0) throw StateError("Сохранённая сумма оплаты некорректна.");
-    // Both are whole kopecks from here on.
-    const std::int64_t total = moneyKopecks(newTotal);
-    const std::int64_t paid = moneyKopecks(paidAmount);
+                                          bool markPaid, Money paidAmount, Money newTotal, bool allowCancelPaid) {
+    if (newTotal.isNegative()) throw StateError("Сумма проката некорректна.");
+    if (paidAmount.isNegative()) throw StateError("Сохранённая сумма оплаты некорректна.");
+    const std::int64_t total = newTotal.kopecks();
+    const std::int64_t paid = paidAmount.kopecks();
     if (paid > total) {
         throw StateError("Сумма уже принятой оплаты больше новой суммы. Оформите возврат, а не переписывайте оплату.");
     }
@@ -37,14 +35,15 @@ RentalPaymentPlan planRentalPaymentChange(const std::optional<std::string>& stor
 }
 
 RentalPaymentPlan planStoredRentalPaymentChange(const Json& storedRental, const std::string& newMethod, bool markPaid,
-                                                double newTotal, bool allowCancelPaid) {
+                                                Money newTotal, bool allowCancelPaid) {
     const Json none;
     const auto field = [&](const char* key) -> const Json& {
         if (!storedRental.is_object()) return none;
         const auto found = storedRental.find(key);
         return found == storedRental.end() ? none : *found;
     };
-    const double paid = requireCachedNonNegativeNumber(field("paid_amount"), "Оплаченная сумма");
+    const Money paid = requireRentalMoney(requireCachedNonNegativeNumber(field("paid_amount"), "Оплаченная сумма"),
+                                          "Оплаченная сумма в кэше некорректна.");
     const Json& method = field("payment_method");
     const std::optional<std::string> stored =
         method.is_null() ? std::nullopt : std::optional<std::string>(valueTextForm(method));

@@ -19,21 +19,23 @@ struct RentalPaymentPlan {
     bool paid = false;
 };
 
-// StateErrors: "Сумма проката некорректна." (total), "Сохранённая сумма
-// оплаты некорректна." (paid amount), "Сумма уже принятой оплаты больше новой
+// StateErrors: "Сумма проката некорректна." (a total below 0),
+// "Сохранённая сумма оплаты некорректна." (a paid amount below 0; an amount
+// still carried as a double is read by requireRentalMoney with these
+// words), "Сумма уже принятой оплаты больше новой
 // суммы. Оформите возврат, а не переписывайте оплату.", "Прокат уже оплачен
 // другим способом. Нужна аудируемая корректировка администратором.", "Уже
 // принятую оплату нельзя отменить редактированием проката."; a method that
 // is not cash, card or transfer is refused as requireRentalPaymentMethodCode
 // refuses it.
 RentalPaymentPlan planRentalPaymentChange(const std::optional<std::string>& storedMethod, const std::string& newMethod,
-                                          bool markPaid, double paidAmount, double newTotal,
+                                          bool markPaid, Money paidAmount, Money newTotal,
                                           bool allowCancelPaid = false);
 
 // The plan for a stored rental payload: its "paid_amount" (StateError
 // "Оплаченная сумма в кэше некорректна." when missing or broken) and its
 // "payment_method" as text (none when missing or null).
 RentalPaymentPlan planStoredRentalPaymentChange(const Json& storedRental, const std::string& newMethod, bool markPaid,
-                                                double newTotal, bool allowCancelPaid = false);
+                                                Money newTotal, bool allowCancelPaid = false);
 
 }  // namespace nurv

@@ -1,21 +1,19 @@
 #include "rentals/operations/rules/tariff_kinds.h"
 
-#include "core/text/money_format.h"
 #include "rentals/operations/rules/rule_words.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 namespace nurv {
 
 namespace {
 
 constexpr std::array<SupPreset, 4> kSupPresets = {{
-    {"sup_day", "Дневной · 1000 ₽", 1000, 1, true},
-    {"sup_daily", "Суточный · 1500 ₽", 1500, 1, false},
-    {"sup_week", "Неделя · 6000 ₽", 6000, 7, false},
-    {"sup_month", "Месяц · 12000 ₽", 12000, 30, false},
+    {"sup_day", "Дневной · 1000 ₽", Money::fromKopecks(100000), 1, true},
+    {"sup_daily", "Суточный · 1500 ₽", Money::fromKopecks(150000), 1, false},
+    {"sup_week", "Неделя · 6000 ₽", Money::fromKopecks(600000), 7, false},
+    {"sup_month", "Месяц · 12000 ₽", Money::fromKopecks(1200000), 30, false},
 }};
 
 }  // namespace
@@ -50,7 +48,7 @@ int supPresetDays(std::string_view kind) {
 }
 
 std::string chooseSupPreset(std::string_view kind, std::int64_t minutes, std::string_view fallback,
-                            std::optional<double> price) {
+                            std::optional<Money> price) {
     const std::string k = lowerTrim(kind);
     if (k == "sup_2_days") return "sup_daily";
     if (const std::optional<SupPreset> preset = supPreset(k)) return std::string(preset->key);
@@ -58,9 +56,9 @@ std::string chooseSupPreset(std::string_view kind, std::int64_t minutes, std::st
         const std::optional<SupPreset> fallbackPreset = supPreset(fallback);
         return fallbackPreset ? std::string(fallbackPreset->key) : std::string("sup_day");
     }
-    if (price && std::isfinite(*price) && *price >= 0) {
+    if (price && !price->isNegative()) {
         for (const SupPreset& preset : kSupPresets) {
-            if (isSameMoney(preset.price, *price)) return std::string(preset.key);
+            if (preset.price == *price) return std::string(preset.key);
         }
     }
     const std::int64_t m = std::max<std::int64_t>(minutes, 1);

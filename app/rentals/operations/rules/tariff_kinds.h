@@ -3,6 +3,7 @@
 // a kind for the edit dialog (the one for category tariffs is pricing's),
 // and the half-hour snap of rental lengths.
 
+#include "core/text/money.h"
 #include "rentals/operations/pricing/normalize_tariff_kind.h"  // normaliseCategoryTariffKind
 
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace nurv {
 struct SupPreset {
     std::string_view key;
     std::string_view label;
-    double price = 0;  // roubles
+    Money price;
     int days = 1;
     bool endsInEvening = false;
 };
@@ -30,7 +31,7 @@ std::optional<SupPreset> supPreset(std::string_view kind);
 bool isKnownTariffKind(std::string_view kind);
 int supPresetDays(std::string_view kind);
 std::string chooseSupPreset(std::string_view kind, std::int64_t minutes = 1440, std::string_view fallback = "sup_day",
-                            std::optional<double> price = std::nullopt);
+                            std::optional<Money> price = std::nullopt);
 
 // A SUP preset key, "daily", "night" or "hourly".
 std::string normaliseEditTariffKind(std::string_view kind);

@@ -133,7 +133,7 @@ BookingFormResult buildBookingFormResult(const BookingFormState& state) {
     result.start = state.start;
     const ClientRecord* client = state.client ? &*state.client : nullptr;
     for (const InventoryItemRecord& item : state.items) {
-        result.price += computeRentalItemPrice(client, minutes, item, state.tariffKind);
+        result.price += computeRentalItemPrice(client, minutes, item, state.tariffKind).roubles();
     }
     if (const std::optional<std::string> refusal = bookingPrepaymentRefusal(state.prepaymentText))
         throw StateError(*refusal);

@@ -3,7 +3,6 @@
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "core/words/payment_method_catalog.h"
-#include "rentals/operations/rules/rental_money.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/wrapped_text_fit.h"
 #include "ui/theme/app_colors.h"
@@ -50,14 +49,13 @@ QDialog* framedPaymentDialog(QWidget* window, const QString& objectName, const Q
 
 }  // namespace
 
-std::string additionalPaymentAmountText(double amount) { return formatRublesExact(amount); }
+std::string additionalPaymentAmountText(Money amount) { return formatRublesExact(amount); }
 
-QCoro::Task<std::optional<std::string>> showAdditionalPaymentDialog(QPointer<QWidget> context, double paid,
-                                                                    double total,
+QCoro::Task<std::optional<std::string>> showAdditionalPaymentDialog(QPointer<QWidget> context, Money paid, Money total,
                                                                     std::vector<PaymentMethodChoice> methods) {
     if (context.isNull()) co_return std::nullopt;
     if (methods.empty()) methods = rentalPaymentMethodChoices(currentPaymentMethodCatalog());
-    const double due = exactMoney(total - paid);
+    const Money due = total - paid;
     QVBoxLayout* layout = nullptr;
     QPointer<QDialog> dialog = framedPaymentDialog(context->window(), QStringLiteral("additional-payment-dialog"),
                                                    QStringLiteral("Осталась доплата"), layout);

@@ -4,6 +4,7 @@
 // the missing amount by it, "Сохранить без доплаты" leaves it owed and
 // "Вернуться к редактированию" goes back. A tap outside does not close it.
 
+#include "core/text/money.h"
 #include "rentals/operations/rules/payment_method_choices.h"
 
 #include <QCoroTask>
@@ -17,12 +18,11 @@
 namespace nurv {
 
 // "Стоимость проката: 1500.00 ₽" and the like: two decimals, no grouping.
-std::string additionalPaymentAmountText(double amount);
+std::string additionalPaymentAmountText(Money amount);
 
 // A method code, "later", or none. Empty `methods`: cash, card and transfer
 // with their default labels.
-QCoro::Task<std::optional<std::string>> showAdditionalPaymentDialog(QPointer<QWidget> context, double paid,
-                                                                    double total,
+QCoro::Task<std::optional<std::string>> showAdditionalPaymentDialog(QPointer<QWidget> context, Money paid, Money total,
                                                                     std::vector<PaymentMethodChoice> methods);
 
 // The modal chooser of how money moves: one button per method ("Наличные",

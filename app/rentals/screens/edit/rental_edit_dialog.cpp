@@ -417,7 +417,7 @@ void RentalEditDialog::drawParameters() {
 
     // Time and cost.
     const bool sup = rentalEditSupPricing(state_);
-    const double total = rentalEditTotal(state_, view_);
+    const Money total = rentalEditTotal(state_, view_);
     TimeAndCostValues values;
     values.start = state_.terms.form.start;
     values.startEnabled = open && view_.startTimeEditable;
@@ -427,7 +427,7 @@ void RentalEditDialog::drawParameters() {
     values.wheelMode =
         isWholeDayTariff(state_.terms.form.selectedItems, state_.terms.form.tariffKind) ? "daily" : "hourly";
     values.wheelEnabled = open && !sup;
-    values.total = total;
+    values.total = total.roubles();
     values.count = state_.terms.form.selectedItems.size();
     values.durationLabel = rentalEditDurationLabel(state_);
     TimeAndCostCallbacks callbacks;
@@ -613,10 +613,11 @@ QCoro::Task<void> RentalEditDialog::saveRentalEdit() {
         // callback instead of the dialog.
         try {
             if (callbacks_.askAdditionalPayment) {
-                answer = co_await callbacks_.askAdditionalPayment(this, plan.result.paid, plan.total);
-            } else {
                 answer =
-                    co_await showAdditionalPaymentDialog(QPointer<QWidget>(this), plan.result.paid, plan.total, {});
+                    co_await callbacks_.askAdditionalPayment(this, Money::fromRoubles(plan.result.paid), plan.total);
+            } else {
+                answer = co_await showAdditionalPaymentDialog(QPointer<QWidget>(this),
+                                                              Money::fromRoubles(plan.result.paid), plan.total, {});
             }
         } catch (const std::exception& error) {
             answer.reset();
@@ -661,11 +662,11 @@ QCoro::Task<void> RentalEditDialog::changeEditedRentalItems() {
 }
 
 QCoro::Task<void> RentalEditDialog::editRentalPaymentComposition() {
-    const std::optional<double> paid = parseRentalEditPaid(state_.paidText);
+    const std::optional<Money> paid = parseRentalEditPaid(state_.paidText);
     if (locked() || !paid || !view_.compositionEditor) co_return;
     QPointer<RentalEditDialog> self(this);
     std::optional<std::vector<PaymentMethodAmount>> chosen =
-        co_await view_.compositionEditor(*paid, state_.composition, false);
+        co_await view_.compositionEditor(paid->roubles(), state_.composition, false);
     if (self.isNull() || !chosen || !isVisible()) co_return;
     applyChange([&chosen](RentalEditDialogState& s) { applyEditedRentalComposition(s, std::move(*chosen)); });
 }

@@ -38,7 +38,7 @@ struct RentalEditDialogCallbacks {
     // Where a failure shown on the dialog leaves its own text.
     FailureLogLine log;
     // "Осталась доплата" (paid, total): a method code, "later" or none.
-    std::function<QCoro::Task<std::optional<std::string>>(QWidget*, double, double)> askAdditionalPayment;
+    std::function<QCoro::Task<std::optional<std::string>>(QWidget*, Money, Money)> askAdditionalPayment;
     // "Изменить велосипеды": the chosen units, none when closed otherwise.
     std::function<QCoro::Task<std::optional<std::vector<InventoryItemRecord>>>(QWidget*, InventoryMultiPickerInput)>
         pickItems;

@@ -23,31 +23,28 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <set>
 
 namespace nurv {
 
 namespace {
 
-bool editPositive(double amount) { return isPositiveMoney(amount); }
-
-double editCompositionSum(const std::vector<PaymentMethodAmount>& composition) {
-    std::int64_t kopecks = 0;
-    for (const PaymentMethodAmount& part : composition) kopecks += moneyKopecks(part.amount);
-    return kopecksToRoubles(kopecks);
+Money editCompositionSum(const std::vector<PaymentMethodAmount>& composition) {
+    Money sum;
+    for (const PaymentMethodAmount& part : composition) sum += Money::fromRoubles(part.amount);
+    return sum;
 }
 
-std::optional<double> readEditAmountText(const std::string& text) {
-    const std::optional<double> amount = readTypedMoney(text);
-    if (!amount || *amount < 0) return std::nullopt;
+std::optional<Money> readEditAmountText(const std::string& text) {
+    const std::optional<Money> amount = readTypedAmount(text);
+    if (!amount || amount->isNegative()) return std::nullopt;
     return amount;
 }
 
 // The paid amount is above zero (and reads).
 bool editPaidPositive(const std::string& text) {
-    const std::optional<double> paid = parseRentalEditPaid(text);
-    return paid && editPositive(*paid);
+    const std::optional<Money> paid = parseRentalEditPaid(text);
+    return paid && paid->isPositive();
 }
 
 // After a change of the items: the category tariff or the SUP preset that
@@ -59,7 +56,7 @@ void rederiveEditTariffForItems(RentalEditDialogState& state) {
     }
 }
 
-std::string editRubles(double amount) { return formatRublesExact(amount); }
+std::string editRubles(Money amount) { return formatRublesExact(amount); }
 
 }  // namespace
 
@@ -100,9 +97,7 @@ RentalEditDialogState initRentalEditDialog(const RentalEditDialogOpening& view, 
     state.depositSettlementMethod = initial.depositSettlementMethod;
     state.depositReceivedAt = initial.depositReceivedAt;
     state.depositResolvedAt = initial.depositResolvedAt;
-    double stored = 0;
-    for (const RentalRecord& row : view.rentals) stored += std::max(0.0, row.price);
-    state.storedTotal = exactMoney(stored);
+    for (const RentalRecord& row : view.rentals) state.storedTotal += std::max(Money(), Money::fromRoubles(row.price));
     state.openedStart = form.start;
     state.openedEnd = form.end;
     state.storedEnd = initial.storedEnd;
@@ -133,30 +128,30 @@ bool rentalEditSupPricing(const RentalEditDialogState& state) {
     return anySupItem(items) && !spansSeveralCategories(items);
 }
 
-double rentalEditTotal(const RentalEditDialogState& state, const RentalEditDialogOpening& view) {
-    if (!state.totalRecomputed && state.storedTotal >= 0) return state.storedTotal;
+Money rentalEditTotal(const RentalEditDialogState& state, const RentalEditDialogOpening& view) {
+    if (!state.totalRecomputed && !state.storedTotal.isNegative()) return state.storedTotal;
     return recomputeRentalEditTotal(state, view);
 }
 
-double recomputeRentalEditTotal(const RentalEditDialogState& state, const RentalEditDialogOpening& view) {
+Money recomputeRentalEditTotal(const RentalEditDialogState& state, const RentalEditDialogOpening& view) {
     const std::int64_t minutes = rentalEditDurationMinutes(state);
     const ClientRecord* client = state.terms.client ? &*state.terms.client : nullptr;
-    double total = 0;
+    Money total;
     for (const InventoryItemRecord& item : state.terms.form.selectedItems) {
-        double price = 0;
+        Money price;
         try {
             price = computeRentalItemPrice(client, minutes, item, state.terms.form.tariffKind,
                                            state.terms.clubCardDiscount);
         } catch (const std::exception&) {
-            price = 0;
+            price = Money();
         }
         double discount = 0;
         for (const RentalRecord& row : view.rentals) {
             if (rentalIsForBike(row, item)) discount += row.promotion_discount;
         }
-        total += subtractRentalDiscount(price, discount);
+        total += subtractRentalDiscount(price, requireRentalMoney(discount, "Некорректный расчёт скидки проката."));
     }
-    return exactMoney(total);
+    return total;
 }
 
 void chooseEditedRentalTariff(RentalEditDialogState& state, const std::string& value, bool startEditable) {
@@ -230,9 +225,9 @@ void applyRentalEditPaymentChoice(RentalEditDialogState& state, const std::strin
     state.paymentMethodLabel = method ? value : std::string();
     state.paymentStatus = unpaid ? "unpaid" : (method ? "paid" : "");
     if (!paymentSectionShown) return;
-    const std::optional<double> paid = parseRentalEditPaid(state.paidText);
-    if (!unpaid && paid && editPositive(*paid)) {
-        if (method) state.composition = {PaymentMethodAmount{paymentMethodCode(value, "cash"), *paid}};
+    const std::optional<Money> paid = parseRentalEditPaid(state.paidText);
+    if (!unpaid && paid && paid->isPositive()) {
+        if (method) state.composition = {PaymentMethodAmount{paymentMethodCode(value, "cash"), paid->roubles()}};
         return;
     }
     state.paidText = "0";
@@ -270,22 +265,21 @@ void setEditedRentalDepositStatus(RentalEditDialogState& state, const std::strin
     }
 }
 
-std::optional<double> parseRentalEditPaid(const std::string& text) {
-    if (trimText(text).empty()) return 0.0;
+std::optional<Money> parseRentalEditPaid(const std::string& text) {
+    if (trimText(text).empty()) return Money();
     return readEditAmountText(text);
 }
 
 std::optional<std::string> rentalEditAmountRefusal(const std::string& text) {
     if (trimText(text).empty()) return std::nullopt;
     if (std::optional<std::string> refusal = typedMoneyRefusal(text)) return refusal;
-    if (*readTypedMoney(text) < 0) return std::string("Сумма не может быть отрицательной.");
+    if (readTypedAmount(text)->isNegative()) return std::string("Сумма не может быть отрицательной.");
     return std::nullopt;
 }
 
-std::optional<double> parseRentalTotalOverride(const std::string& text) {
+std::optional<std::optional<Money>> parseRentalTotalOverride(const std::string& text) {
     if (trimText(text).empty()) return std::nullopt;
-    const std::optional<double> value = readEditAmountText(text);
-    return value ? *value : std::numeric_limits<double>::quiet_NaN();
+    return readEditAmountText(text);
 }
 
 std::string rentalEditPaymentMethodLabel(const std::string& code) { return paymentMethodName(code); }
@@ -293,21 +287,22 @@ std::string rentalEditPaymentMethodLabel(const std::string& code) { return payme
 std::string paymentCompositionText(const std::vector<PaymentMethodAmount>& composition) {
     std::vector<std::string> parts;
     for (const PaymentMethodAmount& part : composition) {
-        parts.push_back(rentalEditPaymentMethodLabel(part.payment_method) + " " + editRubles(part.amount));
+        parts.push_back(rentalEditPaymentMethodLabel(part.payment_method) + " " +
+                        editRubles(Money::fromRoubles(part.amount)));
     }
     return joinTexts(parts, " + ");
 }
 
 std::string rentalEditBalanceText(const RentalEditDialogState& state, const RentalEditDialogOpening& view) {
-    const std::optional<double> override = parseRentalTotalOverride(state.totalText);
-    const double total = override ? *override : rentalEditTotal(state, view);
-    const std::optional<double> paid = parseRentalEditPaid(state.paidText);
-    if (!std::isfinite(total) || !paid) return "Проверь суммы проката и оплаты.";
-    const double due = exactMoney(total - *paid);
-    if (moneyToKopecks(due) == 0) return "Полностью оплачено: " + editRubles(*paid) + ".";
-    if (isPositiveMoney(due)) {
-        return std::string(editPositive(*paid) ? "Частично оплачено" : "Не оплачено") + ": учтено " +
-               editRubles(*paid) + ", к доплате " + editRubles(due) +
+    const std::optional<std::optional<Money>> override = parseRentalTotalOverride(state.totalText);
+    const std::optional<Money> total = override ? *override : std::optional<Money>(rentalEditTotal(state, view));
+    const std::optional<Money> paid = parseRentalEditPaid(state.paidText);
+    if (!total || !paid) return "Проверь суммы проката и оплаты.";
+    const Money due = *total - *paid;
+    if (due.isZero()) return "Полностью оплачено: " + editRubles(*paid) + ".";
+    if (due.isPositive()) {
+        return std::string(paid->isPositive() ? "Частично оплачено" : "Не оплачено") + ": учтено " + editRubles(*paid) +
+               ", к доплате " + editRubles(due) +
                ". Ранее внесённая оплата сохранена. При сохранении можно учесть доплату или оставить задолженность.";
     }
     return "Учтено " + editRubles(*paid) + ". К возврату: " + editRubles(-due) +
@@ -323,9 +318,8 @@ std::string rentalEditClientLine(const ClientRecord& client) {
 }
 
 std::vector<PaymentMethodAmount> mergeRentalFunding(const std::vector<PaymentMethodAmount>& composition,
-                                                    const std::string& code, double paidBefore, double total) {
-    if (!std::isfinite(paidBefore) || !std::isfinite(total) || paidBefore < 0 || !(paidBefore < total) ||
-        (code != "cash" && code != "card" && code != "transfer")) {
+                                                    const std::string& code, Money paidBefore, Money total) {
+    if (paidBefore.isNegative() || !(paidBefore < total) || (code != "cash" && code != "card" && code != "transfer")) {
         throw ArgumentError("Invalid additional rental payment");
     }
     std::set<std::string> seen;
@@ -339,8 +333,8 @@ std::vector<PaymentMethodAmount> mergeRentalFunding(const std::vector<PaymentMet
         kopecks.push_back(moneyKopecks(part.amount));
         sum += kopecks.back();
     }
-    const std::int64_t before = moneyKopecks(paidBefore);
-    const std::int64_t target = moneyKopecks(total);
+    const std::int64_t before = paidBefore.kopecks();
+    const std::int64_t target = total.kopecks();
     if (sum != before || before >= target) throw ArgumentError("Rental funding does not reconcile");
     std::vector<PaymentMethodAmount> merged;
     bool added = false;
@@ -357,8 +351,8 @@ std::vector<PaymentMethodAmount> mergeRentalFunding(const std::vector<PaymentMet
 }
 
 std::vector<PaymentMethodAmount> trimPaymentComposition(const std::vector<PaymentMethodAmount>& composition,
-                                                        double paid) {
-    std::int64_t remaining = moneyKopecks(std::max(0.0, paid));
+                                                        Money paid) {
+    std::int64_t remaining = std::max(paid, Money()).kopecks();
     std::vector<PaymentMethodAmount> trimmed;
     if (remaining <= 0) return trimmed;
     for (const PaymentMethodAmount& part : composition) {
@@ -379,12 +373,12 @@ std::vector<PaymentMethodAmount> trimPaymentComposition(const std::vector<Paymen
 namespace {
 
 std::optional<RentalDepositState> editDepositOfState(const RentalEditDialogState& state, const Instant& now) {
-    const std::optional<double> amount = parseRentalEditPaid(state.depositAmountText);
+    const std::optional<Money> amount = parseRentalEditPaid(state.depositAmountText);
     if (!amount) return std::nullopt;
     RentalDepositState deposit;
     deposit.status = state.depositStatus.empty() ? std::string("none") : state.depositStatus;
     if (deposit.status == "none") return deposit;
-    deposit.amount = Money::fromRoubles(*amount);
+    deposit.amount = *amount;
     deposit.receive_payment_method = state.depositReceiveMethod;
     deposit.received_at = state.depositReceivedAt.value_or(now);
     if (deposit.status == "returned") deposit.settlement_payment_method = state.depositSettlementMethod;
@@ -399,28 +393,27 @@ std::optional<RentalDepositState> editDepositOfState(const RentalEditDialogState
 RentalEditSavePlan planRentalEditSave(const RentalEditDialogState& state, const RentalEditDialogOpening& view,
                                       const Instant& now) {
     RentalEditSavePlan plan;
-    const std::optional<double> override = parseRentalTotalOverride(state.totalText);
-    if (override && !std::isfinite(*override)) {
+    const std::optional<std::optional<Money>> override = parseRentalTotalOverride(state.totalText);
+    if (override && !*override) {
         plan.refusal = "Введите корректную сумму проката";
         return plan;
     }
-    const double total = override ? *override : rentalEditTotal(state, view);
+    const Money total = override ? **override : rentalEditTotal(state, view);
     plan.total = total;
-    std::optional<double> paid = parseRentalEditPaid(state.paidText);
-    const double earlier = view.storedPaidAmount ? *view.storedPaidAmount : editCompositionSum(view.storedComposition);
+    std::optional<Money> paid = parseRentalEditPaid(state.paidText);
+    const Money earlier = view.storedPaidAmount ? *view.storedPaidAmount : editCompositionSum(view.storedComposition);
     // A lowered total under an untouched paid amount takes the paid amount down.
-    if (paid && moneyToKopecks(*paid) > moneyToKopecks(total) && isSameMoney(*paid, earlier) &&
-        moneyToKopecks(total) < moneyToKopecks(earlier)) {
+    if (paid && *paid > total && *paid == earlier && total < earlier) {
         paid = total;
     }
-    if (!paid || moneyToKopecks(*paid) > moneyToKopecks(total)) {
+    if (!paid || *paid > total) {
         plan.refusal = "«Оплачено» должно быть числом от нуля до итоговой суммы.";
         return plan;
     }
     std::vector<PaymentMethodAmount> composition = state.composition;
     if (view.correctionMode) {
-        const double sum = editCompositionSum(composition);
-        if (moneyToKopecks(sum) > moneyToKopecks(*paid) && isPositiveMoney(sum)) {
+        const Money sum = editCompositionSum(composition);
+        if (sum > *paid && sum.isPositive()) {
             try {
                 composition = trimPaymentComposition(composition, *paid);
             } catch (const StateError& error) {
@@ -428,8 +421,8 @@ RentalEditSavePlan planRentalEditSave(const RentalEditDialogState& state, const 
                 return plan;
             }
         }
-        const double trimmedSum = editCompositionSum(composition);
-        if (!isSameMoney(trimmedSum, *paid)) {
+        const Money trimmedSum = editCompositionSum(composition);
+        if (trimmedSum != *paid) {
             plan.refusal = "Состав оплаты " + editRubles(trimmedSum) + " не совпадает с полем «Оплачено» " +
                            editRubles(*paid) + ".";
             return plan;
@@ -447,8 +440,8 @@ RentalEditSavePlan planRentalEditSave(const RentalEditDialogState& state, const 
     result.items = state.terms.form.selectedItems;
     result.clubCard = state.terms.clubCardDiscount;
     result.priceChanged = state.totalRecomputed || override.has_value();
-    result.totalOverride = override;
-    result.paid = *paid;
+    if (override) result.totalOverride = (*override)->roubles();
+    result.paid = paid->roubles();
     result.composition = std::move(composition);
     result.start = state.terms.form.start;
     result.tariffKind = state.terms.form.tariffKind;
@@ -466,8 +459,7 @@ RentalEditSavePlan planRentalEditSave(const RentalEditDialogState& state, const 
         if (!entity.empty()) result.clientEntityId = entity;
     }
     result.comment = trimText(state.commentText);
-    plan.asksAdditionalPayment = view.correctionMode && !state.markedUnpaid &&
-                                 moneyToKopecks(total) > moneyToKopecks(*paid) && isSameMoney(*paid, earlier);
+    plan.asksAdditionalPayment = view.correctionMode && !state.markedUnpaid && total > *paid && *paid == earlier;
     if (!plan.asksAdditionalPayment) settleRentalEditPaymentStatus(plan, state, view);
     return plan;
 }
@@ -476,13 +468,14 @@ std::string applyAdditionalPaymentAnswer(RentalEditSavePlan& plan, const std::st
     if (answer == "later") return {};
     RentalEditDialogResult& result = plan.result;
     try {
-        result.composition = mergeRentalFunding(result.composition, answer, result.paid, plan.total);
+        result.composition =
+            mergeRentalFunding(result.composition, answer, Money::fromRoubles(result.paid), plan.total);
     } catch (const ArgumentError&) {
         return "Состав оплаты не сходится. Обнови прокат и повтори: доплата не сохранена.";
     }
-    result.additionalPaymentAmount = exactMoney(plan.total - result.paid);
+    result.additionalPaymentAmount = (plan.total - Money::fromRoubles(result.paid)).roubles();
     result.additionalPaymentMethod = answer;
-    result.paid = plan.total;
+    result.paid = plan.total.roubles();
     return {};
 }
 
@@ -493,10 +486,10 @@ void settleRentalEditPaymentStatus(RentalEditSavePlan& plan, const RentalEditDia
         result.paymentStatus = state.paymentStatus;
         return;
     }
-    if (moneyToKopecks(result.paid) >= moneyToKopecks(plan.total) &&
-        !(!isPositiveMoney(plan.total) && !isPositiveMoney(result.paid))) {
+    const Money paid = Money::fromRoubles(result.paid);
+    if (paid >= plan.total && !(!plan.total.isPositive() && !paid.isPositive())) {
         result.paymentStatus = "paid";
-    } else if (editPositive(result.paid)) {
+    } else if (paid.isPositive()) {
         result.paymentStatus = "partial";
     } else {
         result.paymentStatus = "unpaid";

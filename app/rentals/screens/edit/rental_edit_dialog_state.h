@@ -12,6 +12,7 @@
 #include "cache/store/rental_point.h"
 #include "core/base/clock.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 #include "rentals/operations/bodies/validate_rental_admin_correction.h"
 #include "rentals/operations/rules/rental_edit_dialog_result.h"
 #include "rentals/screens/form/new_rental_form_state.h"
@@ -44,7 +45,7 @@ struct RentalEditDialogState {
     std::string depositSettlementMethod = "cash";
     std::optional<Instant> depositReceivedAt;
     std::optional<Instant> depositResolvedAt;
-    double storedTotal = 0;
+    Money storedTotal;
     // The start and finish the dialog opened with, and the stored finish to
     // the minute: a save that left both as they were keeps the stored one.
     Instant openedStart;
@@ -68,9 +69,9 @@ std::string rentalEditDurationLabel(const RentalEditDialogState& state);
 bool rentalEditSupPricing(const RentalEditDialogState& state);
 // The stored total until a price-relevant change; then each item by the
 // tariff less the discounts the rows record for its bike.
-double rentalEditTotal(const RentalEditDialogState& state, const RentalEditDialogOpening& view);
+Money rentalEditTotal(const RentalEditDialogState& state, const RentalEditDialogOpening& view);
 // Each item by the tariff less the discounts the rows record for its bike.
-double recomputeRentalEditTotal(const RentalEditDialogState& state, const RentalEditDialogOpening& view);
+Money recomputeRentalEditTotal(const RentalEditDialogState& state, const RentalEditDialogOpening& view);
 
 // Price-relevant changes; each sets totalRecomputed.
 void chooseEditedRentalTariff(RentalEditDialogState& state, const std::string& value, bool startEditable);
@@ -91,14 +92,15 @@ std::string rentalEditPaymentChoiceKey(const RentalEditDialogState& state, bool 
 void applyEditedRentalComposition(RentalEditDialogState& state, std::vector<PaymentMethodAmount> composition);
 void setEditedRentalDepositStatus(RentalEditDialogState& state, const std::string& status, const Instant& now);
 
-// The typed paid amount (readTypedMoney); empty reads 0; none for a text that
-// is no amount or a negative one.
-std::optional<double> parseRentalEditPaid(const std::string& text);
+// The typed paid amount (readTypedAmount); empty reads 0; none for a text
+// that is no amount or a negative one.
+std::optional<Money> parseRentalEditPaid(const std::string& text);
 // The refusal under an amount field of the edit (total, paid, deposit): none
 // for an empty field, typedMoneyRefusal, or a negative amount.
 std::optional<std::string> rentalEditAmountRefusal(const std::string& text);
-// Empty: none; a finite number of at least 0; anything else NaN.
-std::optional<double> parseRentalTotalOverride(const std::string& text);
+// Empty: none; else the typed amount of at least 0, or an empty inner value
+// for a text that is no such amount (the save refuses it).
+std::optional<std::optional<Money>> parseRentalTotalOverride(const std::string& text);
 // The method's name by the current catalogue (paymentMethodName).
 std::string rentalEditPaymentMethodLabel(const std::string& code);
 // "Наличные 800 ₽ + Карта 200 ₽"; empty for none.
@@ -110,17 +112,17 @@ std::string rentalEditClientLine(const ClientRecord& client);
 // ArgumentError "Invalid additional rental payment", "Invalid existing
 // rental funding" or "Rental funding does not reconcile".
 std::vector<PaymentMethodAmount> mergeRentalFunding(const std::vector<PaymentMethodAmount>& composition,
-                                                    const std::string& code, double paidBefore, double total);
+                                                    const std::string& code, Money paidBefore, Money total);
 // The entries in order cut down to the paid amount; StateError when the
 // composition is smaller than it.
 std::vector<PaymentMethodAmount> trimPaymentComposition(const std::vector<PaymentMethodAmount>& composition,
-                                                        double paid);
+                                                        Money paid);
 
 // "Сохранить" up to the additional payment question.
 struct RentalEditSavePlan {
     std::string refusal;  // shown for 4 s; the dialog stays
     bool asksAdditionalPayment = false;
-    double total = 0;
+    Money total;
     RentalEditDialogResult result;
 };
 RentalEditSavePlan planRentalEditSave(const RentalEditDialogState& state, const RentalEditDialogOpening& view,

@@ -650,7 +650,8 @@ void NewRentalForm::drawItems() {
         std::optional<double> price;
         try {
             price = computeRentalItemPrice(state_.client ? &*state_.client : nullptr, minutes, item,
-                                           state_.form.tariffKind, state_.clubCardDiscount);
+                                           state_.form.tariffKind, state_.clubCardDiscount)
+                        .roubles();
         } catch (const std::exception&) {
         }
         if (price) row->addWidget(newRentalFormText(toQString(formatRublesExact(*price)), 14, 700, c.text, tile));
@@ -822,7 +823,7 @@ QCoro::Task<void> NewRentalForm::openEquipmentPickerForRental() {
     const std::optional<ClientRecord> client = state_.client;
     const bool club = state_.clubCardDiscount;
     input.price = [form, client, club](const InventoryItemRecord& item) {
-        return equipmentCandidatePrice(form, client ? &*client : nullptr, club, item);
+        return equipmentCandidatePrice(form, client ? &*client : nullptr, club, item).roubles();
     };
     QPointer<NewRentalForm> guard(this);
     const auto pick = callbacks_.pickEquipment;

@@ -88,7 +88,8 @@ double newRentalTotal(const NewRentalFormState& state) {
     if (state.form.selectedItems.empty()) return 0;
     try {
         return rentalItemsTotal(state.client ? &*state.client : nullptr, newRentalDurationMinutes(state),
-                                state.form.selectedItems, state.form.tariffKind, state.clubCardDiscount);
+                                state.form.selectedItems, state.form.tariffKind, state.clubCardDiscount)
+            .roubles();
     } catch (const std::exception&) {
         return 0;
     }

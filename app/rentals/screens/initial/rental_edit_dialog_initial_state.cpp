@@ -106,9 +106,9 @@ RentalEditDialogInitialState rentalEditDialogInitialState(const RentalEditDialog
     state.client = resolveRentalClient(lead, inputs.clients);
     state.clubCardApplied = lead.has_card;
     state.rentalTotal = rentalLinesTotal(inputs.lines);
-    const double paid =
-        inputs.storedPaidAmount.value_or(isUnpaidPaymentStatus(lead.payment_status) ? 0.0 : state.rentalTotal);
-    state.paidAmountText = formatEditAmount(paid);
+    const Money paid =
+        inputs.storedPaidAmount.value_or(isUnpaidPaymentStatus(lead.payment_status) ? Money() : state.rentalTotal);
+    state.paidAmountText = formatEditAmount(paid.roubles());
     state.composition = inputs.storedComposition;
     state.commentText = inputs.storedComment.value_or(std::string());
 
@@ -139,8 +139,11 @@ RentalEditDialogInitialState rentalEditDialogInitialState(const RentalEditDialog
     if (anySupItem(state.items)) {
         bool allSup = true;
         for (const InventoryItemRecord& item : state.items) allSup = allSup && isSupItem(item);
-        const std::optional<double> price =
-            allSup ? std::optional<double>(state.rentalTotal / static_cast<double>(state.items.size())) : std::nullopt;
+        // One item's share of the total, to the kopeck (halves up).
+        const auto count = static_cast<std::int64_t>(state.items.size());
+        const std::optional<Money> price =
+            allSup ? std::optional<Money>(Money::fromKopecks((state.rentalTotal.kopecks() * 2 + count) / (2 * count)))
+                   : std::nullopt;
         state.tariffKind = chooseSupPreset(state.tariffKind, state.durationMinutes, "sup_daily", price);
         if (state.tariffKind == "sup_daily") {
             state.end = state.start + std::chrono::minutes(halfHourSnap(state.durationMinutes));

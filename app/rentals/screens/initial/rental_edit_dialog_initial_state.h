@@ -8,6 +8,7 @@
 #include "cache/records/rental_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/clock.h"
+#include "core/text/money.h"
 #include "rentals/operations/bodies/validate_rental_admin_correction.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ struct RentalEditDialogInputs {
     std::vector<InventoryItemRecord> inventoryItems;
     std::vector<ClientRecord> clients;
     std::vector<RentalPoint> points;
-    std::optional<double> storedPaidAmount;
+    std::optional<Money> storedPaidAmount;
     std::vector<PaymentMethodAmount> storedComposition;
     std::optional<std::string> storedComment;
     std::optional<RentalDepositState> storedDeposit;
@@ -40,7 +41,7 @@ struct RentalEditDialogInitialState {
     std::optional<RentalPoint> point;
     ClientRecord client;
     bool clubCardApplied = false;
-    double rentalTotal = 0;
+    Money rentalTotal;
     std::string paidAmountText;
     std::vector<PaymentMethodAmount> composition;
     std::string commentText;

@@ -40,8 +40,9 @@ RentalEditDialogOpening rentalEditDialogOpeningForEdit(const std::vector<RentalR
     if (storedPayload) {
         const Json& payload = *storedPayload;
         const auto paid = payload.find("paid_amount");
-        opening.storedPaidAmount =
-            requireCachedNonNegativeNumber(paid == payload.end() ? Json() : *paid, "Оплаченная сумма проката");
+        opening.storedPaidAmount = requireRentalMoney(
+            requireCachedNonNegativeNumber(paid == payload.end() ? Json() : *paid, "Оплаченная сумма проката"),
+            "Оплаченная сумма проката в кэше некорректна.");
         const auto comment = payload.find("comment");
         opening.storedComment = comment == payload.end() ? std::string() : valueTextForm(*comment);
         opening.storedDeposit = depositStateFromPayload(payload);

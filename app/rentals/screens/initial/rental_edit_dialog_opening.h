@@ -9,6 +9,7 @@
 #include "cache/records/rental_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "rentals/operations/bodies/validate_rental_admin_correction.h"
 
 #include <QCoroTask>
@@ -37,7 +38,7 @@ struct RentalEditDialogOpening {
     bool editing = false;
     bool superAdministrator = false;  // the first, second and third flag alike
     bool correctionMode = false;      // the first and second flag alike
-    std::optional<double> storedPaidAmount;
+    std::optional<Money> storedPaidAmount;
     std::vector<PaymentMethodAmount> storedComposition;
     std::optional<std::string> storedComment;
     std::optional<RentalDepositState> storedDeposit;

@@ -152,7 +152,7 @@ double pickerSelectionTotal(const InventoryMultiPickerInput& input, const Invent
     const std::string kind = tariff ? tariff->id : input.tariffKind;
     if (equipmentRuleMessage(state.chosen, kind)) return 0;
     const ClientRecord* client = input.client ? &*input.client : nullptr;
-    return rentalItemsTotal(client, input.durationMinutes, state.chosen, kind, input.clubCardApplied);
+    return rentalItemsTotal(client, input.durationMinutes, state.chosen, kind, input.clubCardApplied).roubles();
 }
 
 std::string pickerSelectionLine(const InventoryMultiPickerInput& input, const InventoryMultiPickerState& state) {

@@ -67,7 +67,8 @@ void finishFormTail(NewRentalShell* shell, const NewRentalSubmission& s, const C
     NewRentalFormTail tail;
     tail.client = s.client;
     tail.durationText = rentalDurationFieldText(v.hours, v.halfHour);
-    tail.priceText = formatAmountTrimmed(rentalItemsTotal(&s.client, v.minutes, s.items, s.tariff_kind, s.club_card));
+    tail.priceText =
+        formatAmountTrimmed(rentalItemsTotal(&s.client, v.minutes, s.items, s.tariff_kind, s.club_card).roubles());
     tail.clearPaymentMethod = true;
     shell->applyNewRentalFormTail(std::move(tail));
     selectPointAfterRental(*shell, s.point);
@@ -87,7 +88,7 @@ QCoro::Task<void> createLegacyRental(NewRentalShell* shell, NewRentalSubmission 
         in.deviceId = deviceId;
         if (responsible) in.employeeId = responsible->id;
         in.groupId = groupId;
-        in.price = computeRentalItemPrice(&s.client, v.minutes, item, s.tariff_kind, s.club_card);
+        in.price = computeRentalItemPrice(&s.client, v.minutes, item, s.tariff_kind, s.club_card).roubles();
         in.halfHour = v.halfHour;
         in.clubCard = s.club_card;
         in.hours = v.hours;
@@ -173,10 +174,14 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
 
     std::vector<double> prices;
     for (const InventoryItemRecord& item : s.items) {
-        prices.push_back(computeRentalItemPrice(&s.client, v.minutes, item, s.tariff_kind, s.club_card));
+        prices.push_back(computeRentalItemPrice(&s.client, v.minutes, item, s.tariff_kind, s.club_card).roubles());
     }
-    double total = rentalItemsTotal(&s.client, v.minutes, s.items, s.tariff_kind, s.club_card);
-    std::vector<double> allocated = allocateRentalPaymentOverItems(prices, total);
+    double total = rentalItemsTotal(&s.client, v.minutes, s.items, s.tariff_kind, s.club_card).roubles();
+    std::vector<Money> priceAmounts;
+    for (double p : prices) priceAmounts.push_back(Money::fromRoubles(p));
+    std::vector<double> allocated;
+    for (Money part : allocateRentalPaymentOverItems(priceAmounts, Money::fromRoubles(total)))
+        allocated.push_back(part.roubles());
     const std::string rentalId =
         s.rental_id && !trimText(*s.rental_id).empty() ? trimText(*s.rental_id) : generateUuidV4();
 
@@ -246,8 +251,8 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
         }
     }
 
-    const RentalPaymentPlan plan =
-        planRentalPaymentChange(std::nullopt, s.payment_method, isPaidPaymentStatus(s.payment_status), 0, total);
+    const RentalPaymentPlan plan = planRentalPaymentChange(
+        std::nullopt, s.payment_method, isPaidPaymentStatus(s.payment_status), Money(), Money::fromRoubles(total));
     RentalRegisterPort& kassa = shell->registerPort();
     const std::optional<KassaBinding> binding = kassa.findKassaBindingForPoint(resolution.point);
     const std::optional<std::string> contact = s.client.phone;

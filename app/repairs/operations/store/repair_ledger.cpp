@@ -49,7 +49,7 @@ std::optional<std::vector<PaymentMethodAmount>> confirmedCorrectionSplits(Sqlite
         if (result.empty() || ledgerText(result, "repair_id") != repairId) continue;
         if (toIntLenient(result.value("revision", Json()), 0) != revision) continue;
         std::optional<std::vector<PaymentMethodAmount>> splits =
-            parsePaymentComposition(result.value("payment_splits", Json()), paid);
+            parsePaymentComposition(result.value("payment_splits", Json()), Money::fromRoubles(paid));
         if (splits) return splits;
     }
     return std::nullopt;
@@ -92,7 +92,7 @@ std::optional<std::vector<PaymentMethodAmount>> ledgerSplits(SqliteDatabase& db,
     for (const auto& [key, payload] : remaining) {
         const Json metadata = decodeJsonObjectLoose(payload.value("metadata_json", Json()));
         std::optional<std::vector<PaymentMethodAmount>> splits =
-            parsePaymentComposition(metadata.value("payment_splits", Json()), paid);
+            parsePaymentComposition(metadata.value("payment_splits", Json()), Money::fromRoubles(paid));
         if (splits) return splits;
     }
     std::set<std::string> ids;
@@ -118,7 +118,7 @@ std::optional<std::vector<PaymentMethodAmount>> ledgerSplits(SqliteDatabase& db,
     for (const auto& [method, amount] : totals) {
         list.push_back(Json::object({{"payment_method", method}, {"amount", amount}}));
     }
-    return parsePaymentComposition(list, paid);
+    return parsePaymentComposition(list, Money::fromRoubles(paid));
 }
 
 }  // namespace

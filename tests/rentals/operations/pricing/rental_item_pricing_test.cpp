@@ -52,23 +52,23 @@ TEST(RentalItemPriceTest, CategoryItems) {
     ScopedCategoryRegistry registry(sampleRegistry());
     ClientRecord clubClient;
     clubClient.has_card = true;
-    EXPECT_EQ(computeRentalItemPrice(nullptr, 90, item("adult")), 750.0);
-    EXPECT_EQ(computeRentalItemPrice(&clubClient, 90, item("adult")), 600.0);
-    EXPECT_EQ(computeRentalItemPrice(&clubClient, 90, item("adult"), "hourly", false), 750.0);
+    EXPECT_EQ(computeRentalItemPrice(nullptr, 90, item("adult")).roubles(), 750.0);
+    EXPECT_EQ(computeRentalItemPrice(&clubClient, 90, item("adult")).roubles(), 600.0);
+    EXPECT_EQ(computeRentalItemPrice(&clubClient, 90, item("adult"), "hourly", false).roubles(), 750.0);
     // 0 minutes is priced as 1, inside the base period.
-    EXPECT_EQ(computeRentalItemPrice(nullptr, 0, item("adult")), 600.0);
-    EXPECT_EQ(computeRentalItemPrice(nullptr, 1440, item("adult"), "daily"), 2000.0);
+    EXPECT_EQ(computeRentalItemPrice(nullptr, 0, item("adult")).roubles(), 600.0);
+    EXPECT_EQ(computeRentalItemPrice(nullptr, 1440, item("adult"), "daily").roubles(), 2000.0);
 
     InventoryItemRecord variantBike = item("adult");
     variantBike.local_ref = testing::kVariantBike;
-    EXPECT_EQ(computeRentalItemPrice(nullptr, 60, variantBike), 900.0);
+    EXPECT_EQ(computeRentalItemPrice(nullptr, 60, variantBike).roubles(), 900.0);
 }
 
 TEST(RentalItemPriceTest, IncludedExtrasAreFree) {
     ScopedCategoryRegistry registry(sampleRegistry());
-    EXPECT_EQ(computeRentalItemPrice(nullptr, 60, helmet(1)), 0.0);
-    EXPECT_EQ(computeRentalItemPrice(nullptr, 60, helmet(2)), 100.0);
-    EXPECT_EQ(computeRentalItemPrice(nullptr, 60, helmet(std::nullopt)), 100.0);
+    EXPECT_EQ(computeRentalItemPrice(nullptr, 60, helmet(1)).roubles(), 0.0);
+    EXPECT_EQ(computeRentalItemPrice(nullptr, 60, helmet(2)).roubles(), 100.0);
+    EXPECT_EQ(computeRentalItemPrice(nullptr, 60, helmet(std::nullopt)).roubles(), 100.0);
 
     // The earlier position's snapshot decides: included quantity 2 with
     // ordinal 2 is free, ordinal 3 pays.
@@ -77,9 +77,9 @@ TEST(RentalItemPriceTest, IncludedExtrasAreFree) {
         {{"included_quantity", 2},
          {"equipment_ordinal", 2},
          {"tariff", tariffDefinitionToJson(testing::categoryTariff("ct_adult_hourly", 60, 30000, 30000))}});
-    EXPECT_EQ(computeRentalItemPrice(nullptr, 60, carried), 0.0);
+    EXPECT_EQ(computeRentalItemPrice(nullptr, 60, carried).roubles(), 0.0);
     (*carried.pricing_snapshot)["equipment_ordinal"] = 3;
-    EXPECT_EQ(computeRentalItemPrice(nullptr, 60, carried), 300.0);
+    EXPECT_EQ(computeRentalItemPrice(nullptr, 60, carried).roubles(), 300.0);
 }
 
 TEST(RentalItemPriceTest, MissingCategoryTariffNamesTheCategory) {
@@ -121,7 +121,7 @@ TEST(RentalItemPriceTest, BuiltInPriceList) {
         {item("SUP"), 1440, "sup_2_days", std::nullopt, 1500},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(builtInRentalItemPrice(nullptr, c.club, c.minutes, c.item, c.kind), c.expected)
+        EXPECT_EQ(builtInRentalItemPrice(nullptr, c.club, c.minutes, c.item, c.kind).roubles(), c.expected)
             << c.item.category << " " << c.minutes << " " << c.kind;
     }
 }
@@ -182,8 +182,15 @@ TEST(ResolveCategoryTariffTest, CategoriesAndExtras) {
     EXPECT_THROW(resolveCategoryTariff({broken}, "hourly"), TariffDefinitionInvalid);
 }
 
+// The prices and the total are read to the kopeck as Money, and the parts
+// given back in roubles.
 std::vector<double> allocate(const std::vector<double>& prices, double total) {
-    return allocateRentalPaymentOverItems(prices, total);
+    std::vector<Money> amounts;
+    for (double price : prices) amounts.push_back(Money::fromRoubles(price));
+    std::vector<double> parts;
+    for (Money part : allocateRentalPaymentOverItems(amounts, Money::fromRoubles(total)))
+        parts.push_back(part.roubles());
+    return parts;
 }
 
 std::string allocationRefusal(const std::vector<double>& prices, double total) {
@@ -202,14 +209,24 @@ TEST(PaymentAllocationTest, EdgeCases) {
     EXPECT_EQ(allocate({10, 30}, 0), (std::vector<double>{0.0, 0.0}));
     EXPECT_EQ(allocate({1}, 0.125), (std::vector<double>{0.13}));
     EXPECT_EQ(allocate({250, 250, 0}, 500), (std::vector<double>{250.00, 250.00, 0.00}));
-    // The total's kopecks by the half-kopeck rule of money (1.005 is 1.01),
-    // the shares from the prices as given, not rounded to kopecks first.
+    // The total's kopecks by the half-kopeck rule of money (1.005 is 1.01);
+    // the prices are read to the kopeck too (0.015 is 0.02, 0.005 is 0.01).
     EXPECT_EQ(allocate({1}, 1.005), (std::vector<double>{1.01}));
-    EXPECT_EQ(allocate({0.015, 0.005}, 0.259), (std::vector<double>{0.19, 0.07}));
+    EXPECT_EQ(allocate({0.015, 0.005}, 0.259), (std::vector<double>{0.17, 0.09}));
+    // The same shares from prices in whole kopecks: 17,33 and 8,67 kopecks,
+    // the kopeck left over to the larger fraction.
+    EXPECT_EQ(allocate({0.02, 0.01}, 0.26), (std::vector<double>{0.17, 0.09}));
     EXPECT_EQ(allocate({1e-300, 1e300}, 10), (std::vector<double>{0.0, 10.0}));
     EXPECT_EQ(allocationRefusal({}, 0), "В прокате нет позиций.");
     EXPECT_EQ(allocationRefusal({1}, -0.01), "Сумма проката некорректна.");
-    EXPECT_EQ(allocationRefusal({1}, std::nan("")), "Сумма проката некорректна.");
+    // A total past the bound of money (what a NaN total was refused as before
+    // amounts became Money, which holds no NaN).
+    try {
+        allocateRentalPaymentOverItems({Money::fromKopecks(100)}, Money::fromKopecks(kMaxMoneyKopecks + 1));
+        ADD_FAILURE();
+    } catch (const StateError& error) {
+        EXPECT_STREQ(error.what(), "Сумма проката некорректна.");
+    }
     EXPECT_EQ(allocationRefusal({1, -1}, 10), "Цена позиции проката некорректна.");
 }
 
@@ -217,7 +234,7 @@ TEST(PaymentAllocationTest, ItemsTotalFeedsTheAllocation) {
     ScopedCategoryRegistry registry(sampleRegistry());
     InventoryItemRecord second = item("adult");
     const std::vector<InventoryItemRecord> items = {item("adult"), second, helmet(1)};
-    const double total = rentalItemsTotal(nullptr, 150, items, "hourly");
+    const double total = rentalItemsTotal(nullptr, 150, items, "hourly").roubles();
     // 150 minutes: the base hour and three started half hours each.
     EXPECT_EQ(total, 2100.0);
     EXPECT_EQ(allocate({1050, 1050, 0}, total), (std::vector<double>{1050.00, 1050.00, 0.00}));
@@ -225,8 +242,9 @@ TEST(PaymentAllocationTest, ItemsTotalFeedsTheAllocation) {
 
 // Exact kopecks from Python's fractions for many price lists: K is the
 // total rounded to kopecks half away from zero on its decimal value, each
-// share p × K / S is taken from the exact value of the given price, and the
-// remainder goes to the largest fractional shares, earlier positions first.
+// price is read to the kopeck the same way, each share p × K / S is exact,
+// and the remainder goes to the largest fractional shares, earlier
+// positions first.
 TEST(PaymentAllocationTest, MatchesTheExactRationalOracle) {
     const std::vector<std::pair<std::vector<double>, double>> cases = {
         {{1, 2, 3}, 10},
@@ -248,7 +266,8 @@ TEST(PaymentAllocationTest, MatchesTheExactRationalOracle) {
         const std::string script =
             "from fractions import Fraction as F\n"
             "import decimal\n"
-            "p=[F(float(x)) for x in [" +
+            "p=[F(int(decimal.Decimal(x).quantize(decimal.Decimal('0.01'),rounding=decimal.ROUND_HALF_UP)*100)) "
+            "for x in [" +
             list +
             "]]\n"
             "K=int(decimal.Decimal('" +

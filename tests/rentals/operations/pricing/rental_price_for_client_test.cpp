@@ -67,10 +67,10 @@ TEST(RentalPriceForClientTest, AnUnsetFlagTakesTheClientsCard) {
     const InventoryItemRecord adult = bike("adult");
     ClientRecord holder;
     holder.has_card = true;
-    EXPECT_EQ(rentalPriceForClient(adult, &holder, 1, std::nullopt), 300.49);
-    EXPECT_EQ(rentalPriceForClient(adult, &holder, 1, false), 350.50);
-    EXPECT_EQ(rentalPriceForClient(adult, nullptr, 1, std::nullopt), 350.50);
-    EXPECT_EQ(rentalPriceForClient(adult, nullptr, 1, true), 300.49);
+    EXPECT_EQ(rentalPriceForClient(adult, &holder, 1, std::nullopt).roubles(), 300.49);
+    EXPECT_EQ(rentalPriceForClient(adult, &holder, 1, false).roubles(), 350.50);
+    EXPECT_EQ(rentalPriceForClient(adult, nullptr, 1, std::nullopt).roubles(), 350.50);
+    EXPECT_EQ(rentalPriceForClient(adult, nullptr, 1, true).roubles(), 300.49);
 }
 
 // The switch's recomputation over the hours text, the flag, built-in and
@@ -110,7 +110,7 @@ TEST(RecomputeRentalPriceForClubCardTest, PricesTheSelectedBikeForTheTypedHours)
         const std::optional<std::string> reason =
             recomputeRentalPriceForClubCard(fields, std::optional(c.bike), c.client, c.club);
         EXPECT_EQ(reason, std::nullopt) << c.name;
-        const double expected = computeRentalItemPrice(c.client, c.minutes, c.bike, "hourly", c.club);
+        const double expected = computeRentalItemPrice(c.client, c.minutes, c.bike, "hourly", c.club).roubles();
         EXPECT_EQ(fields.priceText, std::to_string(std::llround(expected))) << c.name;
         if (*c.price != '\0') {
             EXPECT_EQ(fields.priceText, c.price) << c.name;

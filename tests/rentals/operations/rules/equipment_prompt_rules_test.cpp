@@ -45,7 +45,7 @@ TEST(EquipmentPrompt, EachItemIsPromptedOncePerForm) {
     const auto candidates = equipmentCandidates(form);
     ASSERT_EQ(candidates.size(), 1U);
     EXPECT_EQ(candidates.front().id, 3);
-    EXPECT_DOUBLE_EQ(equipmentCandidatePrice(form, nullptr, false, form.selectedItems.front()), 600);
+    EXPECT_DOUBLE_EQ(equipmentCandidatePrice(form, nullptr, false, form.selectedItems.front()).roubles(), 600);
     const auto after = itemsAfterEquipmentPrompt(form, {item(3, testing::kHelmetCategory, "u3")});
     ASSERT_EQ(after.size(), 2U);
     EXPECT_EQ(after[0].id, 1);

@@ -97,7 +97,7 @@ TEST(RentalDeposits, StatusesLinesAndTotals) {
     const auto held = heldDepositLine({line(100, "returned", 500), line(200, " HELD ", 300, "card")});
     ASSERT_TRUE(held);
     EXPECT_DOUBLE_EQ(held->price, 200);
-    EXPECT_DOUBLE_EQ(rentalLinesTotal({line(500), line(-20), line(0.5)}), 500.5);
+    EXPECT_DOUBLE_EQ(rentalLinesTotal({line(500), line(-20), line(0.5)}).roubles(), 500.5);
 }
 
 TEST(RentalDeposits, CloseAndPartialReturnDialogsOpenWith) {
@@ -128,19 +128,30 @@ TEST(RentalMoney, FormatEditAmount) {
     for (const auto& [x, expected] : rows) EXPECT_EQ(formatEditAmount(x), expected) << x;
 }
 
+// A price and a discount given as doubles are read as the flows read them,
+// by requireRentalMoney with the discount's words.
+Money discountMoney(double roubles) { return requireRentalMoney(roubles, "Некорректный расчёт скидки проката."); }
+
+double subtractDiscount(double price, double discount) {
+    return subtractRentalDiscount(discountMoney(price), discountMoney(discount)).roubles();
+}
+
 TEST(RentalMoney, SubtractRentalDiscount) {
-    EXPECT_DOUBLE_EQ(subtractRentalDiscount(10.125, 0), 10.13);
-    EXPECT_DOUBLE_EQ(subtractRentalDiscount(10, 15), 0);
-    EXPECT_DOUBLE_EQ(subtractRentalDiscount(1000, 150.555), 849.44);
+    EXPECT_DOUBLE_EQ(subtractDiscount(10.125, 0), 10.13);
+    EXPECT_DOUBLE_EQ(subtractDiscount(10, 15), 0);
+    EXPECT_DOUBLE_EQ(subtractDiscount(1000, 150.555), 849.44);
     for (const auto& [price, discount] :
          {std::pair{std::nan(""), 0.0}, std::pair{-1.0, 0.0}, std::pair{1.0, -0.01}, std::pair{1.0, HUGE_VAL}}) {
         try {
-            subtractRentalDiscount(price, discount);
+            subtractDiscount(price, discount);
             FAIL() << price << " " << discount;
         } catch (const StateError& error) {
             EXPECT_STREQ(error.what(), "Некорректный расчёт скидки проката.");
         }
     }
+    // Negative Money, which no reader gives, is refused by the rule itself.
+    EXPECT_THROW(subtractRentalDiscount(Money::fromKopecks(-1), Money()), StateError);
+    EXPECT_THROW(subtractRentalDiscount(Money(), Money::fromKopecks(-1)), StateError);
 }
 
 // The discount on another length keeps the share of the planned price;
@@ -160,14 +171,24 @@ TEST(RentalMoney, PromotionDiscountForPrice) {
         {0, 0, 250, 0},                 // nothing ridden to discount
     };
     for (const auto& row : rows)
-        EXPECT_EQ(moneyKopecks(promotionDiscountForPrice(row.price, row.discountedPlanned, row.discount)),
+        EXPECT_EQ(promotionDiscountForPrice(discountMoney(row.price), discountMoney(row.discountedPlanned),
+                                            discountMoney(row.discount))
+                      .kopecks(),
                   moneyKopecks(row.expected))
             << row.price << " " << row.discountedPlanned << " " << row.discount;
+    const auto discounted = [](double price, double planned, double discount) {
+        return promotionDiscountForPrice(discountMoney(price), discountMoney(planned), discountMoney(discount));
+    };
     for (const double bad : {std::nan(""), -0.01, HUGE_VAL}) {
-        EXPECT_THROW(promotionDiscountForPrice(bad, 600, 600), StateError);
-        EXPECT_THROW(promotionDiscountForPrice(300, bad, 600), StateError);
-        EXPECT_THROW(promotionDiscountForPrice(300, 600, bad), StateError);
+        EXPECT_THROW(discounted(bad, 600, 600), StateError);
+        EXPECT_THROW(discounted(300, bad, 600), StateError);
+        EXPECT_THROW(discounted(300, 600, bad), StateError);
     }
+    const Money minus = Money::fromKopecks(-1);
+    const Money some = Money::fromKopecks(60000);
+    EXPECT_THROW(promotionDiscountForPrice(minus, some, some), StateError);
+    EXPECT_THROW(promotionDiscountForPrice(some, minus, some), StateError);
+    EXPECT_THROW(promotionDiscountForPrice(some, some, minus), StateError);
 }
 
 TEST(RentalMoney, RequireCachedNonNegativeNumber) {

@@ -16,14 +16,14 @@ using testing::localAt;
 TEST(PaymentComposition, ReadsOnlyWhatAddsUp) {
     const Json value = Json::parse(R"([{"payment_method":" Cash ","amount":"300,004"},
                                        {"payment_method":"card","amount":200}])");
-    const auto parts = parsePaymentComposition(value, 500);
+    const auto parts = parsePaymentComposition(value, Money::fromKopecks(50000));
     ASSERT_TRUE(parts);
     ASSERT_EQ(parts->size(), 2U);
     EXPECT_EQ((*parts)[0].payment_method, "card");
     EXPECT_DOUBLE_EQ((*parts)[0].amount, 200);
     EXPECT_EQ((*parts)[1].payment_method, "cash");
     EXPECT_DOUBLE_EQ((*parts)[1].amount, 300);
-    EXPECT_FALSE(parsePaymentComposition(value, 500.01));
+    EXPECT_FALSE(parsePaymentComposition(value, Money::fromRoubles(500.01)));
     const char* const refused[] = {
         R"([{"payment_method":"cash","amount":300},{"payment_method":"CASH","amount":200}])",
         R"([{"payment_method":"bonus","amount":500}])",
@@ -33,9 +33,11 @@ TEST(PaymentComposition, ReadsOnlyWhatAddsUp) {
         R"(["cash"])",
         R"({"payment_method":"cash","amount":500})",
     };
-    for (const char* text : refused) EXPECT_FALSE(parsePaymentComposition(Json::parse(text), 500)) << text;
-    EXPECT_TRUE(parsePaymentComposition(Json::array(), 0));
-    EXPECT_TRUE(parsePaymentComposition(Json::parse(R"([{"payment_method":"client_balance","amount":500}])"), 500.004));
+    for (const char* text : refused)
+        EXPECT_FALSE(parsePaymentComposition(Json::parse(text), Money::fromRoubles(500))) << text;
+    EXPECT_TRUE(parsePaymentComposition(Json::array(), Money::fromRoubles(0)));
+    EXPECT_TRUE(parsePaymentComposition(Json::parse(R"([{"payment_method":"client_balance","amount":500}])"),
+                                        Money::fromRoubles(500.004)));
 }
 
 TEST(PaymentComposition, DominantTopUp) {
@@ -182,13 +184,17 @@ TEST(RentalEditFlowRules, PointAndEditedPrice) {
     terms.hours = 1;
     terms.halfHours = 1;
     EXPECT_EQ(editedRentalDurationMinutes(terms), 90);
-    EXPECT_DOUBLE_EQ(itemPriceForEditedRental(terms, adult, 777, std::nullopt, Json::object()), 777);
+    EXPECT_DOUBLE_EQ(
+        itemPriceForEditedRental(terms, adult, Money::fromKopecks(77700), std::nullopt, Json::object()).roubles(), 777);
     terms.recalculate = true;
     const Json payload = Json::parse(R"({"promotion":{"items":[{"item_id":"i1","discount_amount":"100,5"}]}})");
-    EXPECT_DOUBLE_EQ(itemPriceForEditedRental(terms, adult, 777, std::string("i1"), payload), 649.5);
-    EXPECT_DOUBLE_EQ(itemPriceForEditedRental(terms, adult, 777, std::string("i2"), payload), 750);
+    EXPECT_DOUBLE_EQ(
+        itemPriceForEditedRental(terms, adult, Money::fromKopecks(77700), std::string("i1"), payload).roubles(), 649.5);
+    EXPECT_DOUBLE_EQ(
+        itemPriceForEditedRental(terms, adult, Money::fromKopecks(77700), std::string("i2"), payload).roubles(), 750);
     terms.clubCardApplied = true;
-    EXPECT_DOUBLE_EQ(itemPriceForEditedRental(terms, adult, 777, std::nullopt, payload), 600);
+    EXPECT_DOUBLE_EQ(itemPriceForEditedRental(terms, adult, Money::fromKopecks(77700), std::nullopt, payload).roubles(),
+                     600);
 }
 
 }  // namespace

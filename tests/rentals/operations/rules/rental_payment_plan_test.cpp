@@ -3,6 +3,8 @@
 
 #include "rentals/operations/rules/rental_payment_plan.h"
 
+#include "rentals/operations/rules/rental_money.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,15 @@ namespace nurv {
 namespace {
 
 using testing::failureText;
+
+// The accepted amount and the total given as doubles, read to the kopeck as
+// the callers read them, the total first.
+RentalPaymentPlan planOf(const std::optional<std::string>& stored, const std::string& method, bool paid,
+                         double accepted, double total, bool allowCancel = false) {
+    const Money newTotal = requireRentalMoney(total, "Сумма проката некорректна.");
+    const Money paidAmount = requireRentalMoney(accepted, "Сохранённая сумма оплаты некорректна.");
+    return planRentalPaymentChange(stored, method, paid, paidAmount, newTotal, allowCancel);
+}
 
 struct PlanRow {
     const char* name;
@@ -42,7 +53,7 @@ TEST(RentalPaymentPlan, Plans) {
     };
     for (const PlanRow& row : rows) {
         const RentalPaymentPlan plan =
-            planRentalPaymentChange(row.stored, row.method, row.paid, row.accepted, row.total, row.allowCancel);
+            planOf(row.stored, row.method, row.paid, row.accepted, row.total, row.allowCancel);
         EXPECT_DOUBLE_EQ(plan.amount.roubles(), row.amount) << row.name;
         EXPECT_EQ(plan.method, row.planMethod) << row.name;
         EXPECT_EQ(plan.paid, row.planPaid) << row.name;
@@ -54,7 +65,7 @@ TEST(RentalPaymentPlan, Refusals) {
     const double inf = std::numeric_limits<double>::infinity();
     const auto refusal = [](std::optional<std::string> stored, const char* method, bool paid, double accepted,
                             double total) {
-        return failureText([&] { planRentalPaymentChange(stored, method, paid, accepted, total); });
+        return failureText([&] { planOf(stored, method, paid, accepted, total); });
     };
     EXPECT_EQ(refusal(std::nullopt, "cash", true, 0, nan), "Сумма проката некорректна.");
     EXPECT_EQ(refusal(std::nullopt, "cash", true, 0, -0.01), "Сумма проката некорректна.");
@@ -67,20 +78,28 @@ TEST(RentalPaymentPlan, Refusals) {
     EXPECT_EQ(refusal(std::string("cash"), "cash", false, 0.01, 1500),
               "Уже принятую оплату нельзя отменить редактированием проката.");
     EXPECT_EQ(refusal(std::nullopt, "Баланс", true, 0, 100), "Выберите способ оплаты: наличные, карта или перевод.");
+    // Negative Money, which the readers never give, is refused by the plan too.
+    const auto planned = [](Money accepted, Money total) {
+        return failureText([&] { planRentalPaymentChange(std::nullopt, "cash", true, accepted, total); });
+    };
+    EXPECT_EQ(planned(Money(), Money::fromKopecks(-1)), "Сумма проката некорректна.");
+    EXPECT_EQ(planned(Money::fromKopecks(-1), Money::fromKopecks(100)), "Сохранённая сумма оплаты некорректна.");
 }
 
 TEST(RentalPaymentPlan, StoredRental) {
     const Json stored = Json::parse(R"({"paid_amount":"1000,5","payment_method":"cash"})");
-    const RentalPaymentPlan plan = planStoredRentalPaymentChange(stored, "card", true, 1500);
+    const RentalPaymentPlan plan = planStoredRentalPaymentChange(stored, "card", true, Money::fromKopecks(150000));
     EXPECT_DOUBLE_EQ(plan.amount.roubles(), 499.5);
     EXPECT_EQ(plan.method, "card");
     // The stored method decides whether a fully paid rental may change method.
-    EXPECT_EQ(failureText([&] { planStoredRentalPaymentChange(stored, "card", true, 1000.5); }),
+    EXPECT_EQ(failureText([&] { planStoredRentalPaymentChange(stored, "card", true, Money::fromKopecks(100050)); }),
               "Прокат уже оплачен другим способом. Нужна аудируемая корректировка администратором.");
     const Json nullMethod = Json::parse(R"({"paid_amount":1000.5,"payment_method":null})");
-    EXPECT_FALSE(planStoredRentalPaymentChange(nullMethod, "card", true, 1000.5).method);
+    EXPECT_FALSE(planStoredRentalPaymentChange(nullMethod, "card", true, Money::fromKopecks(100050)).method);
     for (const char* broken : {R"({})", R"({"paid_amount":"abc"})", R"({"paid_amount":-1})", R"([])"}) {
-        EXPECT_EQ(failureText([&] { planStoredRentalPaymentChange(Json::parse(broken), "cash", true, 100); }),
+        EXPECT_EQ(failureText([&] {
+                      planStoredRentalPaymentChange(Json::parse(broken), "cash", true, Money::fromKopecks(10000));
+                  }),
                   "Оплаченная сумма в кэше некорректна.")
             << broken;
     }

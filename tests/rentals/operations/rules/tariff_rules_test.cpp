@@ -57,15 +57,17 @@ TEST(TariffKinds, NormalForms) {
 }
 
 TEST(TariffKinds, ChooseSupPreset) {
-    EXPECT_EQ(chooseSupPreset("daily", 1440, "sup_day", 1500.0), "sup_daily");
-    EXPECT_EQ(chooseSupPreset("daily", 1440, "sup_day", 1000.004), "sup_day");  // first row within 0.01
+    EXPECT_EQ(chooseSupPreset("daily", 1440, "sup_day", Money::fromKopecks(150000)), "sup_daily");
+    EXPECT_EQ(chooseSupPreset("daily", 1440, "sup_day", Money::fromRoubles(1000.004)),
+              "sup_day");  // read to the kopeck: 1000.00, the first row
     EXPECT_EQ(chooseSupPreset("daily", 10080), "sup_week");
     EXPECT_EQ(chooseSupPreset("daily", 43200), "sup_month");
     EXPECT_EQ(chooseSupPreset("сутки", 0), "sup_daily");
     EXPECT_EQ(chooseSupPreset("hourly", 1440, "sup_daily"), "sup_daily");
     EXPECT_EQ(chooseSupPreset("hourly", 1440, "x"), "sup_day");
     EXPECT_EQ(chooseSupPreset(" SUP_2_DAYS "), "sup_daily");
-    EXPECT_EQ(chooseSupPreset("daily", 1440, "sup_day", -3.0), "sup_daily");  // a negative price is ignored
+    EXPECT_EQ(chooseSupPreset("daily", 1440, "sup_day", Money::fromKopecks(-300)),
+              "sup_daily");  // a negative price is ignored
 }
 
 TEST(RentalDurations, RentalDurationMinutes) {
@@ -215,18 +217,19 @@ TEST(CategoryTariffForm, AppliesTariffLengthAndPartnerDays) {
 
 TEST(LegacyPrices, TableOfEstimates) {
     const InventoryItemRecord bike = item("Горный", "Горные");
-    EXPECT_DOUBLE_EQ(legacyRentalPrice(nullptr, std::nullopt, 90, bike, "hourly"), 700);
-    EXPECT_DOUBLE_EQ(legacyRentalPrice(nullptr, true, 60, bike, "hourly"), 500);
+    EXPECT_DOUBLE_EQ(legacyRentalPrice(nullptr, std::nullopt, 90, bike, "hourly").roubles(), 700);
+    EXPECT_DOUBLE_EQ(legacyRentalPrice(nullptr, true, 60, bike, "hourly").roubles(), 500);
     ClientRecord club;
     club.has_card = true;
-    EXPECT_DOUBLE_EQ(legacyRentalPrice(&club, std::nullopt, 1455, bike, "сутки"), 3000);
-    EXPECT_DOUBLE_EQ(legacyRentalPrice(&club, false, 60, bike, "night"), 1000);
-    EXPECT_DOUBLE_EQ(legacyRentalPrice(nullptr, std::nullopt, 60, item("Кресло", "Детское кресло"), "hourly"), 1000);
-    EXPECT_DOUBLE_EQ(legacyRentalPrice(nullptr, std::nullopt, 60, item("Junior", "Горные"), "hourly"), 400);
-    EXPECT_DOUBLE_EQ(supRentalPrice("sup_daily", 2881), 3500);
-    EXPECT_DOUBLE_EQ(supRentalPrice("sup_week"), 6000);
-    EXPECT_DOUBLE_EQ(supRentalPrice("daily", 43200), 12000);
-    EXPECT_DOUBLE_EQ(legacyRentalPrice(nullptr, std::nullopt, 120, item("Доска", "SUP"), "hourly"), 1000);
+    EXPECT_DOUBLE_EQ(legacyRentalPrice(&club, std::nullopt, 1455, bike, "сутки").roubles(), 3000);
+    EXPECT_DOUBLE_EQ(legacyRentalPrice(&club, false, 60, bike, "night").roubles(), 1000);
+    EXPECT_DOUBLE_EQ(legacyRentalPrice(nullptr, std::nullopt, 60, item("Кресло", "Детское кресло"), "hourly").roubles(),
+                     1000);
+    EXPECT_DOUBLE_EQ(legacyRentalPrice(nullptr, std::nullopt, 60, item("Junior", "Горные"), "hourly").roubles(), 400);
+    EXPECT_DOUBLE_EQ(supRentalPrice("sup_daily", 2881).roubles(), 3500);
+    EXPECT_DOUBLE_EQ(supRentalPrice("sup_week").roubles(), 6000);
+    EXPECT_DOUBLE_EQ(supRentalPrice("daily", 43200).roubles(), 12000);
+    EXPECT_DOUBLE_EQ(legacyRentalPrice(nullptr, std::nullopt, 120, item("Доска", "SUP"), "hourly").roubles(), 1000);
 }
 
 // The legacy estimates price with the one built-in list: every item that
@@ -260,9 +263,9 @@ TEST(LegacyPrices, CategoryItemUsesItsTariffOrRefuses) {
         EXPECT_STREQ(error.what(), "Тариф категории не загружен.");
     }
     testing::ScopedCategoryRegistry registry(testing::sampleRegistry());
-    EXPECT_DOUBLE_EQ(legacyHourlyPrice(nullptr, adult, std::nullopt), 600);
-    EXPECT_DOUBLE_EQ(legacyHourlyPrice(nullptr, adult, true), 500);
-    EXPECT_DOUBLE_EQ(legacyRentalPrice(nullptr, std::nullopt, 120, adult, "hourly"), 800);
+    EXPECT_DOUBLE_EQ(legacyHourlyPrice(nullptr, adult, std::nullopt).roubles(), 600);
+    EXPECT_DOUBLE_EQ(legacyHourlyPrice(nullptr, adult, true).roubles(), 500);
+    EXPECT_DOUBLE_EQ(legacyRentalPrice(nullptr, std::nullopt, 120, adult, "hourly").roubles(), 800);
 }
 
 TEST(TariffShadow, SamplingBoundsAndPresets) {

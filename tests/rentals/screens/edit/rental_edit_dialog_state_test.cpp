@@ -50,7 +50,7 @@ RentalEditDialogOpening correctionView(double price, double paid, Composition re
     view.editing = true;
     view.readOnlyCard = false;
     view.correctionMode = true;
-    view.storedPaidAmount = paid;
+    view.storedPaidAmount = Money::fromRoubles(paid);
     view.storedComposition = std::move(recorded);
     return view;
 }
@@ -234,13 +234,15 @@ TEST_F(RentalEditDialogStateTest, AFundingThatDoesNotReconcileRefusesTheAddition
 }
 
 TEST_F(RentalEditDialogStateTest, MergeAndTrimWorkInKopecksAndRefuseWhatDoesNotAddUp) {
-    EXPECT_EQ(describeSplit(mergeRentalFunding({{"cash", 0.1}, {"card", 0.2}}, "card", 0.3, 1.0)),
+    EXPECT_EQ(describeSplit(mergeRentalFunding({{"cash", 0.1}, {"card", 0.2}}, "card", Money::fromKopecks(30),
+                                               Money::fromKopecks(100))),
               "cash:0.10+card:0.90");
-    EXPECT_EQ(describeSplit(mergeRentalFunding({{"cash", 500}}, "transfer", 500, 800.5)),
+    EXPECT_EQ(describeSplit(mergeRentalFunding({{"cash", 500}}, "transfer", Money::fromKopecks(50000),
+                                               Money::fromKopecks(80050))),
               "cash:500.00+transfer:300.50");
     const auto refusal = [](const Composition& composition, const std::string& code, double before, double total) {
         try {
-            mergeRentalFunding(composition, code, before, total);
+            mergeRentalFunding(composition, code, Money::fromRoubles(before), Money::fromRoubles(total));
         } catch (const ArgumentError& error) {
             return std::string(error.what());
         }
@@ -251,10 +253,12 @@ TEST_F(RentalEditDialogStateTest, MergeAndTrimWorkInKopecksAndRefuseWhatDoesNotA
     EXPECT_EQ(refusal({{"cash", 500}, {"cash", 100}}, "card", 600, 800), "Invalid existing rental funding");
     EXPECT_EQ(refusal({{"cash", 500}}, "card", 600, 800), "Rental funding does not reconcile");
 
-    EXPECT_EQ(describeSplit(trimPaymentComposition({{"cash", 800}, {"card", 700}}, 1000)), "cash:800.00+card:200.00");
-    EXPECT_EQ(describeSplit(trimPaymentComposition({{"cash", -5}, {"card", 700}}, 300)), "card:300.00");
-    EXPECT_TRUE(trimPaymentComposition({{"cash", 800}}, 0.004).empty());
-    EXPECT_THROW(trimPaymentComposition({{"cash", 300}}, 1000), StateError);
+    EXPECT_EQ(describeSplit(trimPaymentComposition({{"cash", 800}, {"card", 700}}, Money::fromKopecks(100000))),
+              "cash:800.00+card:200.00");
+    EXPECT_EQ(describeSplit(trimPaymentComposition({{"cash", -5}, {"card", 700}}, Money::fromKopecks(30000))),
+              "card:300.00");
+    EXPECT_TRUE(trimPaymentComposition({{"cash", 800}}, Money::fromRoubles(0.004)).empty());
+    EXPECT_THROW(trimPaymentComposition({{"cash", 300}}, Money::fromKopecks(100000)), StateError);
 }
 
 TEST_F(RentalEditDialogStateTest, TheHiddenPaymentSectionKeepsTheStoredTotalAsPaid) {
@@ -304,8 +308,9 @@ TEST_F(RentalEditDialogStateTest, TheBalanceLineFollowsTotalAndPaid) {
         "возврата.");
     state.paidText = "abc";
     EXPECT_EQ(rentalEditBalanceText(state, view), "Проверь суммы проката и оплаты.");
-    EXPECT_EQ(*parseRentalEditPaid("1500,5"), 1500.5);
-    EXPECT_TRUE(std::isnan(*parseRentalTotalOverride("-1")));
+    EXPECT_EQ(parseRentalEditPaid("1500,5")->roubles(), 1500.5);
+    // A typed total that is no amount of at least 0 reads as unreadable.
+    EXPECT_FALSE(parseRentalTotalOverride("-1")->has_value());
     EXPECT_FALSE(parseRentalTotalOverride("  ").has_value());
 }
 
@@ -352,19 +357,19 @@ TEST_F(RentalEditDialogStateTest, AStoredFinishNobodyTouchedIsKeptToTheMinute) {
 TEST_F(RentalEditDialogStateTest, TheTotalStaysStoredUntilAPriceRelevantChange) {
     const RentalEditDialogOpening view = correctionView(777, 777, {{"cash", 777}});
     RentalEditDialogState state = open(view);
-    EXPECT_DOUBLE_EQ(rentalEditTotal(state, view), 777);
+    EXPECT_DOUBLE_EQ(rentalEditTotal(state, view).roubles(), 777);
     state.commentText = "Новый";
     state.terms.employeeId = 3;
-    EXPECT_DOUBLE_EQ(rentalEditTotal(state, view), 777);
+    EXPECT_DOUBLE_EQ(rentalEditTotal(state, view).roubles(), 777);
     toggleEditedRentalClubCard(state);
     toggleEditedRentalClubCard(state);
     EXPECT_TRUE(state.totalRecomputed);
     // From then on the total is the one priced anew.
-    EXPECT_DOUBLE_EQ(rentalEditTotal(state, view), recomputeRentalEditTotal(state, view));
+    EXPECT_EQ(rentalEditTotal(state, view), recomputeRentalEditTotal(state, view));
     // A stored total below zero is never shown.
     state.totalRecomputed = false;
-    state.storedTotal = -1;
-    EXPECT_DOUBLE_EQ(rentalEditTotal(state, view), recomputeRentalEditTotal(state, view));
+    state.storedTotal = Money::fromKopecks(-100);
+    EXPECT_EQ(rentalEditTotal(state, view), recomputeRentalEditTotal(state, view));
 }
 
 TEST_F(RentalEditDialogStateTest, APaymentMethodChoiceReplacesTheSplitAndTheEmptyChoiceKeepsIt) {

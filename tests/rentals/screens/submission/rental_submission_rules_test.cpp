@@ -6,6 +6,7 @@
 
 #include "core/base/errors.h"
 #include "core/crypto/digests.h"
+#include "rentals/operations/rules/rental_money.h"
 #include "rentals/screens/submission/create_rental_from_form.h"
 #include "rentals/screens/submission/submit_new_rental.h"
 
@@ -67,8 +68,9 @@ TEST(RentalSubmissionRulesTest, PaymentPlans) {
         SCOPED_TRACE(c.name);
         std::string got;
         try {
-            const RentalPaymentPlan plan =
-                planRentalPaymentChange(c.previous, c.method, c.paid, c.accepted, c.total, c.allowDropping);
+            const RentalPaymentPlan plan = planRentalPaymentChange(
+                c.previous, c.method, c.paid, requireRentalMoney(c.accepted, "Сохранённая сумма оплаты некорректна."),
+                requireRentalMoney(c.total, "Сумма проката некорректна."), c.allowDropping);
             char amount[32];
             std::snprintf(amount, sizeof amount, "%g", plan.amount.roubles());
             got = std::string(amount) + "|" + plan.method.value_or("-") + "|" + (plan.paid ? "1" : "0");

@@ -69,8 +69,11 @@ QCoro::Task<void> performRentalClubCardToggle(RentalCorrectionShell* shell, std:
             }
         }
         if (bike == nullptr) throw StateError("Не найден инвентарь позиции проката. Нажмите «Синх» и повторите.");
-        const double price = subtractRentalDiscount(computeRentalItemPrice(&client, minutes, *bike, kind, next),
-                                                    rentalItemDiscountAmount(promotion, item.entity_id));
+        const double price =
+            subtractRentalDiscount(computeRentalItemPrice(&client, minutes, *bike, kind, next),
+                                   requireRentalMoney(rentalItemDiscountAmount(promotion, item.entity_id),
+                                                      "Некорректный расчёт скидки проката."))
+                .roubles();
         lines.push_back(RentalItemPriceLine{item.entity_id, bikeId, Money::fromRoubles(price), std::nullopt,
                                             std::nullopt, std::nullopt});
         total += price;

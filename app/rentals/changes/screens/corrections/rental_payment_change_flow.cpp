@@ -142,7 +142,11 @@ QCoro::Task<void> performRentalPaymentMethodChange(RentalChangeShell* shell, std
             prices.push_back(
                 requireCachedNonNegativeNumber(price == item->payload.end() ? Json() : *price, "Цена позиции"));
         }
-        const std::vector<double> amounts = allocateRentalPaymentOverItems(prices, totalAmount);
+        std::vector<Money> weights;
+        for (double p : prices) weights.push_back(Money::fromRoubles(p));
+        std::vector<double> amounts;
+        for (Money part : allocateRentalPaymentOverItems(weights, Money::fromRoubles(totalAmount)))
+            amounts.push_back(part.roubles());
         if (amounts.size() != open.size()) throw StateError("Не удалось распределить сумму по позициям проката.");
         RentalUpdateInputs in;
         in.login = shell->loginRecord();

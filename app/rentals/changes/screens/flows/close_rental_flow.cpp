@@ -285,7 +285,11 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     const double activeShare =
         run->perItem ? total
                      : kopecksToRoubles(std::max<std::int64_t>(moneyKopecks(total) - moneyKopecks(returned), 0));
-    const std::vector<double> allocation = allocateRentalPaymentOverItems(prices, activeShare);
+    std::vector<Money> weights;
+    for (double p : prices) weights.push_back(Money::fromRoubles(p));
+    std::vector<double> allocation;
+    for (Money part : allocateRentalPaymentOverItems(weights, Money::fromRoubles(activeShare)))
+        allocation.push_back(part.roubles());
     if (run->perItem) total = kopecksToRoubles(moneyKopecks(total) + moneyKopecks(returned));
     const bool noSurcharge = !(surcharge > 0);
     const bool sendToDebt = run->decision.sendToDebt;
@@ -361,10 +365,14 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
         const std::string deviceId = shell->legacyDeviceId();
         for (std::size_t g = 0; g < run->groups.size(); ++g) {
             const RentalCloseGroup& group = run->groups[g];
-            std::vector<double> weights;
-            for (const RentalRecord& row : group.items) weights.push_back(std::max(row.price, 0.0));
-            const std::vector<double> prices =
-                weights.empty() ? std::vector<double>{} : allocateRentalPaymentOverItems(weights, run->charges[g]);
+            std::vector<Money> weights;
+            for (const RentalRecord& row : group.items)
+                weights.push_back(std::max(Money::fromRoubles(row.price), Money()));
+            std::vector<double> prices;
+            if (!weights.empty()) {
+                for (Money part : allocateRentalPaymentOverItems(weights, Money::fromRoubles(run->charges[g])))
+                    prices.push_back(part.roubles());
+            }
             for (std::size_t i = 0; i < group.items.size(); ++i) {
                 closeLegacyRentalItem(context, run->now, deviceId, run->legacyType, group.items[i], prices[i]);
                 markProtectedActionApplied(run->applied);
@@ -407,9 +415,10 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
 std::vector<double> closeCharges(const std::vector<RentalCloseGroup>& groups, const CloseRentalDialogResult& decision) {
     std::vector<double> charges;
     if (decision.amountBasis == CloseAmountBasis::custom) {
-        std::vector<double> weights;
-        for (const RentalCloseGroup& group : groups) weights.push_back(std::max(group.plannedTotal, Money()).roubles());
-        return allocateRentalPaymentOverItems(weights, decision.amount.roubles());
+        std::vector<Money> weights;
+        for (const RentalCloseGroup& group : groups) weights.push_back(std::max(group.plannedTotal, Money()));
+        for (Money part : allocateRentalPaymentOverItems(weights, decision.amount)) charges.push_back(part.roubles());
+        return charges;
     }
     for (const RentalCloseGroup& group : groups) {
         charges.push_back(

@@ -97,10 +97,14 @@ double currentRentalItemPrice(RentalChangeShell& shell, const RentalRecord& row,
     const ClientRecord client = findClientForRental(clients, row);
     try {
         const std::int64_t minutes = std::max<std::int64_t>(elapsedRentalMinutes(row, now), 1);
-        const double price = computeRentalItemPrice(&client, minutes, *bike, row.tariff_type, row.has_card);
-        const double discount =
-            promotionDiscountForPrice(price, std::max(row.price, 0.0), std::max(row.promotion_discount, 0.0));
-        return subtractRentalDiscount(price, discount);
+        const auto money = [](double roubles) {
+            return requireRentalMoney(roubles, "Некорректный расчёт скидки проката.");
+        };
+        const double price = computeRentalItemPrice(&client, minutes, *bike, row.tariff_type, row.has_card).roubles();
+        const double discount = promotionDiscountForPrice(money(price), money(std::max(row.price, 0.0)),
+                                                          money(std::max(row.promotion_discount, 0.0)))
+                                    .roubles();
+        return subtractRentalDiscount(money(price), money(discount)).roubles();
     } catch (const StateError&) {
         return std::max(row.price, 0.0);
     }

@@ -37,9 +37,12 @@ int main() {
             std::string price, discount;
             in >> price >> discount;
             try {
-                std::cout << shortest(nurv::subtractRentalDiscount(std::strtod(price.c_str(), nullptr),
-                                                                   std::strtod(discount.c_str(), nullptr)))
-                          << '\n';
+                // The flows read a price and a discount given as doubles so.
+                const auto read = [](const std::string& text) {
+                    return nurv::requireRentalMoney(std::strtod(text.c_str(), nullptr),
+                                                    "Некорректный расчёт скидки проката.");
+                };
+                std::cout << shortest(nurv::subtractRentalDiscount(read(price), read(discount)).roubles()) << '\n';
             } catch (const std::exception&) {
                 std::cout << "error\n";
             }
@@ -48,8 +51,8 @@ int main() {
             in >> total;
             std::string rest;
             std::getline(in, rest);
-            const auto parts =
-                nurv::parsePaymentComposition(nurv::Json::parse(rest), std::strtod(total.c_str(), nullptr));
+            const auto parts = nurv::parsePaymentComposition(
+                nurv::Json::parse(rest), nurv::Money::fromRoubles(std::strtod(total.c_str(), nullptr)));
             if (!parts) {
                 std::cout << "null\n";
                 continue;
