@@ -193,7 +193,7 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
     }
 
     if (result.totalOverride) {
-        const double total = *result.totalOverride;
+        const double total = result.totalOverride->roubles();
         std::vector<double> prices;
         double fixed = 0;
         for (std::size_t i = 0; i < plan.items.size(); ++i) {
@@ -224,7 +224,7 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
     for (const RentalItemState& state : plan.items) sum += state.price.roubles();
     plan.newTotal = roundMoney2(sum);
 
-    plan.paid = result.paid;
+    plan.paid = result.paid.roubles();
     if (moneyToKopecks(plan.paid) > moneyToKopecks(plan.newTotal)) {
         throw StateError("Оплаченная сумма " + planRubles(plan.paid) + " больше нового итога " +
                          planRubles(plan.newTotal) + ".");

@@ -7,6 +7,7 @@
 #include "cache/records/inventory_item_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 #include "rentals/operations/bodies/validate_rental_admin_correction.h"
 
 #include <cstdint>
@@ -20,11 +21,11 @@ struct RentalEditDialogResult {
     std::vector<InventoryItemRecord> items;
     bool clubCard = false;
     bool priceChanged = false;
-    std::optional<double> totalOverride;
-    double paid = 0;
+    std::optional<Money> totalOverride;
+    Money paid;
     std::vector<PaymentMethodAmount> composition;
     std::optional<std::string> additionalPaymentMethod;
-    double additionalPaymentAmount = 0;
+    Money additionalPaymentAmount;
     Instant start;
     std::string tariffKind;
     std::int64_t hours = 0;

@@ -13,11 +13,12 @@
 
 namespace nurv {
 
-// Whole kopecks of a finite amount (1.005 gives 101).
-std::int64_t moneyKopecks(double amount);
+// Bridges for code that still carries amounts in roubles as doubles (Money
+// replaces them): whole kopecks of a finite amount (1.005 gives 101), the
+// roubles of kopecks, and the amount made exact to the kopeck.
+std::int64_t moneyKopecks(double roubles);
 double kopecksToRoubles(std::int64_t kopecks);
-// The amount made exact to the kopeck.
-double exactMoney(double amount);
+double exactMoney(double roubles);
 
 // The Money an amount in roubles stands for, to the kopeck (exactMoneyOf),
 // for a price, a total or a discount still carried as a double; StateError

@@ -613,11 +613,10 @@ QCoro::Task<void> RentalEditDialog::saveRentalEdit() {
         // callback instead of the dialog.
         try {
             if (callbacks_.askAdditionalPayment) {
-                answer =
-                    co_await callbacks_.askAdditionalPayment(this, Money::fromRoubles(plan.result.paid), plan.total);
+                answer = co_await callbacks_.askAdditionalPayment(this, plan.result.paid, plan.total);
             } else {
-                answer = co_await showAdditionalPaymentDialog(QPointer<QWidget>(this),
-                                                              Money::fromRoubles(plan.result.paid), plan.total, {});
+                answer =
+                    co_await showAdditionalPaymentDialog(QPointer<QWidget>(this), plan.result.paid, plan.total, {});
             }
         } catch (const std::exception& error) {
             answer.reset();

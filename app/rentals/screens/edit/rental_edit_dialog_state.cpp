@@ -440,8 +440,8 @@ RentalEditSavePlan planRentalEditSave(const RentalEditDialogState& state, const 
     result.items = state.terms.form.selectedItems;
     result.clubCard = state.terms.clubCardDiscount;
     result.priceChanged = state.totalRecomputed || override.has_value();
-    if (override) result.totalOverride = (*override)->roubles();
-    result.paid = paid->roubles();
+    if (override) result.totalOverride = *override;
+    result.paid = *paid;
     result.composition = std::move(composition);
     result.start = state.terms.form.start;
     result.tariffKind = state.terms.form.tariffKind;
@@ -468,14 +468,13 @@ std::string applyAdditionalPaymentAnswer(RentalEditSavePlan& plan, const std::st
     if (answer == "later") return {};
     RentalEditDialogResult& result = plan.result;
     try {
-        result.composition =
-            mergeRentalFunding(result.composition, answer, Money::fromRoubles(result.paid), plan.total);
+        result.composition = mergeRentalFunding(result.composition, answer, result.paid, plan.total);
     } catch (const ArgumentError&) {
         return "Состав оплаты не сходится. Обнови прокат и повтори: доплата не сохранена.";
     }
-    result.additionalPaymentAmount = (plan.total - Money::fromRoubles(result.paid)).roubles();
+    result.additionalPaymentAmount = plan.total - result.paid;
     result.additionalPaymentMethod = answer;
-    result.paid = plan.total.roubles();
+    result.paid = plan.total;
     return {};
 }
 
@@ -486,7 +485,7 @@ void settleRentalEditPaymentStatus(RentalEditSavePlan& plan, const RentalEditDia
         result.paymentStatus = state.paymentStatus;
         return;
     }
-    const Money paid = Money::fromRoubles(result.paid);
+    const Money paid = result.paid;
     if (paid >= plan.total && !(!plan.total.isPositive() && !paid.isPositive())) {
         result.paymentStatus = "paid";
     } else if (paid.isPositive()) {

@@ -70,7 +70,7 @@ protected:
         in.result.start = *Instant::parseIso8601("2026-01-01T10:00:00.000Z");
         in.result.tariffKind = "hourly";
         in.result.hours = 1;
-        in.result.paid = 1200;
+        in.result.paid = Money::fromKopecks(120000);
         in.result.composition = {{"cash", 1200}};
         in.result.comment = "Старый";
         in.administrator = true;
@@ -121,8 +121,8 @@ TEST_F(RentalAdminCorrectionPlanTest, ItemsAreKeptCancelledOrAddedAndTheTotalIsS
         SCOPED_TRACE(c.name);
         in.result.items.clear();
         for (const char* uuid : c.chosen) in.result.items.push_back(planBike(uuid));
-        in.result.totalOverride = c.total;
-        in.result.paid = c.paid;
+        in.result.totalOverride = c.total ? std::optional<Money>(Money::fromRoubles(*c.total)) : std::nullopt;
+        in.result.paid = Money::fromRoubles(c.paid);
         in.result.composition = {{"cash", c.paid}};
         const RentalAdminCorrectionPlan plan = planRentalAdminCorrection(in);
         EXPECT_EQ(planStates(plan), c.states);
@@ -147,11 +147,11 @@ TEST_F(RentalAdminCorrectionPlanTest, OnlyTheSplitChangingIsCompositionOnlyForAn
 TEST_F(RentalAdminCorrectionPlanTest, ATypedTotalCannotGoBelowTheFinishedItems) {
     in.items[0].payload["status"] = "returned";
     in.result.items = {planBike(kPlanBikeB)};
-    in.result.paid = 0;
+    in.result.paid = Money();
     in.result.composition.clear();
-    in.result.totalOverride = 600;
+    in.result.totalOverride = Money::fromKopecks(60000);
     EXPECT_EQ(planStates(planRentalAdminCorrection(in)), "01:returned:600.00:end 02:active:0.00");
-    in.result.totalOverride = 599.99;
+    in.result.totalOverride = Money::fromKopecks(59999);
     EXPECT_EQ(refusal(),
               "Итог меньше уже сохранённой стоимости завершённых позиций "
               "600\u00a0₽.");
@@ -164,7 +164,7 @@ TEST_F(RentalAdminCorrectionPlanTest, ASuperAdministratorCorrectsAClosedRentalsH
     in.items[1].payload["status"] = "completed";
     in.superAdministrator = true;
     in.result.items = {planBike(kPlanBikeA), planBike(kPlanBikeC)};
-    in.result.paid = 1200;
+    in.result.paid = Money::fromKopecks(120000);
     const RentalAdminCorrectionPlan plan = planRentalAdminCorrection(in);
     EXPECT_EQ(planStates(plan), "01:completed:600.00:end 02:cancelled:0.00:end 09:completed:600.00:end");
     ASSERT_TRUE(plan.items[2].actual_end_time);
@@ -186,7 +186,7 @@ TEST_F(RentalAdminCorrectionPlanTest, TheCorrectionRouteRefusesWhatItCannotStage
          "В действующем прокате должна остаться хотя бы одна активная позиция."},
         {"paid above the new total",
          [](RentalAdminCorrectionPlanInputs& p) {
-             p.result.paid = 1300;
+             p.result.paid = Money::fromKopecks(130000);
              p.result.composition = {{"cash", 1300}};
          },
          "Оплаченная сумма 1\u00a0300\u00a0₽ больше нового итога "
@@ -209,7 +209,7 @@ TEST_F(RentalAdminCorrectionPlanTest, TheCorrectionRouteRefusesWhatItCannotStage
 
 TEST_F(RentalAdminCorrectionPlanTest, TheQuestionsNameTheMoneyAndTheMethods) {
     in.result.items = {planBike(kPlanBikeA)};
-    in.result.paid = 600;
+    in.result.paid = Money::fromKopecks(60000);
     in.result.composition = {{"cash", 100}, {"card", 500}};
     const RentalAdminCorrectionPlan plan = planRentalAdminCorrection(in);
     EXPECT_EQ(refundMethodTitle(plan), "Как вернуть 600\u00a0₽ клиенту");

@@ -94,7 +94,7 @@ protected:
     RentalEditDialogResult unchangedResult() {
         RentalEditDialogResult result;
         result.items = {bike(kSeedBikeA), bike(kSeedBikeB)};
-        result.paid = 1200;
+        result.paid = Money::fromKopecks(120000);
         result.composition = {PaymentMethodAmount{"cash", 1200}};
         result.start = *Instant::parseIso8601("2026-01-01T10:00:00Z");
         result.tariffKind = "hourly";
@@ -194,7 +194,7 @@ TEST_F(RentalEditRefusalTest, TheUnrefusedEditStagesOneCorrection) {
 TEST_F(RentalEditRefusalTest, ABikeTakenOffEndsAtTheMomentTheCorrectionIsConfirmed) {
     RentalEditDialogResult result = unchangedResult();
     result.items = {bike(kSeedBikeA)};
-    result.paid = 600;
+    result.paid = Money::fromKopecks(60000);
     result.composition = {PaymentMethodAmount{"cash", 600}};
     dialogAnswer = result;
     const Instant confirmed = *Instant::parseIso8601("2026-01-01T10:41:30Z");
@@ -400,7 +400,7 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
          "В действующем прокате должна остаться хотя бы одна активная позиция."},
         {"paid above the new total",
          [](T&, Rows&, Result& result) {
-             result.paid = 1500;
+             result.paid = Money::fromKopecks(150000);
              result.composition = {PaymentMethodAmount{"cash", 1500}};
          },
          kRaised,
@@ -423,7 +423,7 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
              t.returnItemB();
              rows = t.rowsOf(kSeedRental);
              result.items = {result.items.back()};
-             result.paid = 600;
+             result.paid = Money::fromKopecks(60000);
              result.composition = {PaymentMethodAmount{"cash", 600}};
          },
          kRaised,
@@ -434,7 +434,7 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
              t.closeRental();
              rows = t.rowsOf(kSeedRental);
              result.items.clear();
-             result.totalOverride = 500;
+             result.totalOverride = Money::fromKopecks(50000);
          },
          kRaised, "Нет позиций, между которыми можно распределить итог."},
         {"super-administrator, a total below the returned item left out",
@@ -442,7 +442,7 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
              t.returnItemB();
              rows = t.rowsOf(kSeedRental);
              result.items = {result.items.front()};
-             result.totalOverride = 100;
+             result.totalOverride = Money::fromKopecks(10000);
          },
          kRaised, "Итог меньше уже сохранённой стоимости завершённых позиций " + formatRublesExact(600) + "."},
         {"administrator, a total below the returned item kept",
@@ -450,7 +450,7 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
              t.useAdministrator();
              t.returnItemB();
              rows = t.rowsOf(kSeedRental);
-             result.totalOverride = 100;
+             result.totalOverride = Money::fromKopecks(10000);
          },
          kRaised, "Итог меньше уже сохранённой стоимости завершённых позиций " + formatRublesExact(600) + "."},
         {"administrator, the rental's point without server id",
@@ -606,7 +606,7 @@ TEST_F(RentalEditRefusalTest, ACancelledStepOrABusyShellSavesNothing) {
          true, 1},
         {"refund method chooser cancelled",
          [](RentalEditRefusalTest& t, RentalEditDialogResult& result) {
-             result.paid = 1000;
+             result.paid = Money::fromKopecks(100000);
              result.composition = {PaymentMethodAmount{"cash", 1000}};
              t.cancelMethodChoice();
          },

@@ -179,7 +179,7 @@ TEST_F(RentalEditDialogStateTest, SaveReconcilesTotalPaidAndComposition) {
         EXPECT_EQ(plan.refusal, c.refusal);
         if (!plan.refusal.empty()) continue;
         EXPECT_EQ(plan.asksAdditionalPayment, c.asks);
-        EXPECT_DOUBLE_EQ(plan.result.paid, c.resultPaid);
+        EXPECT_DOUBLE_EQ(plan.result.paid.roubles(), c.resultPaid);
         EXPECT_EQ(describeSplit(plan.result.composition), c.composition);
         EXPECT_EQ(plan.result.paymentStatus, c.status);
     }
@@ -205,10 +205,10 @@ TEST_F(RentalEditDialogStateTest, TheAdditionalPaymentGoesToItsMethodOrStaysOwed
         ASSERT_TRUE(plan.asksAdditionalPayment);
         EXPECT_EQ(applyAdditionalPaymentAnswer(plan, a.answer), "");
         settleRentalEditPaymentStatus(plan, state, view);
-        EXPECT_DOUBLE_EQ(plan.result.paid, a.paid);
+        EXPECT_DOUBLE_EQ(plan.result.paid.roubles(), a.paid);
         EXPECT_EQ(describeSplit(plan.result.composition), a.composition);
         EXPECT_EQ(plan.result.additionalPaymentMethod.value_or(""), a.method);
-        EXPECT_DOUBLE_EQ(plan.result.additionalPaymentAmount, a.amount);
+        EXPECT_DOUBLE_EQ(plan.result.additionalPaymentAmount.roubles(), a.amount);
         EXPECT_EQ(plan.result.paymentStatus, a.status);
     }
     // "Не оплачено" first: no question, nothing paid.
@@ -229,7 +229,7 @@ TEST_F(RentalEditDialogStateTest, AFundingThatDoesNotReconcileRefusesTheAddition
         ASSERT_TRUE(plan.asksAdditionalPayment) << describeSplit(broken);
         EXPECT_EQ(applyAdditionalPaymentAnswer(plan, "card"),
                   "Состав оплаты не сходится. Обнови прокат и повтори: доплата не сохранена.");
-        EXPECT_DOUBLE_EQ(plan.result.paid, 1000);
+        EXPECT_DOUBLE_EQ(plan.result.paid.roubles(), 1000);
     }
 }
 

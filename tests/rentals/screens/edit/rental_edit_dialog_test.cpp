@@ -261,7 +261,7 @@ TEST_F(RentalEditDialogTest, TheTotalReadsTheTypedAmount) {
         if (c.kopecks || c.empty()) {
             EXPECT_FALSE(refusal->isVisible()) << c.label();
             ASSERT_TRUE(edit->result().has_value()) << c.label();
-            EXPECT_EQ(edit->result()->totalOverride, c.kopecks ? std::optional<double>(c.roubles()) : std::nullopt)
+            EXPECT_EQ(edit->result()->totalOverride, c.kopecks ? std::optional<Money>(c.money()) : std::nullopt)
                 << c.label();
             continue;
         }

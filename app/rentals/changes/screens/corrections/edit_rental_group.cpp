@@ -97,7 +97,7 @@ QCoro::Task<void> stageRentalAdminCorrection(RentalCorrectionShell* shell,
     in.expectedRevision = s.selection.revision;
     in.items = s.plan.items;
     in.operationId = generateUuidV4();
-    in.paidAmount = Money::fromRoubles(s.result.paid);
+    in.paidAmount = s.result.paid;
     in.totalAmount = Money::fromRoubles(s.plan.newTotal);
     in.operatorEmployee = s.scope.responsible;
     in.newComposition = s.result.composition;
@@ -196,7 +196,7 @@ QCoro::Task<std::optional<std::string>> prepareRentalAdminCorrection(
     const RentalAdminCorrectionPlan& plan = run->plan;
 
     if (isPositiveMoney(plan.delta)) {
-        if (result.additionalPaymentMethod && isSameMoney(result.additionalPaymentAmount, plan.delta)) {
+        if (result.additionalPaymentMethod && isSameMoney(result.additionalPaymentAmount.roubles(), plan.delta)) {
             run->method = result.additionalPaymentMethod;
         } else {
             run->method =
