@@ -17,7 +17,8 @@
 
 namespace nurv {
 
-// "Стоимость проката: 1500.00 ₽" and the like: two decimals, no grouping.
+// An amount of the dialog's lines and buttons, as formatRublesExact writes it:
+// "1 500 ₽", "200,50 ₽".
 std::string additionalPaymentAmountText(Money amount);
 
 // A method code, "later", or none. Empty `methods`: cash, card and transfer
