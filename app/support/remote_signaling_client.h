@@ -92,6 +92,8 @@ private:
 
     QCoro::Task<Json> request(std::string method, std::string path, ApiRequestOptions options);
     std::string sessionPath(const std::string& tail) const;
+    // The TURN usernames and credentials of the session's "/ice-config"
+    // answer: kept, and cleared from the error texts of later requests.
     void rememberIceSecrets(const Json& answer);
     void requireOpen() const;
     // Runs `op` after every audit operation queued before it.

@@ -1,6 +1,9 @@
 #pragma once
 // The WebRTC stack of remote support sessions over the native library, as
-// the host program hands it to the application module.
+// the host program hands it to the application module. The native library
+// rather than GStreamer's webrtcbin: Debian's 1.22 has no ICE-restart
+// option, which a session's recovery needs. The library's log is kept to
+// errors (its info lines carry ICE passwords).
 
 #include "support/remote_webrtc_interfaces.h"
 #include "webrtc/native_webrtc_options.h"

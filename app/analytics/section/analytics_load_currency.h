@@ -31,6 +31,9 @@ struct AnalyticsLoadScope {
     std::optional<RentalPoint> selectedPoint;  // none: all points
 };
 
+// Whether a load's answer may still be applied: a super-administrator is
+// signed in and the generation, the dates and the point scope are the ones
+// the load started with.
 bool isAnalyticsLoadCurrent(const AnalyticsLoadScope& now, const std::optional<QDate>& from,
                             const std::optional<QDate>& to, std::int64_t generation,
                             const std::optional<RentalPoint>& point);

@@ -19,7 +19,10 @@ inline constexpr int kMainDatabaseSchemaVersion = 19;
 // mapped page a read touches stays in the process's resident set, so a
 // mapping of a whole season's file (some 240 MB) held the file in memory for
 // no gain: a season's workspace load and the section lists read as fast
-// through the page cache.
+// through the page cache. The price of any mapping: a disk read error under
+// a mapped page ends the process instead of failing the statement, and
+// nothing may shrink the file under an open connection (nothing vacuums it;
+// the recovery copies and re-indexes, the backup writes a new file).
 inline constexpr long long kMainDatabaseMapSize = 16LL * 1024 * 1024;
 
 // The page cache of the start-up check's own connection, in KiB. The check

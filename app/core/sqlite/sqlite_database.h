@@ -2,7 +2,10 @@
 // One SQLite connection per database file and thread, shared by every holder
 // of that file. All calls are synchronous on the owning thread; a transaction
 // is a synchronous block that commits when it returns and rolls back when it
-// throws.
+// throws: nothing inside suspends, so a caller reads what it needs first and
+// then checks and writes inside one transaction. A connection has WAL
+// journalling and a 5000 ms busy timeout by default, and `nurv_lower(x)`,
+// Unicode case folding for SQL (SQLite's `lower()` folds ASCII only).
 
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_error.h"

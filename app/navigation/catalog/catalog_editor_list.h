@@ -5,6 +5,9 @@
 // revision; the revision journal, from which any earlier variant can be
 // returned as a new revision. Its options decide what a catalogue permits.
 // Editing is online only: a stored copy is shown but cannot be published.
+// While it is busy the focus waits on the editor rather than pass along the
+// tab chain from a disabled control, so a save leaves the scrolled page and
+// the rows under the pointer where they were.
 
 #include "core/errors/state_refusal_text.h"
 #include "navigation/catalog/catalog_engine_client.h"

@@ -1,7 +1,9 @@
 #pragma once
 // The catalogue editor as a dialog over another form (referral sources,
 // service, part and expense categories): a flat editor of one kind that
-// closes with the published document, or with nothing on "Закрыть".
+// closes with the published document, or with nothing on "Закрыть". It
+// lives with the editor here, not in app/settings, because the client, cash
+// and repair screens below settings open it.
 
 #include "navigation/catalog/catalog_editor_list.h"
 

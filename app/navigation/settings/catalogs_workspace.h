@@ -1,7 +1,9 @@
 #pragma once
 // The two-pane list of the organisation's catalogues in the control centre:
 // entries grouped on the left, the chosen entry's page on the right. Choosing
-// another entry builds its page anew.
+// another entry builds its page anew, the focus held on the workspace
+// meanwhile and given to the new chosen tile, so the scrolled area around
+// keeps its place and the list stays under the pointer.
 
 #include <QPointer>
 #include <QString>

@@ -23,6 +23,9 @@ bool canEditPartsSectionOnNext(const LoginRecord* login, BackendKind backend);
 bool canEditPartsOnNext(const LoginRecord* login, BackendKind backend);
 bool canEditInventoryOnNext(const LoginRecord* login, BackendKind backend);
 bool canEditRepairsAsAdmin(const LoginRecord* login);
+// An administrator with the rental section's edit right, or a
+// super-administrator: who may reopen a closed rental ("Вернуть в
+// действующие").
 bool canEditRentalsAsAdmin(const LoginRecord* login);
 bool canManagePayroll(const LoginRecord* login);
 bool canEditSchedule(const LoginRecord* login);

@@ -128,6 +128,9 @@ private:
 
 // How long a refresh waits for the server's answer, and how long a caller of
 // getValidAccessToken waits for a refresh before it takes the stored token.
+// The refresh is sent once, never again: the server spends the refresh
+// token on the first request it reads, so a resent or abandoned one would
+// leave a spent token after a server freeze.
 inline constexpr Duration kRefreshAnswerWait = std::chrono::minutes(10);
 inline constexpr Duration kRefreshCallerWait = std::chrono::seconds(25);
 

@@ -101,6 +101,8 @@ using EmployeeReviewSummary = EmployeeControlStats;
 using EmployeeCancellationItem = RecentCancellation;
 using EmployeeAuditEntry = ActivityJournalEntry;
 
+// A count is read from its text form as a whole number (3.0 reads 0);
+// `user_id` stands in for a missing `employee_id`.
 RecentCancellation readEmployeeCancellationItem(const Json& value);
 ActivityJournalEntry readEmployeeAuditEntry(const Json& value);
 EmployeeControlStats readEmployeeReviewSummary(const Json& value);

@@ -1,7 +1,9 @@
 #pragma once
 // The frame of the application's own dialogs: logo and tinted icon, the
 // title in the logo typeface, an optional subtitle, the content and the
-// actions right-aligned (wrapping when they do not fit).
+// actions right-aligned (wrapping when they do not fit): their rows are laid
+// out again whenever one changes its text or is shown or hidden, a hidden
+// one taking no room.
 
 #include <QColor>
 #include <QDialog>

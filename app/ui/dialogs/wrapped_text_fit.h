@@ -5,7 +5,9 @@
 // fitDialogToWrappedText keeps such a dialog at least as high as its styled
 // content needs at its own width, when shown and whenever its content asks
 // again (a refusal shown under a field), up to its maximum height; it never
-// makes the dialog lower. Calling it again changes nothing.
+// makes the dialog lower. Calling it again changes nothing. It is the one
+// such sizing: the dialog runner, the branded and action frames and the
+// dialogs opened on their own use it.
 
 class QWidget;
 

@@ -1,6 +1,8 @@
 #pragma once
-// A row of small tiles over a list, each a caption above a value; the group
-// is named by its key and each tile key + "_" + its index.
+// A row of small tiles over a list (the bookings, payroll, schedule and
+// points lists), each a caption above a value; the group is named by its key
+// and each tile key + "_" + its index. The group's one style sheet styles
+// them: each tile, caption and value names its part by a property.
 
 #include <QFrame>
 #include <QString>

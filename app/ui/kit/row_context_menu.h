@@ -62,7 +62,11 @@ PopupSubmenuEntryLook popupSubmenuEntryLook(const PopupSubmenuEntry& entry, cons
 bool openNestedActionMenu(PopupSubmenuEntryState& state, const RowContextAction& action);
 
 // Fills `menu` with the entries of `actions` (dividers, submenus); a chosen
-// entry sets the menu's "chosenId" property on the top menu.
+// entry sets the menu's "chosenId" property on the top menu. An entry with
+// nested actions stays the toolkit's submenu entry (its keys and placement
+// are the toolkit's) and draws as `popupSubmenuEntryLook` says; an entry in
+// a role colour is as wide as its icon and label need within the menu's
+// 236–280 px, so a long bold label is not cut.
 void buildRowMenuEntries(QMenu* menu, const std::vector<RowContextAction>& actions);
 inline void buildContextMenuEntries(QMenu* menu, const std::vector<RowContextAction>& actions) {
     buildRowMenuEntries(menu, actions);

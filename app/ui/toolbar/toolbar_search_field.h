@@ -1,6 +1,8 @@
 #pragma once
 // The search box of a toolbar: a dense, filled list search field of the
-// given width, 46 px high.
+// given width, 46 px high. Its clear button is a cross drawn in the field's
+// muted ink (`drawnCrossIcon`): the style's own clear icon is read from an
+// image file, which loaded every image plugin on the first field shown.
 
 #include "ui/fields/list_search_field.h"
 

@@ -69,7 +69,9 @@ private:
     void newClient();
     void openClient(const ClientRecord& client);
     // The row's leading avatar: the face preview once loaded, else the
-    // initial (while it loads, when it failed, or without one).
+    // initial (while it loads, when it failed, or without one). Loaded and
+    // failed previews are kept for the run, so a rebuilt list asks for none
+    // of them again.
     QIcon rowAvatar(const ClientRecord& client, bool selected, int index);
     static QCoro::Task<void> loadRowAvatar(QPointer<ClientsListScreen> self, DeferredFileImage source);
     void showRowAvatar(const std::string& key);

@@ -68,6 +68,12 @@ struct RentalResponsibleContext {
     const Clock* clock = &Clock::system();
 };
 
+// The shift when an operation at the point may go into it: open (not a
+// schedule shift), with a local shift id, of the point, for a user who is an
+// employee: an administrator's own shift, another login's at a point of its
+// scope; started, not completed and within its day on the context's clock.
+// Else none. The rental and repair roads and
+// the shop's sale keep an open shift only when this accepts it.
 std::optional<EmployeeShiftRecord> findUsableShiftAtPoint(const RentalResponsibleContext& context,
                                                           const std::optional<EmployeeShiftRecord>& shift,
                                                           const RentalPoint& point);

@@ -35,80 +35,211 @@ bool hasLocalState(const RentalRecord& record) { return !trimText(record.local_s
 
 QString twoDigits(int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); }
 
-CellContent statusCell(const RentalRecord& record, const Instant& now) {
-    const QString text = toQString(rentalStatusText(record, now));
-    const bool overdue = !isRentalAnnulled(record) && !hasLocalState(record) && isRentalRecordOverdue(record, now);
-    if (hasHeldCashDeposit(record)) {
-        CellContent content;
-        content.text = text;
-        content.subtitle = QStringLiteral("Залог ") + toQString(formatRublesExact(record.deposit_amount));
-        if (overdue) content.color = currentAppColors().danger;
-        return content;
-    }
-    CellContent content;
-    RowValueChip chip{text};
-    chip.alert = overdue;
-    chip.accent = !overdue && !hasLocalState(record);
-    content.text = text;
-    content.chip = chip;
-    return content;
-}
-
 const QStringList& rentalPaymentStateTexts() {
     static const QStringList texts = {QStringLiteral("Частично оплачен"), QStringLiteral("Оплачен"),
                                       QStringLiteral("Не оплачен")};
     return texts;
 }
 
-// The narrowest each column goes, from what it shows: a heading's longest
-// word, a point's usual one-word name and the widest payment method over
-// its payment state (at 1 280 px «Наличные» had 66 of the 71 px it needs).
-std::vector<int> rentalColumnMinimums(const std::vector<WindowsTableColumn>& columns) {
-    const QFont base;
+using RentalColumn = ListTableColumn<RentalTableRow>;
+
+CellContent dashCell() {
+    CellContent content;
+    content.text = QStringLiteral("-");
+    return content;
+}
+
+CellContent pointCell(const std::string& name) {
+    const std::string point = trimText(name);
+    CellContent content;
+    content.text = point.empty() ? QStringLiteral("-") : toQString(point);
+    return content;
+}
+
+// The record a rental row shows in most columns; none in a busy bike's row.
+const RentalRecord* shownRecord(const RentalTableRow& row) {
+    return row.group ? &primaryRentalRecord(*row.group) : nullptr;
+}
+
+bool statusIsOverdue(const RentalRecord& record, const Instant& now) {
+    return !isRentalAnnulled(record) && !hasLocalState(record) && isRentalRecordOverdue(record, now);
+}
+
+// A held cash deposit shows as a line under the status, which is then in
+// the danger colour when overdue; otherwise the status is a chip.
+CellContent statusCell(const RentalRecord& record, const Instant& now) {
+    const QString text = toQString(rentalStatusText(record, now));
+    CellContent content;
+    content.text = text;
+    if (hasHeldCashDeposit(record)) {
+        content.subtitle = QStringLiteral("Залог ") + toQString(formatRublesExact(record.deposit_amount));
+        return content;
+    }
+    const bool overdue = statusIsOverdue(record, now);
+    RowValueChip chip{text};
+    chip.alert = overdue;
+    chip.accent = !overdue && !hasLocalState(record);
+    content.chip = chip;
+    return content;
+}
+
+RentalColumn column(const char* heading, int share, const char* key) {
+    RentalColumn column;
+    column.key = QString::fromLatin1(key);
+    column.heading = QString::fromUtf8(heading);
+    column.share = share;
+    return column;
+}
+
+// A record's time column: its cell from the stored time, a dash in a busy
+// bike's row.
+RentalColumn dateColumn(const char* heading, const char* key, std::optional<std::string> RentalRecord::*time) {
+    RentalColumn date = column(heading, 2, key);
+    date.content = [time](const RentalTableRow& row) {
+        const RentalRecord* p = shownRecord(row);
+        return p ? rentalDateCellContent(p->*time) : dashCell();
+    };
+    return date;
+}
+
+// The narrowest «Точка» and «Оплата» go: a point's usual one-word name and
+// the widest payment method over its payment state (at 1 280 px
+// «Наличные» had 66 of the 71 px it needs).
+int pointContentWidth(const QFont& font) {
     CellContent point;
     point.text = QStringLiteral("Набережная");
+    return dataListCellWidth(point, font);
+}
+
+int paymentContentWidth(const QFont& font) {
     int payment = 0;
     for (const auto& [code, label] : currentPaymentMethodCatalog().labels)
         for (const QString& state : rentalPaymentStateTexts())
-            payment = std::max(payment, dataListCellWidth(cellTitleSubtitle(toQString(label), state), base));
-    std::vector<int> minimums;
-    for (const WindowsTableColumn& column : columns) {
-        int content = 0;
-        if (column.sortKey == QStringLiteral("point")) content = dataListCellWidth(point, base);
-        if (column.sortKey == QStringLiteral("payment")) content = payment;
-        minimums.push_back(std::max(windowsTableHeadingWidth(column, column.sortKey.has_value()), content));
-    }
-    return minimums;
+            payment = std::max(payment, dataListCellWidth(cellTitleSubtitle(toQString(label), state), font));
+    return payment;
+}
+
+// The rentals table's columns; the card column's share (2 of 22) holds its
+// title and sort arrow, its icon is painted by the list's delegate.
+std::vector<RentalColumn> rentalColumnTable() {
+    std::vector<RentalColumn> columns;
+    RentalColumn card = column("Карта", 2, "card");
+    card.content = [](const RentalTableRow&) { return CellContent{}; };
+    card.hint = [](const RentalTableRow& row) {
+        const RentalRecord* p = shownRecord(row);
+        return p && p->has_card ? QStringLiteral("Клубная карта есть") : QStringLiteral("Клубной карты нет");
+    };
+    columns.push_back(card);
+
+    RentalColumn client = column("Клиент", 3, "client");
+    client.content = [](const RentalTableRow& row) {
+        const RentalRecord* p = shownRecord(row);
+        if (!p) return dashCell();
+        const std::string name = trimText(p->client_name);
+        return cellTitleSubtitle(name.empty() ? QStringLiteral("Клиент не указан") : toQString(name),
+                                 toQString(p->client_phone));
+    };
+    columns.push_back(client);
+
+    RentalColumn bike = column("Велосипед", 4, "bike");
+    bike.content = [](const RentalTableRow& row) {
+        if (row.group)
+            return cellTitleSubtitle(toQString(rentalGroupItemsTitle(*row.group)),
+                                     toQString(rentalGroupItemsSubtitle(*row.group)));
+        const InventoryItemRecord& item = *row.busyBike;
+        const std::string name = trimText(item.name);
+        return cellTitleSubtitle(
+            name.empty() ? QStringLiteral("Велосипед #") + QString::number(item.id) : toQString(name),
+            toQString(inventoryCategoryKeyOfItem(item)));
+    };
+    columns.push_back(bike);
+
+    RentalColumn point = column("Точка", 2, "point");
+    point.contentWidth = pointContentWidth;
+    point.content = [](const RentalTableRow& row) {
+        return pointCell(row.group ? shownRecord(row)->point_name : row.busyBike->point_name);
+    };
+    columns.push_back(point);
+
+    columns.push_back(dateColumn("Старт", "start", &RentalRecord::start_time));
+    columns.push_back(dateColumn("Финиш", "finish", &RentalRecord::end_time));
+
+    // The surcharge line under the amount is the one in the warning colour.
+    RentalColumn sum = column("Сумма", 2, "sum");
+    sum.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    sum.content = [](const RentalTableRow& row) {
+        if (!row.group) return dashCell();
+        const Money total = rentalGroupKeptAmount(*row.group);
+        const Money surcharge = rentalGroupSurchargeTotal(*row.cash, *row.group);
+        CellContent content =
+            cellTitleSubtitle(total.isPositive() ? toQString(formatRublesExact(total)) : QStringLiteral("-"));
+        if (surcharge.isPositive())
+            content.subtitle = QStringLiteral("доплата ") + toQString(formatRublesExact(surcharge));
+        return content;
+    };
+    sum.colour = [](const RentalTableRow& row) -> std::optional<AppColorRole> {
+        if (row.group && rentalGroupSurchargeTotal(*row.cash, *row.group).isPositive()) return &AppColors::warning;
+        return std::nullopt;
+    };
+    sum.colourPart = CellColourPart::subtitle;
+    columns.push_back(sum);
+
+    RentalColumn payment = column("Оплата", 2, "payment");
+    payment.contentWidth = paymentContentWidth;
+    payment.content = [](const RentalTableRow& row) {
+        const RentalRecord* p = shownRecord(row);
+        if (!p) return dashCell();
+        std::string methods = rentalPaymentMethodsText(*row.cash, *row.group);
+        if (methods.empty()) methods = paymentMethodShownLabel(p->payment_type);
+        return cellTitleSubtitle(toQString(methods), rentalPaymentStateText(*p));
+    };
+    payment.colour = [](const RentalTableRow& row) -> std::optional<AppColorRole> {
+        const RentalRecord* p = shownRecord(row);
+        if (!p) return std::nullopt;
+        const QString state = rentalPaymentStateText(*p);
+        if (state == u"Оплачен") return &AppColors::success;
+        return state == u"Не оплачен" ? &AppColors::danger : &AppColors::warning;
+    };
+    columns.push_back(payment);
+
+    RentalColumn status = column("Статус", 3, "status");
+    status.content = [](const RentalTableRow& row) {
+        if (row.group) return statusCell(rentalGroupStatusRecord(*row.group), row.now);
+        CellContent content;
+        content.text = QStringLiteral("нет проката");
+        content.chip = RowValueChip{content.text};
+        return content;
+    };
+    status.hint = [](const RentalTableRow& row) {
+        const RentalRecord* p = shownRecord(row);
+        if (!p || !hasHeldCashDeposit(*p)) return QString();
+        return QStringLiteral("Денежный залог получен: ") + toQString(formatRublesExact(p->deposit_amount)) +
+               QStringLiteral(" · ") + toQString(paymentMethodLabel(p->deposit_method));
+    };
+    status.colour = [](const RentalTableRow& row) -> std::optional<AppColorRole> {
+        if (!row.group) return std::nullopt;
+        const RentalRecord& record = rentalGroupStatusRecord(*row.group);
+        if (hasHeldCashDeposit(record) && statusIsOverdue(record, row.now)) return &AppColors::danger;
+        return std::nullopt;
+    };
+    columns.push_back(status);
+    return columns;
 }
 
 }  // namespace
 
-std::vector<WindowsTableColumn> rentalTableColumns() {
+ListTable<RentalTableRow>& rentalListTable() {
     // Every row takes the columns: they are measured once for the font and
-    // payment methods in use, not once a row. The header and the rows share
-    // the table's default widths; the card column's share (2 of 22) holds
-    // its title and sort arrow.
-    static MeasuredTableColumns measured(
-        [] {
-            const auto column = [](const char* title, int flex, const char* key,
-                                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-                return WindowsTableColumn{QString::fromUtf8(title), flex, QString::fromLatin1(key), alignment};
-            };
-            return std::vector<WindowsTableColumn>{column("Карта", 2, "card"),
-                                                   column("Клиент", 3, "client"),
-                                                   column("Велосипед", 4, "bike"),
-                                                   column("Точка", 2, "point"),
-                                                   column("Старт", 2, "start"),
-                                                   column("Финиш", 2, "finish"),
-                                                   column("Сумма", 2, "sum", Qt::AlignRight | Qt::AlignVCenter),
-                                                   column("Оплата", 2, "payment"),
-                                                   column("Статус", 3, "status")};
-        },
-        rentalColumnMinimums);
-    QString methods;
-    for (const auto& [code, label] : currentPaymentMethodCatalog().labels) methods += u'|' + toQString(label);
-    return measured.columns(methods);
+    // payment methods in use, not once a row.
+    static ListTable<RentalTableRow> table(rentalColumnTable(), [] {
+        QString methods;
+        for (const auto& [code, label] : currentPaymentMethodCatalog().labels) methods += u'|' + toQString(label);
+        return methods;
+    });
+    return table;
 }
+
+std::vector<WindowsTableColumn> rentalTableColumns() { return rentalListTable().headings(); }
 
 RentalRowTint rentalRowTint(const RentalGroup& group, const Instant& now) {
     if (anyRecord(group, [&](const RentalRecord& r) { return isRentalRecordOverdue(r, now); })) {
@@ -191,43 +322,7 @@ DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>&
         row.leading = rentalGlyphIcon(RentalGlyph::bike, colors.primary);
     }
 
-    const std::vector<WindowsTableColumn> columns = rentalTableColumns();
-    const auto add = [&](CellContent content, QString hover = {}) {
-        row.cells.push_back(tableColumnCell(columns[row.cells.size()], std::move(content), std::move(hover)));
-    };
-    // The card icon itself is painted by the list's delegate.
-    add(CellContent{}, p.has_card ? QStringLiteral("Клубная карта есть") : QStringLiteral("Клубной карты нет"));
-    const std::string client = trimText(p.client_name);
-    add(cellTitleSubtitle(client.empty() ? QStringLiteral("Клиент не указан") : toQString(client),
-                          toQString(p.client_phone)));
-    add(cellTitleSubtitle(toQString(rentalGroupItemsTitle(group)), toQString(rentalGroupItemsSubtitle(group))));
-    const std::string point = trimText(p.point_name);
-    CellContent pointCell;
-    pointCell.text = point.empty() ? QStringLiteral("-") : toQString(point);
-    add(pointCell);
-    add(rentalDateCellContent(p.start_time));
-    add(rentalDateCellContent(p.end_time));
-    const Money total = rentalGroupKeptAmount(group);
-    const Money surcharge = rentalGroupSurchargeTotal(cash, group);
-    CellContent sum = cellTitleSubtitle(total.isPositive() ? toQString(formatRublesExact(total)) : QStringLiteral("-"));
-    if (surcharge.isPositive()) {
-        // The surcharge line is the one in the warning colour.
-        sum.subtitle = QStringLiteral("доплата ") + toQString(formatRublesExact(surcharge));
-        sum.subtitleColor = colors.warning;
-    }
-    add(sum);
-    std::string methods = rentalPaymentMethodsText(cash, group);
-    if (methods.empty()) methods = paymentMethodShownLabel(p.payment_type);
-    const QString state = rentalPaymentStateText(p);
-    add(cellTitleSubtitle(
-        toQString(methods), state,
-        state == u"Оплачен" ? colors.success : (state == u"Не оплачен" ? colors.danger : colors.warning)));
-    QString depositHint;
-    if (hasHeldCashDeposit(p)) {
-        depositHint = QStringLiteral("Денежный залог получен: ") + toQString(formatRublesExact(p.deposit_amount)) +
-                      QStringLiteral(" · ") + toQString(paymentMethodLabel(p.deposit_method));
-    }
-    add(statusCell(rentalGroupStatusRecord(group), now), depositHint);
+    row.cells = rentalListTable().cells(RentalTableRow{&group, &cash, now, nullptr});
 
     const auto kept = std::make_shared<const RentalGroup>(group);
     if (config.selectRental) {
@@ -251,29 +346,7 @@ DataListRow buildBusyBikeRow(const InventoryItemRecord& bike) {
     row.selectedBackground = row.background;
     row.accent = colors.warning;
     row.leading = rentalGlyphIcon(RentalGlyph::warning, colors.warning);
-    const std::vector<WindowsTableColumn> columns = rentalTableColumns();
-    const auto add = [&](CellContent content, QString hover = {}) {
-        row.cells.push_back(tableColumnCell(columns[row.cells.size()], std::move(content), std::move(hover)));
-    };
-    const auto dash = [] {
-        CellContent c;
-        c.text = QStringLiteral("-");
-        return c;
-    };
-    add(CellContent{}, QStringLiteral("Клубной карты нет"));
-    add(dash());
-    const std::string name = trimText(bike.name);
-    add(cellTitleSubtitle(name.empty() ? QStringLiteral("Велосипед #") + QString::number(bike.id) : toQString(name),
-                          toQString(inventoryCategoryKeyOfItem(bike))));
-    const std::string point = trimText(bike.point_name);
-    CellContent pointCell;
-    pointCell.text = point.empty() ? QStringLiteral("-") : toQString(point);
-    add(pointCell);
-    for (int i = 0; i < 4; ++i) add(dash());
-    CellContent chip;
-    chip.text = QStringLiteral("нет проката");
-    chip.chip = RowValueChip{chip.text};
-    add(chip);
+    row.cells = rentalListTable().cells(RentalTableRow{nullptr, nullptr, Instant(), &bike});
     return row;
 }
 

@@ -7,6 +7,7 @@
 #include "rentals/operations/rules/rental_cash_index.h"
 #include "rentals/screens/list/rentals_screen_config.h"
 #include "ui/kit/data_list_row.h"
+#include "ui/kit/list_table_columns.h"
 #include "ui/kit/windows_table_header.h"
 
 #include <memory>
@@ -16,6 +17,21 @@ namespace nurv {
 
 inline constexpr const char* kRentalTableId = "table_1_3_4_2_2_2_2_2_2";
 
+// What one row of the rentals table shows: a rental group with the cash
+// index and the moment it is read at, or a bike that is out while no rental
+// record exists (`busyBike`, its other cells dashes). Exactly one of
+// `group` and `busyBike` is set; the pointers live while the row is built.
+struct RentalTableRow {
+    const RentalGroup* group = nullptr;
+    const RentalCashIndex* cash = nullptr;
+    Instant now;
+    const InventoryItemRecord* busyBike = nullptr;
+};
+
+// The rentals table: its nine columns as data, their headings and the cells
+// of every row.
+ListTable<RentalTableRow>& rentalListTable();
+// The measured headings (the header's columns).
 std::vector<WindowsTableColumn> rentalTableColumns();
 
 enum class RentalRowTint { overdue, unpaid, savedLocally, finished, running };

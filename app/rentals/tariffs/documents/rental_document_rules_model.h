@@ -68,6 +68,10 @@ struct RentalDocumentRulesModel {
 // True at once without unpublished edits, else the question's answer.
 QCoro::Task<bool> confirmDiscardContractRuleChanges(std::shared_ptr<RentalDocumentRulesModel> model);
 QCoro::Task<void> reloadContractRules(std::shared_ptr<RentalDocumentRulesModel> model);
+// Publishes the unsaved rules under a new operation id at the model's now
+// (nothing while one runs, loads or nothing is unsaved); a failure leaves
+// kRentalDocumentsPublishFailureText and the person's text in the error
+// line, the failure itself going to the model's log.
 QCoro::Task<void> publishRentalDocuments(std::shared_ptr<RentalDocumentRulesModel> model);
 
 // The catalog's categories, then the categories of inventory items the

@@ -44,6 +44,8 @@ constexpr int kServicesFlex = 6;
 constexpr int kAmountFlex = 5;
 constexpr int kShortFlex = 4;
 
+QString repairBikeTitle(const RepairRecord& repair) { return repairTextOr(repair.bike_name, "Без велосипеда"); }
+
 CellContent repairTextContent(const QString& text) {
     CellContent content;
     content.text = text;
@@ -61,77 +63,162 @@ CellContent repairChipContent(const QString& text, const std::string& key) {
     return content;
 }
 
-// The narrowest each column goes, from what it shows: its heading in two
-// lines at most, a phone, a point's usual one-word name, a date over its
-// time, a five-figure amount and the widest of the default payment and
-// status chips.
-std::vector<int> repairColumnMinimums(const std::vector<WindowsTableColumn>& columns) {
-    const QFont base;
-    const auto text = [&](const QString& shown) { return dataListCellWidth(repairTextContent(shown), base); };
-    const auto chips = [&](const std::vector<std::string>& labels) {
-        int widest = 0;
-        for (const std::string& label : labels)
-            widest = std::max(widest, dataListCellWidth(repairChipContent(repairRowText(label), "unpaid"), base));
-        return widest;
+using RepairColumn = ListTableColumn<RepairTableRow>;
+
+// The narrowest content of the columns that keep it whole: a phone, a
+// point's usual one-word name, a date over its time, a five-figure amount
+// and the widest of the default payment and status chips.
+int repairTextWidth(const QString& shown, const QFont& font) {
+    return dataListCellWidth(repairTextContent(shown), font);
+}
+
+int repairMomentWidth(const QFont& font) {
+    return std::max(repairTextWidth(QStringLiteral("00.00"), font), repairTextWidth(QStringLiteral("00:00"), font));
+}
+
+int repairAmountWidth(const QFont& font) {
+    return std::max(repairTextWidth(QStringLiteral("00 000 ₽"), font),
+                    dataListCellWidth(cellTitleSubtitle(QStringLiteral("00 000 ₽")), font));
+}
+
+int repairChipsWidth(const std::vector<std::string>& labels, const QFont& font) {
+    int widest = 0;
+    for (const std::string& label : labels)
+        widest = std::max(widest, dataListCellWidth(repairChipContent(repairRowText(label), "unpaid"), font));
+    return widest;
+}
+
+RepairColumn repairColumn(const char* heading, int share, const char* key, int maxLines = 1) {
+    RepairColumn column;
+    column.key = QString::fromLatin1(key);
+    column.heading = QString::fromUtf8(heading);
+    column.share = share;
+    column.maxLines = maxLines;
+    column.headingRule = ListHeadingRule::twoLines;
+    return column;
+}
+
+// A column of one plain text from the repair.
+RepairColumn repairTextColumn(const char* heading, int share, const char* key, int maxLines,
+                              std::function<QString(const RepairRecord&)> text) {
+    RepairColumn column = repairColumn(heading, share, key, maxLines);
+    column.content = [text = std::move(text)](const RepairTableRow& row) {
+        return repairTextContent(text(row.repair));
     };
-    const PaymentMethodCatalog& catalog = currentPaymentMethodCatalog();
-    std::vector<std::string> payments = {"Не оплачено"};
-    for (const auto& [code, label] : catalog.labels) payments.push_back(label);
-    const int moment = std::max(text(QStringLiteral("00.00")), text(QStringLiteral("00:00")));
-    const int amount = std::max(text(QStringLiteral("00 000 ₽")),
-                                dataListCellWidth(cellTitleSubtitle(QStringLiteral("00 000 ₽")), base));
-    const std::vector<int> content = {
-        dataListCellWidth(cellTitleSubtitle(QStringLiteral("Клиент"), QStringLiteral("+70000000000")), base),
-        0,
-        0,
-        text(QStringLiteral("Набережная")),
-        0,
-        moment,
-        moment,
-        amount,
-        amount,
-        amount,
-        chips(payments),
-        chips({"в работе", "готов", "выдан", "отменён"})};
-    std::vector<int> minimums;
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        minimums.push_back(std::max(windowsTableNarrowHeadingWidth(columns[i]), i < content.size() ? content[i] : 0));
-    return minimums;
+    return column;
+}
+
+// An amount column, right-aligned and at least a five-figure amount wide.
+RepairColumn repairAmountColumn(const char* heading, const char* key,
+                                std::function<CellContent(const RepairTableRow&)> content) {
+    RepairColumn column = repairColumn(heading, kAmountFlex, key);
+    column.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    column.contentWidth = repairAmountWidth;
+    column.content = std::move(content);
+    return column;
+}
+
+// The repairs table's twelve columns. «Сумма»'s split gives way first:
+// where the columns' minimums do not fit (at 1 280 px beside the menu), the
+// services and parts amounts are left out rather than the table scrolling
+// sideways; the card shows them. A date and time take two lines in a
+// narrow column, the date over the time; two lines hold a short list of
+// services, a longer one reads whole in the hint.
+std::vector<RepairColumn> repairColumnTable() {
+    std::vector<RepairColumn> columns;
+    RepairColumn client = repairColumn("Клиент", kClientFlex, "client", 2);
+    client.contentWidth = [](const QFont& font) {
+        return dataListCellWidth(cellTitleSubtitle(QStringLiteral("Клиент"), QStringLiteral("+70000000000")), font);
+    };
+    client.content = [](const RepairTableRow& row) {
+        return cellTitleSubtitle(repairTextOr(row.repair.client_name, "Клиент не указан"),
+                                 repairRowText(trimText(row.repair.client_phone)));
+    };
+    client.hint = [](const RepairTableRow& row) {
+        const std::string phone = trimText(row.repair.client_phone);
+        return repairRowText(row.repair.client_name) +
+               (phone.empty() ? QString() : QStringLiteral("\n") + repairRowText(phone));
+    };
+    columns.push_back(client);
+
+    RepairColumn bike = repairColumn("Велосипеды", kBikeFlex, "bike", 2);
+    bike.content = [](const RepairTableRow& row) { return cellTitleSubtitle(repairBikeTitle(row.repair)); };
+    columns.push_back(bike);
+
+    columns.push_back(repairTextColumn("Сотрудник", kNameFlex, "employee", 2,
+                                       [](const RepairRecord& r) { return repairTextOr(r.admin_name, "—"); }));
+    RepairColumn point = repairTextColumn("Точка", kShortFlex, "point", 1,
+                                          [](const RepairRecord& r) { return repairTextOr(r.point_name, "-"); });
+    point.contentWidth = [](const QFont& font) { return repairTextWidth(QStringLiteral("Набережная"), font); };
+    columns.push_back(point);
+
+    RepairColumn services = repairTextColumn("Услуги", kServicesFlex, "services", 2, [](const RepairRecord& r) {
+        const std::string text = repairServicesText(r);
+        return text.empty() ? QStringLiteral("-") : repairRowText(text);
+    });
+    services.hint = [](const RepairTableRow& row) { return repairRowText(repairServicesText(row.repair)); };
+    columns.push_back(services);
+
+    RepairColumn accepted = repairTextColumn("Принят", kShortFlex, "accepted", 2,
+                                             [](const RepairRecord& r) { return repairShortTime(r.created_at); });
+    accepted.contentWidth = repairMomentWidth;
+    columns.push_back(accepted);
+    RepairColumn issued = repairTextColumn("Дата выдачи", kShortFlex, "issued_at", 2, [](const RepairRecord& r) {
+        return isCancelledRepair(r) ? QStringLiteral("-") : repairShortTime(r.closed_at);
+    });
+    issued.contentWidth = repairMomentWidth;
+    columns.push_back(issued);
+
+    RepairColumn serviceTotal = repairAmountColumn("Услуги сумма", "service_total", [](const RepairTableRow& row) {
+        return repairTextContent(repairMoneyCell(repairServicesAmount(row.repair, row.prices)));
+    });
+    serviceTotal.givesWay = true;
+    columns.push_back(serviceTotal);
+    RepairColumn partsTotal = repairAmountColumn("Запчасти сумма", "parts_total", [](const RepairTableRow& row) {
+        return repairTextContent(repairMoneyCell(repairPartsAmount(row.repair, row.prices)));
+    });
+    partsTotal.givesWay = true;
+    columns.push_back(partsTotal);
+    columns.push_back(repairAmountColumn("Сумма", "sum", [](const RepairTableRow& row) {
+        return cellTitleSubtitle(repairMoneyCell(Money::fromRoubles(row.repair.price)));
+    }));
+
+    RepairColumn payment = repairColumn("Оплата", kShortFlex, "payment");
+    payment.contentWidth = [](const QFont& font) {
+        std::vector<std::string> payments = {"Не оплачено"};
+        for (const auto& [code, label] : currentPaymentMethodCatalog().labels) payments.push_back(label);
+        return repairChipsWidth(payments, font);
+    };
+    payment.content = [](const RepairTableRow& row) {
+        return repairChipContent(repairRowText(repairPaymentLabel(row.repair)), repairPaymentChipKey(row.repair));
+    };
+    columns.push_back(payment);
+    RepairColumn status = repairColumn("Статус", kShortFlex, "status");
+    status.contentWidth = [](const QFont& font) {
+        return repairChipsWidth({"в работе", "готов", "выдан", "отменён"}, font);
+    };
+    status.content = [](const RepairTableRow& row) {
+        return repairChipContent(repairRowText(repairsListStatusLabel(row.repair)), normalizeRepairStatus(row.repair));
+    };
+    columns.push_back(status);
+    return columns;
 }
 
 }  // namespace
 
-std::vector<WindowsTableColumn> repairTableColumns() {
+ListTable<RepairTableRow>& repairListTable() {
     // Every list build takes the columns: they are measured once for the
     // font and payment methods in use, from the headings and sample texts.
-    // The header and the rows share the table's default widths.
-    static MeasuredTableColumns measured(
-        [] {
-            const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-            const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-            // «Сумма»'s split gives way first: where the columns' minimums do not
-            // fit (at 1 280 px beside the menu), the services and parts amounts are
-            // left out rather than the table scrolling sideways; the card shows them.
-            return std::vector<WindowsTableColumn>{
-                {QStringLiteral("Клиент"), kClientFlex, QStringLiteral("client"), left},
-                {QStringLiteral("Велосипеды"), kBikeFlex, QStringLiteral("bike"), left},
-                {QStringLiteral("Сотрудник"), kNameFlex, QStringLiteral("employee"), left},
-                {QStringLiteral("Точка"), kShortFlex, QStringLiteral("point"), left},
-                {QStringLiteral("Услуги"), kServicesFlex, QStringLiteral("services"), left},
-                {QStringLiteral("Принят"), kShortFlex, QStringLiteral("accepted"), left},
-                {QStringLiteral("Дата выдачи"), kShortFlex, QStringLiteral("issued_at"), left},
-                {QStringLiteral("Услуги сумма"), kAmountFlex, QStringLiteral("service_total"), right, 0, true},
-                {QStringLiteral("Запчасти сумма"), kAmountFlex, QStringLiteral("parts_total"), right, 0, true},
-                {QStringLiteral("Сумма"), kAmountFlex, QStringLiteral("sum"), right},
-                {QStringLiteral("Оплата"), kShortFlex, QStringLiteral("payment"), left},
-                {QStringLiteral("Статус"), kShortFlex, QStringLiteral("status"), left}};
-        },
-        repairColumnMinimums);
-    QString methods;
-    for (const auto& [code, label] : currentPaymentMethodCatalog().labels)
-        methods += u'|' + QString::fromStdString(label);
-    return measured.columns(methods);
+    static ListTable<RepairTableRow> table(repairColumnTable(), [] {
+        QString methods;
+        for (const auto& [code, label] : currentPaymentMethodCatalog().labels)
+            methods += u'|' + QString::fromStdString(label);
+        return methods;
+    });
+    return table;
 }
+
+std::vector<WindowsTableColumn> repairTableColumns() { return repairListTable().headings(); }
 
 DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairRecord& repair,
                                const RepairCataloguePrices& prices, const RepairsListConfigSource& current) {
@@ -161,35 +248,13 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
     row.leading = queued ? rentalGlyphIcon(RentalGlyph::clock, colors.warning)
                   : open ? rentalGlyphIcon(RentalGlyph::pencil, colors.primary)
                          : rentalGlyphIcon(RentalGlyph::checkCircle, colors.textMuted);
-    row.title = repairTextOr(repair.bike_name, "Без велосипеда");
+    row.title = repairBikeTitle(repair);
     std::vector<std::string> who;
     for (const std::string* text : {&repair.client_name, &repair.client_phone})
         if (!trimText(*text).empty()) who.push_back(*text);
     row.subtitle = repairRowText(joinTexts(who, " · "));
 
-    // Each cell as wide as its heading, measured for the font in use.
-    const std::vector<WindowsTableColumn> headings = repairTableColumns();
-    const auto add = [&](CellContent content, int lines = 1, QString hover = {}) {
-        row.cells.push_back(tableColumnCell(headings[row.cells.size()], std::move(content), std::move(hover), lines));
-    };
-    const std::string phone = trimText(repair.client_phone);
-    add(cellTitleSubtitle(repairTextOr(repair.client_name, "Клиент не указан"), repairRowText(phone)), 2,
-        repairRowText(repair.client_name) + (phone.empty() ? QString() : QStringLiteral("\n") + repairRowText(phone)));
-    add(cellTitleSubtitle(row.title), 2);
-    add(repairTextContent(repairTextOr(repair.admin_name, "—")), 2);
-    add(repairTextContent(repairTextOr(repair.point_name, "-")));
-    // Two lines hold a short list; a longer one reads whole in the hint.
-    const std::string services = repairServicesText(repair);
-    add(repairTextContent(services.empty() ? QStringLiteral("-") : repairRowText(services)), 2,
-        services.empty() ? QString() : repairRowText(services));
-    // A date and time take two lines in a narrow column, the date over the time.
-    add(repairTextContent(repairShortTime(repair.created_at)), 2);
-    add(repairTextContent(isCancelledRepair(repair) ? QStringLiteral("-") : repairShortTime(repair.closed_at)), 2);
-    add(repairTextContent(repairMoneyCell(repairServicesAmount(repair, prices))));
-    add(repairTextContent(repairMoneyCell(repairPartsAmount(repair, prices))));
-    add(cellTitleSubtitle(repairMoneyCell(Money::fromRoubles(repair.price))));
-    add(repairChipContent(repairRowText(repairPaymentLabel(repair)), repairPaymentChipKey(repair)));
-    add(repairChipContent(repairRowText(repairsListStatusLabel(repair)), normalizeRepairStatus(repair)));
+    row.cells = repairListTable().cells(RepairTableRow{repair, prices});
 
     // The handlers read the config of the moment, kept alive while they run.
     row.onTap = [current, repair] {

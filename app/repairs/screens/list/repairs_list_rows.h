@@ -5,6 +5,7 @@
 #include "repairs/screens/list/repairs_list_config.h"
 #include "repairs/screens/list/repairs_list_rules.h"
 #include "ui/kit/data_list_row.h"
+#include "ui/kit/list_table_columns.h"
 #include "ui/kit/windows_table_header.h"
 
 #include <functional>
@@ -15,6 +16,17 @@ namespace nurv {
 
 inline constexpr const char* kRepairTableId = "workshop-repair-list";
 
+// What one row of the repairs table shows: the repair and the catalogue
+// prices its services and parts amounts are read with.
+struct RepairTableRow {
+    const RepairRecord& repair;
+    const RepairCataloguePrices& prices;
+};
+
+// The repairs table: its twelve columns as data, their headings and the
+// cells of every row.
+ListTable<RepairTableRow>& repairListTable();
+// The measured headings (the header's columns).
 std::vector<WindowsTableColumn> repairTableColumns();
 
 // The list's config at the moment a tap or a menu choice happens (none

@@ -60,12 +60,17 @@ std::string cancellationLineText(const EmployeeCancellationItem& item);
 // The entry a cancellation row opens its record through.
 EmployeeAuditEntry cancellationAuditEntry(const EmployeeReviewSummary& summary, const EmployeeCancellationItem& item);
 
+// The header and each row share the columns' weights above one minimum per
+// column (its heading's longest word; for the control, the widest button
+// text), so a 1 280 px window cuts no heading and the cells stay under them.
 class EmployeeReviewTableHeader : public QFrame {
     Q_OBJECT
 public:
     explicit EmployeeReviewTableHeader(QWidget* parent = nullptr);
 };
 
+// One employee's row, tinted in the level's colour (2.5 % for a normal
+// level, else 8 %).
 class EmployeeReviewTableRow : public QFrame {
     Q_OBJECT
 public:

@@ -64,6 +64,9 @@ public:
     virtual QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(
         std::vector<RentalCloseGroup> groups, double refundedBefore, Money clientDebt, std::string paymentType) = 0;
     virtual QCoro::Task<std::optional<PartialReturnResult>> openPartialReturnDialog(PartialReturnDialogInput input) = 0;
+    // Whether to print a receipt of the refund: the person's answer; the
+    // question says so when the rental's payments could not be read
+    // (`decideRefundReceipt` asks only where no payment covers the refund).
     virtual QCoro::Task<bool> askRefundReceipt(Money refund, bool paymentsUnknown) = 0;
     // A reason of more than 2 characters, or none.
     virtual QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string message,
