@@ -10,7 +10,9 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "golden/golden_payloads.h"
 #include "payroll/payroll_fixtures.h"
 
 namespace nurv {
@@ -140,6 +142,25 @@ TEST(PayrollCalculationRead, ValuesAreKeptAndTheCacheRoundTrips) {
     EXPECT_FALSE(payrollCalculationFromCacheValue(std::string("{"), testing::kPayrollEmployee, "2026-10"));
     EXPECT_FALSE(payrollCalculationFromCacheValue(std::string(" "), testing::kPayrollEmployee, "2026-10"));
     EXPECT_EQ(payrollCalculationCacheKey(" e-1 ", " 2026-10 "), "next_payroll_calculation_v1:e-1:2026-10");
+}
+
+// The cache entry of a calculation read from a server's amounts whole, with
+// kopecks, large and inexact as a double, as decimal texts and unreadable,
+// byte for byte as recorded before its money became one value.
+TEST(PayrollCalculationRead, TheCacheEntriesAreTheRecordedOnesByteForByte) {
+    std::vector<Json> amounts;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) amounts.emplace_back(amount);
+    for (const char* text : {"250,50", "1500.50", " 0,3 ", "1 500,50", ""}) amounts.emplace_back(text);
+    amounts.emplace_back(nullptr);
+    std::string entries;
+    for (const Json& amount : amounts) {
+        Json json = testing::calculationJson(testing::kPayrollEmployee, "2026-10");
+        for (const char* key :
+             {"accrued_amount", "advances_amount", "penalties_amount", "payouts_amount", "remaining_amount"})
+            json[key] = amount;
+        entries += payrollCalculationCacheValue(parsePayrollCalculation(json, Instant::fromMillisSinceEpoch(0))) + "\n";
+    }
+    testing::expectGoldenPayloads(entries, "staff/payroll/golden/payroll_calculation_cache.golden");
 }
 
 TEST(PayrollMonth, KeysAndLabels) {
