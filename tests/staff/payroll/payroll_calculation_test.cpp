@@ -127,7 +127,7 @@ TEST(PayrollCalculationRead, ValuesAreKeptAndTheCacheRoundTrips) {
     json["advances_amount"] = "1000,5";
     json["calculation_hash"] = " " + json["calculation_hash"].get<std::string>() + " ";
     const PayrollCalculation read = readAndCheck(json);
-    EXPECT_DOUBLE_EQ(read.accrued_amount, 5000.5);
+    EXPECT_EQ(read.accrued_amount, Money::fromKopecks(500050));
     EXPECT_EQ(read.calculation_hash.size(), 64U);
     EXPECT_FALSE(payrollCalculationNeedsReview(read));
 
@@ -136,7 +136,7 @@ TEST(PayrollCalculationRead, ValuesAreKeptAndTheCacheRoundTrips) {
         payrollCalculationFromCacheValue(value, testing::kPayrollEmployee, "2026-10");
     ASSERT_TRUE(cached);
     EXPECT_TRUE(cached->fromCache);
-    EXPECT_DOUBLE_EQ(cached->remaining_amount, 4000);
+    EXPECT_EQ(cached->remaining_amount, Money::fromKopecks(400000));
     EXPECT_EQ(payrollCalculationToJson(*cached), payrollCalculationToJson(read));
     EXPECT_FALSE(payrollCalculationFromCacheValue(value, testing::kPayrollEmployee, "2026-11")) << "another month";
     EXPECT_FALSE(payrollCalculationFromCacheValue(std::string("{"), testing::kPayrollEmployee, "2026-10"));
@@ -146,7 +146,9 @@ TEST(PayrollCalculationRead, ValuesAreKeptAndTheCacheRoundTrips) {
 
 // The cache entry of a calculation read from a server's amounts whole, with
 // kopecks, large and inexact as a double, as decimal texts and unreadable,
-// byte for byte as recorded before its money became one value.
+// byte for byte as recorded before its money became one value; recorded
+// again once, where the server's 0.1 + 0.2 (0.30000000000000004) is now read
+// to the kopeck and written 0.3.
 TEST(PayrollCalculationRead, TheCacheEntriesAreTheRecordedOnesByteForByte) {
     std::vector<Json> amounts;
     for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) amounts.emplace_back(amount);

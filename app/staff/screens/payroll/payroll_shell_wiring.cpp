@@ -212,8 +212,9 @@ QCoro::Task<std::string> payableLineOf(PayrollShellServices* services, EmployeeR
     try {
         const std::string employeeId = trimText(employee.local_ref.value_or(""));
         const PayrollCalculation calculation = co_await services->client().loadPayrollCalculation(employeeId, month);
-        co_return advancePayableLine(
-            std::make_pair(calculation.remaining_amount, payrollCalculationNeedsReview(calculation)), month);
+        co_return advancePayableLine(std::make_pair(payrollAmount(calculation.remaining_amount).roubles(),
+                                                    payrollCalculationNeedsReview(calculation)),
+                                     month);
     } catch (const std::exception& error) {
         services->cash->runtime.state.appendDebugLog(std::string("payroll:payable_line error=") + error.what());
     }
