@@ -479,5 +479,29 @@ TEST_F(ShopSaleCorrectionTest, ThePayloadsAreTheRecordedOnesByteForByte) {
     testing::expectGoldenPayloads(payloads, "cash/shifts/golden/shop_sale_correction.golden");
 }
 
+// A sale's correction down to a refund onto the client's balance by amounts
+// with kopecks and inexact as a double, and to the same total paid another
+// way: the staged operations, the cash rows and the client, byte for byte as
+// recorded before the sale's money became one value.
+TEST_F(ShopSaleCorrectionTest, TheSettlementPayloadsAreTheRecordedOnesByteForByte) {
+    testing::RandomIds ids;
+    std::string payloads;
+    const auto reset = [this] {
+        db().execute("DELETE FROM next_entity_cache");
+        db().execute("DELETE FROM next_outbox_events");
+        seedSale();
+    };
+    for (const double refund : {1500.0, 250.5, 0.01, 0.3, 0.1 + 0.2}) {
+        reset();
+        applyShopSaleCorrection(*operations, correction(false, 2000 - refund, "balance"));
+        payloads += "## refund " + formatRublesExact(refund) + "\n" +
+                    testing::storedCashPayloads(db(), ids, "'cash_operations', 'clients'");
+    }
+    reset();
+    applyShopSaleCorrection(*operations, correction(false, 2000, "cash"));
+    payloads += "## paid another way\n" + testing::storedCashPayloads(db(), ids, "'cash_operations', 'clients'");
+    testing::expectGoldenPayloads(payloads, "cash/shifts/golden/shop_sale_settlements.golden");
+}
+
 }  // namespace
 }  // namespace nurv
