@@ -1083,8 +1083,8 @@ QCoro::Task<void> ShellCashShiftFlows::closeRentalReturningDeposit(RentalPoint p
         inputs.rentalId = candidate.rentalId;
         inputs.expectedRevision = candidate.revision;
         for (const DepositReturnItem& item : candidate.items)
-            inputs.items.push_back({item.itemId, item.bikeId, Money::fromRoubles(item.price), item.bikeRevision,
-                                    std::nullopt, std::nullopt});
+            inputs.items.push_back(
+                {item.itemId, item.bikeId, item.price, item.bikeRevision, std::nullopt, std::nullopt});
         inputs.occurredAt = clock->now();
         inputs.depositResolution = RentalCloseDepositResolution{"return", std::nullopt, std::string("cash")};
         co_await buildRentalCloseOperation(operations, std::move(inputs));

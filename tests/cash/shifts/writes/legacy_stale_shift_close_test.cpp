@@ -75,7 +75,9 @@ TEST_F(LegacyStaleShiftCloseTest, AShiftWithExpectedCashClosesWithIt) {
 
 // The queued closes and the cached shifts over expected cash whole, with
 // kopecks, large and inexact as a double, and one summed from the day's
-// rows, byte for byte as recorded before the close's money became one value.
+// rows, byte for byte as recorded before the close's money became one value;
+// recorded again once, where the stored 0.1 + 0.2 (0.30000000000000004) is
+// now read to the kopeck and written 0.3.
 TEST_F(LegacyStaleShiftCloseTest, TheClosesAreTheRecordedOnesByteForByte) {
     std::int64_t id = 20;
     for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) putShift(++id, 5000, amount);
