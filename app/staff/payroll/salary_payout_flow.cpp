@@ -31,7 +31,7 @@ QCoro::Task<std::vector<std::string>> payLegacy(SalaryPayoutShell* shell, Employ
                                                 Instant month) {
     std::vector<std::string> noNotes;
     const std::optional<SalaryPayoutChoice> choice =
-        co_await shell->openSalaryPayoutDialog(employee, expected.roubles(), noNotes);
+        co_await shell->openSalaryPayoutDialog(employee, expected, noNotes);
     if (!choice) {
         shell->postStatus(kPayoutCancelled);
         co_return std::vector<std::string>{};
@@ -93,13 +93,8 @@ QCoro::Task<bool> confirmSalaryCalculation(SalaryPayoutShell* shell, PayrollCalc
     const bool differ = expectedAmount != offered;
     if (!fromCache && !differ) co_return true;
     if (!shell->mounted()) co_return false;
-    SalaryCalculationCheck check{std::move(current),
-                                 std::move(debts),
-                                 std::move(employee),
-                                 expectedAmount.roubles(),
-                                 offered.roubles(),
-                                 fromCache,
-                                 differ};
+    SalaryCalculationCheck check{
+        std::move(current), std::move(debts), std::move(employee), expectedAmount, offered, fromCache, differ};
     const bool go = co_await shell->showCalculationCheck(std::move(check));
     co_return go;
 }
@@ -195,7 +190,7 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
         debtTotal += payrollAmount(debt.remaining_amount);
         fromCache = fromCache || debt.fromCache;
     }
-    const double offered = (payrollAmount(current.remaining_amount) + debtTotal).roubles();
+    const Money offered = payrollAmount(current.remaining_amount) + debtTotal;
     const bool go = co_await confirmSalaryCalculation(shell, current, debts, employee, expectedAmount);
     if (!go) {
         shell->postStatus(kPayoutCancelled);

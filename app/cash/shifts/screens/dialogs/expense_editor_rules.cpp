@@ -56,7 +56,7 @@ ExpenseFormValues initExpenseForm(const std::optional<CashOperationRecord>& row,
                                   const std::optional<RentalPoint>& defaultPoint, QDate today) {
     ExpenseFormValues values = previous;
     if (row) {
-        values.amountText = formatFieldAmount(row->amount);
+        values.amountText = formatFieldAmount(Money::fromRoubles(row->amount));
         values.comment = row->comment;
         values.date = dateOfRow(row->date, today);
         values.employeeId = row->employee_id;
