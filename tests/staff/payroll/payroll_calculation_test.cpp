@@ -44,6 +44,14 @@ TEST(PayrollCalculationRead, EdgeCasesGiveTheirMessages) {
          nullptr},
         {"grouped thousands text", [](Json& j) { j["accrued_amount"] = "5 000,00"; },
          "Серверный расчёт зарплаты содержит некорректную сумму."},
+        // Every server's amount has a bound: past it the amount is refused as
+        // unreadable, never held at the bound and compared.
+        {"remaining past the bound", [](Json& j) { j["remaining_amount"] = 1e300; },
+         "Серверный расчёт зарплаты содержит некорректную сумму."},
+        {"advances past the bound as text", [](Json& j) { j["advances_amount"] = "100000000000000000"; },
+         "Серверный расчёт зарплаты содержит некорректную сумму."},
+        {"a breakdown amount past the bound", [](Json& j) { j["breakdown"]["direct_part_sales"]["amount"] = 1e300; },
+         "Серверный расчёт зарплаты содержит некорректную сумму."},
         {"payable as text", [](Json& j) { j["payable"] = "true"; },
          "Серверный расчёт зарплаты имеет некорректную структуру."},
         {"blocker as text", [](Json& j) { j["blockers"] = Json::array({"held"}); },

@@ -151,6 +151,37 @@ TEST_F(PayrollRowsTest, RepairsCountWhenPaidAndDoneWithDefaultPercents) {
     EXPECT_DOUBLE_EQ(row.partsPercent, 10);
 }
 
+// Each bonus is its percentage share rounded once to the kopeck, halves away
+// from zero, as the server rounds each part of its breakdown; what is left to
+// pay is the sum of the figures the row shows.
+TEST_F(PayrollRowsTest, EachBonusIsItsShareRoundedOnceAndThePayableTheirSum) {
+    struct Case {
+        const char* name;
+        double price;
+        double parts;
+        std::int64_t repairBonus;  // kopecks
+        std::int64_t partsBonus;
+    };
+    const Case cases[] = {
+        {"half a kopeck each", 0.06, 0.05, 1, 1},   // 50 % of 0,01 and 10 % of 0,05
+        {"below half a kopeck", 0.04, 0.04, 0, 0},  // 50 % of 0,00 and 10 % of 0,04
+        {"whole shares", 2000, 1000, 50000, 10000},
+        {"shares of kopecks", 1001.01, 0.15, 50043, 2},  // 500,43 of 1 000,86; 0,015
+    };
+    inputs.employees = listOfRows<EmployeeRecord>({worker(7, "Иван Петров", 0)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RepairRecord repair = paidRepair(1, 7, c.price);
+        repair.amount_split_explicit = true;
+        repair.parts_amount = c.parts;
+        inputs.repairs = listOfRows<RepairRecord>({repair});
+        const PayrollEmployeeRow row = onlyRow();
+        EXPECT_EQ(row.repairBonus, Money::fromKopecks(c.repairBonus));
+        EXPECT_EQ(row.partsBonus, Money::fromKopecks(c.partsBonus));
+        EXPECT_EQ(payrollRowPayable(row), row.repairBonus + row.partsBonus);
+    }
+}
+
 TEST_F(PayrollRowsTest, RepairTextNamesCataloguePartsWithTheirCount) {
     PartStockRecord tube;
     tube.id = 11;
