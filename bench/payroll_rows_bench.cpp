@@ -252,11 +252,11 @@ std::string oursFigures(SeasonMonth& month) {
     nurv::PayrollComputationCache cache;
     std::array<double, 5> sums{};
     for (const nurv::PayrollEmployeeRow& row : *nurv::computePayrollRows(month.inputs, cache, clock)) {
-        sums[0] += row.shiftsAmount;
-        sums[1] += row.repairBonus;
-        sums[2] += row.bikeBonus;
-        sums[3] += row.advances;
-        sums[4] += row.paidOut;
+        sums[0] += row.shiftsAmount.roubles();
+        sums[1] += row.repairBonus.roubles();
+        sums[2] += row.bikeBonus.roubles();
+        sums[3] += row.advances.roubles();
+        sums[4] += row.paidOut.roubles();
     }
     return kopecksText(sums);
 }

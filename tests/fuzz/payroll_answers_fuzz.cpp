@@ -15,7 +15,7 @@
 
 #include "fuzz_support.h"
 
-#include <cmath>
+#include <optional>
 
 namespace nurv {
 namespace {
@@ -36,10 +36,11 @@ void readCalculation(const Json& answer) {
     } catch (const FormatError&) {
         return;
     }
-    for (const double amount :
+    for (const std::optional<Money>& amount :
          {calculation->accrued_amount, calculation->advances_amount, calculation->penalties_amount,
           calculation->payouts_amount, calculation->remaining_amount})
-        fuzz::require(std::isfinite(amount) && amount >= 0, "a checked calculation with a bad amount");
+        fuzz::require(amount && !amount->isNegative() && amount->isWithinBound(),
+                      "a checked calculation with a bad amount");
     fuzz::require(isPayrollHashText(calculation->calculation_hash), "a checked calculation without its hash");
     bool breakdownHolds = true;
     try {

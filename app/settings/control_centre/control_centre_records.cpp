@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 
 #include <QRegularExpression>
@@ -35,9 +36,17 @@ std::int64_t recordCount(const Json& object, const char* key) {
     return std::stoll(text);
 }
 
-double recordAmount(const Json& object, const char* key) {
+// The number of the key read leniently; 0 when missing or no number.
+double recordNumber(const Json& object, const char* key) {
     const Json* value = memberOf(object, key);
     return value == nullptr || value->is_null() ? 0.0 : toDoubleLenient(*value);
+}
+
+// The amount of the key to the kopeck; 0 when missing, no number or past the
+// bound.
+Money recordAmount(const Json& object, const char* key) {
+    const Json* value = memberOf(object, key);
+    return value == nullptr ? Money() : parseExactMoney(*value).value_or(Money());
 }
 
 std::optional<Instant> recordLocalTime(const Json& object, const char* key) {
@@ -120,7 +129,7 @@ EmployeeControlStats readEmployeeReviewSummary(const Json& value) {
     stats.cancellationAmount = recordAmount(value, "cancellation_amount");
     stats.cashCancellations = recordCount(value, "cash_cancellations");
     stats.cashCancellationAmount = recordAmount(value, "cash_cancellation_amount");
-    stats.cashCancellationShare = recordAmount(value, "cash_cancellation_share");
+    stats.cashCancellationShare = recordNumber(value, "cash_cancellation_share");
     stats.recentCancellations = recordList(value, "recent_cancellations", readEmployeeCancellationItem);
     stats.refunds = recordCount(value, "refunds");
     stats.amountCorrections = recordCount(value, "amount_corrections");
@@ -220,7 +229,7 @@ std::string activityJournalDescription(const ActivityJournalEntry& entry) {
     return description;
 }
 
-std::string formatRoubles(double amount) { return formatRublesExact(amount); }
+std::string formatRoubles(Money amount) { return formatRublesExact(amount); }
 
 std::string formatDayMonthTime(const std::optional<Instant>& moment) {
     if (!moment) return "—";

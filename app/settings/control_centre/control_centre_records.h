@@ -7,6 +7,7 @@
 
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,7 +23,7 @@ struct RecentCancellation {
     std::string entityId;
     std::optional<Instant> occurredAt;  // local
     std::string paymentMethod;
-    double amount = 0;
+    Money amount;
     bool isCash = false;
 };
 
@@ -57,9 +58,9 @@ struct EmployeeControlStats {
     std::int64_t operations = 0;
     std::int64_t changes = 0;
     std::int64_t cancellations = 0;
-    double cancellationAmount = 0;
+    Money cancellationAmount;
     std::int64_t cashCancellations = 0;
-    double cashCancellationAmount = 0;
+    Money cashCancellationAmount;
     double cashCancellationShare = 0;  // 0..1
     std::vector<RecentCancellation> recentCancellations;
     std::int64_t refunds = 0;
@@ -125,7 +126,7 @@ std::string activityJournalDescription(const ActivityJournalEntry& entry);
 
 // Whole roubles (halves away from zero), grouped by three, "-" for a
 // negative amount, then " ₽".
-std::string formatRoubles(double amount);
+std::string formatRoubles(Money amount);
 // DD.MM HH:MM of the local time; "—" without a time.
 std::string formatDayMonthTime(const std::optional<Instant>& moment);
 // DD.MM.YYYY of the instant's own calendar date.

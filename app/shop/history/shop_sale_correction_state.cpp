@@ -67,7 +67,7 @@ ShopSaleCorrectionState shopSaleCorrectionStateOf(const ShopSaleJournalEntry& sa
     ShopSaleCorrectionState state;
     state.sale = sale;
     state.isCancel = isCancel;
-    state.amountField = twoDecimals(Money::fromRoubles(sale.totalAmount));
+    state.amountField = twoDecimals(sale.totalAmount);
     for (const ShopSaleLine& line : sale.stockLines) state.soldQuantities[line.partId] = line.quantity;
     for (const ShopSaleLine& line : sale.stockLines) setQuantity(state, line.partId, state.soldQuantities[line.partId]);
     for (const PartStockRecord& part : parts) {
@@ -134,12 +134,11 @@ void recomputeShopSaleCorrectionTotal(ShopSaleCorrectionState& state) {
         delta += Money::fromRoubles(found->second.selling_price)
                      .times(currentCorrectionQuantity(state, id) - soldQuantity(state, id));
     }
-    state.amountField = twoDecimals(
-        std::max(Money::fromRoubles(state.sale.bonusAmount), Money::fromRoubles(state.sale.totalAmount) + delta));
+    state.amountField = twoDecimals(std::max(state.sale.bonusAmount, state.sale.totalAmount + delta));
 }
 
 ShopSaleCorrectionMethods correctionMethodChoices(ShopSaleCorrectionState& state) {
-    const Money total = Money::fromRoubles(state.sale.totalAmount);
+    const Money total = state.sale.totalAmount;
     const Money value = typedAmount(state.amountField).value_or(total);
     ShopSaleCorrectionMethods methods;
     if (value < total) {

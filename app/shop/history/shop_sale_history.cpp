@@ -56,14 +56,14 @@ namespace {
 void fillShopSaleHistoryEntry(ShopSaleHistoryEntry& entry, ShopSaleJournalEntry&& sale) {
     entry.id = sale.id;
     entry.date = sale.occurredAt;
-    entry.total = Money::fromRoubles(sale.totalAmount);
+    entry.total = sale.totalAmount;
     entry.status = sale.status;
     entry.historical = sale.legacy;
     entry.cancelled = sale.cancelled;
     entry.changeReason = sale.lastReason;
     entry.correctionKind = sale.settlementDirection;
     entry.correctionMethod = sale.settlementMethod;
-    entry.correctionAmount = Money::fromRoubles(sale.settlementAmount);
+    entry.correctionAmount = sale.settlementAmount;
     entry.sale = std::move(sale);
 }
 

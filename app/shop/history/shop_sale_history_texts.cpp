@@ -99,9 +99,8 @@ std::string shopSalePaymentsText(const ShopSaleJournalEntry& sale) {
             }
         sums.emplace_back(label, amount);
     };
-    for (const SaleLedgerLine& payment : sale.ledgerLines)
-        add(shopPaymentLabel(payment.paymentMethod), Money::fromRoubles(payment.amount));
-    if (isPositiveMoney(sale.bonusAmount)) add("Бонусы", Money::fromRoubles(sale.bonusAmount));
+    for (const SaleLedgerLine& payment : sale.ledgerLines) add(shopPaymentLabel(payment.paymentMethod), payment.amount);
+    if (sale.bonusAmount.isPositive()) add("Бонусы", sale.bonusAmount);
     std::vector<std::string> texts;
     for (const auto& [label, sum] : sums) texts.push_back(label + " " + formatRublesExact(sum));
     return joinTexts(texts, " + ");
@@ -137,8 +136,7 @@ std::vector<const ShopSaleHistoryEntry*> filterSalesHistory(const std::vector<Sh
         const ShopSaleJournalEntry& sale = entry.sale;
         if (matchesSearchQuery(trimmed, {shopSaleGoodsText(sale, workspace), shopSalePaymentsText(sale),
                                          shopSalePointName(sale, workspace), shopSaleSellerName(sale, workspace),
-                                         shopSaleClientName(sale, workspace),
-                                         decimalText(Money::fromRoubles(sale.totalAmount)), sale.id}))
+                                         shopSaleClientName(sale, workspace), decimalText(sale.totalAmount), sale.id}))
             kept.push_back(&entry);
     }
     return kept;

@@ -79,8 +79,8 @@ QCoro::Task<void> correctSaleThroughCash(AppShellRuntime* runtime, ShopSaleJourn
     const std::shared_ptr<CashShiftShellServices> cash = cashShiftServicesOf(runtime);
     if (!cash) throw StateError("Корректировка продаж недоступна: касса не подключена.");
     co_await cash->flows().correctShopSale(std::move(sale), std::move(result.seller), std::move(result.lines),
-                                           std::move(result.paymentMethod), result.amount.roubles(),
-                                           std::move(result.reason), result.isCancel);
+                                           std::move(result.paymentMethod), result.amount, std::move(result.reason),
+                                           result.isCancel);
 }
 
 // The part card of a catalogue part; a card that cannot open says why on

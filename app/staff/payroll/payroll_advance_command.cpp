@@ -103,7 +103,7 @@ StagedCashCommand stagePayrollAdvanceCommand(BusinessOperationStore& store, cons
         }
         if (amount > Money::fromRoubles(input.drawer->current_amount)) {
             throw StateError("В кассе точки «" + input.point.name + "» по данным сервера " +
-                             formatRublesExact(input.drawer->current_amount) + ", а аванс " +
+                             formatRublesExact(Money::fromRoubles(input.drawer->current_amount)) + ", а аванс " +
                              formatRublesExact(amount) +
                              ". Выберите точку, где есть наличные, или сначала "
                              "сверьте "
@@ -254,7 +254,7 @@ AdvanceLimitDecision advanceLimitDecision(std::optional<double> available, bool 
     return decision;
 }
 
-std::string advancePayableLine(const std::optional<std::pair<double, bool>>& payable, const std::string& monthKey) {
+std::string advancePayableLine(const std::optional<std::pair<Money, bool>>& payable, const std::string& monthKey) {
     if (!payable) return "Нет связи с сервером: аванс выдаётся только при связи.";
     const std::string month = payrollMonthLabel(monthKey);
     if (payable->second)
@@ -268,7 +268,8 @@ std::string advancePointCashLine(const std::optional<CashDrawerSnapshot>& drawer
     if (failed || !drawer)
         return "Не удалось получить кассу точки «" + pointName + "» с сервера. Для наличного аванса нужна связь.";
     if (!drawer->initialized) return "Касса точки «" + pointName + "» ещё не начата.";
-    return "В кассе точки «" + pointName + "» по данным сервера: " + formatRublesExact(drawer->current_amount);
+    return "В кассе точки «" + pointName +
+           "» по данным сервера: " + formatRublesExact(Money::fromRoubles(drawer->current_amount));
 }
 
 std::string advanceSubmitFailureText(const std::string& statusNow, const std::string& statusBefore) {

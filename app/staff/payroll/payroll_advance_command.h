@@ -97,7 +97,7 @@ AdvanceLimitDecision advanceLimitDecision(std::optional<double> available, bool 
 
 // The "К выплате" line for a loaded calculation (remaining, needs review),
 // or for a failed load (none).
-std::string advancePayableLine(const std::optional<std::pair<double, bool>>& payable, const std::string& monthKey);
+std::string advancePayableLine(const std::optional<std::pair<Money, bool>>& payable, const std::string& monthKey);
 std::string advancePointCashLine(const std::optional<CashDrawerSnapshot>& drawer, bool failed, bool waiting,
                                  const std::string& pointName);
 std::string advanceSubmitFailureText(const std::string& statusNow, const std::string& statusBefore);

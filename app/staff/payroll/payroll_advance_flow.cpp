@@ -74,7 +74,7 @@ QCoro::Task<bool> checkAdvanceRequest(PayrollAdvanceShell* shell, PayrollAdvance
             try {
                 const std::string employeeId = trimText(request.employee.local_ref.value_or(""));
                 const PayrollCalculation calculation = co_await shell->loadPayrollCalculation(employeeId, month);
-                available = calculation.remaining_amount;
+                available = payrollAmount(calculation.remaining_amount).roubles();
                 needsReview = payrollCalculationNeedsReview(calculation);
             } catch (const std::exception& error) {
                 shell->appendDebugLog(std::string("payroll_advance:limit_unavailable error=") + error.what());

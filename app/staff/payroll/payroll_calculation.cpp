@@ -3,7 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
-#include "core/text/money_format.h"
+#include "core/records/money_value.h"
 #include "core/text/typed_decimal.h"
 
 #include <algorithm>
@@ -33,11 +33,28 @@ std::string trimmedTextOf(const Json& object, const char* key) {
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool exceedsTolerance(double a, double b) {
-    return std::llabs(moneyToKopecks(a) - moneyToKopecks(b)) > kBreakdownKopecks;
+bool exceedsTolerance(Money a, Money b) { return std::llabs((a - b).kopecks()) > kBreakdownKopecks; }
+
+// The number a JSON number states, or its text's; not-a-number when missing
+// or unreadable.
+double readPayrollNumber(const Json& value) {
+    if (value.is_number()) return value.get<double>();
+    if (value.is_null()) return std::numeric_limits<double>::quiet_NaN();
+    std::string text = trimText(jsonTextForm(value));
+    for (char& c : text) {
+        if (c == ',') c = '.';
+    }
+    // Grouped thousands ("1 500.50") are not a server's number.
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-')) return std::numeric_limits<double>::quiet_NaN();
+    }
+    const std::optional<double> read = readTypedDecimal(text, kPayrollFractionDigits);
+    return read ? *read : std::numeric_limits<double>::quiet_NaN();
 }
 
-double fieldAmount(const Json& section, const char* key) {
+Json payrollAmountJson(const std::optional<Money>& amount) { return amount ? moneyJsonReal(*amount) : Json(); }
+
+Money fieldAmount(const Json& section, const char* key) {
     return readBreakdownAmount(section.contains(key) ? section.at(key) : Json());
 }
 
@@ -57,20 +74,9 @@ bool isPayrollHashText(const std::string& text) {
            std::all_of(text.begin(), text.end(), [](char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'f'); });
 }
 
-double readPayrollAmount(const Json& value) {
-    if (value.is_number()) return value.get<double>();
-    if (value.is_null()) return std::numeric_limits<double>::quiet_NaN();
-    std::string text = trimText(jsonTextForm(value));
-    for (char& c : text) {
-        if (c == ',') c = '.';
-    }
-    // Grouped thousands ("1 500.50") are not a server's number.
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-')) return std::numeric_limits<double>::quiet_NaN();
-    }
-    const std::optional<double> read = readTypedDecimal(text, kPayrollFractionDigits);
-    return read ? *read : std::numeric_limits<double>::quiet_NaN();
-}
+std::optional<Money> readPayrollAmount(const Json& value) { return exactMoneyOf(readPayrollNumber(value)); }
+
+Money payrollAmount(const std::optional<Money>& amount) { return amount.value_or(Money()); }
 
 PayrollCalculation parsePayrollCalculation(const Json& object, Instant loadedAt, bool fromCache) {
     if (!object.is_object()) throw FormatError(kStructureMessage);
@@ -90,7 +96,7 @@ PayrollCalculation parsePayrollCalculation(const Json& object, Instant loadedAt,
     calculation.accrued_amount = readPayrollAmount(object.value("accrued_amount", Json()));
     calculation.advances_amount = readPayrollAmount(object.value("advances_amount", Json()));
     const Json penalties = object.value("penalties_amount", Json());
-    calculation.penalties_amount = penalties.is_null() ? 0.0 : readPayrollAmount(penalties);
+    calculation.penalties_amount = penalties.is_null() ? Money() : readPayrollAmount(penalties);
     calculation.payouts_amount = readPayrollAmount(object.value("payouts_amount", Json()));
     calculation.remaining_amount = readPayrollAmount(object.value("remaining_amount", Json()));
     calculation.breakdown = breakdown;
@@ -106,9 +112,10 @@ void checkPayrollCalculation(const PayrollCalculation& calculation, const std::s
         throw FormatError("Сервер вернул расчёт другого сотрудника или месяца.");
     if (!isPayrollHashText(calculation.calculation_hash) || calculation.calculation_version.empty())
         throw FormatError("Серверный расчёт зарплаты не содержит контрольный хеш.");
-    for (const double amount : {calculation.accrued_amount, calculation.advances_amount, calculation.penalties_amount,
-                                calculation.payouts_amount, calculation.remaining_amount}) {
-        if (!std::isfinite(amount) || amount < 0) throw FormatError(kAmountMessage);
+    for (const std::optional<Money>& amount :
+         {calculation.accrued_amount, calculation.advances_amount, calculation.penalties_amount,
+          calculation.payouts_amount, calculation.remaining_amount}) {
+        if (!amount || amount->isNegative()) throw FormatError(kAmountMessage);
     }
 }
 
@@ -119,23 +126,23 @@ const Json& requireBreakdownSection(const PayrollCalculation& calculation, const
     return *found;
 }
 
-double readBreakdownAmount(const Json& value) {
-    const double amount = readPayrollAmount(value);
-    if (!std::isfinite(amount) || amount < 0) throw FormatError(kAmountMessage);
-    return amount;
+Money readBreakdownAmount(const Json& value) {
+    const std::optional<Money> amount = readPayrollAmount(value);
+    if (!amount || amount->isNegative()) throw FormatError(kAmountMessage);
+    return *amount;
 }
 
 double readBreakdownCount(const Json& value) {
-    const double count = readPayrollAmount(value);
+    const double count = readPayrollNumber(value);
     if (!std::isfinite(count) || count < 0 || std::floor(count) != count)
         throw FormatError("Серверный расчёт зарплаты содержит некорректное количество.");
     return count;
 }
 
-double readCarryAmount(const Json& value) {
-    const double amount = readPayrollAmount(value);
-    if (!std::isfinite(amount)) throw FormatError(kCarryMessage);
-    return amount;
+Money readCarryAmount(const Json& value) {
+    const std::optional<Money> amount = readPayrollAmount(value);
+    if (!amount) throw FormatError(kCarryMessage);
+    return *amount;
 }
 
 void checkPayrollBreakdown(const PayrollCalculation& calculation) {
@@ -145,24 +152,25 @@ void checkPayrollBreakdown(const PayrollCalculation& calculation) {
     const Json& partsBonus = requireBreakdownSection(calculation, "parts_bonus");
     const Json& bicycleSales = requireBreakdownSection(calculation, "bicycle_sales");
     readBreakdownCount(shifts.value("days", Json()));
-    const double shiftsAmount = fieldAmount(shifts, "amount");
-    const double serviceBonus = fieldAmount(repairs, "service_bonus");
-    const double partsBonusAmount = fieldAmount(partsBonus, "amount");
-    const double bicycleBonus = fieldAmount(bicycleSales, "bonus_amount");
+    const Money shiftsAmount = fieldAmount(shifts, "amount");
+    const Money serviceBonus = fieldAmount(repairs, "service_bonus");
+    const Money partsBonusAmount = fieldAmount(partsBonus, "amount");
+    const Money bicycleBonus = fieldAmount(bicycleSales, "bonus_amount");
     fieldAmount(repairs, "service_basis");
     fieldAmount(repairs, "parts_basis");
     fieldAmount(directSales, "amount");
     fieldAmount(partsBonus, "basis");
     fieldAmount(bicycleSales, "old_amount");
     fieldAmount(bicycleSales, "new_amount");
-    if (exceedsTolerance(shiftsAmount + serviceBonus + partsBonusAmount + bicycleBonus, calculation.accrued_amount))
+    if (exceedsTolerance(shiftsAmount + serviceBonus + partsBonusAmount + bicycleBonus,
+                         payrollAmount(calculation.accrued_amount)))
         throw FormatError("Компоненты серверного расчёта зарплаты не сходятся с итогом.");
 
-    double appliedCarry = 0;
+    Money appliedCarry;
     const auto carry = calculation.breakdown.find("payroll_carry");
     if (carry != calculation.breakdown.end() && !carry->is_null()) {
         if (!carry->is_object()) throw FormatError(kCarryMessage);
-        std::array<double, 5> values{};
+        std::array<Money, 5> values{};
         const std::array<const char*, 5> keys{"opening_amount", "allocated_amount", "pending_amount", "applied_amount",
                                               "closing_amount"};
         for (std::size_t i = 0; i < keys.size(); ++i) values[i] = readCarryAmount(carry->value(keys[i], Json()));
@@ -171,10 +179,10 @@ void checkPayrollBreakdown(const PayrollCalculation& calculation) {
             throw FormatError("Перенос серверного расчёта зарплаты не сходится.");
         appliedCarry = applied;
     }
-    double due = calculation.accrued_amount - calculation.advances_amount - calculation.penalties_amount -
-                 calculation.payouts_amount - appliedCarry;
-    if (!(due > 0)) due = 0;
-    if (exceedsTolerance(due, calculation.remaining_amount))
+    Money due = payrollAmount(calculation.accrued_amount) - payrollAmount(calculation.advances_amount) -
+                payrollAmount(calculation.penalties_amount) - payrollAmount(calculation.payouts_amount) - appliedCarry;
+    if (!due.isPositive()) due = Money();
+    if (exceedsTolerance(due, payrollAmount(calculation.remaining_amount)))
         throw FormatError("Удержания серверного расчёта зарплаты не сходятся с остатком.");
 }
 
@@ -185,11 +193,11 @@ Json payrollCalculationToJson(const PayrollCalculation& calculation) {
     json["calculation_version"] = calculation.calculation_version;
     json["calculation_hash"] = calculation.calculation_hash;
     json["payable"] = calculation.payable;
-    json["accrued_amount"] = calculation.accrued_amount;
-    json["advances_amount"] = calculation.advances_amount;
-    json["penalties_amount"] = calculation.penalties_amount;
-    json["payouts_amount"] = calculation.payouts_amount;
-    json["remaining_amount"] = calculation.remaining_amount;
+    json["accrued_amount"] = payrollAmountJson(calculation.accrued_amount);
+    json["advances_amount"] = payrollAmountJson(calculation.advances_amount);
+    json["penalties_amount"] = payrollAmountJson(calculation.penalties_amount);
+    json["payouts_amount"] = payrollAmountJson(calculation.payouts_amount);
+    json["remaining_amount"] = payrollAmountJson(calculation.remaining_amount);
     json["breakdown"] = calculation.breakdown;
     json["blockers"] = Json(calculation.blockers);
     return json;

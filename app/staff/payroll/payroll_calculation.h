@@ -7,6 +7,7 @@
 
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <optional>
 #include <string>
@@ -20,11 +21,12 @@ struct PayrollCalculation {
     std::string calculation_version;
     std::string calculation_hash;
     bool payable = false;
-    double accrued_amount = 0;
-    double advances_amount = 0;
-    double penalties_amount = 0;
-    double payouts_amount = 0;
-    double remaining_amount = 0;
+    // Nothing where the server's amount is missing or unreadable.
+    std::optional<Money> accrued_amount = Money();
+    std::optional<Money> advances_amount = Money();
+    std::optional<Money> penalties_amount = Money();
+    std::optional<Money> payouts_amount = Money();
+    std::optional<Money> remaining_amount = Money();
     Json breakdown = Json::object();
     std::vector<Json> blockers;
     Instant loadedAt;
@@ -34,10 +36,14 @@ struct PayrollCalculation {
 // Not payable, or held back by at least one blocker.
 bool payrollCalculationNeedsReview(const PayrollCalculation& calculation);
 
-// A JSON number unchanged; any other value as its trimmed text with "," read
-// as "." (no blanks, signs of groups or exponents); not-a-number when missing
-// or unreadable.
-double readPayrollAmount(const Json& value);
+// A JSON number, or any other value as its trimmed text with "," read as "."
+// (no blanks, signs of groups or exponents), read to the kopeck
+// (exactMoneyOf); nothing when missing, unreadable or past the bound.
+std::optional<Money> readPayrollAmount(const Json& value);
+
+// An amount of a checked calculation (checkPayrollCalculation refuses one
+// that is absent); 0 for an absent one, as the breakdown check reads it.
+Money payrollAmount(const std::optional<Money>& amount);
 
 // Raises FormatError on a bad structure; checks no hash, amount or sum.
 PayrollCalculation parsePayrollCalculation(const Json& object, Instant loadedAt, bool fromCache = false);
@@ -50,9 +56,9 @@ void checkPayrollCalculation(const PayrollCalculation& calculation, const std::s
 // within 0.02 ruble.
 void checkPayrollBreakdown(const PayrollCalculation& calculation);
 const Json& requireBreakdownSection(const PayrollCalculation& calculation, const std::string& section);
-double readBreakdownAmount(const Json& value);
+Money readBreakdownAmount(const Json& value);
 double readBreakdownCount(const Json& value);
-double readCarryAmount(const Json& value);
+Money readCarryAmount(const Json& value);
 
 Json payrollCalculationToJson(const PayrollCalculation& calculation);
 

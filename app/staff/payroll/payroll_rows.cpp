@@ -195,7 +195,7 @@ PayrollEmployeeRow rowFromOwnRecords(const EmployeeRecord& employee, const OwnRe
     row.repairs = copiesOf(own.repairs);
     std::vector<CashIncomeRecord> used;
     std::vector<CashIncomeRecord> fresh;
-    MoneySum partSalesSum;
+    Money partSalesSum;
     for (const CashIncomeRecord* income : own.incomes) {
         const PayrollTextMemo::IncomeWords& words = memo.incomeWords(*income);
         if (words.usedBike) used.push_back(*income);
@@ -205,27 +205,28 @@ PayrollEmployeeRow rowFromOwnRecords(const EmployeeRecord& employee, const OwnRe
             (words.partWords || incomeTextMatchesPartCatalogue(*income, words.text, cache.incomeMatching));
         if (partSale) {
             row.partSales.push_back(*income);
-            partSalesSum += income->amount;
+            partSalesSum += Money::fromRoubles(income->amount);
         }
     }
-    MoneySum usedSum;
-    MoneySum newSum;
-    for (const CashIncomeRecord& income : used) usedSum += income.amount;
-    for (const CashIncomeRecord& income : fresh) newSum += income.amount;
+    Money usedSum;
+    Money newSum;
+    for (const CashIncomeRecord& income : used) usedSum += Money::fromRoubles(income.amount);
+    for (const CashIncomeRecord& income : fresh) newSum += Money::fromRoubles(income.amount);
     row.bikeSales = std::move(used);
     row.bikeSales.insert(row.bikeSales.end(), fresh.begin(), fresh.end());
     const RepairAmountSplit split = splitRepairAmounts(row.repairs, cache);
     row.repairPercent = employee.repair_percent > 0 ? employee.repair_percent : kDefaultRepairPercent;
     row.partsPercent = employee.parts_percent > 0 ? employee.parts_percent : kDefaultPartsPercent;
-    row.shiftsAmount = multiplyMoney(employee.salary_per_shift, static_cast<std::int64_t>(row.shifts.size()));
+    row.shiftsAmount =
+        Money::fromRoubles(employee.salary_per_shift).times(static_cast<std::int64_t>(row.shifts.size()));
     row.repairServiceBasis = split.serviceBasis;
-    row.repairBonus = split.serviceBasis * row.repairPercent / 100;
-    row.partsBasis = MoneySum(split.partsBasis).add(partSalesSum.money()).money();
-    row.partsBonus = row.partsBasis * row.partsPercent / 100;
-    row.bikeBonus = usedSum.money() * kUsedBikePercent / 100 + newSum.money() * kNewBikePercent / 100;
-    row.advances = advancesOfOwnRows(own.expenses, window, memo).roubles();
-    row.penalties = 0;
-    row.paidOut = paidOutOfOwnRows(own.expenses, window, memo).roubles();
+    row.repairBonus = split.serviceBasis.percentShare(row.repairPercent);
+    row.partsBasis = split.partsBasis + partSalesSum;
+    row.partsBonus = row.partsBasis.percentShare(row.partsPercent);
+    row.bikeBonus = usedSum.percentShare(kUsedBikePercent) + newSum.percentShare(kNewBikePercent);
+    row.advances = advancesOfOwnRows(own.expenses, window, memo);
+    row.penalties = Money();
+    row.paidOut = paidOutOfOwnRows(own.expenses, window, memo);
     row.pointsText = payrollPointsText(employee, row.shifts, row.repairs, row.partSales, row.bikeSales);
     return row;
 }
@@ -288,7 +289,7 @@ void refreshPartCatalogueCaches(PayrollComputationCache& cache, const PayrollLis
         std::vector<std::string> keys;
         for (const PartStockRecord& part : *cache.catalogueHeld) {
             cache.catalogueByNameLength.push_back(&part);
-            cache.sellingPriceById[part.id] += part.selling_price;
+            cache.sellingPriceById[part.id] += Money::fromRoubles(part.selling_price);
             const std::string sku = compactKey(part.sku);
             if (codePointCount(sku) >= 3) keys.push_back(sku);
             const std::string name = compactKey(part.name);
@@ -350,23 +351,23 @@ std::map<std::int64_t, int> estimateRepairPartQuantities(const RepairRecord& rep
 }
 
 RepairAmountSplit splitRepairAmounts(const std::vector<RepairRecord>& repairs, PayrollComputationCache& cache) {
-    MoneySum service;
-    MoneySum partsTotal;
+    Money service;
+    Money partsTotal;
     for (const RepairRecord& repair : repairs) {
-        const double price = repair.price < 0 ? 0 : repair.price;
-        MoneySum parts;
+        const Money price = std::max(Money::fromRoubles(repair.price), Money());
+        Money parts;
         if (repair.amount_split_explicit) {
-            parts += repair.parts_amount;
+            parts += Money::fromRoubles(repair.parts_amount);
         } else {
             for (const auto& [id, quantity] : estimateRepairPartQuantities(repair, cache))
                 if (const auto found = cache.sellingPriceById.find(id); found != cache.sellingPriceById.end())
-                    parts += multiplyMoney(found->second, quantity);
+                    parts += found->second.times(quantity);
         }
-        const double kept = std::clamp(parts.money(), 0.0, price);
-        service += subtractMoney(price, kept);
+        const Money kept = std::clamp(parts, Money(), price);
+        service += price - kept;
         partsTotal += kept;
     }
-    return RepairAmountSplit{service.money(), partsTotal.money()};
+    return RepairAmountSplit{service, partsTotal};
 }
 
 std::string payrollPointsText(const EmployeeRecord& employee, const std::vector<EmployeeShiftRecord>& shifts,
@@ -429,16 +430,16 @@ PayrollEmployeeRow applyServerCalculation(bool serverLoader, PayrollEmployeeRow 
     const auto amount = [](const Json& section, const char* key) {
         return readBreakdownAmount(section.contains(key) ? section.at(key) : Json());
     };
-    const double shiftsAmount = amount(shifts, "amount");
-    const double serviceBasis = amount(repairs, "service_basis");
-    const double serviceBonus = amount(repairs, "service_bonus");
+    const Money shiftsAmount = amount(shifts, "amount");
+    const Money serviceBasis = amount(repairs, "service_basis");
+    const Money serviceBonus = amount(repairs, "service_bonus");
     amount(repairs, "parts_basis");
     amount(directSales, "amount");
-    const double partsBasis = amount(partsBonus, "basis");
-    const double partsBonusAmount = amount(partsBonus, "amount");
+    const Money partsBasis = amount(partsBonus, "basis");
+    const Money partsBonusAmount = amount(partsBonus, "amount");
     amount(bicycleSales, "old_amount");
     amount(bicycleSales, "new_amount");
-    const double bikeBonus = amount(bicycleSales, "bonus_amount");
+    const Money bikeBonus = amount(bicycleSales, "bonus_amount");
     const double days = readBreakdownCount(shifts.contains("days") ? shifts.at("days") : Json());
     PayrollEmployeeRow row = std::move(local);
     row.shiftsAmount = shiftsAmount;
@@ -447,9 +448,9 @@ PayrollEmployeeRow applyServerCalculation(bool serverLoader, PayrollEmployeeRow 
     row.partsBasis = partsBasis;
     row.partsBonus = partsBonusAmount;
     row.bikeBonus = bikeBonus;
-    row.advances = calculation->advances_amount;
-    row.penalties = calculation->penalties_amount;
-    row.paidOut = calculation->payouts_amount;
+    row.advances = payrollAmount(calculation->advances_amount);
+    row.penalties = payrollAmount(calculation->penalties_amount);
+    row.paidOut = payrollAmount(calculation->payouts_amount);
     row.serverAccrued = calculation->accrued_amount;
     row.serverRemaining = calculation->remaining_amount;
     row.serverShiftDays = static_cast<long long>(days);
@@ -465,9 +466,8 @@ std::vector<EarlierMonthDebt> earlierMonthDebts(const std::string& employeeServe
         const auto found = items.find(employeeServerId);
         if (found == items.end()) continue;
         const PayrollCalculation& item = *found->second;
-        double amount = std::round(item.remaining_amount * 100) / 100;
-        if (!std::isfinite(amount)) amount = 0;
-        if (!isPositiveMoney(amount)) continue;
+        const Money amount = payrollAmount(item.remaining_amount);
+        if (!amount.isPositive()) continue;
         debts.push_back({item.payroll_period, amount, !item.payable || !item.blockers.empty()});
     }
     std::stable_sort(debts.begin(), debts.end(),
@@ -475,42 +475,35 @@ std::vector<EarlierMonthDebt> earlierMonthDebts(const std::string& employeeServe
     return debts;
 }
 
-double payrollRowPayable(const PayrollEmployeeRow& row) {
+Money payrollRowPayable(const PayrollEmployeeRow& row) {
     if (row.serverRemaining) return *row.serverRemaining;
-    const double gross =
+    const Money gross =
         row.serverAccrued ? *row.serverAccrued : row.shiftsAmount + row.repairBonus + row.partsBonus + row.bikeBonus;
-    const double result = gross - row.advances - row.penalties - row.paidOut;
-    if (std::isnan(result)) return result;
-    return result <= 0 ? 0 : result;
+    const Money result = gross - row.advances - row.penalties - row.paidOut;
+    return result.isPositive() ? result : Money();
 }
 
-double earlierDebtsSum(const PayrollEmployeeRow& row) {
-    MoneySum sum;
+Money earlierDebtsSum(const PayrollEmployeeRow& row) {
+    Money sum;
     for (const EarlierMonthDebt& debt : row.earlierDebts) sum += debt.amount;
-    return sum.money();
+    return sum;
 }
 
-double payrollRowTotalToPay(const PayrollEmployeeRow& row) { return payrollRowPayable(row) + earlierDebtsSum(row); }
+Money payrollRowTotalToPay(const PayrollEmployeeRow& row) { return payrollRowPayable(row) + earlierDebtsSum(row); }
 
 PayrollTotals sumPayrollRows(const std::vector<PayrollEmployeeRow>& rows) {
     PayrollTotals totals;
-    MoneySum shifts, advances, penalties, paidOut, earlierDebts;
     for (const PayrollEmployeeRow& row : rows) {
-        shifts += row.shiftsAmount;
+        totals.shiftsTotal += row.shiftsAmount;
         totals.repairBonusTotal += row.repairBonus;
         totals.partsBonusTotal += row.partsBonus;
         totals.bikeBonusTotal += row.bikeBonus;
-        advances += row.advances;
-        penalties += row.penalties;
-        paidOut += row.paidOut;
-        earlierDebts += earlierDebtsSum(row);
+        totals.advancesTotal += row.advances;
+        totals.penaltiesTotal += row.penalties;
+        totals.paidOutTotal += row.paidOut;
+        totals.earlierDebtsTotal += earlierDebtsSum(row);
         totals.toPayTotal += payrollRowTotalToPay(row);
     }
-    totals.shiftsTotal = shifts.money();
-    totals.advancesTotal = advances.money();
-    totals.penaltiesTotal = penalties.money();
-    totals.paidOutTotal = paidOut.money();
-    totals.earlierDebtsTotal = earlierDebts.money();
     return totals;
 }
 

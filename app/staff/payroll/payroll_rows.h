@@ -13,6 +13,7 @@
 #include "cache/records/repair_record.h"
 #include "cache/records/shift_record.h"
 #include "core/base/clock.h"
+#include "core/text/money.h"
 #include "staff/payroll/payroll_cash_classification.h"
 #include "staff/payroll/payroll_month_window.h"
 #include "staff/payroll/payroll_snapshot.h"
@@ -27,14 +28,14 @@
 namespace nurv {
 
 struct RepairAmountSplit {
-    double serviceBasis = 0;
-    double partsBasis = 0;
+    Money serviceBasis;
+    Money partsBasis;
 };
 
 // What one earlier month still owes one employee.
 struct EarlierMonthDebt {
     std::string period;  // yyyy-MM
-    double amount = 0;   // roubles, at least a kopeck
+    Money amount;        // at least a kopeck
     bool blocked = false;
 };
 
@@ -46,33 +47,33 @@ struct PayrollEmployeeRow {
     std::vector<RepairRecord> repairs;
     std::vector<CashIncomeRecord> partSales;
     std::vector<CashIncomeRecord> bikeSales;
-    double shiftsAmount = 0;
-    double repairServiceBasis = 0;
-    double repairBonus = 0;
-    double partsBasis = 0;
-    double partsBonus = 0;
-    double bikeBonus = 0;
+    Money shiftsAmount;
+    Money repairServiceBasis;
+    Money repairBonus;
+    Money partsBasis;
+    Money partsBonus;
+    Money bikeBonus;
     double repairPercent = 0;
     double partsPercent = 0;
-    double advances = 0;
-    double penalties = 0;
-    double paidOut = 0;
-    std::optional<double> serverAccrued;
-    std::optional<double> serverRemaining;
+    Money advances;
+    Money penalties;
+    Money paidOut;
+    std::optional<Money> serverAccrued;
+    std::optional<Money> serverRemaining;
     std::optional<long long> serverShiftDays;
     std::vector<EarlierMonthDebt> earlierDebts;
 };
 
 struct PayrollTotals {
-    double shiftsTotal = 0;
-    double repairBonusTotal = 0;
-    double partsBonusTotal = 0;
-    double bikeBonusTotal = 0;
-    double advancesTotal = 0;
-    double penaltiesTotal = 0;
-    double paidOutTotal = 0;
-    double earlierDebtsTotal = 0;
-    double toPayTotal = 0;
+    Money shiftsTotal;
+    Money repairBonusTotal;
+    Money partsBonusTotal;
+    Money bikeBonusTotal;
+    Money advancesTotal;
+    Money penaltiesTotal;
+    Money paidOutTotal;
+    Money earlierDebtsTotal;
+    Money toPayTotal;
 };
 
 template <typename T>
@@ -129,7 +130,7 @@ struct PayrollComputationCache {
     const void* catalogueSeen = nullptr;
     const void* repairsSeen = nullptr;
     std::vector<const PartStockRecord*> catalogueByNameLength;
-    std::unordered_map<std::int64_t, double> sellingPriceById;
+    std::unordered_map<std::int64_t, Money> sellingPriceById;
     std::unordered_map<std::string, std::map<std::int64_t, int>> repairEstimates;
     PayrollIncomeMatching incomeMatching;
     // The catalogue list the sorted pointers point into.
@@ -148,10 +149,10 @@ PayrollRows computePayrollRows(const PayrollRowInputs& inputs, PayrollComputatio
 PayrollTotals sumPayrollRows(const std::vector<PayrollEmployeeRow>& rows);
 // serverRemaining, else the gross less advances, penalties and payouts
 // (never below 0); earlier debts are not part of it.
-double payrollRowPayable(const PayrollEmployeeRow& row);
+Money payrollRowPayable(const PayrollEmployeeRow& row);
 // The row's payable amount plus its earlier debts.
-double payrollRowTotalToPay(const PayrollEmployeeRow& row);
-double earlierDebtsSum(const PayrollEmployeeRow& row);
+Money payrollRowTotalToPay(const PayrollEmployeeRow& row);
+Money earlierDebtsSum(const PayrollEmployeeRow& row);
 
 // The parts of the computation, for tests and the screen.
 bool isRepairCountedForPayroll(const RepairRecord& repair);

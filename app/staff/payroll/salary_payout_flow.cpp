@@ -31,7 +31,7 @@ QCoro::Task<std::vector<std::string>> payLegacy(SalaryPayoutShell* shell, Employ
                                                 Instant month) {
     std::vector<std::string> noNotes;
     const std::optional<SalaryPayoutChoice> choice =
-        co_await shell->openSalaryPayoutDialog(employee, expected.roubles(), noNotes);
+        co_await shell->openSalaryPayoutDialog(employee, expected, noNotes);
     if (!choice) {
         shell->postStatus(kPayoutCancelled);
         co_return std::vector<std::string>{};
@@ -51,16 +51,17 @@ QCoro::Task<std::vector<std::string>> payLegacy(SalaryPayoutShell* shell, Employ
 
 std::vector<std::string> salaryCalculationCheckLines(const SalaryCalculationCheck& check) {
     const PayrollCalculation& c = check.current;
-    std::vector<std::string> lines{check.employee.name, "Начислено сервером: " + formatRublesExact(c.accrued_amount),
-                                   "Авансы: " + formatRublesExact(c.advances_amount),
-                                   "Штрафы: " + formatRublesExact(c.penalties_amount),
-                                   "Уже выплачено: " + formatRublesExact(c.payouts_amount)};
+    std::vector<std::string> lines{check.employee.name,
+                                   "Начислено сервером: " + formatRublesExact(payrollAmount(c.accrued_amount)),
+                                   "Авансы: " + formatRublesExact(payrollAmount(c.advances_amount)),
+                                   "Штрафы: " + formatRublesExact(payrollAmount(c.penalties_amount)),
+                                   "Уже выплачено: " + formatRublesExact(payrollAmount(c.payouts_amount))};
     if (!check.debts.empty()) {
         lines.push_back("Осталось за " + payrollMonthLabel(c.payroll_period) + ": " +
-                        formatRublesExact(c.remaining_amount));
+                        formatRublesExact(payrollAmount(c.remaining_amount)));
         for (const PayrollCalculation& debt : check.debts) {
             lines.push_back("Долг за " + payrollMonthLabel(debt.payroll_period) + ": " +
-                            formatRublesExact(debt.remaining_amount));
+                            formatRublesExact(payrollAmount(debt.remaining_amount)));
         }
     }
     lines.push_back("К выплате: " + formatRublesExact(check.offered));
@@ -83,22 +84,17 @@ std::string salaryCalculationCheckPrimary(const SalaryCalculationCheck& check) {
 QCoro::Task<bool> confirmSalaryCalculation(SalaryPayoutShell* shell, PayrollCalculation current,
                                            std::vector<PayrollCalculation> debts, EmployeeRecord employee,
                                            Money expectedAmount) {
-    double offered = current.remaining_amount;
+    Money offered = payrollAmount(current.remaining_amount);
     bool fromCache = current.fromCache;
     for (const PayrollCalculation& debt : debts) {
-        offered += debt.remaining_amount;
+        offered += payrollAmount(debt.remaining_amount);
         fromCache = fromCache || debt.fromCache;
     }
-    const bool differ = expectedAmount != Money::fromRoubles(offered);
+    const bool differ = expectedAmount != offered;
     if (!fromCache && !differ) co_return true;
     if (!shell->mounted()) co_return false;
-    SalaryCalculationCheck check{std::move(current),
-                                 std::move(debts),
-                                 std::move(employee),
-                                 expectedAmount.roubles(),
-                                 offered,
-                                 fromCache,
-                                 differ};
+    SalaryCalculationCheck check{
+        std::move(current), std::move(debts), std::move(employee), expectedAmount, offered, fromCache, differ};
     const bool go = co_await shell->showCalculationCheck(std::move(check));
     co_return go;
 }
@@ -179,10 +175,10 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
             throw StateError("Не удалось проверить долг за " + payrollMonthLabel(previous) + ": " +
                              describeServerRejection(failure));
         }
-        if (!isPositiveMoney(loaded->remaining_amount)) continue;
+        if (!payrollAmount(loaded->remaining_amount).isPositive()) continue;
         if (payrollCalculationNeedsReview(*loaded)) {
             excluded.push_back("Долг за " + payrollMonthLabel(previous) + " (" +
-                               formatRublesExact(loaded->remaining_amount) +
+                               formatRublesExact(payrollAmount(loaded->remaining_amount)) +
                                ") не включён: сервер заблокировал расчёт этого месяца.");
             continue;
         }
@@ -191,10 +187,10 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
     Money debtTotal;
     bool fromCache = current.fromCache;
     for (const PayrollCalculation& debt : debts) {
-        debtTotal += Money::fromRoubles(debt.remaining_amount);
+        debtTotal += payrollAmount(debt.remaining_amount);
         fromCache = fromCache || debt.fromCache;
     }
-    const double offered = (Money::fromRoubles(current.remaining_amount) + debtTotal).roubles();
+    const Money offered = payrollAmount(current.remaining_amount) + debtTotal;
     const bool go = co_await confirmSalaryCalculation(shell, current, debts, employee, expectedAmount);
     if (!go) {
         shell->postStatus(kPayoutCancelled);
@@ -204,9 +200,10 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
     if (!debts.empty()) {
         for (const PayrollCalculation& debt : debts) {
             notes.push_back("Долг за " + payrollMonthLabel(debt.payroll_period) + ": " +
-                            formatRublesExact(debt.remaining_amount));
+                            formatRublesExact(payrollAmount(debt.remaining_amount)));
         }
-        notes.push_back("За " + payrollMonthLabel(monthKey) + ": " + formatRublesExact(current.remaining_amount));
+        notes.push_back("За " + payrollMonthLabel(monthKey) + ": " +
+                        formatRublesExact(payrollAmount(current.remaining_amount)));
         notes.push_back("Сначала гасится долг прошлых месяцев.");
     }
     notes.insert(notes.end(), excluded.begin(), excluded.end());
@@ -221,7 +218,7 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
     if (choice->card.isPositive()) methods["card"] = choice->card;
     std::map<std::string, Money> debtAmounts;
     for (const PayrollCalculation& debt : debts)
-        debtAmounts[debt.payroll_period] = Money::fromRoubles(debt.remaining_amount);
+        debtAmounts[debt.payroll_period] = payrollAmount(debt.remaining_amount);
     const std::vector<SalaryPayoutAllocation> allocations = allocateSalaryPayout(monthKey, debtAmounts, methods);
 
     SalaryPayoutRecordingInput input;

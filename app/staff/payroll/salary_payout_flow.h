@@ -35,8 +35,8 @@ struct SalaryCalculationCheck {
     PayrollCalculation current;
     std::vector<PayrollCalculation> debts;  // newest first
     EmployeeRecord employee;
-    double expected = 0;
-    double offered = 0;
+    Money expected;
+    Money offered;
     bool fromCache = false;
     bool amountsDiffer = false;
 };
@@ -59,7 +59,7 @@ public:
                                                                    std::string monthKey) = 0;
     virtual QCoro::Task<bool> showCalculationCheck(SalaryCalculationCheck check) = 0;
     virtual QCoro::Task<std::optional<SalaryPayoutChoice>> openSalaryPayoutDialog(EmployeeRecord employee,
-                                                                                  double offered,
+                                                                                  Money offered,
                                                                                   std::vector<std::string> notes) = 0;
     // The usable cash shift at the point (of its scoped cash data), or none.
     virtual QCoro::Task<std::optional<EmployeeShiftRecord>> usableShiftAtPoint(RentalPoint point) = 0;

@@ -261,7 +261,7 @@ std::vector<std::string> recordSalaryPayouts(BusinessOperationStore& store, cons
         payload["payroll_period"] = payout.calculation.payroll_period;
         payload["calculation_version"] = payout.calculation.calculation_version;
         payload["expected_calculation_hash"] = payout.calculation.calculation_hash;
-        payload["accrued_amount"] = moneyJsonNumber(payout.calculation.accrued_amount);
+        payload["accrued_amount"] = moneyJsonNumber(payrollAmount(payout.calculation.accrued_amount));
         payload["requested_amount"] = moneyJsonNumber(payout.amount);
         payload["payment_method"] = payout.method;
         payload["payment_splits"] = payout.splits;

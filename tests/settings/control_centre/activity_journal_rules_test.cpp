@@ -206,10 +206,10 @@ TEST(EmployeeControlRulesTest, PeriodSearchSubtitleAndReviewLines) {
     EXPECT_EQ(employeeReviewUserId(boris, {}), "");
 
     vera.cashCancellations = 1;
-    vera.cashCancellationAmount = 1500;
+    vera.cashCancellationAmount = Money::fromRoubles(1500);
     vera.cashCancellationShare = 0.125;
     const std::vector<ReviewFigureLine> lines = employeeReviewFigureLines(vera);
-    EXPECT_EQ(lines[4].text, "Из них наличными: 1 на " + formatRoubles(1500) + " (13%)");
+    EXPECT_EQ(lines[4].text, "Из них наличными: 1 на " + formatRoubles(Money::fromRoubles(1500)) + " (13%)");
     EXPECT_TRUE(lines[4].warning);
     EXPECT_EQ(lines.back().text, "Что проверить: Кассовые отмены");
     boris.lastAction = "Закрыл прокат";

@@ -29,7 +29,7 @@ TEST(ControlCentreRecordsTest, ReadersTakeTheDefaults) {
     EXPECT_EQ(stats.operations, 0);
     EXPECT_EQ(stats.changes, 4);
     EXPECT_EQ(stats.cancellations, 3);
-    EXPECT_DOUBLE_EQ(stats.cashCancellationAmount, 1500.5);
+    EXPECT_DOUBLE_EQ(stats.cashCancellationAmount.roubles(), 1500.5);
     EXPECT_EQ(stats.riskLevel, "normal");
     EXPECT_EQ(stats.riskScore, 0);
     EXPECT_EQ(stats.riskReasons, (std::vector<std::string>{"Много отмен за наличные", "12"}));
@@ -64,10 +64,10 @@ TEST(ControlCentreRecordsTest, DescriptionRules) {
 }
 
 TEST(ControlCentreRecordsTest, MoneyAndTimeTexts) {
-    EXPECT_EQ(formatRoubles(1234567.5), "1\u00a0234\u00a0567,50\u00a0₽");
-    EXPECT_EQ(formatRoubles(-500), "-500\u00a0₽");
-    EXPECT_EQ(formatRoubles(0), "0\u00a0₽");
-    EXPECT_EQ(formatRoubles(-1500.6), "-1\u00a0500,60\u00a0₽");
+    EXPECT_EQ(formatRoubles(Money::fromRoubles(1234567.5)), "1\u00a0234\u00a0567,50\u00a0₽");
+    EXPECT_EQ(formatRoubles(Money::fromRoubles(-500)), "-500\u00a0₽");
+    EXPECT_EQ(formatRoubles(Money::fromRoubles(0)), "0\u00a0₽");
+    EXPECT_EQ(formatRoubles(Money::fromRoubles(-1500.6)), "-1\u00a0500,60\u00a0₽");
     EXPECT_EQ(formatDayMonthTime(std::nullopt), "—");
     EXPECT_EQ(formatDayMonthTime(Instant::fromLocalFields({2026, 3, 7, 9, 5, 0, 0})), "07.03 09:05");
 }

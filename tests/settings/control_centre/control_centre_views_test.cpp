@@ -671,7 +671,7 @@ TEST_F(ControlCentreViewsTest, TheStaffPageStoresItsPeriodAndOpensAReview) {
         vera.operations = 41;
         vera.cancellations = 3;
         vera.cashCancellations = 2;
-        vera.cashCancellationAmount = 2400;
+        vera.cashCancellationAmount = Money::fromRoubles(2400);
         vera.cashCancellationShare = 0.125;
         vera.riskLevel = "warning";
         vera.riskScore = 62;
@@ -680,7 +680,7 @@ TEST_F(ControlCentreViewsTest, TheStaffPageStoresItsPeriodAndOpensAReview) {
         cancel.kind = "rental_cancel";
         cancel.entityType = "rentals";
         cancel.entityId = "r-5";
-        cancel.amount = 1200;
+        cancel.amount = Money::fromRoubles(1200);
         cancel.isCash = true;
         vera.recentCancellations = {cancel};
         EmployeeControlStats boris;
@@ -727,7 +727,7 @@ TEST_F(ControlCentreViewsTest, TheStaffPageStoresItsPeriodAndOpensAReview) {
     EXPECT_EQ((*linked.to - *linked.from).count(), Duration(std::chrono::hours(24 * 7)).count())
         << "seven 24-hour days";
     EXPECT_EQ(review->findChild<QLabel*>(QStringLiteral("employee-review-cash"))->text(),
-              QString::fromStdString("Из них наличными: 2 на " + formatRoubles(2400) + " (13%)"));
+              QString::fromStdString("Из них наличными: 2 на " + formatRoubles(Money::fromRoubles(2400)) + " (13%)"));
     EXPECT_EQ(review->entries().size(), 50u);
     review->accept();
     spinPending();

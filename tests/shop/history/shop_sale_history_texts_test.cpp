@@ -60,9 +60,9 @@ ShopSaleJournalEntry sale() {
     s.id = "bbbbbbbb-0000-4000-8000-000000000001";
     s.pointId = kPoint;
     s.sellerId = kSeller;
-    s.totalAmount = 1000;
+    s.totalAmount = Money::fromRoubles(1000);
     s.stockLines = {{kBottle, 2, ""}};
-    s.ledgerLines = {{"Магазин: аксессуары", 1000, "", "cash"}};
+    s.ledgerLines = {{"Магазин: аксессуары", Money::fromRoubles(1000), "", "cash"}};
     s.status = "pending";
     return s;
 }
@@ -76,8 +76,9 @@ TEST(ShopSaleHistoryTexts, GoodsOfDeletedPartsAndOfHistoricalCashRows) {
     EXPECT_EQ(shopSaleGoodsText(s, workspace()), "Проданный велосипед, Фляга Elite × 2, Насос из чека × 1");
     ShopSaleJournalEntry legacy;
     legacy.legacy = true;
-    legacy.ledgerLines = {
-        {"Магазин", 300, " Фляга ", "cash"}, {"Магазин", 200, "Фляга", "card"}, {"Насос", 100, "", ""}};
+    legacy.ledgerLines = {{"Магазин", Money::fromRoubles(300), " Фляга ", "cash"},
+                          {"Магазин", Money::fromRoubles(200), "Фляга", "card"},
+                          {"Насос", Money::fromRoubles(100), "", ""}};
     EXPECT_EQ(shopSaleGoodsText(legacy, workspace()), "Фляга, Насос");
     legacy.ledgerLines.clear();
     EXPECT_EQ(shopSaleGoodsText(legacy, workspace()), "Продажа магазина");
@@ -85,8 +86,10 @@ TEST(ShopSaleHistoryTexts, GoodsOfDeletedPartsAndOfHistoricalCashRows) {
 
 TEST(ShopSaleHistoryTexts, PaymentsAreSummedPerLabelWithBonusesLast) {
     ShopSaleJournalEntry s = sale();
-    s.ledgerLines = {{"", 300, "", "cash"}, {"", 100, "", "Карта"}, {"", 200, "", "Наличные"}};
-    s.bonusAmount = 50;
+    s.ledgerLines = {{"", Money::fromRoubles(300), "", "cash"},
+                     {"", Money::fromRoubles(100), "", "Карта"},
+                     {"", Money::fromRoubles(200), "", "Наличные"}};
+    s.bonusAmount = Money::fromRoubles(50);
     EXPECT_EQ(shopSalePaymentsText(s), "Наличные " + formatRublesExact(500) + " + Карта " + formatRublesExact(100) +
                                            " + Бонусы " + formatRublesExact(50));
     EXPECT_EQ(shopPaymentLabel("transfer"), "Перевод");
@@ -118,7 +121,7 @@ TEST(ShopSaleHistoryTexts, SearchGoesThroughTheRowTexts) {
     const ShopHistoryWorkspace w = workspace();
     ShopSaleJournalEntry card = sale();
     card.id = "bbbbbbbb-0000-4000-8000-000000000002";
-    card.ledgerLines = {{"", 1000, "", "card"}};
+    card.ledgerLines = {{"", Money::fromRoubles(1000), "", "card"}};
     ShopSaleJournalEntry client = sale();
     client.id = "bbbbbbbb-0000-4000-8000-000000000003";
     client.clientId = kClient;
@@ -185,14 +188,14 @@ TEST(ShopSaleCorrection, PrefillFindsTheSellerAndTheMethod) {
                                                                              {"Бонусы", false, "cash"},
                                                                              {"Карта", true, "card"}};
     for (const auto& [word, cancel, expected] : methods) {
-        s.ledgerLines = {{"", 1000, "", word}};
+        s.ledgerLines = {{"", Money::fromRoubles(1000), "", word}};
         EXPECT_EQ(initialShopSaleCorrectionMethod(s, cancel), expected) << word;
     }
 }
 
 TEST(ShopSaleCorrection, TheTotalNeverFallsBelowTheBonuses) {
     ShopSaleJournalEntry s = sale();
-    s.bonusAmount = 200;
+    s.bonusAmount = Money::fromRoubles(200);
     s.stockLines = {{kBottle, 1, ""}, {kPump, 2, ""}};
     ShopSaleCorrectionState state = correction(s);
     lowerCorrectionQuantity(state, kBottle);
@@ -316,15 +319,15 @@ TEST(ShopSaleRecordReaders, StoredLinesAndCashEntries) {
         R"([{"final_amount":0,"amount":500},{"amount":"1 00"},{"amount":"250,5","payment_method":"card",
             "category":"Магазин","comment":"Фляга"}])"));
     ASSERT_EQ(cash.size(), 1u);
-    EXPECT_DOUBLE_EQ(cash[0].amount, 250.5);
+    EXPECT_DOUBLE_EQ(cash[0].amount.roubles(), 250.5);
     EXPECT_EQ(cash[0].paymentMethod, "card");
     const SaleLedgerLine expense =
         activeCashEntryToLedgerLine(Json{{"type", " Expense "}, {"amount", 300}, {"payment_method", "cash"}}, "Брак");
-    EXPECT_DOUBLE_EQ(expense.amount, -300);
+    EXPECT_DOUBLE_EQ(expense.amount.roubles(), -300);
     EXPECT_EQ(expense.note, "Брак");
     EXPECT_EQ(expense.label, "Продажа магазина");
-    EXPECT_DOUBLE_EQ(saleSplitToLedgerLine(Json{{"amount", "12,5"}}, "").amount, 12.5);
-    EXPECT_DOUBLE_EQ(saleSplitToLedgerLine(Json{{"amount", true}}, "").amount, 0);
+    EXPECT_DOUBLE_EQ(saleSplitToLedgerLine(Json{{"amount", "12,5"}}, "").amount.roubles(), 12.5);
+    EXPECT_DOUBLE_EQ(saleSplitToLedgerLine(Json{{"amount", true}}, "").amount.roubles(), 0);
     EXPECT_EQ(outboxEventStatus(Json{{"status", " Applied "}}), "applied");
     EXPECT_EQ(outboxEventStatus(Json::object()), "");
 }
@@ -334,10 +337,11 @@ TEST(ShopSaleRecordReaders, CashGroupsAndTheOrder) {
     group.key = "legacy:17";
     group.pointId = kPoint;
     group.syncStatus = "applied";
-    group.entries = {{"Магазин", 300, "", "cash"}, {"Магазин", 150.5, "", "card"}};
+    group.entries = {{"Магазин", Money::fromRoubles(300), "", "cash"},
+                     {"Магазин", Money::fromRoubles(150.5), "", "card"}};
     const ShopSaleJournalEntry s = journalEntryFromLegacyGroup(group);
     EXPECT_TRUE(s.legacy);
-    EXPECT_DOUBLE_EQ(s.totalAmount, 450.5);
+    EXPECT_DOUBLE_EQ(s.totalAmount.roubles(), 450.5);
     EXPECT_TRUE(s.stockLines.empty());
     EXPECT_EQ(s.revision, 1);
     EXPECT_FALSE(s.cancelled);

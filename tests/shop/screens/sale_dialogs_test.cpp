@@ -534,9 +534,9 @@ TEST_F(SaleDialogsTest, TheNewBikePricesReadTheTypedAmount) {
 TEST(ShopSaleCorrectionTotalTest, TheNewTotalReadsTheTypedAmountOrIsRefusedUnderTheField) {
     ShopSaleJournalEntry sale;
     sale.id = "bbbbbbbb-0000-4000-8000-000000000001";
-    sale.totalAmount = 2900;
+    sale.totalAmount = Money::fromRoubles(2900);
     sale.inventoryId = "99999999-0000-4000-8000-000000000031";
-    sale.ledgerLines = {{"Магазин: велосипеды", 2900, "", "cash"}};
+    sale.ledgerLines = {{"Магазин: велосипеды", Money::fromRoubles(2900), "", "cash"}};
     EmployeeRecord seller;
     seller.id = 2;
     seller.name = "Смирнова Ольга";

@@ -172,7 +172,7 @@ TEST_F(ShopPageTest, ANarrowWindowKeepsTheTable860Wide) {
 TEST_F(ShopPageTest, AllTimeReloadsFrom2020AndActionsAreHiddenFromNonAdministrators) {
     ShopSaleJournalEntry sale;
     sale.id = "bbbbbbbb-0000-4000-8000-000000000001";
-    sale.totalAmount = 500;
+    sale.totalAmount = Money::fromRoubles(500);
     sale.occurredAt = clock.now();
     std::vector<std::pair<std::string, std::string>> periods;
     std::vector<std::string> steps;
@@ -258,7 +258,7 @@ TEST_F(ShopPageTest, TheHistoryBuildsItsRowsAPageAtATimeAsItIsScrolledToTheEnd) 
     for (std::size_t i = 0; i < count; ++i) {
         ShopSaleJournalEntry sale;
         sale.id = "bbbbbbbb-0000-4000-8000-" + std::to_string(100000000000 + i);
-        sale.totalAmount = 100 + static_cast<double>(i);
+        sale.totalAmount = Money::fromRoubles(100 + static_cast<double>(i));
         sale.occurredAt = clock.now();
         history.push_back(shopSalesHistoryOf({sale}).front());
     }
@@ -450,10 +450,10 @@ TEST_F(ShopPageTest, ACancellationHandsBackTheRefundMethodAndAFailureIsShown) {
     open();
     ShopSaleJournalEntry sale;
     sale.id = "bbbbbbbb-0000-4000-8000-000000000001";
-    sale.totalAmount = 1000;
+    sale.totalAmount = Money::fromRoubles(1000);
     sale.clientId = "cccccccc-0000-4000-8000-000000000001";
     sale.stockLines = {{"99999999-0000-4000-8000-000000000011", 1, ""}};
-    sale.ledgerLines = {{"", 1000, "", "Перевод"}};
+    sale.ledgerLines = {{"", Money::fromRoubles(1000), "", "Перевод"}};
     EmployeeRecord seller;
     seller.id = 2;
     seller.name = "Смирнова Ольга";
@@ -528,10 +528,10 @@ TEST_F(ShopPageTest, DialogScreenshotsInBothModes) {
 
         ShopSaleJournalEntry sale;
         sale.id = "bbbbbbbb-0000-4000-8000-000000000001";
-        sale.totalAmount = 2900;
+        sale.totalAmount = Money::fromRoubles(2900);
         sale.stockLines = {{"99999999-0000-4000-8000-000000000011", 1, ""},
                            {"99999999-0000-4000-8000-000000000012", 2, ""}};
-        sale.ledgerLines = {{"Магазин: аксессуары", 2900, "", "cash"}};
+        sale.ledgerLines = {{"Магазин: аксессуары", Money::fromRoubles(2900), "", "cash"}};
         EmployeeRecord seller;
         seller.id = 2;
         seller.name = "Смирнова Ольга";

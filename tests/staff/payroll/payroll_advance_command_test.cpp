@@ -304,12 +304,12 @@ TEST(PayrollAdvanceLimit, DecisionsAtTheEdges) {
 }
 
 TEST(PayrollAdvanceTexts, LinesOfTheDialog) {
-    EXPECT_EQ(advancePayableLine(std::make_pair(12500.0, false), "2026-10"),
+    EXPECT_EQ(advancePayableLine(std::make_pair(Money::fromRoubles(12500), false), "2026-10"),
               "К выплате за октябрь 2026: "
               "12\u00a0500\u00a0₽ — аванс не больше "
               "этой "
               "суммы.");
-    EXPECT_EQ(advancePayableLine(std::make_pair(0.0, true), "2026-10"),
+    EXPECT_EQ(advancePayableLine(std::make_pair(Money(), true), "2026-10"),
               "Расчёт зарплаты за октябрь 2026 требует "
               "проверки: аванс только по решению "
               "суперадминистратора.");

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "golden/golden_payloads.h"
 #include "payroll/payroll_fixtures.h"
 
 namespace nurv {
@@ -41,6 +43,14 @@ TEST(PayrollCalculationRead, EdgeCasesGiveTheirMessages) {
          },
          nullptr},
         {"grouped thousands text", [](Json& j) { j["accrued_amount"] = "5 000,00"; },
+         "Серверный расчёт зарплаты содержит некорректную сумму."},
+        // Every server's amount has a bound: past it the amount is refused as
+        // unreadable, never held at the bound and compared.
+        {"remaining past the bound", [](Json& j) { j["remaining_amount"] = 1e300; },
+         "Серверный расчёт зарплаты содержит некорректную сумму."},
+        {"advances past the bound as text", [](Json& j) { j["advances_amount"] = "100000000000000000"; },
+         "Серверный расчёт зарплаты содержит некорректную сумму."},
+        {"a breakdown amount past the bound", [](Json& j) { j["breakdown"]["direct_part_sales"]["amount"] = 1e300; },
          "Серверный расчёт зарплаты содержит некорректную сумму."},
         {"payable as text", [](Json& j) { j["payable"] = "true"; },
          "Серверный расчёт зарплаты имеет некорректную структуру."},
@@ -125,7 +135,7 @@ TEST(PayrollCalculationRead, ValuesAreKeptAndTheCacheRoundTrips) {
     json["advances_amount"] = "1000,5";
     json["calculation_hash"] = " " + json["calculation_hash"].get<std::string>() + " ";
     const PayrollCalculation read = readAndCheck(json);
-    EXPECT_DOUBLE_EQ(read.accrued_amount, 5000.5);
+    EXPECT_EQ(read.accrued_amount, Money::fromKopecks(500050));
     EXPECT_EQ(read.calculation_hash.size(), 64U);
     EXPECT_FALSE(payrollCalculationNeedsReview(read));
 
@@ -134,12 +144,33 @@ TEST(PayrollCalculationRead, ValuesAreKeptAndTheCacheRoundTrips) {
         payrollCalculationFromCacheValue(value, testing::kPayrollEmployee, "2026-10");
     ASSERT_TRUE(cached);
     EXPECT_TRUE(cached->fromCache);
-    EXPECT_DOUBLE_EQ(cached->remaining_amount, 4000);
+    EXPECT_EQ(cached->remaining_amount, Money::fromKopecks(400000));
     EXPECT_EQ(payrollCalculationToJson(*cached), payrollCalculationToJson(read));
     EXPECT_FALSE(payrollCalculationFromCacheValue(value, testing::kPayrollEmployee, "2026-11")) << "another month";
     EXPECT_FALSE(payrollCalculationFromCacheValue(std::string("{"), testing::kPayrollEmployee, "2026-10"));
     EXPECT_FALSE(payrollCalculationFromCacheValue(std::string(" "), testing::kPayrollEmployee, "2026-10"));
     EXPECT_EQ(payrollCalculationCacheKey(" e-1 ", " 2026-10 "), "next_payroll_calculation_v1:e-1:2026-10");
+}
+
+// The cache entry of a calculation read from a server's amounts whole, with
+// kopecks, large and inexact as a double, as decimal texts and unreadable,
+// byte for byte as recorded before its money became one value; recorded
+// again once, where the server's 0.1 + 0.2 (0.30000000000000004) is now read
+// to the kopeck and written 0.3.
+TEST(PayrollCalculationRead, TheCacheEntriesAreTheRecordedOnesByteForByte) {
+    std::vector<Json> amounts;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) amounts.emplace_back(amount);
+    for (const char* text : {"250,50", "1500.50", " 0,3 ", "1 500,50", ""}) amounts.emplace_back(text);
+    amounts.emplace_back(nullptr);
+    std::string entries;
+    for (const Json& amount : amounts) {
+        Json json = testing::calculationJson(testing::kPayrollEmployee, "2026-10");
+        for (const char* key :
+             {"accrued_amount", "advances_amount", "penalties_amount", "payouts_amount", "remaining_amount"})
+            json[key] = amount;
+        entries += payrollCalculationCacheValue(parsePayrollCalculation(json, Instant::fromMillisSinceEpoch(0))) + "\n";
+    }
+    testing::expectGoldenPayloads(entries, "staff/payroll/golden/payroll_calculation_cache.golden");
 }
 
 TEST(PayrollMonth, KeysAndLabels) {

@@ -87,7 +87,7 @@ TEST_F(PayrollRowsTest, ScheduleShiftsCountOncePerDayAndOnlyOnceTheirDayHasCome)
     ASSERT_EQ(row.shifts.size(), 2u);
     EXPECT_EQ(row.shifts[0].date, "2026-10-02");
     EXPECT_EQ(row.shifts[1].date, "2026-10-20");
-    EXPECT_DOUBLE_EQ(row.shiftsAmount, 2000);
+    EXPECT_DOUBLE_EQ(row.shiftsAmount.roubles(), 2000);
 
     // The plain rules give the same: the row test shift by shift, and the
     // counted shifts of the one employee.
@@ -123,14 +123,14 @@ TEST_F(PayrollRowsTest, TheLocalRowOfOneEmployeeIsTheRowOfTheMonth) {
             buildLocalPayrollRow(month.employee, *inputs.repairs, {}, *inputs.shiftRows, {}, window, own, clock);
         EXPECT_EQ(plain.shifts.size(), month.shifts.size());
         EXPECT_EQ(plain.repairs.size(), month.repairs.size());
-        EXPECT_DOUBLE_EQ(plain.shiftsAmount, month.shiftsAmount);
-        EXPECT_DOUBLE_EQ(plain.repairServiceBasis, month.repairServiceBasis);
-        EXPECT_DOUBLE_EQ(plain.repairBonus, month.repairBonus);
-        EXPECT_DOUBLE_EQ(plain.partsBonus, month.partsBonus);
+        EXPECT_EQ(plain.shiftsAmount, month.shiftsAmount);
+        EXPECT_EQ(plain.repairServiceBasis, month.repairServiceBasis);
+        EXPECT_EQ(plain.repairBonus, month.repairBonus);
+        EXPECT_EQ(plain.partsBonus, month.partsBonus);
         EXPECT_EQ(plain.pointsText, month.pointsText);
     }
     EXPECT_EQ((*rows)[1].repairs.size(), 2u);
-    EXPECT_DOUBLE_EQ((*rows)[1].shiftsAmount, 3000);
+    EXPECT_DOUBLE_EQ((*rows)[1].shiftsAmount.roubles(), 3000);
 }
 
 TEST_F(PayrollRowsTest, RepairsCountWhenPaidAndDoneWithDefaultPercents) {
@@ -143,12 +143,43 @@ TEST_F(PayrollRowsTest, RepairsCountWhenPaidAndDoneWithDefaultPercents) {
     inputs.repairs = listOfRows<RepairRecord>({paidRepair(1, 7, 2000), inWork, unpaid, explicitSplit});
     const PayrollEmployeeRow row = onlyRow();
     EXPECT_EQ(row.repairs.size(), 2u);
-    EXPECT_DOUBLE_EQ(row.repairServiceBasis, 2000);
-    EXPECT_DOUBLE_EQ(row.repairBonus, 1000);  // 50 %
-    EXPECT_DOUBLE_EQ(row.partsBasis, 1000);
-    EXPECT_DOUBLE_EQ(row.partsBonus, 100);  // 10 %
+    EXPECT_DOUBLE_EQ(row.repairServiceBasis.roubles(), 2000);
+    EXPECT_DOUBLE_EQ(row.repairBonus.roubles(), 1000);  // 50 %
+    EXPECT_DOUBLE_EQ(row.partsBasis.roubles(), 1000);
+    EXPECT_DOUBLE_EQ(row.partsBonus.roubles(), 100);  // 10 %
     EXPECT_DOUBLE_EQ(row.repairPercent, 50);
     EXPECT_DOUBLE_EQ(row.partsPercent, 10);
+}
+
+// Each bonus is its percentage share rounded once to the kopeck, halves away
+// from zero, as the server rounds each part of its breakdown; what is left to
+// pay is the sum of the figures the row shows.
+TEST_F(PayrollRowsTest, EachBonusIsItsShareRoundedOnceAndThePayableTheirSum) {
+    struct Case {
+        const char* name;
+        double price;
+        double parts;
+        std::int64_t repairBonus;  // kopecks
+        std::int64_t partsBonus;
+    };
+    const Case cases[] = {
+        {"half a kopeck each", 0.06, 0.05, 1, 1},   // 50 % of 0,01 and 10 % of 0,05
+        {"below half a kopeck", 0.04, 0.04, 0, 0},  // 50 % of 0,00 and 10 % of 0,04
+        {"whole shares", 2000, 1000, 50000, 10000},
+        {"shares of kopecks", 1001.01, 0.15, 50043, 2},  // 500,43 of 1 000,86; 0,015
+    };
+    inputs.employees = listOfRows<EmployeeRecord>({worker(7, "Иван Петров", 0)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RepairRecord repair = paidRepair(1, 7, c.price);
+        repair.amount_split_explicit = true;
+        repair.parts_amount = c.parts;
+        inputs.repairs = listOfRows<RepairRecord>({repair});
+        const PayrollEmployeeRow row = onlyRow();
+        EXPECT_EQ(row.repairBonus, Money::fromKopecks(c.repairBonus));
+        EXPECT_EQ(row.partsBonus, Money::fromKopecks(c.partsBonus));
+        EXPECT_EQ(payrollRowPayable(row), row.repairBonus + row.partsBonus);
+    }
 }
 
 TEST_F(PayrollRowsTest, RepairTextNamesCataloguePartsWithTheirCount) {
@@ -174,7 +205,7 @@ TEST_F(PayrollRowsTest, RepairTextNamesCataloguePartsWithTheirCount) {
         RepairRecord repair = paidRepair(1, 7, 5000);
         repair.description = c.description;
         refreshPartCatalogueCaches(cache, inputs.partCatalogue, nullptr);
-        EXPECT_DOUBLE_EQ(splitRepairAmounts({repair}, cache).partsBasis, c.parts);
+        EXPECT_DOUBLE_EQ(splitRepairAmounts({repair}, cache).partsBasis.roubles(), c.parts);
     }
     RepairRecord listed = paidRepair(2, 7, 5000);
     listed.parts_ids = "11, 11,x,-3";
@@ -235,10 +266,10 @@ TEST_F(PayrollRowsTest, BikeSalesGiveTenAndFivePercent) {
     accessory.amount = 1000;
     inputs.incomeRows = listOfRows<CashIncomeRecord>({fresh, used, accessory});
     const PayrollEmployeeRow row = onlyRow();
-    EXPECT_DOUBLE_EQ(row.bikeBonus, 4000);
+    EXPECT_DOUBLE_EQ(row.bikeBonus.roubles(), 4000);
     ASSERT_EQ(row.bikeSales.size(), 2u);
     EXPECT_EQ(row.bikeSales[0].id, 1);  // used first
-    EXPECT_DOUBLE_EQ(row.partsBasis, 1000);
+    EXPECT_DOUBLE_EQ(row.partsBasis.roubles(), 1000);
 }
 
 TEST_F(PayrollRowsTest, FilterThatIsNoNumberShowsEveryoneAndPointsTextShortens) {
@@ -262,12 +293,12 @@ TEST_F(PayrollRowsTest, FilterThatIsNoNumberShowsEveryoneAndPointsTextShortens) 
 
 TEST_F(PayrollRowsTest, PayableNeverGoesBelowZeroAndServerRemainingWins) {
     PayrollEmployeeRow row;
-    row.shiftsAmount = 1000;
-    row.advances = 800;
-    row.paidOut = 500;
-    EXPECT_DOUBLE_EQ(payrollRowPayable(row), 0);
-    row.serverRemaining = 1200;
-    EXPECT_DOUBLE_EQ(payrollRowPayable(row), 1200);
+    row.shiftsAmount = Money::fromRoubles(1000);
+    row.advances = Money::fromRoubles(800);
+    row.paidOut = Money::fromRoubles(500);
+    EXPECT_DOUBLE_EQ(payrollRowPayable(row).roubles(), 0);
+    row.serverRemaining = Money::fromRoubles(1200);
+    EXPECT_DOUBLE_EQ(payrollRowPayable(row).roubles(), 1200);
 }
 
 TEST_F(PayrollRowsTest, ServerOverlayTakesTheCalculationAndKeepsLocalShifts) {
@@ -279,11 +310,11 @@ TEST_F(PayrollRowsTest, ServerOverlayTakesTheCalculationAndKeepsLocalShifts) {
     const PayrollEmployeeRow row = onlyRow();
     EXPECT_EQ(row.shifts.size(), 1u);
     EXPECT_EQ(row.serverShiftDays, 10);
-    EXPECT_DOUBLE_EQ(row.shiftsAmount, 3000);
-    EXPECT_DOUBLE_EQ(payrollRowPayable(row), 4000);
-    EXPECT_DOUBLE_EQ(row.repairBonus, 1000);
-    EXPECT_DOUBLE_EQ(row.partsBonus, 600);
-    EXPECT_DOUBLE_EQ(row.bikeBonus, 400);
+    EXPECT_DOUBLE_EQ(row.shiftsAmount.roubles(), 3000);
+    EXPECT_DOUBLE_EQ(payrollRowPayable(row).roubles(), 4000);
+    EXPECT_DOUBLE_EQ(row.repairBonus.roubles(), 1000);
+    EXPECT_DOUBLE_EQ(row.partsBonus.roubles(), 600);
+    EXPECT_DOUBLE_EQ(row.bikeBonus.roubles(), 400);
 }
 
 TEST_F(PayrollRowsTest, EmployeeMissingFromTheSnapshotStopsTheComputation) {
@@ -317,22 +348,22 @@ TEST_F(PayrollRowsTest, EarlierDebtsRoundToKopecksAndSortByMonth) {
     EXPECT_EQ(debts[0].period, "2026-09");
     EXPECT_TRUE(debts[0].blocked);
     EXPECT_EQ(debts[1].period, "2026-10");
-    EXPECT_DOUBLE_EQ(debts[1].amount, 0.01);
+    EXPECT_DOUBLE_EQ(debts[1].amount.roubles(), 0.01);
     EXPECT_FALSE(debts[1].blocked);
     EXPECT_TRUE(earlierMonthDebts("emp-9", months).empty());
 }
 
 TEST_F(PayrollRowsTest, TotalsAddEarlierDebtsToWhatIsToPay) {
     PayrollEmployeeRow a;
-    a.serverRemaining = 1000;
-    a.earlierDebts = {{"2026-09", 250, true}};
+    a.serverRemaining = Money::fromRoubles(1000);
+    a.earlierDebts = {{"2026-09", Money::fromRoubles(250), true}};
     PayrollEmployeeRow b;
-    b.shiftsAmount = 600;
-    b.penalties = 100;
+    b.shiftsAmount = Money::fromRoubles(600);
+    b.penalties = Money::fromRoubles(100);
     const PayrollTotals totals = sumPayrollRows({a, b});
-    EXPECT_DOUBLE_EQ(totals.earlierDebtsTotal, 250);
-    EXPECT_DOUBLE_EQ(totals.toPayTotal, 1750);
-    EXPECT_DOUBLE_EQ(totals.penaltiesTotal, 100);
+    EXPECT_DOUBLE_EQ(totals.earlierDebtsTotal.roubles(), 250);
+    EXPECT_DOUBLE_EQ(totals.toPayTotal.roubles(), 1750);
+    EXPECT_DOUBLE_EQ(totals.penaltiesTotal.roubles(), 100);
 }
 
 // The totals and the bases are added in kopecks: in doubles 0,10 + 0,20 is
@@ -346,19 +377,20 @@ TEST_F(PayrollRowsTest, TotalsAndBasesAreExactToTheKopeck) {
         std::vector<PayrollEmployeeRow> rows;
         for (const double amount : c.amounts) {
             PayrollEmployeeRow row;
-            row.shiftsAmount = amount;
-            row.advances = amount;
-            row.penalties = amount;
-            row.paidOut = amount;
-            row.earlierDebts = {{"2026-09", amount, false}, {"2026-08", amount, false}};
+            row.shiftsAmount = Money::fromRoubles(amount);
+            row.advances = Money::fromRoubles(amount);
+            row.penalties = Money::fromRoubles(amount);
+            row.paidOut = Money::fromRoubles(amount);
+            row.earlierDebts = {{"2026-09", Money::fromRoubles(amount), false},
+                                {"2026-08", Money::fromRoubles(amount), false}};
             rows.push_back(row);
         }
         const PayrollTotals totals = sumPayrollRows(rows);
-        EXPECT_EQ(totals.shiftsTotal, c.sum) << c.sum;
-        EXPECT_EQ(totals.advancesTotal, c.sum) << c.sum;
-        EXPECT_EQ(totals.penaltiesTotal, c.sum) << c.sum;
-        EXPECT_EQ(totals.paidOutTotal, c.sum) << c.sum;
-        EXPECT_EQ(earlierDebtsSum(rows[0]), multiplyMoney(c.amounts[0], 2)) << c.sum;
+        EXPECT_EQ(totals.shiftsTotal.roubles(), c.sum) << c.sum;
+        EXPECT_EQ(totals.advancesTotal.roubles(), c.sum) << c.sum;
+        EXPECT_EQ(totals.penaltiesTotal.roubles(), c.sum) << c.sum;
+        EXPECT_EQ(totals.paidOutTotal.roubles(), c.sum) << c.sum;
+        EXPECT_EQ(earlierDebtsSum(rows[0]).roubles(), multiplyMoney(c.amounts[0], 2)) << c.sum;
     }
     // A repair of 19 783,51 with an explicit 5 195,01 of parts leaves
     // 14 588,50 of service, not 14 588,4999….
@@ -369,8 +401,8 @@ TEST_F(PayrollRowsTest, TotalsAndBasesAreExactToTheKopeck) {
     second.amount_split_explicit = true;
     second.parts_amount = 0.1;
     const RepairAmountSplit split = splitRepairAmounts({repair, second}, cache);
-    EXPECT_EQ(split.serviceBasis, 14588.7);
-    EXPECT_EQ(split.partsBasis, 5195.11);
+    EXPECT_EQ(split.serviceBasis.roubles(), 14588.7);
+    EXPECT_EQ(split.partsBasis.roubles(), 5195.11);
 }
 
 TEST_F(PayrollRowsTest, SameInputsGiveTheMemoisedRowsUntilAnInputOrTheMemoChanges) {
@@ -404,14 +436,14 @@ TEST_F(PayrollRowsTest, EarlierMonthSnapshotsArePartOfTheMemo) {
     inputs.earlierDebtsMonthKey = "2026-10";
     const PayrollRows withDebt = computePayrollRows(inputs, cache, clock);
     ASSERT_EQ(withDebt->front().earlierDebts.size(), 1u);
-    EXPECT_DOUBLE_EQ(withDebt->front().earlierDebts.front().amount, 250);
+    EXPECT_DOUBLE_EQ(withDebt->front().earlierDebts.front().amount.roubles(), 250);
     EXPECT_EQ(computePayrollRows(inputs, cache, clock).get(), withDebt.get());
 
     earlier = {monthWithRemaining("2026-09", 400)};
     earlier.front().snapshot_hash = "b2";
     const PayrollRows changed = computePayrollRows(inputs, cache, clock);
     ASSERT_EQ(changed->front().earlierDebts.size(), 1u);
-    EXPECT_DOUBLE_EQ(changed->front().earlierDebts.front().amount, 400);
+    EXPECT_DOUBLE_EQ(changed->front().earlierDebts.front().amount.roubles(), 400);
 }
 
 }  // namespace

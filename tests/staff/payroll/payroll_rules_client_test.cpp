@@ -28,7 +28,7 @@ TEST_F(PayrollRulesClientTest, ACalculationIsFetchedCheckedAndCached) {
     const PayrollCalculation calculation =
         testing::runTask(client->loadPayrollCalculation(" " + testing::kPayrollEmployee, "2026-10"));
     EXPECT_FALSE(calculation.fromCache);
-    EXPECT_DOUBLE_EQ(calculation.remaining_amount, 4000);
+    EXPECT_EQ(calculation.remaining_amount, Money::fromKopecks(400000));
     const auto& request = server.requests().back();
     EXPECT_EQ(request.target, "/api/payroll/calculation?employee_id=" + testing::kPayrollEmployee + "&period=2026-10");
     EXPECT_EQ(request.header("authorization"), "Bearer access-1");

@@ -39,9 +39,9 @@ public:
         checks.push_back(check);
         co_return checkAnswer;
     }
-    QCoro::Task<std::optional<SalaryPayoutChoice>> openSalaryPayoutDialog(EmployeeRecord, double offered,
+    QCoro::Task<std::optional<SalaryPayoutChoice>> openSalaryPayoutDialog(EmployeeRecord, Money offered,
                                                                           std::vector<std::string> given) override {
-        offeredAmounts.push_back(offered);
+        offeredAmounts.push_back(offered.roubles());
         notes = given;
         std::optional<SalaryPayoutChoice> answer = choice;
         co_return answer;

@@ -476,20 +476,20 @@ TEST(PayrollMonthViewTest, CardLinesOfDebtsAndThePayButton) {
     PayrollEmployeeRow row;
     row.employee.id = 7;
     row.window = payrollMonthWindowOf(*Instant::parseIso8601("2026-11-01T00:00:00"));
-    row.serverRemaining = 1200;
+    row.serverRemaining = Money::fromRoubles(1200);
     EXPECT_EQ(payrollPayButtonText(row),
               QStringLiteral("Выплатить зарплату (") + toQString(formatRublesExact(1200)) + QStringLiteral(")"));
     std::vector<PayrollCardLine> lines = payrollCardLines(row);
     EXPECT_EQ(lines.back().label, QStringLiteral("Осталось за ноябрь 2026"));
     EXPECT_TRUE(lines.back().emphasised);
-    row.earlierDebts = {{"2026-10", 300, true}};
+    row.earlierDebts = {{"2026-10", Money::fromRoubles(300), true}};
     lines = payrollCardLines(row);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2].label, QStringLiteral("Долг за октябрь 2026 (расчёт заблокирован)"));
     EXPECT_TRUE(lines[lines.size() - 2].warning);
     EXPECT_EQ(lines.back().label, QStringLiteral("Итого к выплате"));
     EXPECT_EQ(lines.back().value, toQString(formatRublesExact(1500)));
-    row.serverRemaining = 0;
+    row.serverRemaining = Money::fromRoubles(0);
     row.earlierDebts.clear();
     EXPECT_EQ(payrollPayButtonText(row), QStringLiteral("Проверить серверный расчёт"));
 }
@@ -533,14 +533,14 @@ TEST_F(PayrollScreenTest, Screenshots) {
             row.employee = staffMember(7, "Иван Петров", kIvan);
             row.pointsText = "Центр, Парк Горького";
             row.window = payrollMonthWindowOf(*Instant::parseIso8601("2026-10-01T00:00:00"));
-            row.shiftsAmount = 18000;
-            row.repairBonus = 4250;
-            row.partsBonus = 610;
-            row.bikeBonus = 4000;
-            row.advances = 5000;
-            row.penalties = 500;
-            row.serverRemaining = 21360;
-            row.earlierDebts = {{"2026-09", 2500, false}};
+            row.shiftsAmount = Money::fromRoubles(18000);
+            row.repairBonus = Money::fromRoubles(4250);
+            row.partsBonus = Money::fromRoubles(610);
+            row.bikeBonus = Money::fromRoubles(4000);
+            row.advances = Money::fromRoubles(5000);
+            row.penalties = Money::fromRoubles(500);
+            row.serverRemaining = Money::fromRoubles(21360);
+            row.earlierDebts = {{"2026-09", Money::fromRoubles(2500), false}};
             inputs.row = row;
             inputs.mayPay = true;
             inputs.mayChargePenalties = true;

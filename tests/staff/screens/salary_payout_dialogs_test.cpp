@@ -35,7 +35,7 @@ class DialogPayoutShell : public testing::ScriptedPayoutShell {
 public:
     DialogPayoutShell(BusinessOperationStore& store, const LoginRecord& login, QWidget* window, RentalPoint point)
         : ScriptedPayoutShell(store, login), window_(window), point_(std::move(point)) {}
-    QCoro::Task<std::optional<SalaryPayoutChoice>> openSalaryPayoutDialog(EmployeeRecord employee, double offered,
+    QCoro::Task<std::optional<SalaryPayoutChoice>> openSalaryPayoutDialog(EmployeeRecord employee, Money offered,
                                                                           std::vector<std::string> given) override {
         notes = given;
         std::vector<RentalPoint> points{point_};
@@ -130,7 +130,8 @@ TEST_F(SalaryPayoutDialogsTest, APayoutOverTwoMonthsIsDrivenByKeyDownToTheDataba
 }
 
 TEST_F(SalaryPayoutDialogsTest, InvalidInputKeepsTheDialogOpenWithItsText) {
-    SalaryPayoutDialogParts parts = buildSalaryPayoutDialog(recipient, 1500, {}, {point}, point, &window);
+    SalaryPayoutDialogParts parts =
+        buildSalaryPayoutDialog(recipient, Money::fromRoubles(1500), {}, {point}, point, &window);
     parts.dialog->show();
     QDialog* dialog = parts.dialog.get();
     const struct {
@@ -167,7 +168,8 @@ TEST_F(SalaryPayoutDialogsTest, InvalidInputKeepsTheDialogOpenWithItsText) {
 // its second line stood under the «Всё наличными» buttons.
 TEST_F(SalaryPayoutDialogsTest, ATwoLineRefusalKeepsItsRoomAboveTheButtons) {
     const testing::ApplicationFontScope font;
-    SalaryPayoutDialogParts parts = buildSalaryPayoutDialog(recipient, 1500, {}, {point}, point, &window);
+    SalaryPayoutDialogParts parts =
+        buildSalaryPayoutDialog(recipient, Money::fromRoubles(1500), {}, {point}, point, &window);
     QDialog* dialog = parts.dialog.get();
     dialog->show();
     QCoreApplication::processEvents();
@@ -195,7 +197,8 @@ TEST_F(SalaryPayoutDialogsTest, ATwoLineRefusalKeepsItsRoomAboveTheButtons) {
 // and a system drop-down).
 TEST_F(SalaryPayoutDialogsTest, IsInTheProgramsDialogFrame) {
     setAppDarkMode(true);
-    SalaryPayoutDialogParts parts = buildSalaryPayoutDialog(recipient, 1500, {}, {point}, point, &window);
+    SalaryPayoutDialogParts parts =
+        buildSalaryPayoutDialog(recipient, Money::fromRoubles(1500), {}, {point}, point, &window);
     QDialog* dialog = parts.dialog.get();
     dialog->show();
     ASSERT_TRUE(testing::waitForWindowExposed(dialog));
@@ -232,7 +235,7 @@ TEST_F(SalaryPayoutDialogsTest, Screenshots) {
     testing::saveDialogScreenshots(
         [&](QWidget* parent) {
             return buildSalaryPayoutDialog(
-                       employee, 9000,
+                       employee, Money::fromRoubles(9000),
                        {"Долг за сентябрь 2026: 4\u00a0000\u00a0₽",
                         "За октябрь 2026: 5\u00a0000\u00a0₽", "Сначала гасится долг прошлых месяцев."},
                        {point}, point, parent)
@@ -245,8 +248,8 @@ TEST_F(SalaryPayoutDialogsTest, Screenshots) {
     check.debts = {parsePayrollCalculation(testing::calculationJson(testing::kPayrollRecipient, "2026-09", 4000),
                                            Instant(), true)};
     check.employee = employee;
-    check.expected = 8500;
-    check.offered = 9000;
+    check.expected = Money::fromRoubles(8500);
+    check.offered = Money::fromRoubles(9000);
     check.fromCache = true;
     check.amountsDiffer = true;
     testing::saveDialogScreenshots([&](QWidget* parent) { return buildSalaryCalculationCheckDialog(check, parent); },

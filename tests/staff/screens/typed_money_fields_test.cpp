@@ -184,7 +184,7 @@ TEST(StaffTypedMoneyFieldsTest, TheSalaryPayoutsCashAndCard) {
             std::string(typedInto) == "salary-payout-cash" ? "salary-payout-card" : "salary-payout-cash";
         for (const TypedMoneyCase& c : cases) {
             const std::string what = std::string(typedInto) + " " + c.label();
-            SalaryPayoutDialogParts parts = buildSalaryPayoutDialog(petr, 1500, {}, {point}, point);
+            SalaryPayoutDialogParts parts = buildSalaryPayoutDialog(petr, Money::fromRoubles(1500), {}, {point}, point);
             QDialog* dialog = parts.dialog.get();
             dialog->show();
             typeAmount(named<QLineEdit>(dialog, other.c_str()), QStringLiteral("0"));

@@ -333,7 +333,7 @@ TEST_F(StandinActivityAuditTest, EachKindOfWorkCountsForItsEmployeeAndIsJournall
             << c.name;
     }
     // A cancellation is the only thing the cash column sums.
-    EXPECT_EQ(todayOf(cashier.userId).cashCancellationAmount, 0.0);
+    EXPECT_EQ(todayOf(cashier.userId).cashCancellationAmount, Money());
 }
 
 }  // namespace

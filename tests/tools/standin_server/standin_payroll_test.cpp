@@ -253,7 +253,7 @@ TEST_F(StandinPayrollPathsTest, APenaltyRepeatedUnderItsKeyIsBookedOnce) {
         const StandinAnswer one =
             callStandin(standin->baseUrl(), "GET",
                         "/api/payroll/calculation?employee_id=" + employee + "&period=2026-12", std::nullopt, admin);
-        return std::llround(parsePayrollCalculation(one.body, Instant()).penalties_amount * 100);
+        return payrollAmount(parsePayrollCalculation(one.body, Instant()).penalties_amount).kopecks();
     };
     const std::int64_t before = penalties();
     const StandinAnswer first = penalty("9a1b2c3d-0000-4000-8000-0000000000a1");

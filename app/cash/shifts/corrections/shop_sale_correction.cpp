@@ -9,6 +9,7 @@
 #include "core/crypto/digests.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "core/words/payment_type.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
@@ -40,8 +41,6 @@ Json salePayload(const Json& row) {
     return payload;
 }
 
-bool positive(double amount) { return isPositiveMoney(amount); }
-
 bool exactAdminRole(const LoginRecord* login) {
     if (!login) return false;
     const std::string role = toLowerText(trimText(login->role));
@@ -65,16 +64,16 @@ std::int64_t saleRowRevision(const Json& row, const Json& payload) {
 struct TargetLine {
     std::string partId;
     std::int64_t quantity = 0;
-    double unitPrice = 0;
+    Money unitPrice;
     std::string name;
     std::int64_t expectedStockRevision = 0;
 };
 
 struct SaleAmounts {
-    double newTotal = 0;
-    double newMoney = 0;
-    double oldMoney = 0;
-    double delta = 0;
+    Money newTotal;
+    Money newMoney;
+    Money oldMoney;
+    Money delta;
 };
 
 struct CorrectionPlan {
@@ -92,21 +91,21 @@ struct CorrectionPlan {
 };
 
 // The per-method net of the sale's live cash rows, in the order met.
-std::vector<std::pair<std::string, double>> saleCashNet(SqliteDatabase& tx, const std::string& saleId, bool bonus) {
-    std::vector<std::pair<std::string, double>> net;
+std::vector<std::pair<std::string, Money>> saleCashNet(SqliteDatabase& tx, const std::string& saleId, bool bonus) {
+    std::vector<std::pair<std::string, Money>> net;
     for (const Json& row : tx.query("SELECT payload_json FROM next_entity_cache WHERE entity_type = "
                                     "'cash_operations' AND operation <> 'delete'")) {
         const Json payload = salePayload(row);
         if (saleKey(payload, "entity_id") != saleId) continue;
         const std::string method = normaliseSalePaymentMethod(jsonTextForm(payload.value("payment_method", Json())));
         if ((method == "bonus") != bonus) continue;
-        double amount = toDoubleLenient(payload.value("amount", Json()));
+        Money amount = parseExactMoney(payload.value("amount", Json())).value_or(Money());
         if (saleKey(payload, "type") == "expense") amount = -amount;
         auto found = std::find_if(net.begin(), net.end(), [&](const auto& entry) { return entry.first == method; });
         if (found == net.end()) {
-            net.emplace_back(method, roundMoney2(amount));
+            net.emplace_back(method, amount);
         } else {
-            found->second = roundMoney2(found->second + amount);
+            found->second += amount;
         }
     }
     return net;
@@ -118,14 +117,14 @@ public:
                          const CorrectionPlan& plan)
         : store_(store), tx_(tx), input_(input), plan_(plan) {}
 
-    void cashRow(const std::string& uuidName, const std::string& type, double amount, const std::string& method,
+    void cashRow(const std::string& uuidName, const std::string& type, Money amount, const std::string& method,
                  const std::string& kind, const std::string& comment) {
         IncomeCacheRowFields fields;
         fields.id = deriveNameBasedUuid(plan_.operationId, uuidName);
         fields.shiftId = Json();
         fields.pointId = plan_.pointId;
         fields.category = type == "income" ? "Продажа магазина" : "Возврат магазина";
-        fields.amount = amount;
+        fields.amount = amount.roubles();
         fields.paymentMethod = method == "client_balance" ? "balance" : method;
         fields.paymentTypeDisplay = method;
         fields.comment = comment;
@@ -197,40 +196,40 @@ public:
     void cash() {
         const SaleAmounts& a = plan_.amounts;
         const std::string& reason = plan_.reason;
-        const double amount = input_.cancel ? a.oldMoney : roundMoney2(std::fabs(a.delta));
+        const Money amount = input_.cancel ? a.oldMoney : std::max(a.delta, -a.delta);
         if (plan_.direction == "reallocate") {
             for (const auto& [method, net] : saleCashNet(tx_, plan_.saleId, false)) {
-                if (!positive(std::fabs(net))) continue;
-                cashRow("shop-sale-correction-v2:reallocation-reversal:" + method, net > 0 ? "expense" : "income",
-                        std::fabs(net), method, "shop_sale_correction_reallocation_reversal",
-                        "Перенос способа оплаты: " + reason);
+                if (net.isZero()) continue;
+                cashRow("shop-sale-correction-v2:reallocation-reversal:" + method,
+                        net.isPositive() ? "expense" : "income", std::max(net, -net), method,
+                        "shop_sale_correction_reallocation_reversal", "Перенос способа оплаты: " + reason);
             }
-            if (positive(a.newMoney)) {
+            if (a.newMoney.isPositive()) {
                 cashRow("shop-sale-correction-v2:reallocated-payment", "income", a.newMoney, plan_.settlementMethod,
                         "shop_sale_correction_reallocated_payment", "Новый способ оплаты продажи: " + reason);
             }
-        } else if (plan_.direction == "refund" && positive(amount)) {
+        } else if (plan_.direction == "refund" && amount.isPositive()) {
             cashRow("shop-sale-correction-v2:refund:" + plan_.settlementMethod, "expense", amount,
                     plan_.settlementMethod, "shop_sale_correction_refund", "Возврат по продаже: " + reason);
-        } else if (plan_.direction == "top_up" && positive(amount)) {
+        } else if (plan_.direction == "top_up" && amount.isPositive()) {
             cashRow("shop-sale-correction-v2:top_up:" + plan_.settlementMethod, "income", amount,
                     plan_.settlementMethod, "shop_sale_correction_top_up", "Доплата по продаже: " + reason);
         }
-        if (input_.cancel && positive(input_.sale.bonusAmount)) {
-            double bonusNet = 0;
+        if (input_.cancel && input_.sale.bonusAmount.isPositive()) {
+            Money bonusNet;
             for (const auto& [method, net] : saleCashNet(tx_, plan_.saleId, true)) bonusNet += net;
-            if (positive(bonusNet)) {
-                cashRow("shop-sale-correction-v2:bonus-reversal", "expense", roundMoney2(bonusNet), "bonus",
+            if (bonusNet.isPositive()) {
+                cashRow("shop-sale-correction-v2:bonus-reversal", "expense", bonusNet, "bonus",
                         "shop_sale_correction_bonus_reversal", "Возврат бонусов по отменённой продаже: " + reason);
             }
         }
     }
 
-    void clientBalance(const std::string& clientKey, const char* field, double amount) {
+    void clientBalance(const std::string& clientKey, const char* field, Money amount) {
         const std::string clientId = requireServerId(std::optional<std::string>(clientKey), "клиента");
         const Json row = requireLiveEntityCacheRow(tx_, "clients", clientId);
         Json payload = salePayload(row);
-        payload[field] = moneyJsonNumber(toDoubleLenient(payload.value(field, Json())) + amount);
+        payload[field] = moneyJsonNumber(parseExactMoney(payload.value(field, Json())).value_or(Money()) + amount);
         bumpRow("clients", row, std::move(payload), "");
     }
 
@@ -288,7 +287,7 @@ void writeShopSaleCorrection(BusinessOperationStore& store, SqliteDatabase& tx, 
             bike["status"] = "available";
             writer.bumpRow("bikes", bikeRow, std::move(bike), plan.pointId);
         }
-        if (positive(input.sale.bonusAmount))
+        if (input.sale.bonusAmount.isPositive())
             writer.clientBalance(saleKey(sale, "client_id"), "bonus_balance", input.sale.bonusAmount);
     }
     store.stageBusinessOperation(tx, newBusinessOperationUuid(), plan.occurredAt, plan.operationId, payload,
@@ -316,35 +315,35 @@ void applyShopSaleCorrection(BusinessOperationStore& store, const ShopSaleCorrec
     plan.reason = normalizeCorrectionReason(input.reason);
     if (!isCorrectionReasonValid(plan.reason)) throw StateError("Укажите причину корректировки от 3 до 500 символов.");
     SaleAmounts& a = plan.amounts;
-    a.newTotal = input.cancel ? 0.0 : roundMoney2(input.total);
+    a.newTotal = input.cancel ? Money() : input.total;
     if (!input.cancel) {
-        if (!positive(a.newTotal)) throw StateError("Сумма продажи должна быть больше нуля.");
-        if (moneyToKopecks(a.newTotal) < moneyToKopecks(sale.bonusAmount))
+        if (!a.newTotal.isPositive()) throw StateError("Сумма продажи должна быть больше нуля.");
+        if (a.newTotal < sale.bonusAmount)
             throw StateError("Сумма не может быть меньше уже списанных бонусов клиента.");
     }
-    a.newMoney = input.cancel ? 0.0 : roundMoney2(a.newTotal - sale.bonusAmount);
-    a.oldMoney = roundMoney2(sale.totalAmount - sale.bonusAmount);
-    a.delta = roundMoney2(a.newMoney - a.oldMoney);
+    a.newMoney = input.cancel ? Money() : a.newTotal - sale.bonusAmount;
+    a.oldMoney = sale.totalAmount - sale.bonusAmount;
+    a.delta = a.newMoney - a.oldMoney;
     plan.method = normaliseSalePaymentMethod(input.paymentMethod);
     std::vector<std::string> oldMethods;
     for (const SaleLedgerLine& line : sale.ledgerLines) {
-        if (!positive(std::fabs(line.amount))) continue;
+        if (line.amount.isZero()) continue;
         const std::string method = normaliseSalePaymentMethod(line.paymentMethod);
         if (method == "bonus") continue;
         if (std::find(oldMethods.begin(), oldMethods.end(), method) == oldMethods.end()) oldMethods.push_back(method);
     }
-    const double refund = input.cancel ? a.oldMoney : -a.delta;
+    const Money refund = input.cancel ? a.oldMoney : -a.delta;
     std::string method = plan.method;
-    if (positive(refund)) {
+    if (refund.isPositive()) {
         plan.direction = "refund";
         if (method == "balance") method = "client_balance";
         if (method != "cash" && method != "card" && method != "client_balance")
             throw StateError("Для возврата выберите наличные, карту или баланс клиента.");
-    } else if (positive(a.delta)) {
+    } else if (a.delta.isPositive()) {
         plan.direction = "top_up";
         if (method != "cash" && method != "card" && method != "transfer")
             throw StateError("Для доплаты выберите наличные, карту или перевод.");
-    } else if (input.cancel || !positive(a.oldMoney) || (oldMethods.size() == 1 && oldMethods.front() == method)) {
+    } else if (input.cancel || !a.oldMoney.isPositive() || (oldMethods.size() == 1 && oldMethods.front() == method)) {
         plan.direction = "none";
         method.clear();
     } else {
@@ -364,13 +363,13 @@ void applyShopSaleCorrection(BusinessOperationStore& store, const ShopSaleCorrec
             auto found = std::find_if(plan.lines.begin(), plan.lines.end(),
                                       [&](const TargetLine& target) { return target.partId == partId; });
             if (found == plan.lines.end()) {
-                plan.lines.push_back({partId, 0, 0, "", 0});
+                plan.lines.push_back({partId, 0, Money(), "", 0});
                 found = plan.lines.end() - 1;
             }
             // Both at most the bound: the sum cannot overflow.
             found->quantity += line.quantity;
             if (found->quantity > kMaxStockQuantity) throw StateError(kStockQuantityTooLargeText);
-            found->unitPrice = roundMoney2(line.part.selling_price);
+            found->unitPrice = Money::fromRoubles(line.part.selling_price);
             found->name = line.part.name;
             found->expectedStockRevision = line.part.stock_revision;
         }
@@ -383,7 +382,7 @@ void applyShopSaleCorrection(BusinessOperationStore& store, const ShopSaleCorrec
     for (const TargetLine& line : plan.lines) {
         stockLines.push_back({{"part_id", line.partId},
                               {"quantity", line.quantity},
-                              {"unit_price", line.unitPrice},
+                              {"unit_price", moneyJsonReal(line.unitPrice)},
                               {"name", line.name},
                               {"expected_stock_revision", line.expectedStockRevision}});
     }
@@ -399,10 +398,10 @@ void applyShopSaleCorrection(BusinessOperationStore& store, const ShopSaleCorrec
     payload["action"] = input.cancel ? "cancel" : "update";
     payload["target_employee_id"] = plan.sellerId;
     payload["target_stock_lines"] = stockLines;
-    payload["total_amount"] = a.newTotal;
+    payload["total_amount"] = moneyJsonReal(a.newTotal);
     payload["settlement_direction"] = plan.direction;
     payload["settlement_method"] = method.empty() ? Json() : Json(method);
-    payload["settlement_amount"] = input.cancel ? a.oldMoney : roundMoney2(std::fabs(a.delta));
+    payload["settlement_amount"] = moneyJsonReal(input.cancel ? a.oldMoney : std::max(a.delta, -a.delta));
     payload["audit_reason"] = plan.reason;
 
     // The stock lines carry the parts' server ids lower-cased, as the
@@ -419,7 +418,7 @@ std::string preselectedShopSaleRefundMethod(const ShopSaleJournalEntry& sale) {
     return "cash";
 }
 
-std::string shopSaleCancellationText(double total) {
+std::string shopSaleCancellationText(Money total) {
     return "Продажа на " + formatRublesExact(total) + ": деньги вернутся расходом из кассы, товар — на остаток.";
 }
 

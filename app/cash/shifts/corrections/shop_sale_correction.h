@@ -33,7 +33,7 @@ struct ShopSaleCorrectionInput {
     std::string operationId;
     // The server id of the sale's point.
     std::string pointId;
-    double total = 0;
+    Money total;
     ShopSaleJournalEntry sale;
     EmployeeRecord seller;
     std::string paymentMethod;
@@ -54,6 +54,6 @@ using ShopSaleCancelRequest = ShopSaleCancellationChoice;
 // "card" when the first ledger line was paid by card, else "cash".
 std::string preselectedShopSaleRefundMethod(const ShopSaleJournalEntry& sale);
 // "Продажа на <total>: деньги вернутся расходом из кассы, товар — на остаток."
-std::string shopSaleCancellationText(double total);
+std::string shopSaleCancellationText(Money total);
 
 }  // namespace nurv

@@ -6,6 +6,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "core/words/cash_category_words.h"
@@ -149,7 +150,8 @@ const Json& resultOr(const Json& result, const char* key, const Json& correction
     return presentValue(value) ? *value : memberOrNull(correction, fallback);
 }
 
-double journalAmount(const Json& value) { return toDoubleLenient(value); }
+// A stored amount to the kopeck; 0 when it is no number or past the bound.
+Money journalAmount(const Json& value) { return parseExactMoney(value).value_or(Money()); }
 
 Json journalPayload(const Json& row) {
     Json payload = decodeEntityPayload(row);
@@ -232,8 +234,8 @@ std::vector<SaleLedgerLine> parseSaleCashEntries(const Json& value) {
     for (const Json& entry : value) {
         if (!entry.is_object()) continue;
         const std::array<const Json*, 4> fields = firstFieldValues<4>(entry, names);
-        const double amount = journalAmount(valueOrNull(fields[0]));
-        if (!isPositiveMoney(amount)) continue;
+        const Money amount = journalAmount(valueOrNull(fields[0]));
+        if (!amount.isPositive()) continue;
         SaleLedgerLine line;
         line.label = trimmedTextForm(valueOrNull(fields[1]));
         line.amount = amount;
@@ -307,7 +309,7 @@ ShopSaleJournalEntry journalEntryFromLegacyGroup(const HistoricalCashSaleGroup& 
     entry.pointId = group.pointId;
     entry.sellerId = group.employeeId;
     entry.clientId = group.clientId;
-    entry.totalAmount = 0.0;
+    entry.totalAmount = Money();
     for (const SaleLedgerLine& line : group.entries) entry.totalAmount += line.amount;
     entry.ledgerLines = group.entries;
     entry.status = group.syncStatus;
@@ -479,7 +481,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
                         for (const Json& cash : result.at("active_cash_entries")) {
                             if (!cash.is_object()) continue;
                             SaleLedgerLine line = activeCashEntryToLedgerLine(cash, entry.lastReason);
-                            if (moneyToKopecks(line.amount) != 0) entry.ledgerLines.push_back(std::move(line));
+                            if (!line.amount.isZero()) entry.ledgerLines.push_back(std::move(line));
                         }
                     }
                 } else {
@@ -489,7 +491,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
                         for (const Json& split : splits) {
                             if (!split.is_object()) continue;
                             SaleLedgerLine line = saleSplitToLedgerLine(split, entry.lastReason);
-                            if (isPositiveMoney(line.amount)) entry.ledgerLines.push_back(std::move(line));
+                            if (line.amount.isPositive()) entry.ledgerLines.push_back(std::move(line));
                         }
                     }
                 }
@@ -497,7 +499,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
                 operationId = correctionId.empty() ? id : correctionId;
                 baseStatus = journalKey(correction, "_stored_status");
                 ++entry.revision;
-                if (entry.cancelled) entry.bonusAmount = 0;
+                if (entry.cancelled) entry.bonusAmount = Money();
             }
         }
         if (appliedStatus(baseStatus)) {
@@ -506,8 +508,8 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
             const auto delivered = deliveryStatus.find(operationId);
             entry.status = delivered != deliveryStatus.end() ? delivered->second : baseStatus;
         }
-        if (!isPositiveMoney(entry.totalAmount)) {
-            double sum = 0;
+        if (!entry.totalAmount.isPositive()) {
+            Money sum;
             for (const SaleLedgerLine& line : entry.ledgerLines) sum += line.amount;
             entry.totalAmount = sum + entry.bonusAmount;
         }
@@ -528,8 +530,8 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         std::string pointId = journalKey(payload, "point_id");
         if (pointId.empty()) pointId = journalKey(row, "point_id");
         if (!pointPasses(pointId)) continue;
-        const double amount = journalAmount(firstOf(payload, {"final_amount", "amount"}));
-        if (!isPositiveMoney(amount)) continue;
+        const Money amount = journalAmount(firstOf(payload, {"final_amount", "amount"}));
+        if (!amount.isPositive()) continue;
         std::string rowId = journalText(payload, "id");
         if (rowId.empty()) rowId = journalText(row, "entity_id");
         const std::string linkedId = journalKey(payload, "entity_id");

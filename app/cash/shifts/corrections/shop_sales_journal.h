@@ -7,6 +7,7 @@
 
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/business_operation_store.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ namespace nurv {
 
 struct SaleLedgerLine {
     std::string label;
-    double amount = 0;  // negative for money handed back
+    Money amount;  // negative for money handed back
     std::string note;
     std::string paymentMethod;  // as stored
 };
@@ -36,8 +37,8 @@ struct ShopSaleJournalEntry {
     std::string pointId;
     std::string sellerId;
     std::string clientId;
-    double totalAmount = 0;
-    double bonusAmount = 0;
+    Money totalAmount;
+    Money bonusAmount;
     std::vector<SaleLedgerLine> ledgerLines;
     std::vector<ShopSaleLine> stockLines;
     std::string inventoryId;
@@ -49,7 +50,7 @@ struct ShopSaleJournalEntry {
     std::string lastReason;
     std::string settlementDirection;
     std::string settlementMethod;
-    double settlementAmount = 0;
+    Money settlementAmount;
 };
 
 // A stored shop sale as the sales history and the correction dialogs read it.
@@ -68,7 +69,7 @@ int compareShopSalesNewestFirst(const ShopSaleJournalEntry& a, const ShopSaleJou
 bool compareJournalEntriesNewestFirst(const ShopSaleJournalEntry& a, const ShopSaleJournalEntry& b);
 
 // One element of a correction's payment_splits: "Продажа магазина", the
-// amount read leniently (0 when it is no number), the reason, the method.
+// amount read to the kopeck (0 when it is no number), the reason, the method.
 SaleLedgerLine saleSplitToLedgerLine(const Json& split, const std::string& reason);
 // One element of a correction result's active_cash_entries: as a split, an
 // expense negated.

@@ -82,7 +82,7 @@ std::vector<DepositReturnCandidate> listDepositReturnCandidates(EntityCacheStore
             DepositReturnItem line;
             line.itemId = normalizedKey(jsonTextForm(item.value("id", Json())));
             line.bikeId = normalizedKey(textOf(item, "bike_id"));
-            line.price = toDoubleLenient(item.value("price", Json()));
+            line.price = Money::fromRoubles(toDoubleLenient(item.value("price", Json())));
             line.title = bikeTitle(store, line.bikeId);
             line.bikeRevision = bikeRevision(store, line.bikeId);
             candidate.items.push_back(std::move(line));

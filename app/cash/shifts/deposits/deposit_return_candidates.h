@@ -21,7 +21,7 @@ struct DepositReturnItem {
     std::string itemId;
     std::string bikeId;
     std::string title;
-    double price = 0;
+    Money price;
     std::optional<std::int64_t> bikeRevision;
 };
 

@@ -69,10 +69,10 @@ void chainShiftCommand(SqliteDatabase& db, CashCommandStaging& staging) {
     }
     if (payload.contains("observed_expected_amount")) {
         if (const std::optional<double> expected = parseLenientDecimal(payload.at("observed_expected_amount"))) {
-            const double shown = roundToKopecks(*expected);
+            const Money shown = Money::fromRoubles(*expected);
             // The base with what the server confirmed after it was stored.
-            const double current = roundToKopecks(chain.projected.current_amount);
-            if (!isSameMoney(shown, current)) {
+            const Money current = Money::fromRoubles(chain.projected.current_amount);
+            if (shown != current) {
                 throw StateError("Касса изменилась, пока окно смены было открыто: ожидалось " +
                                  formatRublesExact(shown) + ", сейчас " + formatRublesExact(current) +
                                  ". Откройте окно смены ещё раз и проверьте сумму.");

@@ -75,8 +75,10 @@ int cashPointMinimumWidth() {
     return windowsTableHeadingWidth({QStringLiteral("Точка / кто"), 3, QStringLiteral("point")}, true);
 }
 int cashAmountMinimumWidth() {
-    return std::max(kCashAmountHeadingWidth,
-                    dataListCellWidth(cellTitleSubtitle(QString::fromStdString(formatRublesExact(88888.88))), QFont()));
+    return std::max(
+        kCashAmountHeadingWidth,
+        dataListCellWidth(cellTitleSubtitle(QString::fromStdString(formatRublesExact(Money::fromKopecks(8888888)))),
+                          QFont()));
 }
 
 // The narrowest an operations table's card goes: its row's leading and
@@ -98,7 +100,7 @@ void narrowDateField(QWidget* field, QLineEdit* text) {
         calendar->setGeometry(kCashDateWidth - 31, calendar->y(), calendar->width(), calendar->height());
 }
 
-QString kopecksExact(std::int64_t kopecks) { return qs(formatRublesExact(static_cast<double>(kopecks) / 100.0)); }
+QString kopecksExact(std::int64_t kopecks) { return qs(formatRublesExact(Money::fromKopecks(kopecks))); }
 
 // The drawer to the kopeck, or a dash while no drawer could be read.
 QString drawerText(const CashScreenProps& props) {

@@ -93,7 +93,7 @@ std::string cashExpenseEmployeeLabel(const CashOperationRecord& row, const CashE
 // local state, then the date bounds. The screen filters its prepared rows
 // by the same rule (prepareCashScreenRows); the tests compare the two.
 bool cashRowMatchesFilters(const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock,
-                           const std::string& date, const std::string& category, double amount,
+                           const std::string& date, const std::string& category, Money amount,
                            const std::string& paymentType, const std::string& pointName, const std::string& person,
                            const std::string& comment, const std::string& localState);
 
@@ -206,7 +206,7 @@ struct CashJournalRow {
     std::int64_t id = 0;
     std::string date;
     std::string category;
-    double amount = 0;
+    Money amount;
     std::string paymentType;
     std::string pointName;
     std::string person;

@@ -1083,8 +1083,8 @@ QCoro::Task<void> ShellCashShiftFlows::closeRentalReturningDeposit(RentalPoint p
         inputs.rentalId = candidate.rentalId;
         inputs.expectedRevision = candidate.revision;
         for (const DepositReturnItem& item : candidate.items)
-            inputs.items.push_back({item.itemId, item.bikeId, Money::fromRoubles(item.price), item.bikeRevision,
-                                    std::nullopt, std::nullopt});
+            inputs.items.push_back(
+                {item.itemId, item.bikeId, item.price, item.bikeRevision, std::nullopt, std::nullopt});
         inputs.occurredAt = clock->now();
         inputs.depositResolution = RentalCloseDepositResolution{"return", std::nullopt, std::string("cash")};
         co_await buildRentalCloseOperation(operations, std::move(inputs));
@@ -1125,7 +1125,9 @@ QCoro::Task<void> ShellCashShiftFlows::openEncashmentDialog() {
         if (!shift)
             return "Открытая смена на выбранной точке не найдена. Администратор может провести инкассацию без смены.";
         return "Открытая смена: " +
-               joinNonEmptyTexts({shift->employee_name, "ожидается " + formatRublesExact(shift->cash_expected)}, " · ");
+               joinNonEmptyTexts(
+                   {shift->employee_name, "ожидается " + formatRublesExact(Money::fromRoubles(shift->cash_expected))},
+                   " · ");
     };
     inputs.tillOf = [self](const RentalPoint& point) { return self->tillOf(point); };
     const std::vector<EmployeeRecord> employees = shell.employees;

@@ -215,8 +215,8 @@ public:
     // The correction or cancellation of a shop sale; the entry refusals are
     // thrown as StateError, the rest is shown.
     QCoro::Task<void> correctShopSale(ShopSaleJournalEntry sale, EmployeeRecord seller,
-                                      std::vector<ShopSaleCorrectionLine> lines, std::string paymentMethod,
-                                      double total, std::string reason, bool cancel);
+                                      std::vector<ShopSaleCorrectionLine> lines, std::string paymentMethod, Money total,
+                                      std::string reason, bool cancel);
     // The follow-ups of the router's notices that other sections own; a
     // notice offers its action only when the callable is set.
     std::function<QCoro::Task<void>(std::string rentalId, std::string name)> annulRentalWithPreview;

@@ -266,7 +266,7 @@ QCoro::Task<void> ShellCashShiftFlows::cancelShopSaleOfRow(std::string saleId, s
     if (!choice) co_return;
     std::exception_ptr refused;
     try {
-        co_await correctShopSale(sale, *seller, {}, choice->method, 0, choice->reason, true);
+        co_await correctShopSale(sale, *seller, {}, choice->method, Money(), choice->reason, true);
     } catch (...) {
         refused = std::current_exception();
     }
@@ -275,7 +275,7 @@ QCoro::Task<void> ShellCashShiftFlows::cancelShopSaleOfRow(std::string saleId, s
 
 QCoro::Task<void> ShellCashShiftFlows::correctShopSale(ShopSaleJournalEntry sale, EmployeeRecord seller,
                                                        std::vector<ShopSaleCorrectionLine> lines,
-                                                       std::string paymentMethod, double total, std::string reason,
+                                                       std::string paymentMethod, Money total, std::string reason,
                                                        bool cancel) {
     AppShellState& shell = services_.runtime.state;
     const std::optional<LoginRecord> login = shell.loginRecord();

@@ -51,8 +51,9 @@ bool isClosedCachedShift(BusinessOperationStore& cash, const std::string& shiftI
 }
 
 // What a cash row adds to the drawer by its method: an expense takes out.
-double signedCashAmount(const Json& payload) {
-    const double amount = toDoubleLenient(payload.is_object() ? payload.value("amount", Json()) : Json());
+Money signedCashAmount(const Json& payload) {
+    const Money amount =
+        Money::fromRoubles(toDoubleLenient(payload.is_object() ? payload.value("amount", Json()) : Json()));
     return toLowerText(payloadText(payload, "type")) == "expense" ? -amount : amount;
 }
 
@@ -65,9 +66,8 @@ void stageWithDifferenceRows(BusinessOperationStore& cash, const EntityCacheChan
                              const Json& target, CashOperationInput values) {
     const std::vector<RestatedPaymentLine> lines =
         restatePaymentsKeepingOtherShifts(
-            {{payloadText(stored, "shift_id"), payloadText(stored, "payment_method"),
-              Money::fromRoubles(signedCashAmount(stored))}},
-            std::string(), {{payloadText(target, "payment_method"), Money::fromRoubles(signedCashAmount(target)), ""}})
+            {{payloadText(stored, "shift_id"), payloadText(stored, "payment_method"), signedCashAmount(stored)}},
+            std::string(), {{payloadText(target, "payment_method"), signedCashAmount(target), ""}})
             .lines;
     values.general = false;
     if (!values.point) values.point = RentalPoint{0, std::string(), payloadText(stored, "point_id")};
@@ -76,7 +76,7 @@ void stageWithDifferenceRows(BusinessOperationStore& cash, const EntityCacheChan
     if (kept != nullptr) changes.push_back(*kept);
     for (const RestatedPaymentLine& line : lines) {
         CashOperationInput input = values;
-        input.amount = Money::fromRoubles(std::fabs(line.amount.roubles()));
+        input.amount = line.amount.isNegative() ? -line.amount : line.amount;
         input.paymentType = paymentMethodDisplayText(line.method);
         input.category = payloadText(target, "category");
         input.comment = "Исправление операции закрытой смены от " + payloadText(stored, "date");

@@ -4,6 +4,7 @@
 #include "core/base/instant.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/records/money_value.h"
 #include "core/sqlite/sqlite_database.h"
 #include "core/text/money_format.h"
 #include "core/words/payment_type.h"
@@ -40,18 +41,20 @@ std::string shiftDayText(const Instant& effective) {
 // cash when the shift carries one, else (a row without it reads as 0) the
 // opening cash plus that day's cash income less its cash expenses at the
 // shift's point, summed in kopecks.
-double expectedClosingCash(SqliteDatabase& db, const EmployeeShiftRecord& shift, const Instant& effective) {
-    if (shift.cash_expected != 0) return shift.cash_expected;
+Money expectedClosingCash(SqliteDatabase& db, const EmployeeShiftRecord& shift, const Instant& effective) {
+    const Money expected = Money::fromRoubles(shift.cash_expected);
+    if (!expected.isZero()) return expected;
     const std::string day = shiftDayText(effective);
     const std::string point = trimText(shift.point_name);
-    std::int64_t kopecks = moneyToKopecks(shift.cash_start);
+    Money cash = Money::fromRoubles(shift.cash_start);
     // Fixed statements over the two cash tables; the day and point are bound.
     const auto add = [&](const char* sql, int sign) {
         for (const Json& row : db.query(sql, {day, point, point})) {
             const Json type = row.value("payment_type", Json(""));
             if (!isCashPaymentMethod(type.is_string() ? type.get<std::string>() : std::string())) continue;
             const Json amount = row.value("amount", Json(0));
-            kopecks += sign * moneyToKopecks(amount.is_number() ? amount.get<double>() : 0.0);
+            const Money moved = Money::fromRoubles(amount.is_number() ? amount.get<double>() : 0.0);
+            cash += sign > 0 ? moved : -moved;
         }
     };
     add("SELECT amount, payment_type FROM income_cache WHERE substr(date, 1, 10) = ? AND "
@@ -60,18 +63,18 @@ double expectedClosingCash(SqliteDatabase& db, const EmployeeShiftRecord& shift,
     add("SELECT amount, payment_type FROM expense_cache WHERE substr(date, 1, 10) = ? AND "
         "(? = '' OR trim(point_name) = ?)",
         -1);
-    return static_cast<double>(kopecks) / 100.0;
+    return cash;
 }
 
 // A stale shift is closed the way a closed legacy shift is stored:
 // "completed", with its end time and its cash counted. Nobody counted the
 // drawer, so the closing count is the expected cash: the drawer carries on
 // from the figure it already holds and no money appears or disappears.
-Json closedShiftFields(const Instant& effective, const std::string& now, double closingCash) {
+Json closedShiftFields(const Instant& effective, const std::string& now, Money closingCash) {
     Json fields = Json::object();
     fields["status"] = "completed";
     fields["completed_at"] = endOfShiftDay(effective);
-    fields["cash_end"] = closingCash;
+    fields["cash_end"] = moneyJsonReal(closingCash);
     fields["is_cash_closed"] = 1;
     fields["updated_at"] = now;
     return fields;

@@ -114,7 +114,7 @@ std::vector<std::pair<std::string, bool>> reviewRowCells(const EmployeeReviewSum
             {countCell(s.operations), s.operations > 0},
             {countCell(s.changes), s.changes > 0},
             {countCell(s.cashCancellations) + " / " + countCell(s.cancellations), s.cashCancellations > 0},
-            {formatRoubles(s.cashCancellationAmount), s.cashCancellationAmount > 0},
+            {formatRoubles(s.cashCancellationAmount), s.cashCancellationAmount.isPositive()},
             {countCell(s.refunds), s.refunds > 0},
             {countCell(s.amountCorrections) + " / " + countCell(s.paymentCorrections),
              s.amountCorrections > 0 || s.paymentCorrections > 0},

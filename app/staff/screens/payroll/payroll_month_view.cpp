@@ -47,7 +47,7 @@ private:
 
 }  // namespace
 
-QString payrollRubles(double amount) { return toQString(formatRublesExact(amount)); }
+QString payrollRubles(Money amount) { return toQString(formatRublesExact(amount)); }
 
 long long payrollShiftDays(const PayrollEmployeeRow& row) {
     return row.serverShiftDays ? *row.serverShiftDays : static_cast<long long>(row.shifts.size());
@@ -55,11 +55,11 @@ long long payrollShiftDays(const PayrollEmployeeRow& row) {
 
 std::vector<PayrollCardLine> payrollCardLines(const PayrollEmployeeRow& row) {
     std::vector<PayrollCardLine> lines;
-    const double debts = earlierDebtsSum(row);
-    const std::pair<const char*, double> figures[] = {{"За смены", row.shiftsAmount},  {"За ремонты", row.repairBonus},
-                                                      {"За запчасти", row.partsBonus}, {"За велосипеды", row.bikeBonus},
-                                                      {"Авансы", row.advances},        {"Штрафы", row.penalties},
-                                                      {"Уже выплачено", row.paidOut}};
+    const Money debts = earlierDebtsSum(row);
+    const std::pair<const char*, Money> figures[] = {{"За смены", row.shiftsAmount},  {"За ремонты", row.repairBonus},
+                                                     {"За запчасти", row.partsBonus}, {"За велосипеды", row.bikeBonus},
+                                                     {"Авансы", row.advances},        {"Штрафы", row.penalties},
+                                                     {"Уже выплачено", row.paidOut}};
     for (const auto& [label, amount] : figures) lines.push_back({QString::fromUtf8(label), payrollRubles(amount)});
     const std::string month = payrollMonthLabel(payrollMonthKey(row.window.monthStart.toLocal()));
     lines.push_back(
@@ -75,8 +75,8 @@ std::vector<PayrollCardLine> payrollCardLines(const PayrollEmployeeRow& row) {
 }
 
 QString payrollPayButtonText(const PayrollEmployeeRow& row) {
-    const double total = payrollRowTotalToPay(row);
-    if (total > 0) return QStringLiteral("Выплатить зарплату (") + payrollRubles(total) + QStringLiteral(")");
+    const Money total = payrollRowTotalToPay(row);
+    if (total.isPositive()) return QStringLiteral("Выплатить зарплату (") + payrollRubles(total) + QStringLiteral(")");
     return QStringLiteral("Проверить серверный расчёт");
 }
 
@@ -147,7 +147,7 @@ PayrollEmployeeCard::PayrollEmployeeCard(PayrollEmployeeCardInputs inputs, QWidg
     const std::vector<PayrollCardLine> lines = payrollCardLines(row);
     for (std::size_t i = 0; i < lines.size(); ++i) addLine(lines[i], QStringLiteral("payroll-card-line-%1").arg(i));
     layout->addSpacing(8);
-    const Money total = Money::fromRoubles(payrollRowTotalToPay(row));
+    const Money total = payrollRowTotalToPay(row);
     if (inputs.mayChargePenalties) {
         QPushButton* penalty = makeAppButton(QStringLiteral("Начислить штраф"), QStringLiteral("payroll-card-penalty"),
                                              AppButtonLook::outlined);

@@ -27,7 +27,7 @@ struct PayrollCardLine {
 };
 
 // A sum in whole rubles, as the rows and the card show it.
-QString payrollRubles(double amount);
+QString payrollRubles(Money amount);
 
 // The lines of the card's breakdown, debts and total, top to bottom.
 std::vector<PayrollCardLine> payrollCardLines(const PayrollEmployeeRow& row);

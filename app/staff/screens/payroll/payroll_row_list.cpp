@@ -308,12 +308,12 @@ std::vector<PayrollRowCell> employeeCells(const PayrollEmployeeRow& row) {
     cells.push_back({QString(), toQString(row.pointsText), Kind::plain, QString(), true});
     cells.push_back({QString(), payrollRubles(row.shiftsAmount), Kind::plain,
                      QString::fromStdString(russianCount(payrollShiftDays(row), "смена", "смены", "смен"))});
-    const std::pair<double, Kind> figures[] = {{row.repairBonus, Kind::plain}, {row.partsBonus, Kind::plain},
-                                               {row.bikeBonus, Kind::plain},   {row.advances, Kind::plain},
-                                               {row.penalties, Kind::danger},  {row.paidOut, Kind::plain}};
+    const std::pair<Money, Kind> figures[] = {{row.repairBonus, Kind::plain}, {row.partsBonus, Kind::plain},
+                                              {row.bikeBonus, Kind::plain},   {row.advances, Kind::plain},
+                                              {row.penalties, Kind::danger},  {row.paidOut, Kind::plain}};
     for (const auto& [amount, kind] : figures) cells.push_back({QString(), payrollRubles(amount), kind});
-    const double debts = earlierDebtsSum(row);
-    if (debts > 0) {
+    const Money debts = earlierDebtsSum(row);
+    if (debts.isPositive()) {
         cells.push_back({QStringLiteral("debts"), payrollRubles(debts), Kind::debt});
         cells.push_back({QStringLiteral("to-pay"), payrollRubles(payrollRowTotalToPay(row)), Kind::total,
                          QStringLiteral("за месяц ") + payrollRubles(payrollRowPayable(row))});

@@ -216,7 +216,7 @@ QWidget* payrollToolbar(PayrollScreenView* view) {
 }
 
 std::vector<MetricTile> payrollTiles(const PayrollScreenState& state, const PayrollTotals& totals) {
-    const auto rub = [](double amount) { return screenText(formatRublesExact(amount)); };
+    const auto rub = [](Money amount) { return screenText(formatRublesExact(amount)); };
     const CalendarFields month = state.month.toLocal().fields();
     std::vector<MetricTile> tiles = {
         {QStringLiteral("Месяц"), screenText(monthNameAndYear(QDate(month.year, month.month, 1)))},
@@ -228,7 +228,7 @@ std::vector<MetricTile> payrollTiles(const PayrollScreenState& state, const Payr
         {QStringLiteral("Штрафы"), rub(totals.penaltiesTotal)},
         {QStringLiteral("Уже выплачено"), rub(totals.paidOutTotal)},
     };
-    if (totals.earlierDebtsTotal > 0)
+    if (totals.earlierDebtsTotal.isPositive())
         tiles.push_back({QStringLiteral("Долг прошлых месяцев"), rub(totals.earlierDebtsTotal)});
     else if (state.earlierDebtsLoading)
         tiles.push_back({QStringLiteral("Долг прошлых месяцев"), QStringLiteral("…")});

@@ -141,7 +141,7 @@ public:
     QCoro::Task<bool> showCalculationCheck(SalaryCalculationCheck check) override {
         return showSalaryCalculationCheckDialog(services_.view, std::move(check));
     }
-    QCoro::Task<std::optional<SalaryPayoutChoice>> openSalaryPayoutDialog(EmployeeRecord employee, double offered,
+    QCoro::Task<std::optional<SalaryPayoutChoice>> openSalaryPayoutDialog(EmployeeRecord employee, Money offered,
                                                                           std::vector<std::string> notes) override {
         const ShellPointScope scope = shell_.pointScope();
         std::vector<RentalPoint> points = salaryPayoutOfferedPoints(pointsInUserScope(scope), nextBackend());
@@ -213,7 +213,8 @@ QCoro::Task<std::string> payableLineOf(PayrollShellServices* services, EmployeeR
         const std::string employeeId = trimText(employee.local_ref.value_or(""));
         const PayrollCalculation calculation = co_await services->client().loadPayrollCalculation(employeeId, month);
         co_return advancePayableLine(
-            std::make_pair(calculation.remaining_amount, payrollCalculationNeedsReview(calculation)), month);
+            std::make_pair(payrollAmount(calculation.remaining_amount), payrollCalculationNeedsReview(calculation)),
+            month);
     } catch (const std::exception& error) {
         services->cash->runtime.state.appendDebugLog(std::string("payroll:payable_line error=") + error.what());
     }

@@ -52,7 +52,7 @@ QWidget* suffixed(QLineEdit* field, const QString& caption, QLabel* refusal) {
 
 }  // namespace
 
-SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, double offered,
+SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, Money offered,
                                                 const std::vector<std::string>& notes,
                                                 const std::vector<RentalPoint>& points,
                                                 const std::optional<RentalPoint>& defaultPoint, QWidget* parent) {
@@ -89,8 +89,8 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
     pointBox->setFixedHeight(kFormDropDownHeight);
     layout->addWidget(pointBox);
 
-    QLineEdit* cash = payoutAmountField(QStringLiteral("salary-payout-cash"),
-                                        qtText(salaryPayoutAmountText(Money::fromRoubles(offered))), nullptr);
+    QLineEdit* cash =
+        payoutAmountField(QStringLiteral("salary-payout-cash"), qtText(salaryPayoutAmountText(offered)), nullptr);
     QLineEdit* card = payoutAmountField(QStringLiteral("salary-payout-card"), QStringLiteral("0"), nullptr);
     // As high as the drop-down above them.
     cash->setFixedHeight(kFormDropDownHeight);
@@ -129,8 +129,7 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
         sum->setText(qtText("Сумма выплаты: " + (total ? formatRublesExact(*total) : std::string("—"))));
         const QColor color = !total || total->isZero() ? currentAppColors().warning : currentAppColors().text;
         sum->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(color.name()));
-        const std::string line =
-            total ? salaryPayoutDifferenceLine(*total, Money::fromRoubles(offered)) : std::string();
+        const std::string line = total ? salaryPayoutDifferenceLine(*total, offered) : std::string();
         difference->setText(qtText(line));
         difference->setVisible(!line.empty());
         validation->setVisible(!validation->text().isEmpty());
@@ -148,7 +147,7 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
         pointBox->setValue(choice);
         edited();
     });
-    const QString offeredText = qtText(salaryPayoutAmountText(Money::fromRoubles(offered)));
+    const QString offeredText = qtText(salaryPayoutAmountText(offered));
     const auto split = [cash, card, cashRefusal, cardRefusal, edited](const QString& inCash, const QString& inCard) {
         cash->setText(inCash);
         card->setText(inCard);
@@ -198,7 +197,7 @@ SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, 
 }
 
 QCoro::Task<std::optional<SalaryPayoutChoice>> openSalaryPayoutDialog(QPointer<QWidget> context,
-                                                                      EmployeeRecord employee, double offered,
+                                                                      EmployeeRecord employee, Money offered,
                                                                       std::vector<std::string> notes,
                                                                       std::vector<RentalPoint> points,
                                                                       std::optional<RentalPoint> defaultPoint) {

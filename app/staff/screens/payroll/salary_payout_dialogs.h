@@ -32,13 +32,13 @@ struct SalaryPayoutDialogParts {
 // "salary-payout-cash-error", "salary-payout-card-error" (each field's
 // refusal right under it), "salary-payout-difference", "salary-payout-validation",
 // "salary-payout-submit".
-SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, double offered,
+SalaryPayoutDialogParts buildSalaryPayoutDialog(const EmployeeRecord& employee, Money offered,
                                                 const std::vector<std::string>& notes,
                                                 const std::vector<RentalPoint>& points,
                                                 const std::optional<RentalPoint>& defaultPoint,
                                                 QWidget* parent = nullptr);
 QCoro::Task<std::optional<SalaryPayoutChoice>> openSalaryPayoutDialog(QPointer<QWidget> context,
-                                                                      EmployeeRecord employee, double offered,
+                                                                      EmployeeRecord employee, Money offered,
                                                                       std::vector<std::string> notes,
                                                                       std::vector<RentalPoint> points,
                                                                       std::optional<RentalPoint> defaultPoint);

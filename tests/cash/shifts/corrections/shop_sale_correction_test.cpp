@@ -107,7 +107,7 @@ protected:
         input.cancel = cancel;
         input.operationId = id;
         input.pointId = kIntentPoint;
-        input.total = total;
+        input.total = Money::fromRoubles(total);
         input.sale = journalSale();
         input.seller = seller;
         input.paymentMethod = method;
@@ -156,8 +156,8 @@ TEST_F(ShopSaleCorrectionTest, TheJournalReadsTheSaleWithItsLines) {
     EXPECT_EQ(sale.pointId, kIntentPoint);
     EXPECT_EQ(sale.sellerId, kSeller);
     EXPECT_EQ(sale.clientId, kClient);
-    EXPECT_DOUBLE_EQ(sale.totalAmount, 2000);
-    EXPECT_DOUBLE_EQ(sale.bonusAmount, 200);
+    EXPECT_DOUBLE_EQ(sale.totalAmount.roubles(), 2000);
+    EXPECT_DOUBLE_EQ(sale.bonusAmount.roubles(), 200);
     ASSERT_EQ(sale.ledgerLines.size(), 2u);
     EXPECT_EQ(sale.ledgerLines.front().paymentMethod, "card");
     ASSERT_EQ(sale.stockLines.size(), 2u);
@@ -209,7 +209,7 @@ TEST_F(ShopSaleCorrectionTest, ACancelReturnsStockMoneyBonusAndTheBike) {
     const ShopSaleJournalEntry after = journalSale();
     EXPECT_TRUE(after.cancelled);
     EXPECT_EQ(after.revision, 2);
-    EXPECT_DOUBLE_EQ(after.bonusAmount, 0);
+    EXPECT_DOUBLE_EQ(after.bonusAmount.roubles(), 0);
     EXPECT_EQ(after.lastReason, reason);
     EXPECT_EQ(after.status, "pending");
     EXPECT_EQ(
@@ -243,7 +243,7 @@ TEST_F(ShopSaleCorrectionTest, TheSameCorrectionAgainWritesNothing) {
     applyShopSaleCorrection(*operations, first);
     EXPECT_EQ(snapshot(), before);
     ShopSaleCorrectionInput other = first;
-    other.total = 2600;
+    other.total = Money::fromRoubles(2600);
     EXPECT_EQ(failureOf([&] { applyShopSaleCorrection(*operations, other); }),
               "Shop sale correction operation id is already used by another command.");
     EXPECT_EQ(snapshot(), before);
@@ -332,7 +332,7 @@ TEST_F(ShopSaleCorrectionTest, StockChecksAndRefusalsWriteNothing) {
          "Продажа относится к другой точке."},
         {"reason", [](ShopSaleCorrectionInput& in) { in.reason = " ок "; },
          "Укажите причину корректировки от 3 до 500 символов."},
-        {"below bonus", [](ShopSaleCorrectionInput& in) { in.total = 150; },
+        {"below bonus", [](ShopSaleCorrectionInput& in) { in.total = Money::fromRoubles(150); },
          "Сумма не может быть меньше уже списанных бонусов клиента."},
         {"refund by transfer", [](ShopSaleCorrectionInput& in) { in.paymentMethod = "перевод"; },
          "Для возврата выберите наличные, карту или баланс клиента."},
@@ -376,12 +376,12 @@ TEST_F(ShopSaleCorrectionTest, TheJournalFollowsCorrectionsStatusAndLegacyRows) 
     EXPECT_EQ(journal.front().status, "applied");
     EXPECT_EQ(journal.back().id, "legacy:old-1");
     EXPECT_TRUE(journal.back().legacy);
-    EXPECT_DOUBLE_EQ(journal.back().totalAmount, 400);
+    EXPECT_DOUBLE_EQ(journal.back().totalAmount.roubles(), 400);
 
     applyShopSaleCorrection(*operations, correction(false, 1500, "cash"));
     const ShopSaleJournalEntry updated = journalSale();
     EXPECT_EQ(updated.revision, 2);
-    EXPECT_DOUBLE_EQ(updated.totalAmount, 1500);
+    EXPECT_DOUBLE_EQ(updated.totalAmount.roubles(), 1500);
     EXPECT_EQ(updated.settlementDirection, "refund");
     EXPECT_EQ(updated.status, "pending");
     db().execute("UPDATE next_outbox_events SET status = 'Sent' WHERE entity_id = ?", {kSaleCorrection});
@@ -416,7 +416,7 @@ TEST(ShopSalesJournalReadersTest, LinesAndEntriesAreReadLeniently) {
     const std::vector<SaleLedgerLine> entries = parseSaleCashEntries(
         Json::array({{{"final_amount", "12,5"}, {"amount", 99}, {"payment_type", "Карта"}}, {{"amount", 0.004}}}));
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_DOUBLE_EQ(entries.front().amount, 12.5);
+    EXPECT_DOUBLE_EQ(entries.front().amount.roubles(), 12.5);
     EXPECT_EQ(entries.front().paymentMethod, "Карта");
     EXPECT_TRUE(parseSaleCashEntries(Json("x")).empty());
     EXPECT_TRUE(isShopBikeSaleKey(cashRecordWordKey("Магазин: новый велосипед", "")));
@@ -468,7 +468,7 @@ TEST_F(ShopSaleCorrectionTest, ThePayloadsAreTheRecordedOnesByteForByte) {
         ShopSaleCorrectionInput changed = correction(false, amount + 1700, "cash");
         changed.lines[0].part.selling_price = amount;
         applyShopSaleCorrection(*operations, changed);
-        payloads += "## " + shopSaleCancellationText(amount) + "\n" +
+        payloads += "## " + shopSaleCancellationText(Money::fromRoubles(amount)) + "\n" +
                     testing::storedCashPayloads(db(), ids, "'cash_operations', 'clients'");
         db().execute("DELETE FROM next_entity_cache");
         db().execute("DELETE FROM next_outbox_events");
@@ -477,6 +477,30 @@ TEST_F(ShopSaleCorrectionTest, ThePayloadsAreTheRecordedOnesByteForByte) {
         payloads += testing::storedCashPayloads(db(), ids, "'cash_operations', 'clients'");
     }
     testing::expectGoldenPayloads(payloads, "cash/shifts/golden/shop_sale_correction.golden");
+}
+
+// A sale's correction down to a refund onto the client's balance by amounts
+// with kopecks and inexact as a double, and to the same total paid another
+// way: the staged operations, the cash rows and the client, byte for byte as
+// recorded before the sale's money became one value.
+TEST_F(ShopSaleCorrectionTest, TheSettlementPayloadsAreTheRecordedOnesByteForByte) {
+    testing::RandomIds ids;
+    std::string payloads;
+    const auto reset = [this] {
+        db().execute("DELETE FROM next_entity_cache");
+        db().execute("DELETE FROM next_outbox_events");
+        seedSale();
+    };
+    for (const double refund : {1500.0, 250.5, 0.01, 0.3, 0.1 + 0.2}) {
+        reset();
+        applyShopSaleCorrection(*operations, correction(false, 2000 - refund, "balance"));
+        payloads += "## refund " + formatRublesExact(refund) + "\n" +
+                    testing::storedCashPayloads(db(), ids, "'cash_operations', 'clients'");
+    }
+    reset();
+    applyShopSaleCorrection(*operations, correction(false, 2000, "cash"));
+    payloads += "## paid another way\n" + testing::storedCashPayloads(db(), ids, "'cash_operations', 'clients'");
+    testing::expectGoldenPayloads(payloads, "cash/shifts/golden/shop_sale_settlements.golden");
 }
 
 }  // namespace

@@ -29,15 +29,15 @@ using testing::FakeClock;
 // prepared and memoised filtering must agree with.
 bool cashIncomeMatchesFilters(const CashIncomeRecord& row, const CashScreenFilters& filters,
                               const CashDateBounds& bounds, const Clock& clock) {
-    return cashRowMatchesFilters(filters, bounds, clock, row.date, row.category, row.amount, row.payment_type,
-                                 row.point_name, row.actor_name, row.comment, row.local_state);
+    return cashRowMatchesFilters(filters, bounds, clock, row.date, row.category, Money::fromRoubles(row.amount),
+                                 row.payment_type, row.point_name, row.actor_name, row.comment, row.local_state);
 }
 
 bool cashExpenseMatchesFilters(const CashOperationRecord& row, const CashEmployeeNames& employees,
                                const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock) {
-    return cashRowMatchesFilters(filters, bounds, clock, row.date, row.category, row.amount, row.payment_type,
-                                 row.point_name, cashExpenseEmployeeLabel(row, employees), row.comment,
-                                 row.local_state);
+    return cashRowMatchesFilters(filters, bounds, clock, row.date, row.category, Money::fromRoubles(row.amount),
+                                 row.payment_type, row.point_name, cashExpenseEmployeeLabel(row, employees),
+                                 row.comment, row.local_state);
 }
 
 bool cashShiftMatchesFilters(const EmployeeShiftRecord& row, const CashScreenFilters& filters,

@@ -271,6 +271,8 @@ TEST(ExpenseEditorRulesTest, TextsOfTheEditor) {
     row.category = "Инкассация";
     row.date = "";
     EXPECT_EQ(expenseDeletionMessage(row), "Инкассация · 1\u00a0234,50\u00a0₽");
+    EXPECT_EQ(cashRowDeletionMessage("Расход", std::nullopt, "2026-01-01"), "Расход · 01.01.2026")
+        << "an unreadable amount is left out";
     row.entity_type = " Payroll_Advance ";
     EXPECT_TRUE(isAdvanceCashOperation(row));
     EXPECT_FALSE(isSalaryPayoutRow(row));

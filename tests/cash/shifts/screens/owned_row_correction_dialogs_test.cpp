@@ -55,8 +55,8 @@ SalaryPayoutCorrectionSource payoutSource() {
 ShopSaleJournalEntry saleEntry() {
     ShopSaleJournalEntry sale;
     sale.id = "5e000000-0000-4000-8000-000000000001";
-    sale.totalAmount = 2000;
-    sale.ledgerLines = {{"Продажа магазина", 2000, "", "Карта"}};
+    sale.totalAmount = Money::fromRoubles(2000);
+    sale.ledgerLines = {{"Продажа магазина", Money::fromRoubles(2000), "", "Карта"}};
     return sale;
 }
 

@@ -293,7 +293,7 @@ TEST(ShiftDialogsTest, TheDepositDialogOffersEachRentalOnceOrSaysThereIsNone) {
     candidate.clientName = "Орлова Мария";
     candidate.total = Money::fromRoubles(1500);
     candidate.deposit = Money::fromRoubles(2000);
-    candidate.items = {{"i-1", "b-1", "Forward Apache 27,5", 1500, 3}};
+    candidate.items = {{"i-1", "b-1", "Forward Apache 27,5", Money::fromRoubles(1500), 3}};
     DepositReturnDialogParts listed = buildDepositReturnDialog({{candidate}});
     EXPECT_EQ(listed.dialog->findChild<QWidget*>(QStringLiteral("nurv-v3-cash-deposit-close-no-candidates")), nullptr);
     auto* hand = listed.dialog->findChild<QAbstractButton*>(
@@ -496,7 +496,7 @@ TEST(ShiftDialogsTest, TheDialogsInTheDarkMode) {
     candidate.clientName = "Орлова Мария";
     candidate.total = Money::fromRoubles(1500);
     candidate.deposit = Money::fromRoubles(2000);
-    candidate.items = {{"i-1", "b-1", "Forward Apache 27,5", 1500, 3}};
+    candidate.items = {{"i-1", "b-1", "Forward Apache 27,5", Money::fromRoubles(1500), 3}};
     EncashmentDialogInputs encashment;
     encashment.points = {RentalPoint{1, "Набережная", "p-1"}};
     encashment.point = encashment.points.front();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cash_shifts_fixture.h"
+#include "golden/golden_payloads.h"
 
 namespace nurv {
 namespace {
@@ -70,6 +71,27 @@ TEST_F(LegacyStaleShiftCloseTest, AShiftWithExpectedCashClosesWithIt) {
     ASSERT_EQ(closeAll(), 1);
     EXPECT_DOUBLE_EQ(cashEnd(8).get<double>(), 4200);
     EXPECT_DOUBLE_EQ(queuedCashEnd(8).get<double>(), 4200);
+}
+
+// The queued closes and the cached shifts over expected cash whole, with
+// kopecks, large and inexact as a double, and one summed from the day's
+// rows, byte for byte as recorded before the close's money became one value;
+// recorded again once, where the stored 0.1 + 0.2 (0.30000000000000004) is
+// now read to the kopeck and written 0.3.
+TEST_F(LegacyStaleShiftCloseTest, TheClosesAreTheRecordedOnesByteForByte) {
+    std::int64_t id = 20;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) putShift(++id, 5000, amount);
+    putShift(++id, 0.1, Json());
+    putCashRow("income_cache", 0.2, "Наличные", "2026-03-10");
+    putCashRow("expense_cache", 250.5, "Наличные", "2026-03-10");
+    ASSERT_EQ(closeAll(), 7);
+    testing::RandomIds ids;
+    std::string payloads;
+    for (const Json& row : db().query("SELECT row_id, payload_json FROM outbox_operations ORDER BY rowid"))
+        payloads += row.dump() + "\n";
+    for (const Json& row : db().query("SELECT id, cash_end, status FROM shifts_cache ORDER BY id"))
+        payloads += row.dump() + "\n";
+    testing::expectGoldenPayloads(ids.masked(payloads), "cash/shifts/golden/legacy_stale_shift_close.golden");
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ const DialogCase kCases[] = {
     {"salary payout",
      [](QWidget* window, auto& running) {
          const RentalPoint point{3, "Набережная Северного речного вокзала", std::string("p-3")};
-         keep(running, openSalaryPayoutDialog(window, longNamedEmployee(), 48500,
+         keep(running, openSalaryPayoutDialog(window, longNamedEmployee(), Money::fromRoubles(48500),
                                               {"Часть зарплаты за сентябрь 2026 уже выплачена авансом: 12\u00a0500 "
                                                "₽ "
                                                "наличными из кассы точки «Набережная Северного речного вокзала».",
@@ -125,8 +125,8 @@ const DialogCase kCases[] = {
      [](QWidget* window, auto& running) {
          SalaryCalculationCheck check;
          check.employee = longNamedEmployee();
-         check.expected = 48500;
-         check.offered = 47250;
+         check.expected = Money::fromRoubles(48500);
+         check.offered = Money::fromRoubles(47250);
          check.fromCache = true;
          check.amountsDiffer = true;
          keep(running, showSalaryCalculationCheckDialog(window, check));

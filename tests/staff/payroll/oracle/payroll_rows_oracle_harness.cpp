@@ -130,14 +130,14 @@ int main(int argc, char** argv) {
     for (const nurv::PayrollEmployeeRow& row : *nurv::computePayrollRows(inputs, cache, clock)) {
         rows.push_back(Json{{"employee_id", row.employee.id},
                             {"shift_days", row.shifts.size()},
-                            {"shifts_amount", row.shiftsAmount},
-                            {"repair_bonus", row.repairBonus},
-                            {"parts_basis", row.partsBasis},
-                            {"parts_bonus", row.partsBonus},
-                            {"bike_bonus", row.bikeBonus},
-                            {"advances", row.advances},
-                            {"paid_out", row.paidOut},
-                            {"payable", nurv::payrollRowPayable(row)}});
+                            {"shifts_amount", row.shiftsAmount.roubles()},
+                            {"repair_bonus", row.repairBonus.roubles()},
+                            {"parts_basis", row.partsBasis.roubles()},
+                            {"parts_bonus", row.partsBonus.roubles()},
+                            {"bike_bonus", row.bikeBonus.roubles()},
+                            {"advances", row.advances.roubles()},
+                            {"paid_out", row.paidOut.roubles()},
+                            {"payable", nurv::payrollRowPayable(row).roubles()}});
     }
     std::cout << rows.dump();
     return 0;

@@ -56,7 +56,7 @@ ExpenseFormValues initExpenseForm(const std::optional<CashOperationRecord>& row,
                                   const std::optional<RentalPoint>& defaultPoint, QDate today) {
     ExpenseFormValues values = previous;
     if (row) {
-        values.amountText = formatFieldAmount(row->amount);
+        values.amountText = formatFieldAmount(Money::fromRoubles(row->amount));
         values.comment = row->comment;
         values.date = dateOfRow(row->date, today);
         values.employeeId = row->employee_id;
@@ -164,9 +164,10 @@ std::string cashRowLabel(const std::string& category, const std::string& fallbac
     return label.empty() ? fallback : label;
 }
 
-std::string cashRowDeletionMessage(const std::string& label, double amount, const std::string& date) {
+std::string cashRowDeletionMessage(const std::string& label, const std::optional<Money>& amount,
+                                   const std::string& date) {
     std::string message = label;
-    if (std::isfinite(amount)) message += " · " + formatRublesExact(amount);
+    if (amount) message += " · " + formatRublesExact(*amount);
     // The day as the journal beside the question writes it.
     const std::string day = trimText(date);
     if (const std::optional<Instant> at = parseFlexibleDate(std::string_view(day)))
@@ -177,11 +178,11 @@ std::string cashRowDeletionMessage(const std::string& label, double amount, cons
 }
 
 std::string expenseDeletionMessage(const CashOperationRecord& row) {
-    return cashRowDeletionMessage(cashRowLabel(row.category, "Расход"), row.amount, row.date);
+    return cashRowDeletionMessage(cashRowLabel(row.category, "Расход"), exactMoneyOf(row.amount), row.date);
 }
 
 std::string incomeDeletionMessage(const CashIncomeRecord& row) {
-    return cashRowDeletionMessage(cashRowLabel(row.category, "Доход"), row.amount, row.date);
+    return cashRowDeletionMessage(cashRowLabel(row.category, "Доход"), exactMoneyOf(row.amount), row.date);
 }
 
 bool isAdvanceCashOperation(const CashOperationRecord& row) {

@@ -99,9 +99,10 @@ std::string expenseSaveFailureText(const std::string& now, const std::string& be
 
 // A cash row's label: its category in Russian, else the fallback.
 std::string cashRowLabel(const std::string& category, const std::string& fallback);
-// A deletion question's message: the label, whole roubles and the date, the
-// non-empty ones joined with " · ".
-std::string cashRowDeletionMessage(const std::string& label, double amount, const std::string& date);
+// A deletion question's message: the label, the amount (none when the row's
+// is unreadable) and the date, the non-empty ones joined with " · ".
+std::string cashRowDeletionMessage(const std::string& label, const std::optional<Money>& amount,
+                                   const std::string& date);
 // The message with the category, or "Расход" / "Доход".
 std::string expenseDeletionMessage(const CashOperationRecord& row);
 std::string incomeDeletionMessage(const CashIncomeRecord& row);

@@ -288,7 +288,7 @@ QCoro::Task<std::optional<SalaryPayoutMethodChoice>> showSalaryPayoutMethodDialo
 
 namespace {
 
-BrandedDialogParts shopSaleCancelParts(double total, const std::string& initialMethod) {
+BrandedDialogParts shopSaleCancelParts(Money total, const std::string& initialMethod) {
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
     QWidget* body = ownedRowBody(layout);
@@ -323,7 +323,7 @@ BrandedDialogParts shopSaleCancelParts(double total, const std::string& initialM
 
 }  // namespace
 
-ShopSaleCancelDialog::ShopSaleCancelDialog(double total, const std::string& initialMethod,
+ShopSaleCancelDialog::ShopSaleCancelDialog(Money total, const std::string& initialMethod,
                                            std::shared_ptr<std::optional<ShopSaleCancellationChoice>> answer,
                                            QWidget* parent)
     : BrandedDialog(shopSaleCancelParts(total, initialMethod), parent) {

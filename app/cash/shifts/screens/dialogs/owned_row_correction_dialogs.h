@@ -41,7 +41,7 @@ QCoro::Task<std::optional<SalaryPayoutMethodChoice>> showSalaryPayoutMethodDialo
 // the answer and accepts; «Назад» rejects.
 class ShopSaleCancelDialog : public BrandedDialog {
 public:
-    ShopSaleCancelDialog(double total, const std::string& initialMethod,
+    ShopSaleCancelDialog(Money total, const std::string& initialMethod,
                          std::shared_ptr<std::optional<ShopSaleCancellationChoice>> answer, QWidget* parent = nullptr);
 };
 
