@@ -15,6 +15,6 @@
 namespace nurv {
 
 QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentComposition(
-    QPointer<QWidget> context, double paid, std::vector<PaymentMethodAmount> current, bool clientBalanceLocked = false);
+    QPointer<QWidget> context, Money paid, std::vector<PaymentMethodAmount> current, bool clientBalanceLocked = false);
 
 }  // namespace nurv
