@@ -115,10 +115,12 @@ TEST_F(RepairAggregateSaveTest, RefusalsLeaveTheFileUnchanged) {
         {with([](auto& i) { i.parts[0].line_id = kLineA; }), "Duplicate repair line id."},
         {with([](auto& i) { i.services[1].service_id = kServiceA; }), "Одна и та же услуга выбрана дважды."},
         {with([](auto& i) {
-             i.parts.push_back(RepairPartLine{"3d000000-0000-4000-8000-00000000000d", kPartA, 1, Money::fromKopecks(100)});
+             i.parts.push_back(
+                 RepairPartLine{"3d000000-0000-4000-8000-00000000000d", kPartA, 1, Money::fromKopecks(100)});
          }),
          "Одна и та же запчасть выбрана дважды."},
-        {with([](auto& i) { i.parts[0].price = Money::fromKopecks(-100); }), "part price must be finite and non-negative."},
+        {with([](auto& i) { i.parts[0].price = Money::fromKopecks(-100); }),
+         "part price must be finite and non-negative."},
         {with([](auto& i) { i.clientId = "client-1"; }), "client must have a valid server UUID."},
         {with([](auto& i) { i.status = "  "; }), "Repair status is required."},
         {with([](auto& i) { i.expectedRevision = -1; }), "Expected repair revision cannot be negative."},

@@ -96,8 +96,10 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
         if (!partIds.insert(partId).second) throw StateError("Одна запчасть ремонта указана дважды.");
         const double qty = requirePositiveQuantity(Json(line.qty), "part quantity");
         const Money price = requireNonNegativeRounded("part price", line.price);
-        parts.push_back(Json::object(
-            {{"line_id", lineId}, {"part_id", partId}, {"qty", quantityJsonValue(qty)}, {"unit_price", moneyJsonReal(price)}}));
+        parts.push_back(Json::object({{"line_id", lineId},
+                                      {"part_id", partId},
+                                      {"qty", quantityJsonValue(qty)},
+                                      {"unit_price", moneyJsonReal(price)}}));
     }
     c.services = sortedByKey(services, "line_id");
     c.parts = sortedByKey(parts, "line_id");

@@ -65,8 +65,9 @@ RepairLineSet collectRepairLinesForSave(SqliteDatabase& db, const RepairLineSele
             const auto& [record, count] = counted.at(id);
             const std::string lineId =
                 requireServerUuid(std::optional<std::string>(lineIdFor(serviceLineIds, id)), "repair service line");
-            lines.services.push_back(RepairServiceLine{lineId, id, trimText(record->name), static_cast<double>(count),
-                                                       requireNonNegativeMoneyAmount(Json(record->price), "service price")});
+            lines.services.push_back(
+                RepairServiceLine{lineId, id, trimText(record->name), static_cast<double>(count),
+                                  requireNonNegativeMoneyAmount(Json(record->price), "service price")});
         }
     } else {
         for (const Json& row : serviceRows) {
@@ -92,8 +93,9 @@ RepairLineSet collectRepairLinesForSave(SqliteDatabase& db, const RepairLineSele
             const std::string partId = requireServerUuid(part.local_ref, "repair part");
             const std::string lineId =
                 requireServerUuid(std::optional<std::string>(lineIdFor(partLineIds, partId)), "repair part line");
-            lines.parts.push_back(RepairPartLine{lineId, partId, static_cast<double>(chosen->second),
-                                                 requireNonNegativeMoneyAmount(Json(part.selling_price), "part price")});
+            lines.parts.push_back(
+                RepairPartLine{lineId, partId, static_cast<double>(chosen->second),
+                               requireNonNegativeMoneyAmount(Json(part.selling_price), "part price")});
         }
     } else {
         for (const Json& row : partRows) {

@@ -3,8 +3,8 @@
 // the labour/parts split marker, the spread of an amount onto lines, and the
 // signature that compares two payment compositions.
 
-#include "rentals/operations/bodies/validate_rental_admin_correction.h"
 #include "core/text/money.h"
+#include "rentals/operations/bodies/validate_rental_admin_correction.h"
 #include "repairs/operations/lines/repair_lines.h"
 
 #include <string>

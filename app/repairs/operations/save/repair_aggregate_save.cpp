@@ -84,8 +84,10 @@ Json repairAggregateSaveCommand(const RepairAggregateSaveInputs& inputs, const C
         if (!partIds.insert(partId).second) throw StateError("Одна и та же запчасть выбрана дважды.");
         const double qty = requirePositiveQuantity(Json(line.qty), "part quantity");
         const Money price = unitPriceOf(line.price, "part price must be finite and non-negative.");
-        parts.push_back(Json::object(
-            {{"line_id", lineId}, {"part_id", partId}, {"qty", quantityJsonValue(qty)}, {"unit_price", moneyJsonReal(price)}}));
+        parts.push_back(Json::object({{"line_id", lineId},
+                                      {"part_id", partId},
+                                      {"qty", quantityJsonValue(qty)},
+                                      {"unit_price", moneyJsonReal(price)}}));
     }
 
     Json command = repairCommandHead(operationId, "repair_aggregate_save", "repair_aggregate_save.v2", repairId,

@@ -463,8 +463,7 @@ QCoro::Task<bool> saveRepairAskCorrection(RepairEditorSaveShell* shell, SaveRepa
                                                    "очищены.";
     const std::string message =
         "Сумма ремонта изменится с " + formatRublesExact(Money::fromRoubles(repair.price)) + " на " +
-        formatRublesExact(plan.total) + ". " +
-        effect + composition + cashNote +
+        formatRublesExact(plan.total) + ". " + effect + composition + cashNote +
         " Остатки запчастей, финансовые проводки и начисление зарплаты будут пересчитаны автоматически. Если "
         "зарплата за этот период уже выплачена, перерасчёт или переплата будут зафиксированы и автоматически учтены "
         "в будущих выплатах. Укажите причину — она сохранится в журнале.";
