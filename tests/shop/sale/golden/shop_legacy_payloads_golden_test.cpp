@@ -3,7 +3,9 @@
 // sale of parts, a receipt of new bikes, a new bike sold and a new bike
 // model entered, over amounts whole, with kopecks, small, large and a sum
 // inexact as a double. The golden file was recorded from the writers before
-// their money became one value; a change of any byte fails here.
+// their money became one value; a change of any byte fails here. Recorded
+// again once, for the one fault the type mended: a part's prices of
+// 0.1 + 0.2 ₽ patched as 0.30000000000000004 are now 0.3.
 // NURV_RECORD_GOLDEN=1 writes the file anew.
 
 #include "shop/sale/bike_sale_flow.h"
