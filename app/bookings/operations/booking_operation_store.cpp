@@ -216,7 +216,7 @@ std::string BookingOperationStore::createNextBooking(const BookingCreateRequest&
     booking["start_time"] = utcText(start);
     booking["end_time"] = utcText(end);
     booking["prepayment_amount"] = moneyJsonReal(request.prepayment);
-    booking["payment_status"] = bookingPaymentStatusFor(request.total.roubles(), request.prepayment.roubles());
+    booking["payment_status"] = bookingPaymentStatusFor(request.total, request.prepayment);
     booking["comment"] = textOrNull(request.comment);
     booking["created_at"] = nowIso;
     booking["updated_at"] = nowIso;

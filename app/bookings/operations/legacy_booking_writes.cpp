@@ -151,7 +151,7 @@ Json legacyBookingCreatePayload(const LegacyBookingCreate& c, const std::string&
     p["total_price"] = moneyJsonReal(c.total);
     p["prepayment_amount"] = moneyJsonReal(c.prepayment);
     p["payment_type"] = c.prepaymentMethod;
-    p["payment_status"] = bookingPaymentStatusFor(c.total.roubles(), c.prepayment.roubles());
+    p["payment_status"] = bookingPaymentStatusFor(c.total, c.prepayment);
     p["status"] = "reserved";
     p["start_time"] = c.start.toUtc().toIso8601();
     p["end_time"] = end.toUtc().toIso8601();

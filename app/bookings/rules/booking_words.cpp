@@ -106,9 +106,9 @@ std::int64_t bookingDurationMinutes(std::string_view tariffKind, std::int64_t ho
     return kind == "night" ? 870 : 30;
 }
 
-std::string bookingPaymentStatusFor(double total, double prepayment) {
-    if (total > 0 && prepayment >= total) return "paid";
-    if (prepayment > 0) return "partial";
+std::string bookingPaymentStatusFor(Money total, Money prepayment) {
+    if (total.isPositive() && prepayment >= total) return "paid";
+    if (prepayment.isPositive()) return "partial";
     return "unpaid";
 }
 

@@ -7,6 +7,7 @@
 
 #include "cache/records/booking_record.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <string>
@@ -55,6 +56,6 @@ std::int64_t bookingDurationMinutes(std::string_view tariffKind, std::int64_t ho
 
 // "paid" when the total is above 0 and covered, "partial" for a prepayment
 // above 0, else "unpaid".
-std::string bookingPaymentStatusFor(double total, double prepayment);
+std::string bookingPaymentStatusFor(Money total, Money prepayment);
 
 }  // namespace nurv

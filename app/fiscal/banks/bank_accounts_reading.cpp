@@ -22,13 +22,15 @@ std::string bankTextField(const Json& object, const char* key, const std::string
     return bankValueText(object[key]);
 }
 
-double readBankAmountText(const std::string& text) {
+// A number in the text, whole as it stands (from_chars), to the kopeck; 0
+// for a text that is not one and past the bound of money.
+Money readBankAmountText(const std::string& text) {
     const std::string trimmed = trimText(text);
-    double value = 0;
+    double number = 0;
     const char* end = trimmed.data() + trimmed.size();
-    auto [ptr, error] = std::from_chars(trimmed.data(), end, value);
-    if (trimmed.empty() || error != std::errc() || ptr != end) return 0;
-    return value;
+    auto [ptr, error] = std::from_chars(trimmed.data(), end, number);
+    if (trimmed.empty() || error != std::errc() || ptr != end) return Money();
+    return exactMoneyOf(number).value_or(Money());
 }
 
 }  // namespace
@@ -38,7 +40,7 @@ BankMoneyAmount readBankMoneyAmount(const Json& value) {
     const Json& amount = value["amount"];
     // Past the bound of money no amount is read.
     if (amount.is_number()) return {exactMoneyOf(amount.get<double>()).value_or(Money())};
-    if (amount.is_string()) return {exactMoneyOf(readBankAmountText(amount.get<std::string>())).value_or(Money())};
+    if (amount.is_string()) return {readBankAmountText(amount.get<std::string>())};
     return {};
 }
 

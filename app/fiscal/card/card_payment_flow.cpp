@@ -40,7 +40,7 @@ QCoro::Task<std::optional<std::string>> payByCardThroughKassa(KassaCardShell* sh
     request.pointId = binding.connectionKey;
     request.purpose = payment.purpose;
     request.method = "card";
-    request.amountKopecks = toKopecks(payment.amount);
+    request.amountKopecks = payment.amount.kopecks();
     request.occurredAt = shell->clock().now().toLocal();
     request.subjectKind = payment.subjectKind;
     request.subjectId = payment.subjectId;

@@ -7,6 +7,7 @@
 
 #include "cash/shifts/register/kassa_shift_sync.h"
 #include "core/base/clock.h"
+#include "core/text/money.h"
 #include "fiscal/card/terminal_payment.h"
 
 #include <QCoroTask>
@@ -49,7 +50,7 @@ struct KassaCardPayment {
     std::string subjectId;
     std::string subjectKind;
     std::string title;
-    double amount = 0;  // roubles
+    Money amount;
     std::optional<std::string> customerPhone;
     std::vector<KassaPaymentLine> lines;
 };

@@ -15,7 +15,7 @@ QCoro::Task<std::optional<std::string>> refundCardPaymentOnTerminal(KassaCardShe
     request.pointId = binding.connectionKey;
     request.purpose = refund.purpose;
     request.method = "card";
-    request.amountKopecks = toKopecks(refund.amount);
+    request.amountKopecks = refund.amount.kopecks();
     request.occurredAt = shell->clock().now().toLocal();
     request.subjectKind = refund.subjectKind;
     request.subjectId = refund.subjectId;

@@ -5,6 +5,7 @@
 // its refund form, and the result says whether the money went back.
 
 #include "cash/shifts/register/kassa_shift_sync.h"
+#include "core/text/money.h"
 #include "fiscal/card/card_payment_flow.h"
 
 #include <QCoroTask>
@@ -20,7 +21,7 @@ struct KassaCardRefund {
     std::string identity;
     std::string subjectId;
     std::string subjectKind;
-    double amount = 0;  // roubles
+    Money amount;
     std::string purpose = "rental";
     std::string cancelLabel = "Не возвращать";
     std::optional<std::string> refundOf;  // the refunded payment's operation id

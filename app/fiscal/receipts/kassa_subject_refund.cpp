@@ -133,7 +133,7 @@ QCoro::Task<void> refundRepairThroughKassa(KassaSubjectRefundShell* shell, Kassa
             card.identity = identity;
             card.subjectId = refund.subjectId;
             card.subjectKind = refund.subjectKind;
-            card.amount = static_cast<double>(payment.refundableKopecks) / 100.0;
+            card.amount = Money::fromKopecks(payment.refundableKopecks);
             card.purpose = payment.purpose;
             card.refundOf = refundOfPayment(payment);
             card.title = "Возврат оплаты картой";

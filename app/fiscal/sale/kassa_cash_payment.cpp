@@ -8,7 +8,7 @@ std::optional<KassaPaymentRequest> buildKassaCashPayment(const std::optional<Kas
                                                          const KassaCashPayment& payment, std::string operationId,
                                                          Instant occurredAt) {
     if (!binding || payment.method != "cash") return std::nullopt;
-    const std::int64_t kopecks = toKopecks(payment.amount);
+    const std::int64_t kopecks = payment.amount.kopecks();
     if (kopecks <= 0) return std::nullopt;
     KassaPaymentRequest request;
     request.operationId = std::move(operationId);

@@ -3,6 +3,7 @@
 // prints its receipt.
 
 #include "cash/shifts/register/kassa_shift_sync.h"
+#include "core/text/money.h"
 #include "fiscal/api/kassa_requests.h"
 
 #include <optional>
@@ -16,7 +17,7 @@ struct KassaCashPayment {
     std::string purpose;
     std::string subjectId;
     std::string subjectKind;
-    double amount = 0;  // roubles
+    Money amount;
     std::optional<std::string> customerPhone;
     std::vector<KassaPaymentLine> lines;
 };

@@ -21,7 +21,7 @@ QCoro::Task<void> payShopSaleByCard(KassaCardShell* card, KassaReceiptShell* rec
         payment.subjectId = sale.saleId;
         payment.subjectKind = "sale";
         payment.title = "Оплата покупки картой";
-        payment.amount = static_cast<double>(total) / 100.0;
+        payment.amount = Money::fromKopecks(total);
         payment.lines = lines;
         paid = co_await payByCardThroughKassa(card, *binding, payment);
         if (!paid) throw StateError("Оплата картой не прошла — продажа не оформлена.");
@@ -50,7 +50,7 @@ QCoro::Task<void> payShopSaleByCard(KassaCardShell* card, KassaReceiptShell* rec
     cash.purpose = lines.front().purpose;
     cash.subjectId = sale.saleId;
     cash.subjectKind = "sale";
-    cash.amount = static_cast<double>(total) / 100.0;
+    cash.amount = Money::fromKopecks(total);
     cash.lines = lines;
     const std::optional<KassaPaymentRequest> request =
         buildKassaCashPayment(binding, cash, card->newOperationId(), card->clock().now().toLocal());

@@ -3,6 +3,7 @@
 #include "cache/records/projections/inventory_category_labels.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/text/money.h"
 #include "rentals/operations/pricing/rental_price_for_client.h"
 #include "rentals/operations/rules/rental_money.h"
 
@@ -28,9 +29,9 @@ InventoryItemSelection selectInventoryItemForEdit(InventoryCardForm& form, const
     form.category = inventoryCategoryForForm(item.category);
     form.price = formatEditAmount(item.price);  // to the kopeck: an unchanged save keeps it
     try {
-        const double price =
-            rentalPriceForClient(item, pricing.client, quickRentalHours(pricing.hoursText), pricing.clubCard).roubles();
-        selection.rentalPrice = wholeNumber(price);
+        const Money price =
+            rentalPriceForClient(item, pricing.client, quickRentalHours(pricing.hoursText), pricing.clubCard);
+        selection.rentalPrice = wholeNumber(price.roubles());
     } catch (const StateError&) {
         // No usable tariff of the item's category yet: the card still opens.
     }

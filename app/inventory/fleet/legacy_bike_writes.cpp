@@ -7,6 +7,7 @@
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/sqlite/sqlite_database.h"
 #include "core/text/typed_decimal.h"
 #include "inventory/fleet/bike_entity_writes.h"
@@ -52,9 +53,9 @@ void updateCachedRow(SqliteDatabase& tx, const InventoryItemRecord& item, const 
 
 }  // namespace
 
-double parseLegacyInventoryPrice(const std::string& text) {
-    if (trimText(text).empty()) return 0;
-    const std::optional<double> price = readTypedMoney(text);
+Money parseLegacyInventoryPrice(const std::string& text) {
+    if (trimText(text).empty()) return Money();
+    const std::optional<Money> price = readTypedAmount(text);
     if (!price) throw StateError(amountInDigitsText("Введите цену"));
     return *price;
 }
@@ -69,7 +70,7 @@ InventoryItemRecord createBikeLegacy(LegacyFleetWrites& writes, const NewBikeInp
     item.point_id = form.point ? std::optional<std::int64_t>(form.point->id) : std::nullopt;
     item.point_name = form.point ? form.point->name : std::string();
     item.status = "free";
-    item.price = parseLegacyInventoryPrice(priceText);
+    item.price = parseLegacyInventoryPrice(priceText).roubles();
     item.size = trimText(form.size);
     item.has_child_seat = form.has_child_seat;
     item.created_at = now;
@@ -108,7 +109,7 @@ void saveBikeLegacy(LegacyFleetWrites& writes, const InventoryItemRecord& item, 
     fields["point_id"] = form.point ? Json(form.point->id) : pointIdOrNull(item.point_id);
     fields["point_name"] = form.point ? form.point->name : item.point_name;
     fields["status"] = status.empty() ? std::string("free") : status;
-    fields["price"] = parseLegacyInventoryPrice(priceText);
+    fields["price"] = moneyJsonReal(parseLegacyInventoryPrice(priceText));
     fields["size"] = trimText(form.size);
     fields["has_child_seat"] = form.has_child_seat ? 1 : 0;
     fields["local_ref"] = ref;

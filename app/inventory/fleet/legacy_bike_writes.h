@@ -7,6 +7,7 @@
 #include "cache/records/inventory_item_record.h"
 #include "core/base/clock.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "inventory/fleet/bike_records.h"
 #include "sync/legacy/queued_table_operations.h"
 
@@ -25,9 +26,9 @@ struct LegacyFleetWrites {
     std::string deviceId;
 };
 
-// A typed price (readTypedMoney); 0 for an empty field; a StateError for a
+// A typed price (readTypedAmount); 0 for an empty field; a StateError for a
 // text that is no amount, so nothing is written with a guessed price.
-double parseLegacyInventoryPrice(const std::string& text);
+Money parseLegacyInventoryPrice(const std::string& text);
 
 // A "table.create" of the new item and its "pending_create" row under the
 // negative of the current milliseconds; returns the row as cached.

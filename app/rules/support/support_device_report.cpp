@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/json/contract_timestamps.h"
+#include "core/records/money_value.h"
 #include "core/text/diagnostic_redaction.h"
 #include "core/update/update_version.h"
 #include "rules/support/support_heartbeat_vocabulary.h"
@@ -61,9 +62,7 @@ Json supportDeviceReportBody(const SupportDeviceReport& report) {
         json["last_sync_error"] = redactSensitiveText(report.lastSyncError, kSupportSyncErrorLimit);
     }
     putSupportIdIfValid(json, "cash_point_id", report.cashPointId);
-    if (report.localCashAmount && std::isfinite(*report.localCashAmount)) {
-        json["local_cash_amount"] = *report.localCashAmount;
-    }
+    if (report.localCashAmount) json["local_cash_amount"] = moneyJsonReal(*report.localCashAmount);
     if (report.cashObservedAt) json["cash_observed_at"] = formatUtcIsoTimestamp(report.cashObservedAt->toUtc());
     if (const std::string toolId = trimText(report.remoteDesktopToolId); isRemoteDesktopToolId(toolId)) {
         json["remote_support_provider"] = "rudesktop";

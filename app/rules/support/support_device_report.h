@@ -4,6 +4,7 @@
 
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <map>
@@ -29,7 +30,7 @@ struct SupportDeviceReport {
     std::optional<Instant> lastSyncAt;
     std::string lastSyncError;
     std::string cashPointId;
-    std::optional<double> localCashAmount;
+    std::optional<Money> localCashAmount;
     std::optional<Instant> cashObservedAt;
     std::string remoteDesktopToolId;
 };

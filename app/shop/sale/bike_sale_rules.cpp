@@ -99,7 +99,7 @@ BikeSaleView buildBikeSaleView(BikeSaleDialogState& state) {
         if (isAccessorySaleLine(line))
             view.bonusEligible += Money::fromRoubles(line.item.selling_price).times(line.quantity);
     }
-    view.debt = state.client ? state.client->debt_balance : 0;
+    view.debt = state.client ? Money::fromRoubles(state.client->debt_balance) : Money();
     view.bonusLimit =
         std::min(state.client ? Money::fromRoubles(state.client->bonus_balance) : Money(), view.bonusEligible);
     view.clubCardClient = state.client && state.client->has_card;
@@ -108,7 +108,7 @@ BikeSaleView buildBikeSaleView(BikeSaleDialogState& state) {
         if (const std::optional<double> bonus = readBonusField(state.bonusText))
             view.bonusWriteOff = std::min(std::max(Money::fromRoubles(*bonus), Money()), view.bonusLimit);
     }
-    view.total = (view.price + view.extrasTotal - view.bonusWriteOff).roubles() + view.debt;
+    view.total = view.price + view.extrasTotal - view.bonusWriteOff + view.debt;
     view.employeeBonus = view.price.percentShare(newMode ? kNewBikeEmployeeRate : kUsedBikeEmployeeRate);
     return view;
 }

@@ -49,12 +49,11 @@ struct BikeSaleView {
     Money price;
     Money extrasTotal;
     Money bonusEligible;
-    // The client's debt and the total as stored, a part of a kopeck too: a
-    // debt under a kopeck is not announced, but the total carries it.
-    double debt = 0;
+    // The client's debt, read to the kopeck, and the total that carries it.
+    Money debt;
     Money bonusLimit;
     Money bonusWriteOff;
-    double total = 0;
+    Money total;
     Money employeeBonus;  // 5 % of a new bike's price, 10 % of a used one's
     bool clubCardClient = false;
     // bikeSalePriceRefusal: shown under the price field; while it stands the

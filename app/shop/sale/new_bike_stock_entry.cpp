@@ -106,8 +106,8 @@ QCoro::Task<void> saveNewShopBike(ShopSaleHost* host, SaveShopPartCard saveShopP
         change.deviceId = host->legacyDeviceId();
         change.name = name;
         change.point = point;
-        change.purchasePrice = purchasePrice.roubles();
-        change.sellingPrice = sellingPrice.roubles();
+        change.purchasePrice = purchasePrice;
+        change.sellingPrice = sellingPrice;
         change.quantity = quantity;
         change.sku = trimText(article);
         setPartStockQuantity(host->database(), host->clock(), change);

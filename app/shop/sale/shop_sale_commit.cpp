@@ -59,8 +59,8 @@ void writeLegacyShopSale(ShopSaleHost* host, const std::vector<QuickSaleLine>& l
             change.deviceId = deviceId;
             change.name = line.item.name;
             change.point = legacyRecordPoint(host, line.item.point_id, line.item.point_name, point);
-            change.purchasePrice = line.item.purchase_price;
-            change.sellingPrice = line.item.selling_price;
+            change.purchasePrice = Money::fromRoubles(line.item.purchase_price);
+            change.sellingPrice = Money::fromRoubles(line.item.selling_price);
             change.quantity = line.item.quantity - line.quantity;
             change.part = line.item;
             change.sku = line.item.sku;

@@ -250,9 +250,8 @@ void BikeSaleDialog::refresh() {
                       s.employee ? QVariant::fromValue<qlonglong>(s.employee->id) : QVariant());
     clientRow_->present(s.client, busy, s.bonusText, view.clubCardClient, view.bonusRefusal,
                         QStringLiteral("До ") + saleRubles(view.bonusLimit));
-    debtNote_->setVisible(isPositiveMoney(view.debt));
-    debtNote_->setText(QStringLiteral("К оплате автоматически добавлен долг клиента: ") +
-                       saleRubles(Money::fromRoubles(view.debt)));
+    debtNote_->setVisible(view.debt.isPositive());
+    debtNote_->setText(QStringLiteral("К оплате автоматически добавлен долг клиента: ") + saleRubles(view.debt));
 
     SaleComboItems newItems;
     for (const PartStockRecord& item : view.newBikes) {
@@ -318,7 +317,7 @@ void BikeSaleDialog::refresh() {
     extrasNote_->setVisible(view.extrasTotal.isPositive());
     extrasNote_->setText(QStringLiteral("Аксессуары: ") + saleRubles(view.extrasTotal) +
                          QStringLiteral(" · пойдут в обычный бонус запчастей."));
-    total_->setText(QStringLiteral("Итого: ") + figure(Money::fromRoubles(view.total)));
+    total_->setText(QStringLiteral("Итого: ") + figure(view.total));
     setSaleErrorLine(error_, s.error);
     // A price not yet told refused leaves «Продать» to tell it.
     sell_->setEnabled(!busy && !s.submitting && !priceRefusal && !view.bonusRefusal);

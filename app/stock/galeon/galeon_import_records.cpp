@@ -4,6 +4,7 @@
 #include "core/base/value_text_form.h"
 #include "core/json/lenient_double.h"
 #include "core/json/value_coercion.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 
 #include <cmath>
@@ -54,8 +55,8 @@ std::int64_t saturatingQuantitySum(std::int64_t a, std::int64_t b) {
     return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
-void ImportCostSum::add(std::int64_t quantity, double unitPrice) {
-    const std::int64_t price = moneyToKopecks(unitPrice);
+void ImportCostSum::add(std::int64_t quantity, Money unitPrice) {
+    const std::int64_t price = unitPrice.kopecks();
     approximate_ += static_cast<double>(quantity) * kopecksToMoney(price);
     std::int64_t line = 0;
     if (beyondKopecks_ || __builtin_mul_overflow(quantity, price, &line) ||
@@ -101,6 +102,12 @@ double parseMoneyLoose(const Json* value, double fallback) {
     return *number;
 }
 
+std::optional<Money> parseMoneyLooseAmount(const Json* value) {
+    const double number = parseMoneyLoose(value, std::numeric_limits<double>::quiet_NaN());
+    if (std::isnan(number)) return std::nullopt;
+    return exactMoneyOf(number);
+}
+
 std::optional<bool> parseBoolWord(const Json* value) {
     if (value == nullptr || value->is_null()) return std::nullopt;
     if (value->is_boolean()) return value->get<bool>();
@@ -140,8 +147,10 @@ StockImportLine parseStockImportLine(const Json& line) {
     parsed.category = textOf(line, {"category"});
     parsed.action = textOf(line, {"action"});
     parsed.quantity = parseIntLoose(firstPresent(line, {"quantity", "qty"}), 0);
-    parsed.discountedUnitPrice = parseMoneyLoose(
-        firstPresent(line, {"discounted_unit_price", "discounted_purchase_price", "purchase_price", "price"}), 0);
+    parsed.discountedUnitPrice =
+        parseMoneyLooseAmount(
+            firstPresent(line, {"discounted_unit_price", "discounted_purchase_price", "purchase_price", "price"}))
+            .value_or(Money());
     parsed.quantityBefore = parseIntLoose(firstPresent(line, {"quantity_before", "before_quantity"}), 0);
     parsed.errors = parseErrorTexts(firstPresent(line, {"errors", "error"}));
     if (hasKey(line, "correctable_errors") || hasKey(line, "blocking_errors")) {
@@ -208,9 +217,8 @@ GaleonImportSummary parseGaleonImportSummary(const Json& summary, const std::vec
     parsed.positions = whole({"positions", "position_count"}, static_cast<std::int64_t>(lines.size()));
     parsed.totalQuantity = whole({"total_quantity"}, quantity);
     const Json* total = firstPresent(summary, {"total_discounted_cost", "total_cost"});
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double readCost = parseMoneyLoose(total, nan);
-    parsed.totalDiscountedCost = std::isnan(readCost) ? cost.money() : readCost;
+    const std::optional<Money> statedCost = parseMoneyLooseAmount(total);
+    parsed.totalDiscountedCost = statedCost ? statedCost->roubles() : cost.money();
     parsed.createdCount = whole({"create_count", "created_count"}, created);
     parsed.updatedCount = whole({"update_count", "updated_count"}, updated);
     return parsed;
@@ -234,7 +242,7 @@ std::string stockImportDecisionsJson(const std::vector<StockImportLineDecision>&
         item["quantity"] = decision.quantity;
         item["category"] = decision.category;
         item["name"] = decision.name;
-        item["discounted_unit_price"] = decision.discountedUnitPrice;
+        item["discounted_unit_price"] = moneyJsonReal(decision.discountedUnitPrice);
         list.push_back(std::move(item));
     }
     return list.dump();

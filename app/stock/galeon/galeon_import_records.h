@@ -6,6 +6,7 @@
 // lists of texts or objects).
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <map>
@@ -21,7 +22,7 @@ struct StockImportLine {
     std::string name;
     std::string category;
     std::int64_t quantity = 0;
-    double discountedUnitPrice = 0;
+    Money discountedUnitPrice;
     std::string action;  // "create", "increment", "update", "skip", "forced_skip", ...
     std::int64_t quantityBefore = 0;
     std::vector<std::string> errors;
@@ -61,7 +62,7 @@ struct StockImportLineDecision {
     std::int64_t quantity = 0;
     std::string category;
     std::string name;
-    double discountedUnitPrice = 0;
+    Money discountedUnitPrice;
 };
 
 // Missing or null: ""; any other value its text form, trimmed.
@@ -73,6 +74,9 @@ std::int64_t parseIntLoose(const Json* value, std::int64_t fallback);
 // A number itself; a text without white space, U+00A0 and "₽", "," read as
 // ".", as a decimal; else the fallback.
 double parseMoneyLoose(const Json* value, double fallback);
+// What parseMoneyLoose reads, taken to the kopeck (exactMoneyOf); none where
+// it reads nothing and past kMaxMoneyKopecks.
+std::optional<Money> parseMoneyLooseAmount(const Json* value);
 // A boolean itself; "true", "1", "yes", "да" / "false", "0", "no", "нет"
 // (trimmed, any case); else nothing.
 std::optional<bool> parseBoolWord(const Json* value);
@@ -84,7 +88,7 @@ std::int64_t saturatingQuantitySum(std::int64_t a, std::int64_t b);
 // goes on in doubles, where no kopeck is exact anyway.
 class ImportCostSum {
 public:
-    void add(std::int64_t quantity, double unitPrice);
+    void add(std::int64_t quantity, Money unitPrice);
     double money() const;
 
 private:

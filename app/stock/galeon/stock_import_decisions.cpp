@@ -34,7 +34,7 @@ std::optional<std::int64_t> editorQuantityValue(const StockImportLineEditor& edi
     return readTypedQuantity(editor.quantity);
 }
 
-std::optional<double> editorPriceValue(const StockImportLineEditor& editor) { return readTypedMoney(editor.price); }
+std::optional<Money> editorPriceValue(const StockImportLineEditor& editor) { return readTypedAmount(editor.price); }
 
 std::optional<std::string> editorPriceRefusal(const StockImportLineEditor& editor) {
     if (!editor.include) return std::nullopt;
@@ -76,8 +76,8 @@ std::string stockImportLineProblem(const StockImportLineEditor& editor) {
     if (std::optional<std::string> refusal = typedQuantityRefusal(editor.quantity)) return *refusal;
     const std::optional<std::int64_t> quantity = editorQuantityValue(editor);
     if (saturatingQuantitySum(editor.line.quantityBefore, *quantity) > kMaxStockQuantity) return kStockTooLargeText;
-    const std::optional<double> price = editorPriceValue(editor);
-    if (!price || *price < 0) return "Укажите корректную закупочную цену";
+    const std::optional<Money> price = editorPriceValue(editor);
+    if (!price || price->isNegative()) return "Укажите корректную закупочную цену";
     return {};
 }
 
@@ -116,8 +116,8 @@ std::vector<StockImportLineDecision> collectStockImportDecisions(const std::vect
                                                             : std::string(kNoCategory);
         const std::string name = trimText(editor.name);
         decision.name = !name.empty() ? name : editor.line.name;
-        const std::optional<double> price = editorPriceValue(editor);
-        decision.discountedUnitPrice = price && *price >= 0 ? *price : editor.line.discountedUnitPrice;
+        const std::optional<Money> price = editorPriceValue(editor);
+        decision.discountedUnitPrice = price && !price->isNegative() ? *price : editor.line.discountedUnitPrice;
         decisions.push_back(std::move(decision));
     }
     return decisions;
@@ -134,7 +134,7 @@ StockImportTotals stockImportTotals(const std::vector<StockImportLineEditor>& ed
         ++totals.included;
         const std::int64_t quantity = editorQuantityValue(editor).value_or(0);
         totals.quantity = saturatingQuantitySum(totals.quantity, quantity);
-        cost.add(quantity, editorPriceValue(editor).value_or(0));
+        cost.add(quantity, editorPriceValue(editor).value_or(Money()));
     }
     totals.cost = cost.money();
     return totals;

@@ -32,7 +32,7 @@ std::vector<StockImportLineEditor> stockImportLineEditorsOf(const GaleonImportPr
 
 std::optional<std::int64_t> editorQuantityValue(const StockImportLineEditor& editor);
 // The typed unit price (readTypedMoney); none for a text that is no amount.
-std::optional<double> editorPriceValue(const StockImportLineEditor& editor);
+std::optional<Money> editorPriceValue(const StockImportLineEditor& editor);
 // The refusal under an included line's price field: typedMoneyRefusal, or a
 // negative price; none when the price is usable or the line is excluded.
 std::optional<std::string> editorPriceRefusal(const StockImportLineEditor& editor);

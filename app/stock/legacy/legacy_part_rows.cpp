@@ -6,6 +6,7 @@
 #include "core/base/json.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/records/money_value.h"
 #include "core/sqlite/sqlite_database.h"
 #include "sync/legacy/legacy_operation_queue.h"
 #include "sync/legacy/queued_table_operations.h"
@@ -31,8 +32,8 @@ Json legacyPartFields(const LegacyPartStock& c, const std::string& localRef, con
     }
     fields["point_name"] = c.point ? c.point->name : (part ? part->point_name : std::string());
     fields["quantity"] = c.quantity;
-    fields["purchase_price"] = c.purchasePrice;
-    fields["selling_price"] = c.sellingPrice;
+    fields["purchase_price"] = moneyJsonReal(c.purchasePrice);
+    fields["selling_price"] = moneyJsonReal(c.sellingPrice);
     if (now) fields["created_at"] = *now;
     fields["local_ref"] = localRef;
     return fields;
@@ -55,8 +56,8 @@ void createPartStockLegacy(MainDatabase& database, const Clock& clock, const Leg
     if (fields.at("point_id").is_number_integer()) row.point_id = fields.at("point_id").get<std::int64_t>();
     row.point_name = fields.at("point_name").get<std::string>();
     row.quantity = change.quantity;
-    row.purchase_price = change.purchasePrice;
-    row.selling_price = change.sellingPrice;
+    row.purchase_price = change.purchasePrice.roubles();
+    row.selling_price = change.sellingPrice.roubles();
     row.created_at = now;
     row.local_ref = fields.at("local_ref").get<std::string>();
     row.local_state = "pending_create";

@@ -8,6 +8,7 @@
 #include "cache/records/part_stock_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/clock.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,8 +25,8 @@ struct LegacyPartStock {
     std::string deviceId;
     std::string name;
     std::optional<RentalPoint> point;
-    double purchasePrice = 0;
-    double sellingPrice = 0;
+    Money purchasePrice;
+    Money sellingPrice;
     std::int64_t quantity = 0;            // the new stock
     std::optional<PartStockRecord> part;  // none for a new row
     std::string sku;

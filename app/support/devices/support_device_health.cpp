@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "support/remote_support_admin_calls.h"
 
@@ -12,7 +13,7 @@
 namespace nurv {
 namespace support_device_health_parts {
 
-std::optional<double> readCashText(std::string text) {
+std::optional<Money> readCashText(std::string text) {
     for (char& c : text)
         if (c == ',') c = '.';
     if (text.empty()) return std::nullopt;
@@ -20,7 +21,7 @@ std::optional<double> readCashText(std::string text) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || stop != end) return std::nullopt;
-    return value;
+    return exactMoneyOf(value);
 }
 
 std::string withVersion(const std::string& text, const std::string& version) {
@@ -51,18 +52,18 @@ std::string firstDiagnosticsValue(const Json& diagnostics, std::initializer_list
 }
 
 std::string supportCashText(const std::string& cash) {
-    const std::optional<double> amount = readCashText(cash);
+    const std::optional<Money> amount = readCashText(cash);
     // money-text: the device's own text, which is no number
-    if (!amount || !std::isfinite(*amount)) return cash + " ₽";
+    if (!amount) return cash + " ₽";
     return formatRublesExact(*amount);
 }
 
 bool cashAmountsDiffer(const std::string& displayedCash, const std::string& serverCash) {
-    const std::optional<double> shown = readCashText(displayedCash);
-    const std::optional<double> server = readCashText(serverCash);
+    const std::optional<Money> shown = readCashText(displayedCash);
+    const std::optional<Money> server = readCashText(serverCash);
     if (!shown || !server) return false;
     // A kopeck apart counts (10 against 9.99 too): compared in kopecks.
-    return !isSameMoney(*shown, *server);
+    return *shown != *server;
 }
 
 std::string watchdogStateText(const std::string& state, bool isProtected) {

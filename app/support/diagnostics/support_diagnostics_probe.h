@@ -26,7 +26,7 @@ struct SupportReportContext {
     std::optional<Instant> lastSyncAt;
     std::string lastSyncError;
     std::string cashPointId;
-    std::optional<double> localCashAmount;
+    std::optional<Money> localCashAmount;
     std::optional<Instant> cashObservedAt;
 };
 

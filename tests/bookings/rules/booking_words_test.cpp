@@ -91,9 +91,10 @@ TEST(BookingWordsTest, PaymentStatusOfAPrepayment) {
     };
     for (const Case& c :
          {Case{1000, 1000, "paid"}, Case{1000, 1200, "paid"}, Case{1000, 500, "partial"}, Case{0, 100, "partial"},
-          Case{1000, 0.004, "partial"}, Case{1000, 0, "unpaid"}, Case{0, 0, "unpaid"}}) {
+          // An amount is read to the kopeck: 0,004 is none, a kopeck is a part.
+          Case{1000, 0.004, "unpaid"}, Case{1000, 0.01, "partial"}, Case{1000, 0, "unpaid"}, Case{0, 0, "unpaid"}}) {
         SCOPED_TRACE(std::to_string(c.total) + "/" + std::to_string(c.prepayment));
-        EXPECT_EQ(bookingPaymentStatusFor(c.total, c.prepayment), c.status);
+        EXPECT_EQ(bookingPaymentStatusFor(Money::fromRoubles(c.total), Money::fromRoubles(c.prepayment)), c.status);
     }
 }
 

@@ -188,7 +188,7 @@ TEST(KassaCashPayments, OnlyCashOfAtLeastOneKopeckAtAPointWithARegister) {
     cash.purpose = "goods";
     cash.subjectId = "s-1";
     cash.subjectKind = "sale";
-    cash.amount = 0.005;
+    cash.amount = Money::fromRoubles(0.005);
     const Instant at = Instant::fromMillisSinceEpoch(1767225600000);
     const std::optional<KassaPaymentRequest> sent = buildKassaCashPayment(binding, cash, "id-1", at);
     ASSERT_TRUE(sent.has_value());
@@ -198,9 +198,9 @@ TEST(KassaCashPayments, OnlyCashOfAtLeastOneKopeckAtAPointWithARegister) {
     EXPECT_EQ(sent->operationId, "id-1");
     EXPECT_FALSE(sent->cardExternal);
     EXPECT_FALSE(buildKassaCashPayment(std::nullopt, cash, "id-2", at).has_value());
-    cash.amount = 0.004;
+    cash.amount = Money::fromRoubles(0.004);
     EXPECT_FALSE(buildKassaCashPayment(binding, cash, "id-3", at).has_value());
-    cash.amount = 10;
+    cash.amount = Money::fromKopecks(1000);
     cash.method = "card";
     EXPECT_FALSE(buildKassaCashPayment(binding, cash, "id-4", at).has_value());
     cash.method = "Наличные";  // the method is the register word, not the shown one

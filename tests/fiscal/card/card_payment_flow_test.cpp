@@ -78,7 +78,7 @@ protected:
         payment.subjectId = "r-1";
         payment.subjectKind = "rental";
         payment.title = "Оплата проката картой";
-        payment.amount = 1500.005;
+        payment.amount = Money::fromRoubles(1500.005);
         return payment;
     }
     void SetUp() override { outsideTerminalKeys().clear(); }
@@ -182,7 +182,7 @@ KassaCardRefund rentalRefund() {
     refund.identity = kRefundKey;
     refund.subjectId = "r-1";
     refund.subjectKind = "rental";
-    refund.amount = 500;
+    refund.amount = Money::fromKopecks(50000);
     refund.cancelLabel = "Не закрывать прокат";
     return refund;
 }

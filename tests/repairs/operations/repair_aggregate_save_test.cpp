@@ -115,10 +115,12 @@ TEST_F(RepairAggregateSaveTest, RefusalsLeaveTheFileUnchanged) {
         {with([](auto& i) { i.parts[0].line_id = kLineA; }), "Duplicate repair line id."},
         {with([](auto& i) { i.services[1].service_id = kServiceA; }), "Одна и та же услуга выбрана дважды."},
         {with([](auto& i) {
-             i.parts.push_back(RepairPartLine{"3d000000-0000-4000-8000-00000000000d", kPartA, 1, 1});
+             i.parts.push_back(
+                 RepairPartLine{"3d000000-0000-4000-8000-00000000000d", kPartA, 1, Money::fromKopecks(100)});
          }),
          "Одна и та же запчасть выбрана дважды."},
-        {with([](auto& i) { i.parts[0].price = -1; }), "part price must be finite and non-negative."},
+        {with([](auto& i) { i.parts[0].price = Money::fromKopecks(-100); }),
+         "part price must be finite and non-negative."},
         {with([](auto& i) { i.clientId = "client-1"; }), "client must have a valid server UUID."},
         {with([](auto& i) { i.status = "  "; }), "Repair status is required."},
         {with([](auto& i) { i.expectedRevision = -1; }), "Expected repair revision cannot be negative."},
@@ -143,7 +145,7 @@ TEST_F(RepairAggregateSaveTest, NewRepairWithAnIdAlreadyCachedEvenDeletedIsAConf
 TEST_F(RepairAggregateSaveTest, UnchangedLinesKeepTheirRevisionsAndARemovedLineIsNeverReused) {
     RepairAggregateSaveInputs edit = savedThenEdit();
     edit.parts.clear();
-    edit.services[1].price = 200;
+    edit.services[1].price = Money::fromKopecks(20000);
     buildRepairAggregateSaveCommand(*store, edit);
     EXPECT_EQ(sqlite3Output(file(),
                             "SELECT entity_id, operation, revision, json_extract(payload_json, '$.updated_at') "
@@ -156,7 +158,7 @@ TEST_F(RepairAggregateSaveTest, UnchangedLinesKeepTheirRevisionsAndARemovedLineI
     RepairAggregateSaveInputs again = edit;
     again.expectedRevision = 2;
     again.operationId = "0e000000-0000-4000-8000-0000000000e3";
-    again.parts = {RepairPartLine{kLineP, kPartA, 1, 10}};
+    again.parts = {RepairPartLine{kLineP, kPartA, 1, Money::fromKopecks(1000)}};
     const std::string before = dump();
     EXPECT_EQ(errorOf(again), "Repair line id is already owned by another line.");
     EXPECT_EQ(dump(), before);
@@ -221,7 +223,7 @@ TEST_F(RepairAggregateSaveTest, HeldPrepaymentBoundsTheTotal) {
         RepairAggregateSaveInputs inputs = newRepairInputs();
         inputs.expectedRevision = maxRevisionOfRepair();
         inputs.operationId = operation;
-        inputs.services = {RepairServiceLine{kLineA, kServiceA, "Настройка", 1, labour}};
+        inputs.services = {RepairServiceLine{kLineA, kServiceA, "Настройка", 1, Money::fromRoubles(labour)}};
         inputs.parts.clear();
         return inputs;
     };

@@ -112,22 +112,22 @@ TEST(RepairEditorState, AmountSplitAndFieldFormats) {
     repair.price = 1000;
     repair.parts_ids = "21,21";  // 1200 at today's prices
     RepairAmountSplit split = repairAmountSplit(m, repair);
-    EXPECT_EQ(split.labour, 0);
-    EXPECT_EQ(split.parts, 1200);
+    EXPECT_EQ(split.labour, Money());
+    EXPECT_EQ(split.parts, Money::fromKopecks(120000));
     repair.amount_split_explicit = true;
     repair.labor_amount = 400;
     repair.parts_amount = 600;
     split = repairAmountSplit(m, repair);
-    EXPECT_EQ(split.labour, 400);
-    EXPECT_EQ(split.parts, 600);
+    EXPECT_EQ(split.labour, Money::fromKopecks(40000));
+    EXPECT_EQ(split.parts, Money::fromKopecks(60000));
 
     EXPECT_EQ(formatEditorAmount(1500.0), "1500");
     EXPECT_EQ(formatEditorAmount(1500.5), "1500.50");
     EXPECT_EQ(formatEditorAmount(-3), "0");
     EXPECT_EQ(formatEditorAmount(std::numeric_limits<double>::quiet_NaN()), "0");
-    EXPECT_EQ(parseAmountField(" 12,5 "), 12.5);
-    EXPECT_EQ(parseAmountField("1 500 ₽"), 1500.0);
-    EXPECT_EQ(parseAmountField(""), 0.0);
+    EXPECT_EQ(parseAmountField(" 12,5 "), Money::fromKopecks(1250));
+    EXPECT_EQ(parseAmountField("1 500 ₽"), Money::fromKopecks(150000));
+    EXPECT_EQ(parseAmountField(""), Money());
     EXPECT_EQ(parseAmountField("abc"), std::nullopt);
     EXPECT_EQ(parseAmountField("12abc"), std::nullopt);
     EXPECT_EQ(parseAmountField("1e3"), std::nullopt);
@@ -334,7 +334,8 @@ TEST(RepairEditorTexts, SaveFailureTextsAndTheBar) {
     EXPECT_EQ(repairPaymentMethodLabel(" СБП "), "СБП");
 
     const std::string audit = buildManualRepairPriceAudit(nullptr, std::nullopt, "цена по договорённости", nullptr,
-                                                          1000, 500.5, 1500.5, Instant::fromMillisSinceEpoch(0));
+                                                          Money::fromKopecks(100000), Money::fromKopecks(50050),
+                                                          Money::fromKopecks(150050), Instant::fromMillisSinceEpoch(0));
     EXPECT_NE(audit.find("repair=new"), std::string::npos);
     EXPECT_NE(audit.find("actor=unknown | repair=new | point=unknown | итого=1500.50 | работа=1000 | "
                          "запчасти=500.50 | причина=цена по договорённости"),
@@ -415,7 +416,7 @@ TEST(RepairPaymentCompositionForm, StartTextsAndTheCheck) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const RepairCompositionCheck check = checkRepairComposition(row.paid, row.texts);
+        const RepairCompositionCheck check = checkRepairComposition(Money::fromRoubles(row.paid), row.texts);
         EXPECT_EQ(check.error, row.error);
         for (std::size_t i = 0; i < check.fieldRefusals.size(); ++i) {
             const bool refused = row.refused && row.refused->first == i;

@@ -51,7 +51,7 @@ protected:
         inputs.point = point;
         inputs.employee = master;
         inputs.occurredAt = clock.now();
-        inputs.services = {RepairServiceLine{kLineA, kServiceA, "Настройка", 1, price}};
+        inputs.services = {RepairServiceLine{kLineA, kServiceA, "Настройка", 1, Money::fromRoubles(price)}};
         inputs.totalAmount = Money::fromRoubles(price);
         inputs.reason = "Скидка постоянному клиенту";
         inputs.workDescription = "KR_REPAIR_SPLIT labor=800 parts=0";
@@ -85,11 +85,11 @@ TEST_F(RepairFinancialCorrectionTest, InputChecksComeBeforeTheDatabase) {
         {with([](auto& i) { i.services[0].qty = 1e9 + 1; }),
          "Количество не может быть больше 1\u00a0000\u00a0000\u00a0000."},
         {with([](auto& i) {
-             i.services.push_back(RepairServiceLine{kLineB, kServiceA, "x", 1, 0});
+             i.services.push_back(RepairServiceLine{kLineB, kServiceA, "x", 1, Money()});
          }),
          "Одна услуга ремонта указана дважды."},
         {with([](auto& i) {
-             i.parts = {RepairPartLine{kLineA, kPartA, 1, 0}};
+             i.parts = {RepairPartLine{kLineA, kPartA, 1, Money()}};
          }),
          "Один идентификатор строки ремонта указан дважды."},
         {with([](auto& i) { i.totalAmount = Money::fromRoubles(800.01); }),
@@ -131,8 +131,8 @@ TEST_F(RepairFinancialCorrectionTest, InputChecksComeBeforeTheDatabase) {
 
 TEST_F(RepairFinancialCorrectionTest, LinesTotalsAndSplitsOfThePayload) {
     RepairFinancialCorrectionInputs inputs = correctionTo(10.01);
-    inputs.services = {RepairServiceLine{kLineB, kServiceB, "b", 1.5, 10.01},
-                       RepairServiceLine{kLineA, kServiceA, "a", 1.5, 10.01}};
+    inputs.services = {RepairServiceLine{kLineB, kServiceB, "b", 1.5, Money::fromKopecks(1001)},
+                       RepairServiceLine{kLineA, kServiceA, "a", 1.5, Money::fromKopecks(1001)}};
     inputs.totalAmount = Money::fromRoubles(30.03);
     EXPECT_EQ(errorOf(inputs), "Итоговая сумма не совпадает с суммой услуг и запчастей.");
     inputs.totalAmount = Money::fromRoubles(30.04);
@@ -276,9 +276,9 @@ TEST_F(RepairFinancialCorrectionTest, PartStockOfAnIssuedRepair) {
     seedRow("parts", kPartA,
             Json::object({{"id", kPartA}, {"name", "Тормоз"}, {"qty", 1}, {"point_id", kRepairPoint}}));
     RepairFinancialCorrectionInputs inputs = correctionTo(1000);
-    inputs.parts = {RepairPartLine{kLineP, kPartA, 2, 0}};
+    inputs.parts = {RepairPartLine{kLineP, kPartA, 2, Money()}};
     EXPECT_EQ(errorOf(inputs), "Недостаточно запчасти \"Тормоз\": остаток 1, требуется 2.");
-    inputs.parts = {RepairPartLine{kLineP, kPartA, 1, 0}};
+    inputs.parts = {RepairPartLine{kLineP, kPartA, 1, Money()}};
     buildRepairFinancialCorrection(*store, inputs);
     EXPECT_EQ(payloadOf("parts", kPartA).at("qty"), 0);
     EXPECT_EQ(payloadOf("repair_parts", kLineP).at("writeoff_status"), "written_off");
@@ -300,7 +300,7 @@ TEST_F(RepairFinancialCorrectionTest, PartStockUnderQuantityIsCorrectedUnderThat
     seedRow("parts", kPartA,
             Json::object({{"id", kPartA}, {"name", "Тормоз"}, {"quantity", 8}, {"point_id", kRepairPoint}}));
     RepairFinancialCorrectionInputs inputs = correctionTo(1000);
-    inputs.parts = {RepairPartLine{kLineP, kPartA, 2, 0}};
+    inputs.parts = {RepairPartLine{kLineP, kPartA, 2, Money()}};
     buildRepairFinancialCorrection(*store, inputs);
     const Json part = payloadOf("parts", kPartA);
     EXPECT_EQ(part.at("quantity"), 6);

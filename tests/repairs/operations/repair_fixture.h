@@ -68,9 +68,9 @@ protected:
         inputs.occurredAt = clock.now();
         inputs.operationId = kRepairOperation;
         inputs.actor = master;
-        inputs.services = {RepairServiceLine{kLineA, kServiceA, " Настройка ", 1, 300},
-                           RepairServiceLine{kLineB, kServiceB, "Смазка", 2, 150.5}};
-        inputs.parts = {RepairPartLine{kLineP, kPartA, 1, 499.99}};
+        inputs.services = {RepairServiceLine{kLineA, kServiceA, " Настройка ", 1, Money::fromKopecks(30000)},
+                           RepairServiceLine{kLineB, kServiceB, "Смазка", 2, Money::fromKopecks(15050)}};
+        inputs.parts = {RepairPartLine{kLineP, kPartA, 1, Money::fromKopecks(49999)}};
         inputs.point = point;
         inputs.problemText = " Скрипит ";
         inputs.repairId = kRepairId;

@@ -9,7 +9,7 @@ namespace {
 class RepairLedgerTest : public RepairDatabaseTest {
 protected:
     std::string splits(std::int64_t revision, const char* method, double paid) {
-        const auto lines = resolveRepairPaymentSplits(*store, revision, method, kRepairId, paid);
+        const auto lines = resolveRepairPaymentSplits(*store, revision, method, kRepairId, Money::fromRoubles(paid));
         if (!lines) return "none";
         std::string text;
         for (const PaymentMethodAmount& line : *lines) {
@@ -35,7 +35,8 @@ TEST_F(RepairLedgerTest, HeldPrepaymentCountsLiveRowsOnly) {
     seedRow("cash_operations", "4d000000-0000-4000-8000-000000000004",
             Json::object({{"entity_type", "repair_issue_payment"}, {"entity_id", kRepairId}, {"amount", 10}}));
     forgetDerivedColumns({"cash_operations"});
-    EXPECT_EQ(loadHeldRepairPrepayment(*store, std::string(" ") + kRepairId), Money::fromKopecks(50000));
+    // Each stored amount is read to the kopeck: 700 - 200,01.
+    EXPECT_EQ(loadHeldRepairPrepayment(*store, std::string(" ") + kRepairId), Money::fromKopecks(49999));
 }
 
 TEST_F(RepairLedgerTest, CompositionSources) {

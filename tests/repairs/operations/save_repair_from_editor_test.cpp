@@ -64,7 +64,7 @@ public:
         co_return true;
     }
     std::optional<EmployeeShiftRecord> usableShiftAtPoint(const RentalPoint&) override { return shift; }
-    std::optional<double> cashInDrawer(const RentalPoint&) override { return std::nullopt; }
+    std::optional<Money> cashInDrawer(const RentalPoint&) override { return std::nullopt; }
     bool paidAmountIsHeldPrepayment(const RepairRecord&) override { return false; }
     void showOperationError(const std::string& title, const std::string& message) override {
         errors.push_back(title + ": " + message);
@@ -543,7 +543,7 @@ TEST_F(SaveRepairFromEditorTest, EachEditedFieldIsReadBackByTheRepairsList) {
         seedRow("services", kServiceA, {{"id", kServiceA}, {"name", "Настройка"}, {"price", 300}});
         seedRow("services", kServiceB, {{"id", kServiceB}, {"name", "Смазка"}, {"price", 150}});
         RepairAggregateSaveInputs inputs = newRepairInputs();
-        inputs.services = {RepairServiceLine{kLineA, kServiceA, "Настройка", 1, 300}};
+        inputs.services = {RepairServiceLine{kLineA, kServiceA, "Настройка", 1, Money::fromKopecks(30000)}};
         inputs.parts = {};
         inputs.workText = "Настройка";
         buildRepairAggregateSaveCommand(*store, inputs);

@@ -27,7 +27,7 @@ using CompositionAnswer = std::optional<std::optional<std::vector<PaymentMethodA
 QCoro::Task<void> askComposition(QPointer<QWidget> context, double paid, std::vector<PaymentMethodAmount> current,
                                  bool locked, CompositionAnswer* out) {
     std::optional<std::vector<PaymentMethodAmount>> answer =
-        co_await repairPaymentComposition(context, paid, std::move(current), locked);
+        co_await repairPaymentComposition(context, Money::fromRoubles(paid), std::move(current), locked);
     *out = std::move(answer);
 }
 

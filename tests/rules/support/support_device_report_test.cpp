@@ -32,7 +32,7 @@ SupportDeviceReport fullSupportReport() {
     report.cacheCounts = {{"clients", 10}, {"cash/ops", 2}};
     report.lastSyncAt = Instant::fromMillisSinceEpoch(1'780'000'000'000);
     report.cashPointId = "point-1";
-    report.localCashAmount = 1500.5;
+    report.localCashAmount = Money::fromKopecks(150050);
     report.cashObservedAt = Instant::fromMillisSinceEpoch(1'780'000'060'000);
     report.remoteDesktopToolId = " 123456789 ";
     return report;
@@ -87,7 +87,8 @@ TEST(SupportDeviceReportTest, OptionalKeysStayOutWithoutAValue) {
     report.architecture = "   ";
     report.currentPointId.clear();
     report.cashPointId = "точка";
-    report.localCashAmount = std::numeric_limits<double>::infinity();
+    // An infinite drawer is no amount: its reader gives none.
+    report.localCashAmount = exactMoneyOf(std::numeric_limits<double>::infinity());
     report.cashObservedAt.reset();
     report.lastSyncAt.reset();
     report.remoteDesktopToolId = "1234";

@@ -25,8 +25,8 @@ public:
         change.deviceId = "device-1";
         change.name = "Stern Motion";
         change.point = RentalPoint{1, "Набережная", std::string("p-1")};
-        change.purchasePrice = 20000;
-        change.sellingPrice = 30000;
+        change.purchasePrice = Money::fromKopecks(2000000);
+        change.sellingPrice = Money::fromKopecks(3000000);
         change.quantity = quantity;
         change.sku = "SM-1";
         return change;

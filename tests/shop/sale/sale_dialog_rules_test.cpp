@@ -347,7 +347,7 @@ TEST_F(SaleDialogRulesTest, BikeSaleEdgeCases) {
     EXPECT_EQ(view.bonusLimit, Money::fromKopecks(30000));
     EXPECT_EQ(view.bonusWriteOff, Money::fromKopecks(15000));
     EXPECT_EQ(view.employeeBonus, Money::fromKopecks(150000));
-    EXPECT_EQ(view.total, 15000 + 1200 - 150 + 250);
+    EXPECT_EQ(view.total, Money::fromKopecks((15000 + 1200 - 150 + 250) * 100));
     // More than the limit: the total shows the capped write-off, the sale is refused.
     state->bonusText = "400";
     view = buildBikeSaleView(*state);
@@ -382,12 +382,16 @@ TEST_F(SaleDialogRulesTest, BikeSaleEdgeCases) {
     chooseBikeSaleMode(*state, "old");
     runTask(submitBikeSale(state));
     EXPECT_EQ(state->error, "Нет свободного старого велосипеда");
-    // A small debt is not announced but paid.
+    // A small debt is paid with the bike. The debt is read to the kopeck:
+    // 0,004 is none, a kopeck is paid.
     ClientRecord small = client;
     small.debt_balance = 0.004;
     chooseBikeSaleClient(*state, small);
     EXPECT_EQ(state->bonusText, "0");
-    EXPECT_NEAR(buildBikeSaleView(*state).total, 15000.004, 1e-9);
+    EXPECT_EQ(buildBikeSaleView(*state).total, Money::fromKopecks(1500000));
+    small.debt_balance = 0.01;
+    chooseBikeSaleClient(*state, small);
+    EXPECT_EQ(buildBikeSaleView(*state).total, Money::fromKopecks(1500001));
 }
 
 TEST_F(SaleDialogRulesTest, AUsedBikeAt15000WithOneAccessoryIsSoldWithTheTenPercentIncome) {

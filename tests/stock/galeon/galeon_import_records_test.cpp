@@ -79,7 +79,7 @@ TEST(GaleonImportReaders, BlockingErrorsAndIncludeFlagOfALine) {
     EXPECT_EQ(fallbacks.productCode, "TB-26");
     EXPECT_EQ(fallbacks.name, "Камера");
     EXPECT_EQ(fallbacks.quantity, 4);
-    EXPECT_DOUBLE_EQ(fallbacks.discountedUnitPrice, 210.5);
+    EXPECT_EQ(fallbacks.discountedUnitPrice, Money::fromKopecks(21050));
     EXPECT_EQ(fallbacks.quantityBefore, 3);
 }
 
@@ -154,7 +154,7 @@ TEST(GaleonImportReaders, ASummaryCountBelowZeroFallsBackToTheLines) {
 }
 
 TEST(GaleonImportReaders, DecisionsJsonKeepsTheKeyOrder) {
-    StockImportLineDecision decision{"abc", true, 3, "Колёса", "Камера", 12.5};
+    StockImportLineDecision decision{"abc", true, 3, "Колёса", "Камера", Money::fromKopecks(1250)};
     EXPECT_EQ(stockImportDecisionsJson({decision}),
               R"([{"line_id":"abc","include":true,"quantity":3,"category":"Колёса","name":"Камера",)"
               R"("discounted_unit_price":12.5}])");

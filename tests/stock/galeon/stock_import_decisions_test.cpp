@@ -20,7 +20,7 @@ StockImportLine line(std::string id, std::string action = "create") {
     l.name = "Цепь";
     l.category = "Трансмиссия";
     l.quantity = 2;
-    l.discountedUnitPrice = 150;
+    l.discountedUnitPrice = Money::fromKopecks(15000);
     l.action = std::move(action);
     l.quantityBefore = 5;
     return l;
@@ -109,7 +109,7 @@ TEST(StockImportDecisions, TheFirstFailingCheckOfAnIncludedLine) {
     }
     StockImportLineEditor comma = stockImportLineEditorOf(line(safeId('a')));
     comma.price = "12,5";
-    EXPECT_EQ(editorPriceValue(comma), std::optional<double>(12.5));
+    EXPECT_EQ(editorPriceValue(comma), Money::fromKopecks(1250));
 }
 
 // The server's quantities are not bounded: the totals and the balance of
@@ -153,7 +153,7 @@ TEST(StockImportDecisions, TotalsAreExactToTheKopeck) {
         for (const auto& [quantity, price] : c.lines) {
             StockImportLine l = line(safeId(static_cast<char>('a' + lines.size())));
             l.quantity = quantity;
-            l.discountedUnitPrice = price;
+            l.discountedUnitPrice = Money::fromRoubles(price);
             lines.push_back(l);
         }
         const GaleonImportPreview preview = previewOf(lines);
@@ -202,7 +202,7 @@ TEST(StockImportDecisions, ExcludingAnInvalidLineKeepsTheServersValuesAndFreesTh
     ASSERT_EQ(decisions.size(), 2u);
     EXPECT_EQ(decisions[0].name, "Цепь KMC");
     EXPECT_EQ(decisions[0].quantity, 3);
-    EXPECT_DOUBLE_EQ(decisions[0].discountedUnitPrice, 100.5);
+    EXPECT_EQ(decisions[0].discountedUnitPrice, Money::fromKopecks(10050));
     EXPECT_TRUE(decisions[0].include);
     EXPECT_EQ(decisions[1].name, "Цепь");
     EXPECT_EQ(decisions[1].quantity, 2);

@@ -27,7 +27,7 @@ GaleonImportPreview onePartPreview() {
     line.name = "Цепь";
     line.category = "Трансмиссия";
     line.quantity = 2;
-    line.discountedUnitPrice = 150;
+    line.discountedUnitPrice = Money::fromKopecks(15000);
     line.action = "create";
     line.quantityBefore = 5;
     GaleonImportPreview preview;
@@ -50,7 +50,7 @@ TEST(StockImportPriceFieldTest, TheTypedPriceIsReadOrRefusedUnderTheField) {
         if (c.kopecks) {
             EXPECT_FALSE(error->isVisible()) << c.label();
             EXPECT_TRUE(apply->isEnabled()) << c.label();
-            EXPECT_EQ(editorPriceValue(dialog.editors().at(0)), c.roubles()) << c.label();
+            EXPECT_EQ(editorPriceValue(dialog.editors().at(0)), Money::fromKopecks(*c.kopecks)) << c.label();
             continue;
         }
         EXPECT_TRUE(error->isVisible()) << c.label();

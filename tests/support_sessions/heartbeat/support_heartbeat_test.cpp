@@ -87,7 +87,8 @@ public:
     bool diagnosticsFail = false;
     std::optional<DeviceSession> device = DeviceSession{kDevice, "device-key-secret", "point-1"};
     std::optional<std::string> userId = std::string("user-7");
-    SupportReportContext context{"install-1", "point-1", std::nullopt, "", "point-1", 1500.5, std::nullopt};
+    SupportReportContext context{"install-1", "point-1", std::nullopt, "", "point-1", Money::fromKopecks(150050),
+                                 std::nullopt};
     std::int64_t deadLetters = 0;
     int flushes = 0;
     std::vector<std::string> ran;

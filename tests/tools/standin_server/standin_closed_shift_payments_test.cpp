@@ -428,7 +428,7 @@ RepairFinancialCorrectionInputs repairCorrection(StandinClosedShiftPaymentsTest&
     in.employee = t.employee;
     in.shift = t.openShift();
     in.occurredAt = t.at();
-    in.services = {RepairServiceLine{kRepairLine, kService, "Настройка", 1, total}};
+    in.services = {RepairServiceLine{kRepairLine, kService, "Настройка", 1, Money::fromRoubles(total)}};
     in.totalAmount = Money::fromRoubles(total);
     in.paidAmount = Money::fromRoubles(paid);
     in.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 800}};

@@ -93,13 +93,12 @@ Money writeCorrectionCashRows(EntityCacheStore& cache, SqliteDatabase& tx, const
             for (const Json& row : loadLiveChildRows(tx, "cash_operations", "entity_id", c.repairId)) {
                 const Json payload = decodeEntityPayload(row);
                 if (!isReplacedPaymentRow(payload)) continue;
-                const double amount = toDoubleLenient(payload.value("amount", Json()));
+                const Money amount = Money::fromRoubles(toDoubleLenient(payload.value("amount", Json())));
                 paymentRows.push_back(row);
                 const std::string shiftId = payloadMemberText(payload, "shift_id");
                 held.push_back(
                     {shiftId, payloadMemberText(payload, "payment_method"),
-                     Money::fromRoubles(
-                         toLowerText(trimText(payloadMemberText(payload, "type"))) == "expense" ? -amount : amount),
+                     toLowerText(trimText(payloadMemberText(payload, "type"))) == "expense" ? -amount : amount,
                      isCachedShiftOpen(tx, shiftId)});
             }
         }

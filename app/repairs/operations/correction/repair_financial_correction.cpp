@@ -80,12 +80,12 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
         if (!lineIds.insert(lineId).second) throw StateError("Один идентификатор строки ремонта указан дважды.");
         if (!serviceIds.insert(serviceId).second) throw StateError("Одна услуга ремонта указана дважды.");
         const double qty = requirePositiveQuantity(Json(line.qty), "service quantity");
-        const double price = requireNonNegativeMoney(Json(line.price), "service price");
+        const Money price = requireNonNegativeRounded("service price", line.price);
         services.push_back(Json::object({{"line_id", lineId},
                                          {"service_id", serviceId},
                                          {"name", trimText(line.name)},
                                          {"qty", quantityJsonValue(qty)},
-                                         {"unit_price", price}}));
+                                         {"unit_price", moneyJsonReal(price)}}));
     }
     std::set<std::string> partIds;
     Json parts = Json::array();
@@ -95,9 +95,11 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
         if (!lineIds.insert(lineId).second) throw StateError("Один идентификатор строки ремонта указан дважды.");
         if (!partIds.insert(partId).second) throw StateError("Одна запчасть ремонта указана дважды.");
         const double qty = requirePositiveQuantity(Json(line.qty), "part quantity");
-        const double price = requireNonNegativeMoney(Json(line.price), "part price");
-        parts.push_back(Json::object(
-            {{"line_id", lineId}, {"part_id", partId}, {"qty", quantityJsonValue(qty)}, {"unit_price", price}}));
+        const Money price = requireNonNegativeRounded("part price", line.price);
+        parts.push_back(Json::object({{"line_id", lineId},
+                                      {"part_id", partId},
+                                      {"qty", quantityJsonValue(qty)},
+                                      {"unit_price", moneyJsonReal(price)}}));
     }
     c.services = sortedByKey(services, "line_id");
     c.parts = sortedByKey(parts, "line_id");

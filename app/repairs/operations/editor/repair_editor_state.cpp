@@ -119,34 +119,37 @@ RepairQuantities repairPartQuantities(const RepairEditorModel& model, const Repa
     return counts;
 }
 
-double partsCostOf(const RepairEditorModel& model, const RepairQuantities& quantities) {
-    double sum = 0;
+Money partsCostOf(const RepairEditorModel& model, const RepairQuantities& quantities) {
+    Money sum;
     for (const PartStockRecord& part : editorPartsCatalog(model)) {
         const auto it = quantities.find(part.id);
-        if (it != quantities.end()) sum += part.selling_price * static_cast<double>(it->second);
+        if (it != quantities.end()) sum += Money::fromRoubles(part.selling_price).times(it->second);
     }
     return sum;
 }
 
-double servicesCostOf(const RepairEditorModel& model, const RepairQuantities& quantities) {
-    double sum = 0;
+Money servicesCostOf(const RepairEditorModel& model, const RepairQuantities& quantities) {
+    Money sum;
     for (const ServiceRecord& service : model.services) {
         const auto it = quantities.find(service.id);
-        if (it != quantities.end()) sum += service.price * static_cast<double>(it->second);
+        if (it != quantities.end()) sum += Money::fromRoubles(service.price).times(it->second);
     }
     return sum;
 }
 
 RepairAmountSplit repairAmountSplit(const RepairEditorModel& model, const RepairRecord& repair) {
-    const double computedParts = partsCostOf(model, repairPartQuantities(model, repair));
+    const Money computedParts = partsCostOf(model, repairPartQuantities(model, repair));
+    const Money price = Money::fromRoubles(repair.price);
     RepairAmountSplit split;
     if (!repair.amount_split_explicit) {
         split.parts = computedParts;
-        split.labour = std::max(0.0, repair.price - split.parts);
+        split.labour = std::max(Money(), price - split.parts);
         return split;
     }
-    split.parts = repair.parts_amount > 0 ? repair.parts_amount : computedParts;
-    split.labour = repair.labor_amount > 0 ? repair.labor_amount : std::max(0.0, repair.price - split.parts);
+    const Money storedParts = Money::fromRoubles(repair.parts_amount);
+    const Money storedLabour = Money::fromRoubles(repair.labor_amount);
+    split.parts = storedParts.isPositive() ? storedParts : computedParts;
+    split.labour = storedLabour.isPositive() ? storedLabour : std::max(Money(), price - split.parts);
     return split;
 }
 
@@ -157,10 +160,16 @@ std::string formatEditorAmount(double value) {
     return fixedPointText(cents / 100, 2);
 }
 
-std::optional<double> parseAmountField(const std::string& text) {
-    if (trimText(text).empty()) return 0.0;
+std::string formatEditorAmount(Money value) {
+    if (!value.isPositive()) return "0";
+    if (value.kopecks() % 100 == 0) return std::to_string(value.kopecks() / 100);
+    return formatMoneyTwoDecimals(value);
+}
+
+std::optional<Money> parseAmountField(const std::string& text) {
+    if (trimText(text).empty()) return Money();
     if (typedNonNegativeMoneyRefusal(text)) return std::nullopt;
-    return readTypedMoney(text);
+    return readTypedAmount(text);
 }
 
 namespace {
@@ -195,23 +204,23 @@ namespace {
 
 // The sum or difference of two amount fields; none while either does not
 // read.
-std::optional<double> fieldsSum(const std::string& a, const std::string& b) {
-    const std::optional<double> x = parseAmountField(a);
-    const std::optional<double> y = parseAmountField(b);
+std::optional<Money> fieldsSum(const std::string& a, const std::string& b) {
+    const std::optional<Money> x = parseAmountField(a);
+    const std::optional<Money> y = parseAmountField(b);
     if (!x || !y) return std::nullopt;
     return *x + *y;
 }
 
-std::optional<double> fieldsRest(const std::string& total, const std::string& parts) {
-    const std::optional<double> x = parseAmountField(total);
-    const std::optional<double> y = parseAmountField(parts);
+std::optional<Money> fieldsRest(const std::string& total, const std::string& parts) {
+    const std::optional<Money> x = parseAmountField(total);
+    const std::optional<Money> y = parseAmountField(parts);
     if (!x || !y) return std::nullopt;
-    return std::max(0.0, *x - *y);
+    return std::max(Money(), *x - *y);
 }
 
 // A field that follows the others shows no figure while one of them is
 // refused.
-std::string followingAmountText(const std::optional<double>& amount) {
+std::string followingAmountText(const std::optional<Money>& amount) {
     return amount ? formatEditorAmount(*amount) : std::string();
 }
 
@@ -237,7 +246,7 @@ void selectRepairIntoEditor(RepairEditorModel& model, const RepairRecord& repair
     s.laborAmountText = formatEditorAmount(split.labour);
     s.partsAmountText = formatEditorAmount(split.parts);
     s.totalAmountText = formatEditorAmount(split.labour + split.parts);
-    s.paidAmountText = formatEditorAmount(repair.paid_amount);
+    s.paidAmountText = formatEditorAmount(Money::fromRoubles(repair.paid_amount));
     s.paymentMethodLabel = normalizePaymentMethodLabel(repair.payment_type);
     s.paymentStatus = trimText(repair.payment_status).empty() ? std::string("unpaid") : repair.payment_status;
     s.acceptedAt = repairEditorDate(repair.created_at);
@@ -271,8 +280,8 @@ void resetRepairEditorState(RepairEditorModel& model, std::optional<RentalPoint>
 
 void recalculateRepairEditorAmounts(RepairEditorModel& model) {
     RepairEditorState& s = model.state;
-    const double works = servicesCostOf(model, s.serviceQuantities);
-    const double parts = partsCostOf(model, s.partQuantities);
+    const Money works = servicesCostOf(model, s.serviceQuantities);
+    const Money parts = partsCostOf(model, s.partQuantities);
     if (!model.administrator || !s.laborAmountEdited) s.laborAmountText = formatEditorAmount(works);
     if (!model.administrator || !s.partsAmountEdited) s.partsAmountText = formatEditorAmount(parts);
     if (!s.totalEdited) {

@@ -11,6 +11,7 @@
 #include "cache/records/service_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 #include "rentals/operations/bodies/validate_rental_admin_correction.h"
 #include "repairs/operations/vocabulary/repair_id_lists.h"
 
@@ -83,21 +84,22 @@ RepairQuantities inferServiceQuantitiesFromText(const RepairEditorModel& model, 
 RepairQuantities repairServiceQuantities(const RepairEditorModel& model, const RepairRecord& repair);
 RepairQuantities repairPartQuantities(const RepairEditorModel& model, const RepairRecord& repair);
 // Today's catalogue prices times the counts.
-double partsCostOf(const RepairEditorModel& model, const RepairQuantities& quantities);
-double servicesCostOf(const RepairEditorModel& model, const RepairQuantities& quantities);
+Money partsCostOf(const RepairEditorModel& model, const RepairQuantities& quantities);
+Money servicesCostOf(const RepairEditorModel& model, const RepairQuantities& quantities);
 
 struct RepairAmountSplit {
-    double labour = 0;
-    double parts = 0;
+    Money labour;
+    Money parts;
 };
 RepairAmountSplit repairAmountSplit(const RepairEditorModel& model, const RepairRecord& repair);
 
 // "0" for a value that is not finite or not above 0; a whole value without
 // decimals; any other with two.
 std::string formatEditorAmount(double value);
-// The typed amount (readTypedMoney); 0 for an empty field, none for a text
+std::string formatEditorAmount(Money value);
+// The typed amount (readTypedAmount); 0 for an empty field, none for a text
 // that is no amount or an amount below 0.
-std::optional<double> parseAmountField(const std::string& text);
+std::optional<Money> parseAmountField(const std::string& text);
 
 // The refusals shown under the editor's amount fields, none where the field
 // reads (parseAmountField): typedNonNegativeMoneyRefusal of the typed text.

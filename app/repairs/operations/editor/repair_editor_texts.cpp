@@ -92,8 +92,8 @@ std::string describeRepairPayments(const std::vector<PaymentMethodAmount>& lines
 }
 
 std::string buildManualRepairPriceAudit(const LoginRecord* login, const std::optional<RentalPoint>& point,
-                                        const std::string& reason, const RepairRecord* repair, double labour,
-                                        double parts, double total, const Instant& now) {
+                                        const std::string& reason, const RepairRecord* repair, Money labour,
+                                        Money parts, Money total, const Instant& now) {
     std::string actor = login != nullptr ? trimText(login->fullName) : std::string();
     if (actor.empty() && login != nullptr) actor = trimText(login->login);
     if (actor.empty()) actor = "unknown";

@@ -6,6 +6,7 @@
 #include "cache/records/repair_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 #include "rentals/operations/bodies/validate_rental_admin_correction.h"
 #include "session/records/login_record.h"
 
@@ -31,8 +32,8 @@ std::string describeRepairPayments(const std::vector<PaymentMethodAmount>& lines
 
 // Nine parts joined with " | ": who typed which price for which repair and why.
 std::string buildManualRepairPriceAudit(const LoginRecord* login, const std::optional<RentalPoint>& point,
-                                        const std::string& reason, const RepairRecord* repair, double labour,
-                                        double parts, double total, const Instant& now);
+                                        const std::string& reason, const RepairRecord* repair, Money labour,
+                                        Money parts, Money total, const Instant& now);
 
 // The action bar's status line.
 struct RepairEditorBarInputs {

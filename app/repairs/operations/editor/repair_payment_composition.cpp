@@ -3,7 +3,7 @@
 #include "core/base/text.h"
 #include "core/errors/server_rejection.h"
 #include "core/json/lenient_values.h"
-#include "rentals/operations/store/real_from_text.h"
+#include "core/records/money_value.h"
 #include "repairs/operations/store/repair_ledger.h"
 
 #include <exception>
@@ -29,13 +29,13 @@ RepairPaymentCompositionRead readRepairPaymentComposition(BusinessOperationStore
     if (read.repairId.empty()) return read;
     try {
         std::int64_t revision = repair.revision;
-        double paid = repair.paid_amount;
+        Money paid = Money::fromRoubles(repair.paid_amount);
         std::string method = repair.payment_type;
         if (const std::optional<CachedEntityRecord> row =
                 store.entityCache().findCachedEntityById("repairs", read.repairId)) {
             revision = row->revision;
             const Json& storedPaid = row->payload.value("paid_amount", Json());
-            if (const std::optional<double> value = realFromValue(storedPaid)) paid = *value;
+            if (const std::optional<Money> value = parseExactMoney(storedPaid)) paid = *value;
             const Json& storedMethod = row->payload.value("payment_method", Json());
             if (!storedMethod.is_null()) method = jsonTextForm(storedMethod);
         }

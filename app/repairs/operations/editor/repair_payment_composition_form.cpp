@@ -31,7 +31,7 @@ RepairCompositionTexts repairCompositionStartTexts(const std::vector<PaymentMeth
     return texts;
 }
 
-RepairCompositionCheck checkRepairComposition(double paid, const RepairCompositionTexts& texts) {
+RepairCompositionCheck checkRepairComposition(Money paid, const RepairCompositionTexts& texts) {
     RepairCompositionCheck check;
     bool refused = false;
     for (std::size_t i = 0; i < kRepairCompositionMethods.size(); ++i) {
@@ -48,8 +48,8 @@ RepairCompositionCheck checkRepairComposition(double paid, const RepairCompositi
         lines.push_back({kRepairCompositionMethods[i].code, static_cast<double>(kopecks) / 100.0});
         sum += kopecks;
     }
-    if (sum != moneyToKopecks(paid)) {
-        check.error = "Сумма способов " + formatRublesExact(static_cast<double>(sum) / 100.0) +
+    if (sum != paid.kopecks()) {
+        check.error = "Сумма способов " + formatRublesExact(Money::fromKopecks(sum)) +
                       " должна точно совпадать с полем «Оплачено» " + formatRublesExact(paid) + ".";
         return check;
     }

@@ -3,6 +3,7 @@
 // (cash, card, transfer, client balance, in that order) whose sum must equal
 // the paid amount; its starting texts and the check of "Применить".
 
+#include "core/text/money.h"
 #include "rentals/operations/bodies/validate_rental_admin_correction.h"
 
 #include <array>
@@ -42,6 +43,6 @@ struct RepairCompositionCheck {
 };
 // Amounts in kopecks in method order, zero ones left out; a field that does
 // not read refuses the whole, and so does a sum other than the paid amount.
-RepairCompositionCheck checkRepairComposition(double paid, const RepairCompositionTexts& texts);
+RepairCompositionCheck checkRepairComposition(Money paid, const RepairCompositionTexts& texts);
 
 }  // namespace nurv

@@ -91,13 +91,14 @@ Json buildRepairSnapshotLine(const Json& row, const std::string& idKey, const st
     const std::string reference =
         requireServerUuid(Json(payloadMemberText(payload, idKey.c_str())), "repair issue line reference");
     const double quantity = requireFinitePositive(payloadMember(payload, "qty"), "repair issue quantity");
-    const double price = requireFiniteNonNegative(payloadMember(payload, "price"), "repair issue price");
+    const Money price =
+        Money::fromRoubles(requireFiniteNonNegative(payloadMember(payload, "price"), "repair issue price"));
     Json line = Json::object();
     line["line_id"] = lineId;
     line[idKey == "service_id" ? "service_id" : "part_id"] = reference;
     line["quantity"] = fixedDecimalsText(roundDoubleTo(quantity, 3), 3);
-    line["unit_sale_price"] = fixedDecimalsText(roundDoubleTo(price, 2), 2);
-    line["line_total"] = fixedDecimalsText(roundDoubleTo(quantity * price, 2), 2);
+    line["unit_sale_price"] = formatMoneyTwoDecimals(price);
+    line["line_total"] = fixedDecimalsText(roundDoubleTo(quantity * price.roubles(), 2), 2);
     line["category_code"] = categoryCode;
     return line;
 }
@@ -105,16 +106,17 @@ Json buildRepairSnapshotLine(const Json& row, const std::string& idKey, const st
 std::string repairLineSnapshotText(std::vector<Json> serviceLines, std::vector<Json> partLines) {
     sortByLineId(serviceLines);
     sortByLineId(partLines);
-    double total = 0.0;
+    Money total;
     for (const std::vector<Json>* lines : {&serviceLines, &partLines}) {
-        for (const Json& line : *lines) total += realFromText(line.at("line_total").get<std::string>()).value_or(0.0);
+        for (const Json& line : *lines)
+            total += Money::fromRoubles(realFromText(line.at("line_total").get<std::string>()).value_or(0.0));
     }
     Json document = Json::object();
     document["schema_version"] = "repair-line-snapshot.v1";
     document["rounding"] = "ROUND_HALF_UP:0.01-per-line";
     document["service_lines"] = Json(serviceLines);
     document["part_lines"] = Json(partLines);
-    document["total"] = fixedDecimalsText(roundDoubleTo(total, 2), 2);
+    document["total"] = formatMoneyTwoDecimals(total);
     return std::string(kSnapshotHeader) + "\n" + encodeJsonTextCanonical(document);
 }
 

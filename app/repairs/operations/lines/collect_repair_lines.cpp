@@ -65,8 +65,9 @@ RepairLineSet collectRepairLinesForSave(SqliteDatabase& db, const RepairLineSele
             const auto& [record, count] = counted.at(id);
             const std::string lineId =
                 requireServerUuid(std::optional<std::string>(lineIdFor(serviceLineIds, id)), "repair service line");
-            lines.services.push_back(RepairServiceLine{lineId, id, trimText(record->name), static_cast<double>(count),
-                                                       requireNonNegativeMoney(Json(record->price), "service price")});
+            lines.services.push_back(
+                RepairServiceLine{lineId, id, trimText(record->name), static_cast<double>(count),
+                                  requireNonNegativeMoneyAmount(Json(record->price), "service price")});
         }
     } else {
         for (const Json& row : serviceRows) {
@@ -82,7 +83,7 @@ RepairLineSet collectRepairLinesForSave(SqliteDatabase& db, const RepairLineSele
             const std::string serviceId = requireServerUuid(std::optional<std::string>(service), "repair service");
             lines.services.push_back(RepairServiceLine{
                 lineId, serviceId, name, requirePositiveQuantity(payload.value("qty", Json()), "service quantity"),
-                requireNonNegativeMoney(payload.value("price", Json()), "service price")});
+                requireNonNegativeMoneyAmount(payload.value("price", Json()), "service price")});
         }
     }
     if (selection.partsFromSelection) {
@@ -92,8 +93,9 @@ RepairLineSet collectRepairLinesForSave(SqliteDatabase& db, const RepairLineSele
             const std::string partId = requireServerUuid(part.local_ref, "repair part");
             const std::string lineId =
                 requireServerUuid(std::optional<std::string>(lineIdFor(partLineIds, partId)), "repair part line");
-            lines.parts.push_back(RepairPartLine{lineId, partId, static_cast<double>(chosen->second),
-                                                 requireNonNegativeMoney(Json(part.selling_price), "part price")});
+            lines.parts.push_back(
+                RepairPartLine{lineId, partId, static_cast<double>(chosen->second),
+                               requireNonNegativeMoneyAmount(Json(part.selling_price), "part price")});
         }
     } else {
         for (const Json& row : partRows) {
@@ -102,7 +104,7 @@ RepairLineSet collectRepairLinesForSave(SqliteDatabase& db, const RepairLineSele
                 RepairPartLine{requireServerUuid(row.at("entity_id"), "repair part line"),
                                requireServerUuid(payload.value("part_id", Json()), "repair part"),
                                requirePositiveQuantity(payload.value("qty", Json()), "part quantity"),
-                               requireNonNegativeMoney(payload.value("price", Json()), "part price")});
+                               requireNonNegativeMoneyAmount(payload.value("price", Json()), "part price")});
         }
     }
     return lines;

@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "repairs/operations/vocabulary/repair_amounts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,35 +14,49 @@ namespace nurv {
 
 namespace {
 
+// `numerator` / `denominator` (above 0) rounded to a whole, halves away
+// from zero.
+std::int64_t roundedQuotient(__int128 numerator, std::int64_t denominator) {
+    __int128 quotient = numerator / denominator;
+    const __int128 rest = numerator % denominator;
+    const __int128 twice = rest < 0 ? -2 * rest : 2 * rest;
+    if (twice >= denominator) quotient += numerator < 0 ? -1 : 1;
+    return static_cast<std::int64_t>(quotient);
+}
+
 template <typename Line>
-std::vector<Line> distributeOntoLines(const std::vector<Line>& lines, double amount, const char* noLinesMessage,
+std::vector<Line> distributeOntoLines(const std::vector<Line>& lines, Money amount, const char* noLinesMessage,
                                       const char* negativeMessage) {
     if (lines.empty()) {
-        if (isPositiveMoney(amount)) throw StateError(noLinesMessage);
+        if (amount.isPositive()) throw StateError(noLinesMessage);
         return {};
     }
     std::vector<Line> out = lines;
-    double sum = 0;
-    for (const Line& line : out) sum += line.qty * line.price;
+    // The other lines' exact amounts, in thousandths of a kopeck.
+    __int128 others = 0;
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) others += lineAmountMillikopecks(out[i].qty, out[i].price);
     Line& last = out.back();
-    double price = (last.price * last.qty + amount - sum) / last.qty;
-    if (moneyToKopecks(price) < 0) throw StateError(negativeMessage);
-    if (price < 0) price = 0;
-    last.price = price;
+    // The last line's quantity in thousandths; none leaves the line to the
+    // writer's quantity check.
+    const std::int64_t perKopeck = lineAmountMillikopecks(last.qty, Money::fromKopecks(1));
+    if (perKopeck <= 0) return out;
+    // What the amount leaves, per unit, rounded once to the kopeck.
+    const std::int64_t price = roundedQuotient(static_cast<__int128>(amount.kopecks()) * 1000 - others, perKopeck);
+    if (price < 0) throw StateError(negativeMessage);
+    last.price = Money::fromKopecks(price);
     return out;
 }
 
 }  // namespace
 
-std::string formatSplitAmount(double amount) {
-    if (!std::isfinite(amount) || amount < 0) return "0";
-    const double rounded = roundMoney2(amount);
-    if (rounded == std::floor(rounded)) return std::to_string(static_cast<long long>(rounded));
-    return formatMoneyTwoDecimals(rounded);
+std::string formatSplitAmount(Money amount) {
+    if (amount.isNegative()) return "0";
+    if (amount.kopecks() % 100 == 0) return std::to_string(amount.kopecks() / 100);
+    return formatMoneyTwoDecimals(amount);
 }
 
-std::string writeRepairSplitMarker(const std::string& storedWorkText, const std::string& summary, double labour,
-                                   double parts) {
+std::string writeRepairSplitMarker(const std::string& storedWorkText, const std::string& summary, Money labour,
+                                   Money parts) {
     std::string description = trimText(summary);
     if (description.empty()) description = parseRepairSplitNote(storedWorkText).note;
     std::string text = "KR_REPAIR_SPLIT labor=" + formatSplitAmount(labour) + " parts=" + formatSplitAmount(parts);
@@ -49,12 +64,12 @@ std::string writeRepairSplitMarker(const std::string& storedWorkText, const std:
     return text;
 }
 
-std::vector<RepairPartLine> distributeAmountOntoLines(const std::vector<RepairPartLine>& lines, double amount) {
+std::vector<RepairPartLine> distributeAmountOntoLines(const std::vector<RepairPartLine>& lines, Money amount) {
     return distributeOntoLines(lines, amount, "A parts amount requires at least one repair part.",
                                "Parts amount cannot make a part price negative.");
 }
 
-std::vector<RepairServiceLine> distributeAmountOntoLines(const std::vector<RepairServiceLine>& lines, double amount) {
+std::vector<RepairServiceLine> distributeAmountOntoLines(const std::vector<RepairServiceLine>& lines, Money amount) {
     return distributeOntoLines(lines, amount, "A labor amount requires at least one repair service.",
                                "Labor amount cannot make a service price negative.");
 }

@@ -2,6 +2,8 @@
 // The service and part lines of a repair command, each with the stable
 // line id of its row in the entity cache.
 
+#include "core/text/money.h"
+
 #include <string>
 #include <vector>
 
@@ -12,14 +14,14 @@ struct RepairServiceLine {
     std::string service_id;
     std::string name;
     double qty = 0;
-    double price = 0;
+    Money price;  // a unit's
 };
 
 struct RepairPartLine {
     std::string line_id;
     std::string part_id;
     double qty = 0;
-    double price = 0;
+    Money price;  // a unit's
 };
 
 struct RepairLineSet {

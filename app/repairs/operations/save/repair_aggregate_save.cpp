@@ -26,9 +26,9 @@ namespace nurv {
 
 namespace {
 
-double unitPriceOf(double price, const char* message) {
-    if (!std::isfinite(price) || price < 0) throw StateError(message);
-    return roundMoney2(price);
+Money unitPriceOf(Money price, const char* message) {
+    if (price.isNegative()) throw StateError(message);
+    return price;
 }
 
 std::string requireUuidText(const std::string& value, const std::string& label) {
@@ -69,12 +69,12 @@ Json repairAggregateSaveCommand(const RepairAggregateSaveInputs& inputs, const C
         if (!lineIds.insert(lineId).second) throw StateError("Duplicate repair line id.");
         if (!serviceIds.insert(serviceId).second) throw StateError("Одна и та же услуга выбрана дважды.");
         const double qty = requirePositiveQuantity(Json(line.qty), "service quantity");
-        const double price = unitPriceOf(line.price, "service price must be finite and non-negative.");
+        const Money price = unitPriceOf(line.price, "service price must be finite and non-negative.");
         services.push_back(Json::object({{"line_id", lineId},
                                          {"service_id", serviceId},
                                          {"name", trimText(line.name)},
                                          {"qty", quantityJsonValue(qty)},
-                                         {"unit_price", price}}));
+                                         {"unit_price", moneyJsonReal(price)}}));
     }
     Json parts = Json::array();
     for (const RepairPartLine& line : inputs.parts) {
@@ -83,9 +83,11 @@ Json repairAggregateSaveCommand(const RepairAggregateSaveInputs& inputs, const C
         if (!lineIds.insert(lineId).second) throw StateError("Duplicate repair line id.");
         if (!partIds.insert(partId).second) throw StateError("Одна и та же запчасть выбрана дважды.");
         const double qty = requirePositiveQuantity(Json(line.qty), "part quantity");
-        const double price = unitPriceOf(line.price, "part price must be finite and non-negative.");
-        parts.push_back(Json::object(
-            {{"line_id", lineId}, {"part_id", partId}, {"qty", quantityJsonValue(qty)}, {"unit_price", price}}));
+        const Money price = unitPriceOf(line.price, "part price must be finite and non-negative.");
+        parts.push_back(Json::object({{"line_id", lineId},
+                                      {"part_id", partId},
+                                      {"qty", quantityJsonValue(qty)},
+                                      {"unit_price", moneyJsonReal(price)}}));
     }
 
     Json command = repairCommandHead(operationId, "repair_aggregate_save", "repair_aggregate_save.v2", repairId,

@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/normalize_settlement_payment_method.h"
 #include "rentals/operations/rules/payment_composition.h"
@@ -35,7 +36,7 @@ std::optional<std::string> postingMethod(const std::string& account) {
 }
 
 std::optional<std::vector<PaymentMethodAmount>> confirmedCorrectionSplits(SqliteDatabase& db, std::int64_t revision,
-                                                                          const std::string& repairId, double paid) {
+                                                                          const std::string& repairId, Money paid) {
     const std::vector<Json> rows = db.query(
         "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND operation <> "
         "'delete' AND instr(lower(payload_json), ?) > 0 ORDER BY changed_at DESC, cached_at DESC",
@@ -49,14 +50,14 @@ std::optional<std::vector<PaymentMethodAmount>> confirmedCorrectionSplits(Sqlite
         if (result.empty() || ledgerText(result, "repair_id") != repairId) continue;
         if (toIntLenient(result.value("revision", Json()), 0) != revision) continue;
         std::optional<std::vector<PaymentMethodAmount>> splits =
-            parsePaymentComposition(result.value("payment_splits", Json()), Money::fromRoubles(paid));
+            parsePaymentComposition(result.value("payment_splits", Json()), paid);
         if (splits) return splits;
     }
     return std::nullopt;
 }
 
 std::optional<std::vector<PaymentMethodAmount>> ledgerSplits(SqliteDatabase& db, const std::string& repairId,
-                                                             double paid) {
+                                                             Money paid) {
     const std::vector<Json> rows = db.query(
         "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = 'financial_transactions' AND "
         "operation <> 'delete' AND (instr(lower(payload_json), ?) > 0 OR instr(payload_json, "
@@ -92,13 +93,13 @@ std::optional<std::vector<PaymentMethodAmount>> ledgerSplits(SqliteDatabase& db,
     for (const auto& [key, payload] : remaining) {
         const Json metadata = decodeJsonObjectLoose(payload.value("metadata_json", Json()));
         std::optional<std::vector<PaymentMethodAmount>> splits =
-            parsePaymentComposition(metadata.value("payment_splits", Json()), Money::fromRoubles(paid));
+            parsePaymentComposition(metadata.value("payment_splits", Json()), paid);
         if (splits) return splits;
     }
     std::set<std::string> ids;
     for (const auto& entry : remaining) ids.insert(entry.first);
     std::set<std::string> seen;
-    std::map<std::string, double> totals;
+    std::map<std::string, Money> totals;
     const std::vector<Json> postings = db.query(
         "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'financial_postings' AND operation <> "
         "'delete'");
@@ -109,16 +110,16 @@ std::optional<std::vector<PaymentMethodAmount>> ledgerSplits(SqliteDatabase& db,
         seen.insert(transaction);
         if (ledgerText(posting, "side") != "debit") continue;
         const std::optional<std::string> method = postingMethod(trimText(payloadMemberText(posting, "account_code")));
-        const double amount = toDoubleLenient(posting.value("amount", Json()));
-        if (!method || !std::isfinite(amount) || !isPositiveMoney(amount)) return std::nullopt;
-        totals[*method] += amount;
+        const std::optional<Money> amount = parseExactMoney(posting.value("amount", Json()));
+        if (!method || !amount || !amount->isPositive()) return std::nullopt;
+        totals[*method] += *amount;
     }
     if (seen.size() != ids.size()) return std::nullopt;
     Json list = Json::array();
     for (const auto& [method, amount] : totals) {
-        list.push_back(Json::object({{"payment_method", method}, {"amount", amount}}));
+        list.push_back(Json::object({{"payment_method", method}, {"amount", moneyJsonReal(amount)}}));
     }
-    return parsePaymentComposition(list, Money::fromRoubles(paid));
+    return parsePaymentComposition(list, paid);
 }
 
 }  // namespace
@@ -136,16 +137,17 @@ Money sumHeldRepairPrepayment(SqliteDatabase& db, const std::string& repairId) {
                      {trimText(repairId), kTimelineProjectionVersion})) {
         return Money();
     }
-    // The stored amounts are added as they stand and the sum rounded once.
-    double sum = 0;
+    // Each stored amount is read once to the kopeck (an unreadable one as 0).
+    Money sum;
     for (const Json& row : loadLiveChildRows(db, "cash_operations", "entity_id", repairId)) {
         const Json payload = decodeEntityPayload(row);
         if (trimText(payloadMemberText(payload, "entity_type")) != "repair_prepayment") continue;
         if (!trimText(payloadMemberText(payload, "deleted_at")).empty()) continue;
-        const double amount = std::fabs(toDoubleLenient(payload.value("amount", Json())));
+        Money amount = parseExactMoney(payload.value("amount", Json())).value_or(Money());
+        if (amount.isNegative()) amount = -amount;
         sum += ledgerText(payload, "type") == "expense" ? -amount : amount;
     }
-    return Money::fromRoubles(sum);
+    return sum;
 }
 
 Money loadHeldRepairPrepayment(BusinessOperationStore& store, const std::string& repairId) {
@@ -156,16 +158,16 @@ Money loadHeldRepairPrepayment(BusinessOperationStore& store, const std::string&
 std::optional<std::vector<PaymentMethodAmount>> resolveRepairPaymentSplits(SqliteDatabase& db, std::int64_t revision,
                                                                            const std::string& paymentMethod,
                                                                            const std::string& repairId,
-                                                                           double paidAmount) {
+                                                                           Money paidAmount) {
     const std::string id = requireServerUuid(std::optional<std::string>(repairId), "repair");
-    const double paid = requireNonNegativeMoney(Json(paidAmount), "repair paid amount");
-    if (!isPositiveMoney(paid)) return std::vector<PaymentMethodAmount>{};
+    const Money paid = requireNonNegativeRounded("repair paid amount", paidAmount);
+    if (!paid.isPositive()) return std::vector<PaymentMethodAmount>{};
     if (auto splits = confirmedCorrectionSplits(db, revision, id, paid)) return splits;
     if (auto splits = ledgerSplits(db, id, paid)) return splits;
     const std::string method = toLowerText(trimText(paymentMethod));
     if (method.empty() || method == "mixed") return std::nullopt;
     try {
-        return std::vector<PaymentMethodAmount>{{normalizeSettlementPaymentMethod(method), paid}};
+        return std::vector<PaymentMethodAmount>{{normalizeSettlementPaymentMethod(method), paid.roubles()}};
     } catch (const StateError&) {
         return std::nullopt;
     }
@@ -175,7 +177,7 @@ std::optional<std::vector<PaymentMethodAmount>> resolveRepairPaymentSplits(Busin
                                                                            std::int64_t revision,
                                                                            const std::string& paymentMethod,
                                                                            const std::string& repairId,
-                                                                           double paidAmount) {
+                                                                           Money paidAmount) {
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
     return resolveRepairPaymentSplits(*db, revision, paymentMethod, repairId, paidAmount);
 }

@@ -19,7 +19,8 @@
 namespace nurv {
 
 // The live repair_prepayment cash rows of the repair (found on the parent
-// index) without deleted_at: incomes added, expenses subtracted, rounded.
+// index) without deleted_at: incomes added, expenses subtracted, each
+// amount read to the kopeck (parseExactMoney, an unreadable one as 0).
 Money sumHeldRepairPrepayment(SqliteDatabase& db, const std::string& repairId);
 Money loadHeldRepairPrepayment(BusinessOperationStore& store, const std::string& repairId);
 
@@ -31,11 +32,11 @@ Money loadHeldRepairPrepayment(BusinessOperationStore& store, const std::string&
 std::optional<std::vector<PaymentMethodAmount>> resolveRepairPaymentSplits(SqliteDatabase& db, std::int64_t revision,
                                                                            const std::string& paymentMethod,
                                                                            const std::string& repairId,
-                                                                           double paidAmount);
+                                                                           Money paidAmount);
 std::optional<std::vector<PaymentMethodAmount>> resolveRepairPaymentSplits(BusinessOperationStore& store,
                                                                            std::int64_t revision,
                                                                            const std::string& paymentMethod,
                                                                            const std::string& repairId,
-                                                                           double paidAmount);
+                                                                           Money paidAmount);
 
 }  // namespace nurv

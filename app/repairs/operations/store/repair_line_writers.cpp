@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/encode_json_text_canonical.h"
@@ -19,7 +20,8 @@ namespace nurv {
 
 namespace {
 
-double linePriceKopecks(const Json& value) { return std::round(toDoubleLenient(value) * 100.0) / 100.0; }
+// A stored or new unit price to the kopeck.
+Money linePriceOf(const Json& value) { return Money::fromRoubles(toDoubleLenient(value)); }
 
 // The members that decide whether a stored line is the new one.
 Json lineIdentity(const Json& source, bool service, const char* nameKey, const char* priceKey) {
@@ -32,7 +34,7 @@ Json lineIdentity(const Json& source, bool service, const char* nameKey, const c
         identity["part_id"] = source.value("part_id", Json());
     }
     identity["qty"] = toDoubleLenient(source.value("qty", Json()));
-    identity["price"] = linePriceKopecks(source.value(priceKey, Json()));
+    identity["price"] = moneyJsonReal(linePriceOf(source.value(priceKey, Json())));
     return identity;
 }
 

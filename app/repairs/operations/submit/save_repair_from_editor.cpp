@@ -48,10 +48,10 @@ struct SaveRepairPlan {
     std::vector<PartStockRecord> parts;
     bool servicesKnown = true;
     bool partsKnown = true;
-    double labour = 0;
-    double partsAmount = 0;
-    double total = 0;
-    double paid = 0;
+    Money labour;
+    Money partsAmount;
+    Money total;
+    Money paid;
     std::optional<std::string> settlementMethod;
     std::string correctionReason;
     bool compositionChanged = false;
@@ -61,6 +61,7 @@ struct SaveRepairPlan {
 };
 
 bool saveRepairAbove(double x) { return isPositiveMoney(x); }
+bool saveRepairAbove(Money x) { return x.isPositive(); }
 
 std::string saveRepairServerId(const std::optional<std::string>& text) {
     return normalizedKey(text.value_or(std::string()));
@@ -95,9 +96,9 @@ bool isPaymentMethodOnlyChange(const LoginRecord* login, const RepairEditorState
            trimText(s.descriptionText) == trimText(s.loadedDescriptionText);
 }
 
-double saveRepairCompositionSum(const std::vector<PaymentMethodAmount>& lines) {
-    double sum = 0;
-    for (const PaymentMethodAmount& line : lines) sum += line.amount;
+Money saveRepairCompositionSum(const std::vector<PaymentMethodAmount>& lines) {
+    Money sum;
+    for (const PaymentMethodAmount& line : lines) sum += Money::fromRoubles(line.amount);
     return sum;
 }
 
@@ -302,9 +303,9 @@ QCoro::Task<void> saveRepairOnNextBackend(RepairEditorSaveShell* shell, std::sha
         inputs.occurredAt = saveRepairPendingOccurredAt(model, shell->clock(), false);
         inputs.services = lines.lines.services;
         inputs.parts = lines.lines.parts;
-        inputs.totalAmount = Money::fromRoubles(plan->total);
-        inputs.paidAmount = Money::fromRoubles(plan->paid);
-        if (plan->compositionChanged || !isSameMoney(plan->paid, repair->paid_amount)) {
+        inputs.totalAmount = plan->total;
+        inputs.paidAmount = plan->paid;
+        if (plan->compositionChanged || plan->paid != Money::fromRoubles(repair->paid_amount)) {
             inputs.newSplit = s.editedPaymentComposition;
             inputs.currentComposition = s.loadedPaymentComposition;
         }
@@ -367,8 +368,8 @@ QCoro::Task<void> saveRepairOnLegacyBackend(RepairEditorSaveShell* shell, std::s
     const RepairRecord* repair = plan->repair ? &*plan->repair : nullptr;
     const std::optional<EmployeeRecord> employee =
         resolveLegacyRepairSaveEmployee(shell->repairPeople(), model.state.masterEmployeeId, repair);
-    shell->saveLegacyRepair(model, employee, plan->point, Money::fromRoubles(plan->labour),
-                            Money::fromRoubles(plan->partsAmount), Money::fromRoubles(plan->total), plan->problemText);
+    shell->saveLegacyRepair(model, employee, plan->point, plan->labour, plan->partsAmount, plan->total,
+                            plan->problemText);
     co_await finishLegacyRepairSave(shell, repair == nullptr);
     plan->saved = true;
 }
@@ -412,8 +413,9 @@ QCoro::Task<bool> saveRepairAskCorrection(RepairEditorSaveShell* shell, SaveRepa
     const RepairRecord& repair = *plan.repair;
     const std::vector<PaymentMethodAmount> after =
         model.state.editedPaymentComposition.value_or(std::vector<PaymentMethodAmount>{});
-    const double refund = std::max(0.0, repair.paid_amount - plan.paid);
-    const double surcharge = std::max(0.0, plan.paid - repair.paid_amount);
+    const Money stored = Money::fromRoubles(repair.paid_amount);
+    const Money refund = std::max(Money(), stored - plan.paid);
+    const Money surcharge = std::max(Money(), plan.paid - stored);
     const std::string afterText = describeRepairPayments(after);
     if (saveRepairAbove(refund) || saveRepairAbove(surcharge)) {
         const bool isRefund = saveRepairAbove(refund);
@@ -428,9 +430,9 @@ QCoro::Task<bool> saveRepairAskCorrection(RepairEditorSaveShell* shell, SaveRepa
     }
     std::string cashNote;
     if (saveRepairAbove(refund) && plan.settlementMethod == std::string("cash") && plan.point) {
-        if (const std::optional<double> before = shell->cashInDrawer(*plan.point)) {
-            const double left = *before - refund;
-            const double shortage = std::max(0.0, refund - *before);
+        if (const std::optional<Money> before = shell->cashInDrawer(*plan.point)) {
+            const Money left = *before - refund;
+            const Money shortage = std::max(Money(), refund - *before);
             cashNote =
                 " Наличная касса: до возврата " + formatRublesExact(*before) + ", после " + formatRublesExact(left);
             cashNote += saveRepairAbove(shortage)
@@ -460,8 +462,8 @@ QCoro::Task<bool> saveRepairAskCorrection(RepairEditorSaveShell* shell, SaveRepa
                                                  : " После полного возврата оплаченная сумма и способ оплаты будут "
                                                    "очищены.";
     const std::string message =
-        "Сумма ремонта изменится с " + formatRublesExact(repair.price) + " на " + formatRublesExact(plan.total) + ". " +
-        effect + composition + cashNote +
+        "Сумма ремонта изменится с " + formatRublesExact(Money::fromRoubles(repair.price)) + " на " +
+        formatRublesExact(plan.total) + ". " + effect + composition + cashNote +
         " Остатки запчастей, финансовые проводки и начисление зарплаты будут пересчитаны автоматически. Если "
         "зарплата за этот период уже выплачена, перерасчёт или переплата будут зафиксированы и автоматически учтены "
         "в будущих выплатах. Укажите причину — она сохранится в журнале.";
@@ -609,27 +611,27 @@ QCoro::Task<bool> submitRepairEditor(RepairEditorSaveShell* shell) {
     // The refusals stand under their fields; the editor's failure dialog
     // names the kind, titled for a new or a changed repair.
     const bool refused = repairAmountRefusals(st, false).any();
-    const std::optional<double> typedLabour = parseAmountField(st.laborAmountText);
-    const std::optional<double> typedParts = parseAmountField(st.partsAmountText);
-    const std::optional<double> typedTotal = parseAmountField(st.totalAmountText);
+    const std::optional<Money> typedLabour = parseAmountField(st.laborAmountText);
+    const std::optional<Money> typedParts = parseAmountField(st.partsAmountText);
+    const std::optional<Money> typedTotal = parseAmountField(st.totalAmountText);
     if (refused || !typedLabour || !typedParts || !typedTotal) {
         saveRepairPostStatus(shell, repairAmountsRefusalText(st));
         co_return false;
     }
-    double labour = *typedLabour;
-    const double parts = *typedParts;
-    double total = *typedTotal;
+    Money labour = *typedLabour;
+    const Money parts = *typedParts;
+    Money total = *typedTotal;
     if (!st.totalEdited) {
         total = labour + parts;
         st.totalAmountText = formatEditorAmount(total);
     } else if (parts <= total) {
-        labour = std::max(0.0, total - parts);
+        labour = std::max(Money(), total - parts);
         st.laborAmountText = formatEditorAmount(labour);
     } else if (!administrator) {
         saveRepairPostStatus(shell, "Итоговая сумма ремонта не может быть меньше суммы запчастей");
         co_return false;
     } else {
-        labour = 0;
+        labour = Money();
         st.laborAmountText = "0";
         st.laborAmountEdited = true;
     }
@@ -639,13 +641,13 @@ QCoro::Task<bool> submitRepairEditor(RepairEditorSaveShell* shell) {
     // 14-15. Paid amount, composition, settlement and reason.
     if (plan->financialMode) {
         const std::string paidText = trimText(st.paidAmountText);
-        const std::optional<double> typedPaid = paidText.empty() ? std::nullopt : parseAmountField(paidText);
-        const double paid = typedPaid ? *typedPaid : 0.0;
-        if (!typedPaid || paid < 0) {
+        const std::optional<Money> typedPaid = paidText.empty() ? std::nullopt : parseAmountField(paidText);
+        const Money paid = typedPaid ? *typedPaid : Money();
+        if (!typedPaid || paid.isNegative()) {
             shell->showOperationError(kSaveRepairNotChanged, "Введите корректную оплаченную сумму ремонта.");
             co_return false;
         }
-        if (moneyToKopecks(paid) > moneyToKopecks(total)) {
+        if (paid > total) {
             shell->showOperationError(kSaveRepairNotChanged,
                                       "Оплаченная сумма не может быть больше итога ремонта. Уменьшите «Оплачено» или "
                                       "увеличьте итог.");
@@ -664,8 +666,8 @@ QCoro::Task<bool> submitRepairEditor(RepairEditorSaveShell* shell) {
                                                       "блоке оплаты и повторите сохранение."));
             co_return false;
         }
-        const double sum = saveRepairCompositionSum(*st.editedPaymentComposition);
-        if (!isSameMoney(sum, paid)) {
+        const Money sum = saveRepairCompositionSum(*st.editedPaymentComposition);
+        if (sum != paid) {
             shell->showOperationError(kSaveRepairNotChanged,
                                       "Сумма способов оплаты " + formatRublesExact(sum) +
                                           " не совпадает с полем «Оплачено» " + formatRublesExact(paid) +

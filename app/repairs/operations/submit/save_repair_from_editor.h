@@ -47,7 +47,7 @@ public:
     // The open shift of the point's cash data, when the shift rules accept it.
     virtual std::optional<EmployeeShiftRecord> usableShiftAtPoint(const RentalPoint& point) = 0;
     // The cash in the point's drawer; none when it cannot be read.
-    virtual std::optional<double> cashInDrawer(const RentalPoint& point) = 0;
+    virtual std::optional<Money> cashInDrawer(const RentalPoint& point) = 0;
     virtual bool paidAmountIsHeldPrepayment(const RepairRecord& repair) = 0;
     virtual void showOperationError(const std::string& title, const std::string& message) = 0;
     virtual QCoro::Task<std::optional<std::string>> promptText(std::string message, std::string title) = 0;

@@ -22,7 +22,7 @@
 namespace nurv {
 
 QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentComposition(
-    QPointer<QWidget> context, double paid, std::vector<PaymentMethodAmount> current, bool clientBalanceLocked) {
+    QPointer<QWidget> context, Money paid, std::vector<PaymentMethodAmount> current, bool clientBalanceLocked) {
     if (context.isNull()) co_return std::nullopt;
     const AppColors& c = currentAppColors();
     // The body in the program's dialog frame; its widgets belong to it.
@@ -103,6 +103,11 @@ QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentCompos
     co_await qCoro(shown.data(), &QDialog::finished);
     if (shown) shown->deleteLater();
     co_return *result;
+}
+
+QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentCompositionFromRoubles(
+    QPointer<QWidget> context, double roubles, std::vector<PaymentMethodAmount> current, bool clientBalanceLocked) {
+    return repairPaymentComposition(context, Money::fromRoubles(roubles), std::move(current), clientBalanceLocked);
 }
 
 }  // namespace nurv

@@ -138,13 +138,13 @@ std::string repairPartLineSubtitle(const PartStockRecord& part, std::int64_t cou
 
 std::string repairServicesSummary(const std::vector<ServiceRecord>& catalog, const RepairQuantities& counts) {
     bool anyChosen = false;
-    double sum = 0;
+    Money sum;
     std::int64_t minutes = 0;
     for (const ServiceRecord& service : catalog) {
         const std::int64_t n = repairLinesCount(counts, service.id);
         if (n <= 0) continue;
         anyChosen = true;
-        sum += service.price * static_cast<double>(n);
+        sum += Money::fromRoubles(service.price).times(n);
         minutes += n * serviceLaborMinutes(service);
     }
     if (!anyChosen) return "Услуги не выбраны";
@@ -155,12 +155,12 @@ std::string repairServicesSummary(const std::vector<ServiceRecord>& catalog, con
 
 std::string repairPartsSummary(const std::vector<PartStockRecord>& parts, const RepairQuantities& counts) {
     std::size_t lines = 0;
-    double sum = 0;
+    Money sum;
     for (const PartStockRecord& part : parts) {
         const std::int64_t n = repairLinesCount(counts, part.id);
         if (n <= 0) continue;
         ++lines;
-        sum += part.selling_price * static_cast<double>(n);
+        sum += Money::fromRoubles(part.selling_price).times(n);
     }
     if (lines == 0) return "Запчасти не выбраны";
     return std::to_string(lines) + " поз. · " + formatRublesExact(sum);

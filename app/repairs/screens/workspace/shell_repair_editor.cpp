@@ -173,7 +173,7 @@ QCoro::Task<void> shellRepairPick(QPointer<QWidget> context, CatalogPickerKind k
     if (picked && !context.isNull()) apply(*picked);
 }
 
-QCoro::Task<void> shellRepairCompose(ShellRepairEditor* road, QPointer<QWidget> context, double paid,
+QCoro::Task<void> shellRepairCompose(ShellRepairEditor* road, QPointer<QWidget> context, Money paid,
                                      std::vector<PaymentMethodAmount> current) {
     std::optional<std::vector<PaymentMethodAmount>> composition =
         co_await repairPaymentComposition(context, paid, std::move(current));
@@ -437,7 +437,7 @@ std::optional<EmployeeShiftRecord> ShellRepairEditor::usableShiftAtPoint(const R
 }
 
 // The drawer's cash is not read by this editor: the refund note says so.
-std::optional<double> ShellRepairEditor::cashInDrawer(const RentalPoint&) { return std::nullopt; }
+std::optional<Money> ShellRepairEditor::cashInDrawer(const RentalPoint&) { return std::nullopt; }
 
 bool ShellRepairEditor::paidAmountIsHeldPrepayment(const RepairRecord& repair) {
     return isPaidAmountHeldPrepayment(*store_, runtime_.state.backend, repair,
@@ -754,8 +754,8 @@ void ShellRepairEditor::changeRepairPaymentComposition() {
                                       "Состав оплаты не подтверждён. Синхронизируйте ремонт и повторите."));
         return;
     }
-    std::optional<double> paid = readTypedMoney(state_.paidAmountText);
-    if (paid && *paid < 0) paid.reset();
+    std::optional<Money> paid = readTypedAmount(state_.paidAmountText);
+    if (paid && paid->isNegative()) paid.reset();
     if (!paid) {
         showOperationError(title, "Сначала укажите корректную сумму в поле «Оплачено».");
         return;

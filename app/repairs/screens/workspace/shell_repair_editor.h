@@ -79,7 +79,7 @@ public:
     std::optional<EmployeeRecord> actingEmployee() override;
     std::string employeeBindingMissingMessage() override;
     std::optional<EmployeeShiftRecord> usableShiftAtPoint(const RentalPoint& point) override;
-    std::optional<double> cashInDrawer(const RentalPoint& point) override;
+    std::optional<Money> cashInDrawer(const RentalPoint& point) override;
     bool paidAmountIsHeldPrepayment(const RepairRecord& repair) override;
     QCoro::Task<std::optional<std::string>> promptText(std::string message, std::string title) override;
     QCoro::Task<std::optional<std::string>> askRepairPaymentMethod(std::string message, std::string title) override;

@@ -126,11 +126,11 @@ QCoro::Task<void> savePartCardBody(std::shared_ptr<ShellStockActions> actions, P
         throw StateError("Обычный сотрудник создаёт карточку с нулевым остатком. Поступление оформляет администратор.");
     // The editor saves only prices it has read; a card kept from elsewhere is
     // refused the same way.
-    const std::optional<double> purchaseRead = readTypedMoney(inputs.purchasePrice);
-    const std::optional<double> sellingRead = readTypedMoney(inputs.sellingPrice);
+    const std::optional<Money> purchaseRead = readTypedAmount(inputs.purchasePrice);
+    const std::optional<Money> sellingRead = readTypedAmount(inputs.sellingPrice);
     if (!purchaseRead || !sellingRead) throw StateError(amountInDigitsText("Введите цены"));
-    const double purchasePrice = *purchaseRead;
-    const double sellingPrice = *sellingRead;
+    const Money purchasePrice = *purchaseRead;
+    const Money sellingPrice = *sellingRead;
     const std::string description = trimText(inputs.description);
 
     if (shell.backend == BackendKind::legacy) {
@@ -170,9 +170,8 @@ QCoro::Task<void> savePartCardBody(std::shared_ptr<ShellStockActions> actions, P
         }
     }
     CatalogCardRepository cards(actions->operations());
-    const std::string partId =
-        savePartCardOnNext(cards, category, name, point, selected ? selected->quantity : 0, selected,
-                           Money::fromRoubles(purchasePrice), Money::fromRoubles(sellingPrice), article, description);
+    const std::string partId = savePartCardOnNext(cards, category, name, point, selected ? selected->quantity : 0,
+                                                  selected, purchasePrice, sellingPrice, article, description);
     const bool initialStock = !selected && quantity > 0;
     if (initialStock) {
         const std::string operationId = generateUuidV4();
@@ -182,8 +181,8 @@ QCoro::Task<void> savePartCardBody(std::shared_ptr<ShellStockActions> actions, P
         created.category = category;
         created.point_id = point->id;
         created.point_name = point->name;
-        created.purchase_price = purchasePrice;
-        created.selling_price = sellingPrice;
+        created.purchase_price = purchasePrice.roubles();
+        created.selling_price = sellingPrice.roubles();
         created.description = description;
         created.local_ref = partId;
         stageStockReceipt(actions->operations(), "Остаток внесён при создании карточки товара.",
@@ -315,8 +314,8 @@ QCoro::Task<void> executePartWriteOff(std::shared_ptr<ShellStockActions> actions
         change.deviceId = shell.legacyDeviceId;
         change.name = part.name;
         change.point = stockPoint;
-        change.purchasePrice = part.purchase_price;
-        change.sellingPrice = part.selling_price;
+        change.purchasePrice = Money::fromRoubles(part.purchase_price);
+        change.sellingPrice = Money::fromRoubles(part.selling_price);
         change.quantity = newQuantity;
         change.part = part;
         change.sku = part.sku;

@@ -55,9 +55,9 @@ protected:
         RepairAggregateSaveInputs inputs = newRepairInputs();
         inputs.operationId = fixedId("a1", n);
         inputs.repairId = fixedId("a2", n);
-        inputs.services = {RepairServiceLine{fixedId("a3", n), kServiceA, "Настройка", 1, amount},
-                           RepairServiceLine{fixedId("a4", n), kServiceB, "Смазка", 2, amount}};
-        inputs.parts = {RepairPartLine{fixedId("a5", n), kPartA, 1, amount}};
+        inputs.services = {RepairServiceLine{fixedId("a3", n), kServiceA, "Настройка", 1, Money::fromRoubles(amount)},
+                           RepairServiceLine{fixedId("a4", n), kServiceB, "Смазка", 2, Money::fromRoubles(amount)}};
+        inputs.parts = {RepairPartLine{fixedId("a5", n), kPartA, 1, Money::fromRoubles(amount)}};
         inputs.status = status;
         inputs.workText = "Настройка, Смазка, 1 x Тормоз";
         inputs.occurredAt = clock.now();
@@ -109,7 +109,7 @@ protected:
         inputs.point = point;
         inputs.employee = master;
         inputs.occurredAt = clock.now();
-        inputs.services = {RepairServiceLine{fixedId("a3", n), kServiceA, "Настройка", 1, amount}};
+        inputs.services = {RepairServiceLine{fixedId("a3", n), kServiceA, "Настройка", 1, Money::fromRoubles(amount)}};
         inputs.totalAmount = Money::fromRoubles(amount);
         inputs.paidAmount = Money::fromRoubles(amount);
         inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", paid}};

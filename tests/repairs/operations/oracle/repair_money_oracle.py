@@ -54,7 +54,8 @@ def distribute(lines, amount):
         return "error"
     if price < 0:
         price = Decimal(0)
-    return [dec(l["price"]) for l in lines[:-1]] + [price]
+    # A unit price is whole kopecks: the rest per unit rounded once.
+    return [dec(l["price"]) for l in lines[:-1]] + [kopecks(price)]
 
 
 def correction(req):

@@ -269,12 +269,13 @@ nurv::Json answer(const nurv::Json& request) {
     if (op == "distribute") {
         std::vector<nurv::RepairServiceLine> lines;
         for (const nurv::Json& line : request.at("lines")) {
-            lines.push_back({"l", "s", "n", line.at("qty").get<double>(), line.at("price").get<double>()});
+            lines.push_back({"l", "s", "n", line.at("qty").get<double>(),
+                             nurv::Money::fromRoubles(line.at("price").get<double>())});
         }
         nurv::Json prices = nurv::Json::array();
         for (const nurv::RepairServiceLine& line :
-             nurv::distributeAmountOntoLines(lines, request.at("amount").get<double>())) {
-            prices.push_back(line.price);
+             nurv::distributeAmountOntoLines(lines, nurv::Money::fromRoubles(request.at("amount").get<double>()))) {
+            prices.push_back(line.price.roubles());
         }
         return nurv::Json::object({{"prices", prices}});
     }

@@ -108,7 +108,9 @@ const DialogCase kCases[] = {
      [](QWidget* window, auto& running) { keep(running, buildKassaCashierDialog(window, Json::object())); },
      typeAndPress("kassa-cashier-inn", "12345")},
     {"repair payment composition",
-     [](QWidget* window, auto& running) { keep(running, repairPaymentComposition(window, 15900, {}, true)); },
+     [](QWidget* window, auto& running) {
+         keep(running, repairPaymentComposition(window, Money::fromKopecks(1590000), {}, true));
+     },
      typeAndPress("payment-composition-cash", "100", "payment-composition-apply")},
     {"salary payout",
      [](QWidget* window, auto& running) {
