@@ -56,16 +56,17 @@ std::int64_t saturatingQuantitySum(std::int64_t a, std::int64_t b) {
 }
 
 void ImportCostSum::add(std::int64_t quantity, Money unitPrice) {
-    const std::int64_t price = unitPrice.kopecks();
-    approximate_ += static_cast<double>(quantity) * kopecksToMoney(price);
-    std::int64_t line = 0;
-    if (beyondKopecks_ || __builtin_mul_overflow(quantity, price, &line) ||
-        __builtin_add_overflow(kopecks_, line, &kopecks_)) {
-        beyondKopecks_ = true;
-    }
+    // Held far past the money bound and far inside the range of __int128, so
+    // that no line's product or sum can overflow.
+    constexpr __int128 kHeld = static_cast<__int128>(1) << 100;
+    const __int128 line = static_cast<__int128>(quantity) * unitPrice.kopecks();
+    kopecks_ = std::clamp<__int128>(kopecks_ + line, -kHeld, kHeld);
 }
 
-double ImportCostSum::money() const { return beyondKopecks_ ? approximate_ : kopecksToMoney(kopecks_); }
+Money ImportCostSum::money() const {
+    const __int128 bound = Money::bound().kopecks();
+    return Money::fromKopecks(static_cast<std::int64_t>(std::clamp<__int128>(kopecks_, -bound, bound)));
+}
 
 std::string textOrEmptyTrimmed(const Json* value) {
     if (value == nullptr || value->is_null()) return {};
@@ -218,7 +219,7 @@ GaleonImportSummary parseGaleonImportSummary(const Json& summary, const std::vec
     parsed.totalQuantity = whole({"total_quantity"}, quantity);
     const Json* total = firstPresent(summary, {"total_discounted_cost", "total_cost"});
     const std::optional<Money> statedCost = parseMoneyLooseAmount(total);
-    parsed.totalDiscountedCost = statedCost ? statedCost->roubles() : cost.money();
+    parsed.totalDiscountedCost = statedCost ? *statedCost : cost.money();
     parsed.createdCount = whole({"create_count", "created_count"}, created);
     parsed.updatedCount = whole({"update_count", "updated_count"}, updated);
     return parsed;

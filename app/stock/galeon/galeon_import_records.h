@@ -46,7 +46,7 @@ struct GaleonImportPreview {
 struct GaleonImportSummary {
     std::int64_t positions = 0;
     std::int64_t totalQuantity = 0;
-    double totalDiscountedCost = 0;
+    Money totalDiscountedCost;
     std::int64_t createdCount = 0;
     std::int64_t updatedCount = 0;
 };
@@ -84,17 +84,16 @@ std::optional<bool> parseBoolWord(const Json* value);
 // quantities are not bounded, and a total of them is only shown.
 std::int64_t saturatingQuantitySum(std::int64_t a, std::int64_t b);
 // The cost of import lines, quantity × unit price, added in whole kopecks
-// (0,10 × 3 + 0,20 is exactly 50 kopecks). Past the range of int64 the sum
-// goes on in doubles, where no kopeck is exact anyway.
+// (0,10 × 3 + 0,20 is exactly 50 kopecks). The server's quantities are not
+// bounded: a total past the money bound is held at it (such lines cannot be
+// applied; the total is only shown).
 class ImportCostSum {
 public:
     void add(std::int64_t quantity, Money unitPrice);
-    double money() const;
+    Money money() const;
 
 private:
-    std::int64_t kopecks_ = 0;
-    double approximate_ = 0;
-    bool beyondKopecks_ = false;
+    __int128 kopecks_ = 0;
 };
 // An object itself, anything else an empty object.
 Json asStringKeyedMap(const Json* value);

@@ -49,7 +49,7 @@ struct StockImportTotals {
     std::int64_t included = 0;
     std::int64_t quantity = 0;
     std::int64_t excluded = 0;
-    double cost = 0;  // ImportCostSum of the included lines
+    Money cost;  // ImportCostSum of the included lines
 };
 StockImportTotals stockImportTotals(const std::vector<StockImportLineEditor>& editors);
 

@@ -112,7 +112,7 @@ TEST(GaleonImportReaders, ApplySummaryComesFromTheLinesWhenMissing) {
     EXPECT_EQ(result.summary.createdCount, 1);
     EXPECT_EQ(result.summary.updatedCount, 1);
     EXPECT_EQ(result.summary.totalQuantity, 6);
-    EXPECT_DOUBLE_EQ(result.summary.totalDiscountedCost, 350);
+    EXPECT_EQ(result.summary.totalDiscountedCost, Money::fromKopecks(35000));
 
     const GaleonImportApplyResult stated = parseGaleonImportApplyResult(
         Json{{"status", "DUPLICATE"},
@@ -120,7 +120,7 @@ TEST(GaleonImportReaders, ApplySummaryComesFromTheLinesWhenMissing) {
     EXPECT_TRUE(stated.duplicate);
     EXPECT_EQ(stated.summary.positions, 5);
     EXPECT_EQ(stated.summary.totalQuantity, 0);
-    EXPECT_DOUBLE_EQ(stated.summary.totalDiscountedCost, 1000.5);
+    EXPECT_EQ(stated.summary.totalDiscountedCost, Money::fromKopecks(100050));
     EXPECT_FALSE(parseGaleonImportApplyResult(Json{{"status", "DUPLICATE"}, {"duplicate", "нет"}}).duplicate);
 }
 

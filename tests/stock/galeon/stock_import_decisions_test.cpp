@@ -158,14 +158,19 @@ TEST(StockImportDecisions, TotalsAreExactToTheKopeck) {
         }
         const GaleonImportPreview preview = previewOf(lines);
         const StockImportTotals totals = stockImportTotals(stockImportLineEditorsOf(preview));
-        EXPECT_EQ(totals.cost, c.cost) << c.cost;
-        EXPECT_EQ(parseGaleonImportSummary(Json::object(), lines).totalDiscountedCost, c.cost) << c.cost;
+        EXPECT_EQ(totals.cost.roubles(), c.cost) << c.cost;
+        EXPECT_EQ(parseGaleonImportSummary(Json::object(), lines).totalDiscountedCost.roubles(), c.cost) << c.cost;
     }
-    // Past the range of int64 kopecks the total is still shown, in doubles.
+    // Past the money bound the total is held at it, either way (the server's
+    // quantities are not bounded); one line more does not bring it back.
     StockImportLine huge = line(safeId('a'));
     huge.quantity = std::numeric_limits<std::int64_t>::max();
-    EXPECT_DOUBLE_EQ(parseGaleonImportSummary(Json::object(), {huge, huge}).totalDiscountedCost,
-                     2.0 * 150.0 * static_cast<double>(huge.quantity));
+    EXPECT_EQ(parseGaleonImportSummary(Json::object(), {huge, huge}).totalDiscountedCost, Money::bound());
+    StockImportLine low = huge;
+    low.quantity = std::numeric_limits<std::int64_t>::min();
+    EXPECT_EQ(parseGaleonImportSummary(Json::object(), {low, low}).totalDiscountedCost, -Money::bound());
+    StockImportLine one = line(safeId('b'));
+    EXPECT_EQ(parseGaleonImportSummary(Json::object(), {huge, huge, one}).totalDiscountedCost, Money::bound());
 }
 
 TEST(StockImportDecisions, CheckTextsByAction) {
@@ -195,7 +200,7 @@ TEST(StockImportDecisions, ExcludingAnInvalidLineKeepsTheServersValuesAndFreesTh
     EXPECT_EQ(totals.included, 1);
     EXPECT_EQ(totals.excluded, 1);
     EXPECT_EQ(totals.quantity, 3);
-    EXPECT_DOUBLE_EQ(totals.cost, 301.5);
+    EXPECT_EQ(totals.cost, Money::fromKopecks(30150));
     EXPECT_EQ(stockImportBalanceText(editors[0]), "5 → 8");
     EXPECT_EQ(stockImportBalanceText(editors[1]), "5 → 5");
     const std::vector<StockImportLineDecision> decisions = collectStockImportDecisions(editors);
