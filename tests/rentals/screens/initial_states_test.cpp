@@ -142,6 +142,25 @@ TEST(RentalEditDialogInitial, ItemsAndSupAdjustment) {
     EXPECT_EQ(state.end, localAt(2026, 5, 2, 10, 0));
 }
 
+// A board's share of a total past the bound of money (many lines, each held
+// at it) is taken without an overflow and matches no preset.
+TEST(RentalEditDialogInitial, ASupShareOfATotalPastTheBoundMatchesNoPreset) {
+    RentalRecord line = lead("2026-05-01 10:00", "2026-05-02 10:00");
+    line.inventory_name = "SUP Blue";
+    line.price = 1e300;
+    line.tariff_type = "daily";
+    RentalEditDialogInputs inputs;
+    for (std::int64_t id = 1; id <= 600; ++id) {
+        line.id = id;
+        inputs.lines.push_back(line);
+    }
+    const RentalEditDialogInitialState state = rentalEditDialogInitialState(inputs);
+    ASSERT_EQ(state.items.size(), 600U);
+    EXPECT_EQ(state.rentalTotal, Money::bound().times(600));
+    EXPECT_EQ(state.tariffKind, "sup_daily");
+    EXPECT_EQ(state.end, localAt(2026, 5, 2, 10, 0));
+}
+
 TEST(NewRentalFormInitial, EndsPointsAndSurvivingBikes) {
     NewRentalFormInputs inputs;
     inputs.start = localAt(2026, 5, 1, 10, 0);

@@ -139,10 +139,12 @@ RentalEditDialogInitialState rentalEditDialogInitialState(const RentalEditDialog
     if (anySupItem(state.items)) {
         bool allSup = true;
         for (const InventoryItemRecord& item : state.items) allSup = allSup && isSupItem(item);
-        // One item's share of the total, to the kopeck (halves up).
-        const auto count = static_cast<std::int64_t>(state.items.size());
+        // One item's share of the total, to the kopeck (halves up), in 128
+        // bits: the lines' total may pass the bound of money.
+        const auto count = static_cast<__int128>(state.items.size());
         const std::optional<Money> price =
-            allSup ? std::optional<Money>(Money::fromKopecks((state.rentalTotal.kopecks() * 2 + count) / (2 * count)))
+            allSup ? std::optional<Money>(Money::fromKopecks(static_cast<std::int64_t>(
+                         (static_cast<__int128>(state.rentalTotal.kopecks()) * 2 + count) / (2 * count))))
                    : std::nullopt;
         state.tariffKind = chooseSupPreset(state.tariffKind, state.durationMinutes, "sup_daily", price);
         if (state.tariffKind == "sup_daily") {

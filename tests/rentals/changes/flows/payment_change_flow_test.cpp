@@ -83,6 +83,17 @@ TEST_F(PaymentChangeFlowTest, TheChangeRefusesWithoutStoringAnything) {
     EXPECT_EQ(dump(), before);
 }
 
+// A cached total past the bound of money is refused before it is spread over
+// the items: never held at the bound and staged as amounts no one stated.
+TEST_F(PaymentChangeFlowTest, ACachedTotalPastTheBoundOfMoneyIsRefused) {
+    seedRunningRental(Json::object({{"total_amount", 1e300}}), 0);
+    const std::string before = dump();
+    change(listRows(), "Карта");
+    EXPECT_EQ(errorText(), "Сумма проката некорректна.");
+    EXPECT_EQ(stagedKinds(), "");
+    EXPECT_TRUE(dump() == before);
+}
+
 TEST_F(PaymentChangeFlowTest, AReopenedRentalAsksTheReasonFirst) {
     reasonAnswers = {std::nullopt};
     std::vector<RentalRecord> rows = listRows();

@@ -145,8 +145,10 @@ QCoro::Task<void> performRentalPaymentMethodChange(RentalChangeShell* shell, std
         std::vector<Money> weights;
         for (double p : prices) weights.push_back(Money::fromRoubles(p));
         std::vector<double> amounts;
-        for (Money part : allocateRentalPaymentOverItems(weights, Money::fromRoubles(totalAmount)))
-            amounts.push_back(part.roubles());
+        // The cached total read to the kopeck: one past the bound of money is
+        // refused, never spread over the items as the bound.
+        const Money allocated = requireRentalMoney(totalAmount, "Сумма проката некорректна.");
+        for (Money part : allocateRentalPaymentOverItems(weights, allocated)) amounts.push_back(part.roubles());
         if (amounts.size() != open.size()) throw StateError("Не удалось распределить сумму по позициям проката.");
         RentalUpdateInputs in;
         in.login = shell->loginRecord();
