@@ -93,6 +93,8 @@ CalendarFields civilFields(std::int64_t seconds) {
 // to 2037-12-31T23:59:59Z; before and after them it applies rules of its own.
 constexpr std::int64_t kLibraryLocalSecondsEnd = 2145916799;
 
+constexpr std::int64_t kSpanReach = 14 * 86400;
+
 // A span of seconds over which the zone keeps one offset from UTC.
 struct ZoneSpan {
     std::int64_t first = 0;
@@ -170,6 +172,11 @@ private:
             zone.nextTransition(QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()));
         if (after.atUtc.isValid()) span.end = std::min<std::int64_t>(span.end, after.atUtc.toSecsSinceEpoch());
         if (span.first > seconds || span.end <= seconds) return std::nullopt;
+        // A span reaches no further than a fortnight from the instant asked,
+        // so that a change of offset Qt's reading of the zone missed would
+        // have to come and go within it unseen by the C library at both ends.
+        span.first = std::max(span.first, seconds - kSpanReach);
+        span.end = std::min(span.end, seconds + kSpanReach);
         if (libraryOffset(span.first) != offset || libraryOffset(span.end - 1) != offset) return std::nullopt;
         return span;
     }

@@ -145,7 +145,8 @@ std::int64_t utcSeconds(int year) { return Instant::fromUtcFields({year, 1, 1})-
 // itself, so that each side of every change of the zones' offsets is read:
 // Moscow's move to UTC+4 in 2011 and back to UTC+3 in 2014, Berlin's summer
 // time (and its last years that Qt reads through the C library), Adak's,
-// Lord Howe's half-hour summer time and Kiritimati's skipped day of 1995.
+// Lord Howe's half-hour summer time, Kiritimati's skipped day of 1995 and
+// a zone TZ gives as rules alone.
 TEST(InstantLocalFields, AgreeWithQtLocalTimeOnEachSideOfEveryChange) {
     struct Case {
         const char* zone;
@@ -153,9 +154,10 @@ TEST(InstantLocalFields, AgreeWithQtLocalTimeOnEachSideOfEveryChange) {
         int endYear;
     };
     const std::vector<Case> cases = {
-        {"Europe/Moscow", 2010, 2016}, {"Europe/Berlin", 2021, 2024},      {"Europe/Berlin", 2036, 2038},
-        {"America/Adak", 2021, 2024},  {"Pacific/Kiritimati", 1994, 1997}, {"Australia/Lord_Howe", 2021, 2024},
-        {"Europe/Moscow", 1970, 1971},
+        {"Europe/Moscow", 2010, 2016},      {"Europe/Berlin", 2021, 2024},
+        {"Europe/Berlin", 2036, 2038},      {"America/Adak", 2021, 2024},
+        {"Pacific/Kiritimati", 1994, 1997}, {"Australia/Lord_Howe", 2021, 2024},
+        {"Europe/Moscow", 1970, 1971},      {"CET-1CEST,M3.5.0,M10.5.0/3", 2022, 2024},
     };
     for (const Case& c : cases) {
         const testing::ScopedTimeZone zone(c.zone);
