@@ -13,6 +13,7 @@
 #include "core/base/instant.h"
 #include "core/base/json.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -120,12 +121,32 @@ std::vector<AnalyticsContribution> repairContributions(const RepairContributionS
 std::vector<AnalyticsContribution> repairContributions(const StoredRepairContributionSources& sources,
                                                        const CancellationToken* token = nullptr);
 
+// Every payload member the client rule reads (readClientRuleRecord and what
+// it calls): the rebuild reads only these of each client row's payload.
+inline constexpr std::array<std::string_view, 15> kClientRuleMembers = {"phone",
+                                                                        "full_name",
+                                                                        "last_name",
+                                                                        "first_name",
+                                                                        "middle_name",
+                                                                        "name",
+                                                                        "document_number",
+                                                                        "document_note",
+                                                                        "address",
+                                                                        "comment",
+                                                                        "photo_url",
+                                                                        "club_card",
+                                                                        "created_at",
+                                                                        "registration_point_id",
+                                                                        "registration_point_name"};
+
 // "phone:" and the normalised phone, else "id:" and the entity id.
 std::string clientDedupKey(const AnalyticsSourceRow& client);
+std::string clientDedupKey(const std::string& entityId, const PayloadMembers& payload);
 // The same key from the payload's phone as text and the trimmed entity id.
 std::string clientDedupKeyOfPhone(std::string_view phoneText, const std::string& entityId);
 // 0 to 10: name 1, document 4, address or comment 2, photo 2, club card 1.
 int clientRowCompleteness(const AnalyticsSourceRow& client);
+int clientRowCompleteness(const PayloadMembers& payload);
 // The candidate replaces the kept row of its key.
 bool isBetterClientRow(const AnalyticsSourceRow& candidate, const AnalyticsSourceRow& kept);
 
@@ -143,6 +164,7 @@ struct ClientRuleRecord {
     bool clubCard = false;
 };
 ClientRuleRecord readClientRuleRecord(const AnalyticsSourceRow& client);
+ClientRuleRecord readClientRuleRecord(const std::string& entityId, const PayloadMembers& payload);
 
 // The clients' de-duplication over records fed in the rows' order: the
 // first row of each key, replaced by every better one (isBetterClientRow).

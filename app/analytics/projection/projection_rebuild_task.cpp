@@ -396,11 +396,21 @@ public:
             std::vector<std::optional<ClientRuleRecord>> records(count);
             std::vector<char> kept(count, 0);
             forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
+                // The rule's members read from each payload's text; a text
+                // that reader leaves is decoded whole.
+                ListedPayloadMembers members(kClientRuleMembers);
                 for (std::size_t i = from; i < to; ++i) {
-                    std::optional<AnalyticsSourceRow> client = decodeStoredSourceRow(rows[block + i]);
-                    if (!client) continue;
-                    records[i] = readClientRuleRecord(*client);
-                    kept[i] = repairClients_.contains(client->entityId) ? 1 : 0;
+                    const StoredSourceRow& row = rows[block + i];
+                    if (row.entityId().empty()) continue;
+                    const std::string entityId(row.entityId());
+                    if (members.read(row.payloadText())) {
+                        records[i] = readClientRuleRecord(entityId, members);
+                    } else if (const std::optional<AnalyticsSourceRow> client = decodeStoredSourceRow(row)) {
+                        records[i] = readClientRuleRecord(*client);
+                    } else {
+                        continue;
+                    }
+                    kept[i] = repairClients_.contains(entityId) ? 1 : 0;
                 }
             });
             for (std::size_t i = 0; i < count; ++i) {

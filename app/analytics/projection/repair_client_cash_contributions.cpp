@@ -598,28 +598,39 @@ std::string clientDedupKeyOfPhone(std::string_view phoneText, const std::string&
 }
 
 std::string clientDedupKey(const AnalyticsSourceRow& client) {
-    return clientDedupKeyOfPhone(ruleText(client.payload, "phone"), client.entityId);
+    return clientDedupKey(client.entityId, DecodedPayloadMembers(client.payload));
+}
+
+std::string clientDedupKey(const std::string& entityId, const PayloadMembers& payload) {
+    return clientDedupKeyOfPhone(jsonTextForm(payload.member("phone")), entityId);
 }
 
 namespace {
 
+std::string trimmedMember(const PayloadMembers& payload, std::string_view key) {
+    return trimText(jsonTextForm(payload.member(key)));
+}
+
 // A client's name: the person's name, else the one-line `name` a client
 // row may carry alone.
-std::string clientRuleName(const Json& payload) {
+std::string clientRuleName(const PayloadMembers& payload) {
     std::string name = payloadPersonName(payload);
-    return name.empty() ? ruleTrimmed(payload, "name") : name;
+    return name.empty() ? trimmedMember(payload, "name") : name;
 }
 
 }  // namespace
 
 int clientRowCompleteness(const AnalyticsSourceRow& client) {
-    const Json& p = client.payload;
+    return clientRowCompleteness(DecodedPayloadMembers(client.payload));
+}
+
+int clientRowCompleteness(const PayloadMembers& p) {
     int score = 0;
     if (!clientRuleName(p).empty()) score += 1;
-    if (!firstNonEmptyTrimmed({&ruleField(p, "document_number"), &ruleField(p, "document_note")}).empty()) score += 4;
-    if (!firstNonEmptyTrimmed({&ruleField(p, "address"), &ruleField(p, "comment")}).empty()) score += 2;
-    if (!ruleTrimmed(p, "photo_url").empty()) score += 2;
-    if (parseBoolLenient(ruleField(p, "club_card"))) score += 1;
+    if (!firstNonEmptyTrimmed({&p.member("document_number"), &p.member("document_note")}).empty()) score += 4;
+    if (!firstNonEmptyTrimmed({&p.member("address"), &p.member("comment")}).empty()) score += 2;
+    if (!trimmedMember(p, "photo_url").empty()) score += 2;
+    if (parseBoolLenient(p.member("club_card"))) score += 1;
     return score;
 }
 
@@ -646,19 +657,21 @@ bool isBetterClientRank(const ClientRank& candidate, const ClientRank& kept) {
 }  // namespace
 
 ClientRuleRecord readClientRuleRecord(const AnalyticsSourceRow& client) {
-    const Json& p = client.payload;
+    return readClientRuleRecord(client.entityId, DecodedPayloadMembers(client.payload));
+}
+
+ClientRuleRecord readClientRuleRecord(const std::string& entityId, const PayloadMembers& p) {
     ClientRuleRecord record;
-    record.entityId = client.entityId;
-    record.dedupKey = clientDedupKey(client);
-    record.completeness = clientRowCompleteness(client);
-    record.created = readIsoMoment(ruleTrimmed(p, "created_at"));
-    if (!clientRuleName(p).empty() || !ruleTrimmed(p, "phone").empty()) {
-        record.day = businessDateTextOrNull(ruleField(p, "created_at"));
+    record.entityId = entityId;
+    record.dedupKey = clientDedupKey(entityId, p);
+    record.completeness = clientRowCompleteness(p);
+    record.created = readIsoMoment(trimmedMember(p, "created_at"));
+    if (!clientRuleName(p).empty() || !trimmedMember(p, "phone").empty()) {
+        record.day = businessDateTextOrNull(p.member("created_at"));
     }
     if (record.day) {
-        record.point =
-            firstNonEmptyTrimmed({&ruleField(p, "registration_point_id"), &ruleField(p, "registration_point_name")});
-        record.clubCard = parseBoolLenient(ruleField(p, "club_card"));
+        record.point = firstNonEmptyTrimmed({&p.member("registration_point_id"), &p.member("registration_point_name")});
+        record.clubCard = parseBoolLenient(p.member("club_card"));
     }
     return record;
 }

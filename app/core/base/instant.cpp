@@ -4,7 +4,12 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 
 namespace nurv {
 
@@ -63,6 +68,126 @@ std::optional<Instant> fromFields(const CalendarFields& f, bool utc) {
 
 bool peek(std::string_view text, std::size_t pos, char c) { return pos < text.size() && text[pos] == c; }
 
+// The calendar fields of a count of seconds since 1970-01-01 read as a UTC
+// time (the inverse of daysFromCivil); the microsecond is left to the caller.
+CalendarFields civilFields(std::int64_t seconds) {
+    const std::int64_t days = floorDiv(seconds, 86400);
+    const std::int64_t secondOfDay = seconds - days * 86400;
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = floorDiv(z, 146097);
+    const std::int64_t dayOfEra = z - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    CalendarFields f;
+    f.day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    f.month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    f.year = static_cast<int>(yearOfEra + era * 400 + (f.month <= 2 ? 1 : 0));
+    f.hour = static_cast<int>(secondOfDay / 3600);
+    f.minute = static_cast<int>(secondOfDay / 60 % 60);
+    f.second = static_cast<int>(secondOfDay % 60);
+    return f;
+}
+
+// Qt reads local times through the C library's localtime_r from the epoch up
+// to 2037-12-31T23:59:59Z; before and after them it applies rules of its own.
+constexpr std::int64_t kLibraryLocalSecondsEnd = 2145916799;
+
+constexpr std::int64_t kSpanReach = 14 * 86400;
+
+// A span of seconds over which the zone keeps one offset from UTC.
+struct ZoneSpan {
+    std::int64_t first = 0;
+    std::int64_t end = 0;  // one past the last second
+    std::int64_t offset = 0;
+};
+
+// Local calendar fields without Qt's conversion per call: Qt sets the zone up
+// again (tzset) and runs localtime_r twice for each instant's fields, a sixth
+// of the analytics rebuild. Each thread keeps the spans of the zone's rules
+// its instants fell in; a span is taken from the zone's transitions and kept
+// only where the C library gives its offset at both ends and at the instant
+// asked, so that within it the local time is the UTC time plus the offset. A
+// change of TZ drops the spans and sets the zone up again, so a zone a process
+// sets is followed as before. Nothing where no span holds (the caller then
+// takes Qt's road).
+class LocalZoneSpans {
+public:
+    std::optional<CalendarFields> fields(std::int64_t seconds) {
+        followZone();
+        for (const ZoneSpan& span : spans_) {
+            if (span.end > span.first && seconds >= span.first && seconds < span.end) {
+                return civilFields(seconds + span.offset);
+            }
+        }
+        const std::optional<ZoneSpan> span = spanAt(seconds);
+        if (!span) return std::nullopt;
+        spans_[next_] = *span;
+        next_ = (next_ + 1) % spans_.size();
+        return civilFields(seconds + span->offset);
+    }
+
+private:
+    void followZone() {
+        const char* zone = std::getenv("TZ");
+        const bool same = seen_ && (zone == nullptr ? !zoneSet_ : (zoneSet_ && zone_ == zone));
+        if (same) return;
+        tzset();
+        seen_ = true;
+        zoneSet_ = zone != nullptr;
+        zone_ = zone != nullptr ? zone : "";
+        spans_ = {};
+        next_ = 0;
+    }
+
+    // The C library's offset at a second when its fields are exactly the UTC
+    // fields of the second plus that offset (no leap second counted).
+    static std::optional<std::int64_t> libraryOffset(std::int64_t seconds) {
+        const std::time_t t = static_cast<std::time_t>(seconds);
+        std::tm local{};
+        if (localtime_r(&t, &local) == nullptr) return std::nullopt;
+        const CalendarFields f = civilFields(seconds + local.tm_gmtoff);
+        if (f.year != local.tm_year + 1900 || f.month != local.tm_mon + 1 || f.day != local.tm_mday ||
+            f.hour != local.tm_hour || f.minute != local.tm_min || f.second != local.tm_sec) {
+            return std::nullopt;
+        }
+        return local.tm_gmtoff;
+    }
+
+    static std::optional<ZoneSpan> spanAt(std::int64_t seconds) {
+        const std::optional<std::int64_t> offset = libraryOffset(seconds);
+        if (!offset) return std::nullopt;
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        if (!zone.isValid()) return std::nullopt;
+        ZoneSpan span{0, kLibraryLocalSecondsEnd, *offset};
+        const QTimeZone::OffsetData before =
+            zone.previousTransition(QDateTime::fromSecsSinceEpoch(seconds + 1, QTimeZone::utc()));
+        if (before.atUtc.isValid()) {
+            span.first = std::max<std::int64_t>(0, before.atUtc.toSecsSinceEpoch());
+            if (before.offsetFromUtc != *offset) return std::nullopt;
+        } else if (zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc())) != *offset) {
+            return std::nullopt;
+        }
+        const QTimeZone::OffsetData after =
+            zone.nextTransition(QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()));
+        if (after.atUtc.isValid()) span.end = std::min<std::int64_t>(span.end, after.atUtc.toSecsSinceEpoch());
+        if (span.first > seconds || span.end <= seconds) return std::nullopt;
+        // A span reaches no further than a fortnight from the instant asked,
+        // so that a change of offset Qt's reading of the zone missed would
+        // have to come and go within it unseen by the C library at both ends.
+        span.first = std::max(span.first, seconds - kSpanReach);
+        span.end = std::min(span.end, seconds + kSpanReach);
+        if (libraryOffset(span.first) != offset || libraryOffset(span.end - 1) != offset) return std::nullopt;
+        return span;
+    }
+
+    bool seen_ = false;
+    bool zoneSet_ = false;
+    std::string zone_;
+    std::array<ZoneSpan, 8> spans_{};
+    std::size_t next_ = 0;
+};
+
 }  // namespace
 
 Instant Instant::fromMicrosSinceEpoch(std::int64_t micros, bool isUtc) { return Instant(micros, isUtc); }
@@ -87,6 +212,15 @@ QDateTime Instant::toQDateTime() const {
 }
 
 CalendarFields Instant::fields() const {
+    const std::int64_t seconds = floorDiv(micros_, kMicrosPerSecond);
+    const int microsecond = static_cast<int>(micros_ - seconds * kMicrosPerSecond);
+    if (!utc_ && seconds >= 0 && seconds < kLibraryLocalSecondsEnd) {
+        thread_local LocalZoneSpans spans;
+        if (std::optional<CalendarFields> f = spans.fields(seconds)) {
+            f->microsecond = microsecond;
+            return *f;
+        }
+    }
     const QDateTime dateTime = toQDateTime();
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();
@@ -97,7 +231,7 @@ CalendarFields Instant::fields() const {
     f.hour = time.hour();
     f.minute = time.minute();
     f.second = time.second();
-    f.microsecond = static_cast<int>(micros_ - floorDiv(micros_, kMicrosPerSecond) * kMicrosPerSecond);
+    f.microsecond = microsecond;
     return f;
 }
 

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/base/value_text_form.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -61,6 +62,63 @@ public:
         if (!value(out, 0)) return false;
         skipSpace();
         return at_ == end_;
+    }
+
+    // The members of an object's text that `keys` names, the others read
+    // into a scratch value of the thread's; see readJsonObjectMembers.
+    bool members(std::span<const std::string_view> keys, std::span<Json> values, std::span<char> present) {
+        std::fill(present.begin(), present.end(), 0);
+        skipSpace();
+        if (at_ == end_ || *at_ != '{') return false;
+        ++at_;
+        skipSpace();
+        if (at_ != end_ && *at_ == '}') {
+            ++at_;
+            skipSpace();
+            return at_ == end_;
+        }
+        thread_local std::vector<std::string> seen;
+        thread_local Json skipped;
+        std::size_t count = 0;
+        while (true) {
+            if (at_ == end_ || *at_ != '"') return false;
+            ++at_;
+            if (count == seen.size()) seen.emplace_back();
+            std::string& key = seen[count];
+            if (!string(key)) return false;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (seen[i] == key) return false;
+            }
+            ++count;
+            skipSpace();
+            if (at_ == end_ || *at_ != ':') return false;
+            ++at_;
+            skipSpace();
+            std::size_t place = keys.size();
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (keys[i].size() == key.size() && keys[i] == key) place = i;
+            }
+            if (place == keys.size()) {
+                if (!value(skipped, 1)) return false;
+            } else if (at_ != end_ && *at_ == '"' && values[place].is_string()) {
+                ++at_;
+                if (!string(values[place].get_ref<std::string&>())) return false;
+                present[place] = 1;
+            } else {
+                if (!value(values[place], 1)) return false;
+                present[place] = 1;
+            }
+            skipSpace();
+            if (at_ == end_) return false;
+            if (*at_ == '}') {
+                ++at_;
+                skipSpace();
+                return at_ == end_;
+            }
+            if (*at_ != ',') return false;
+            ++at_;
+            skipSpace();
+        }
     }
 
 private:
@@ -389,6 +447,12 @@ std::optional<Json> tryParseJson(std::string_view text) {
     Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;
+}
+
+bool readJsonObjectMembers(std::string_view text, std::span<const std::string_view> keys, std::span<Json> values,
+                           std::span<char> present) {
+    if (values.size() != keys.size() || present.size() != keys.size()) return false;
+    return PlainJsonReader(text).members(keys, values, present);
 }
 
 bool jsonNestsDeeperThan(std::string_view text, int limit) {

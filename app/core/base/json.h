@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,17 @@ std::optional<std::string> memberText(const Json& value, std::string_view key);
 // (jsonNestsDeeperThan), or reads it only in place, since a deep value
 // overflows the stack when it is copied or printed.
 std::optional<Json> tryParseJson(std::string_view text);
+
+// Reads the members of an object's text that `keys` names (no two alike)
+// into `values` at the keys' places, setting `present` there; the other
+// members are read past. A text value read into a place that holds a text
+// reuses its room, so that a reader of many payloads allocates little.
+// False where tryParseJson's own plain reader would not read the whole text
+// as an object (a repeated key, an odd number, anything the library alone
+// reads): the caller then parses the text whole. Where it is true, each
+// value is the one tryParseJson gives that member.
+bool readJsonObjectMembers(std::string_view text, std::span<const std::string_view> keys, std::span<Json> values,
+                           std::span<char> present);
 
 // Whether the arrays and objects of `text` nest more than `limit` levels
 // deep. Strings are skipped with their escapes; the text need not be valid

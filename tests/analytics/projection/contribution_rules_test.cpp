@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
+#include <stdexcept>
 
 #include "projection_fixture.h"
 #include "support/async_test.h"
@@ -689,6 +691,82 @@ TEST(ContributionRules, CancelledTokenStopsAtACheckpoint) {
     cancelOperationToken(token);
     EXPECT_THROW(clientContributions({sourceRow("c", {{"phone", "1"}})}, &token), WorkerTaskCancelled);
     EXPECT_NO_THROW(contributionCancellationCheckpoint(&token, 255));
+}
+
+// The members the client rule asks a payload for, one payload after another.
+class RecordingMembers final : public PayloadMembers {
+public:
+    explicit RecordingMembers(const Json& payload) : decoded_(payload) {}
+    const Json& member(std::string_view key) const override {
+        asked.insert(std::string(key));
+        return decoded_.member(key);
+    }
+    mutable std::set<std::string> asked;
+
+private:
+    DecodedPayloadMembers decoded_;
+};
+
+std::string clientRecordText(const ClientRuleRecord& r) {
+    return r.entityId + "|" + r.dedupKey + "|" + std::to_string(r.completeness) + "|" +
+           (r.created ? r.created->toIso8601() : "-") + "|" + r.day.value_or("-") + "|" + r.point + "|" +
+           (r.clubCard ? "card" : "");
+}
+
+// Client payloads that take each of the rule's branches, with members of
+// other types than text and one the rule never reads.
+std::vector<Json> clientRulePayloads() {
+    return {
+        Json::object(),
+        {{"full_name", "Иванов Иван"},
+         {"phone", "8 (916) 123-45-67"},
+         {"document_number", "4510 123456"},
+         {"address", "Москва"},
+         {"photo_url", "a.jpg"},
+         {"club_card", "да"},
+         {"created_at", "2026-03-02T21:30:00Z"},
+         {"registration_point_id", "p1"},
+         {"made_up_member", "Не читается"}},
+        {{"last_name", "Петров"}, {"first_name", " Пётр "}, {"middle_name", ""}, {"created_at", "2026-03-02T10:00:00"}},
+        {{"name", "ООО Ромашка"},
+         {"document_note", "паспорт"},
+         {"comment", "постоянный"},
+         {"club_card", 1},
+         {"created_at", "2026-03-02"},
+         {"registration_point_name", "Парк"}},
+        {{"phone", 79161234567}, {"created_at", nullptr}, {"club_card", true}},
+        {{"full_name", ""}, {"phone", ""}, {"created_at", "not a time"}, {"registration_point_id", 7}},
+    };
+}
+
+// The rule reads exactly the listed members (each of them for some payload,
+// none beside them), the list refuses a member it does not name, and the
+// listed read of a payload's text gives the record the decoded payload gives.
+TEST(ClientRuleMembers, TheRuleReadsTheListedMembersAlone) {
+    const std::set<std::string> listed(kClientRuleMembers.begin(), kClientRuleMembers.end());
+    const auto unlisted = [&listed](const std::set<std::string>& asked) {
+        std::set<std::string> outside;
+        for (const std::string& key : asked)
+            if (!listed.contains(key)) outside.insert(key);
+        return outside;
+    };
+    std::set<std::string> asked;
+    ListedPayloadMembers members(kClientRuleMembers);
+    for (const Json& payload : clientRulePayloads()) {
+        SCOPED_TRACE(payload.dump());
+        const RecordingMembers recording(payload);
+        const ClientRuleRecord decoded = readClientRuleRecord(sourceRow("cl-1", payload));
+        EXPECT_EQ(clientRecordText(readClientRuleRecord("cl-1", recording)), clientRecordText(decoded));
+        asked.insert(recording.asked.begin(), recording.asked.end());
+        ASSERT_TRUE(members.read(payload.dump()));
+        EXPECT_EQ(clientRecordText(readClientRuleRecord("cl-1", members)), clientRecordText(decoded));
+    }
+    EXPECT_EQ(unlisted(asked), std::set<std::string>());
+    EXPECT_EQ(asked, listed);
+    std::set<std::string> withMadeUp = asked;
+    withMadeUp.insert("made_up_member");
+    EXPECT_EQ(unlisted(withMadeUp), std::set<std::string>{"made_up_member"});
+    EXPECT_THROW(members.member("made_up_member"), std::logic_error);
 }
 
 }  // namespace

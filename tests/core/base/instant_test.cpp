@@ -1,9 +1,15 @@
 #include "core/base/instant.h"
 
+#include "support/scoped_time_zone.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QTimeZone>
+
+#include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace nurv {
 namespace {
@@ -114,6 +120,102 @@ TEST(InstantTest, ArithmeticAndNegativeMicros) {
     EXPECT_EQ(before.millisSinceEpoch(), -1);
     EXPECT_EQ((epoch + std::chrono::seconds(90)) - epoch, std::chrono::seconds(90));
     EXPECT_LT(before, epoch);
+}
+
+// Local fields as Qt's local time gives them (the conversion instants made
+// before they kept the zone's spans themselves).
+CalendarFields qtLocalFields(std::int64_t micros) {
+    const Instant moment = Instant::fromMicrosSinceEpoch(micros, false);
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(moment.millisSinceEpoch());
+    const std::int64_t microsecond = ((micros % 1000000) + 1000000) % 1000000;
+    return {local.date().year(),   local.date().month(),  local.date().day(),           local.time().hour(),
+            local.time().minute(), local.time().second(), static_cast<int>(microsecond)};
+}
+
+std::string fieldsText(const CalendarFields& f) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%06d", f.year, f.month, f.day, f.hour, f.minute,
+                  f.second, f.microsecond);
+    return buffer;
+}
+
+std::int64_t utcSeconds(int year) { return Instant::fromUtcFields({year, 1, 1})->microsSinceEpoch() / 1000000; }
+
+// Every half hour of a few years, a second before it and the half hour
+// itself, so that each side of every change of the zones' offsets is read:
+// Moscow's move to UTC+4 in 2011 and back to UTC+3 in 2014, Berlin's summer
+// time (and its last years that Qt reads through the C library), Adak's,
+// Lord Howe's half-hour summer time, Kiritimati's skipped day of 1995 and
+// a zone TZ gives as rules alone.
+TEST(InstantLocalFields, AgreeWithQtLocalTimeOnEachSideOfEveryChange) {
+    struct Case {
+        const char* zone;
+        int firstYear;
+        int endYear;
+    };
+    const std::vector<Case> cases = {
+        {"Europe/Moscow", 2010, 2016},      {"Europe/Berlin", 2021, 2024},
+        {"Europe/Berlin", 2036, 2038},      {"America/Adak", 2021, 2024},
+        {"Pacific/Kiritimati", 1994, 1997}, {"Australia/Lord_Howe", 2021, 2024},
+        {"Europe/Moscow", 1970, 1971},      {"CET-1CEST,M3.5.0,M10.5.0/3", 2022, 2024},
+    };
+    for (const Case& c : cases) {
+        const testing::ScopedTimeZone zone(c.zone);
+        int mismatches = 0;
+        for (std::int64_t t = utcSeconds(c.firstYear); t < utcSeconds(c.endYear) && mismatches < 5; t += 1800) {
+            for (const std::int64_t second : {t - 1, t}) {
+                const std::int64_t micros = second * 1000000 + 250000;
+                const CalendarFields ours = Instant::fromMicrosSinceEpoch(micros, false).fields();
+                const std::string expected = fieldsText(qtLocalFields(micros));
+                if (fieldsText(ours) != expected) {
+                    ++mismatches;
+                    ADD_FAILURE() << c.zone << " at " << second << ": " << fieldsText(ours) << ", Qt " << expected;
+                }
+            }
+        }
+    }
+}
+
+// The zone is the process's TZ as it stands at each conversion: a TZ set
+// without tzset is followed as Qt's local time follows it.
+TEST(InstantLocalFields, FollowTheProcessZoneWhenTzChanges) {
+    const testing::ScopedTimeZone moscow("Europe/Moscow");
+    const Instant moment = *Instant::parseIso8601("2024-07-01T22:30:00Z");
+    EXPECT_EQ(fieldsText(moment.toLocal().fields()), "2024-07-02 01:30:00.000000");
+    for (const auto& [zone, expected] :
+         std::vector<std::pair<const char*, std::string>>{{"Europe/Berlin", "2024-07-02 00:30:00.000000"},
+                                                          {"America/Adak", "2024-07-01 13:30:00.000000"},
+                                                          {"Europe/Moscow", "2024-07-02 01:30:00.000000"}}) {
+        setenv("TZ", zone, 1);
+        EXPECT_EQ(fieldsText(moment.toLocal().fields()), expected) << zone;
+        EXPECT_EQ(fieldsText(qtLocalFields(moment.microsSinceEpoch())), expected) << zone;
+    }
+}
+
+// Threads convert at once (the analytics worker beside the window) and each
+// reads the same fields as Qt.
+TEST(InstantLocalFields, ThreadsReadTheSameFields) {
+    const testing::ScopedTimeZone berlin("Europe/Berlin");
+    std::vector<std::int64_t> micros;
+    std::vector<std::string> expected;
+    for (std::int64_t t = utcSeconds(2023); t < utcSeconds(2025); t += 7 * 3600 + 59) {
+        micros.push_back(t * 1000000);
+        expected.push_back(fieldsText(qtLocalFields(t * 1000000)));
+    }
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < mismatches.size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (std::size_t k = 0; k < micros.size(); ++k) {
+                const std::size_t j = (k * (i + 1)) % micros.size();
+                if (fieldsText(Instant::fromMicrosSinceEpoch(micros[j], false).fields()) != expected[j]) {
+                    ++mismatches[i];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nurv {
@@ -150,21 +151,73 @@ TEST(JsonTest, ParsesEveryTextAsTheLibraryDoes) {
     expectSameAsLibrary(std::string("{\"nul\":\"a") + '\0' + "b\"}");
 }
 
-TEST(JsonTest, ParsesMutatedPayloadsAsTheLibraryDoes) {
-    // Every single-byte change of a realistic payload, to a byte from a set
-    // that the grammar cares about, keeps both parsers in agreement.
-    const std::string payload =
-        R"({"id":"rn-17","client_id":"cl-3","status":"active","deposit":3000,"total_amount":812.5,)"
-        R"("items":[{"bike_id":"b1","price":-250,"note":"Велосипед \"Stels\"\n\u0416"}],"flag":false,"gone":null,"e":1e3})";
+const std::string kRealisticPayload =
+    R"({"id":"rn-17","client_id":"cl-3","status":"active","deposit":3000,"total_amount":812.5,)"
+    R"("items":[{"bike_id":"b1","price":-250,"note":"Велосипед \"Stels\"\n\u0416"}],"flag":false,"gone":null,"e":1e3})";
+
+// Every single-byte change of the payload to a byte from a set that the
+// grammar cares about, and every cut of it.
+void forEachChangeOf(const std::string& payload, const std::function<void(const std::string&)>& check) {
     const std::string alphabet = std::string("{}[]:,\"\\ -+.e0t\x01\xD0\xE0\xED\xF4\x80") + '\0';
     for (std::size_t i = 0; i < payload.size(); ++i) {
         for (const char c : alphabet) {
             std::string text = payload;
             text[i] = c;
-            expectSameAsLibrary(text);
+            check(text);
         }
-        expectSameAsLibrary(payload.substr(0, i));
+        check(payload.substr(0, i));
     }
+}
+
+TEST(JsonTest, ParsesMutatedPayloadsAsTheLibraryDoes) {
+    // Every change of a realistic payload keeps both parsers in agreement.
+    forEachChangeOf(kRealisticPayload, expectSameAsLibrary);
+}
+
+// The listed members of an object's text as tryParseJson gives them: the
+// same values and number types, nothing for a member the text lacks; false
+// only where the text is no object (or one the plain reader leaves to the
+// library). The places are reused from text to text, as a rebuild reuses them.
+TEST(JsonTest, ListedMembersReadAsTheWholeTextParses) {
+    const std::vector<std::string_view> keys = {"id", "status", "deposit", "total_amount", "items", "flag", "gone",
+                                                "e",  "note",   "a",       "kéy"};
+    std::vector<Json> values(keys.size());
+    std::vector<char> present(keys.size());
+    int read = 0;
+    const auto expectAsParsed = [&](const std::string& text) {
+        SCOPED_TRACE(text);
+        const bool listed = readJsonObjectMembers(text, keys, values, present);
+        const std::optional<Json> whole = tryParseJson(text);
+        if (!listed) {
+            // Given up on: the text is no object, or one with a repeated key
+            // (which the library alone reads).
+            EXPECT_TRUE(!whole || !whole->is_object() || text.find("\"a\":1,\"a\"") != std::string::npos ||
+                        text.find("\"\\u0061\"") != std::string::npos)
+                << "refused";
+            return;
+        }
+        ++read;
+        ASSERT_TRUE(whole.has_value());
+        ASSERT_TRUE(whole->is_object());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const Json* member = findMember(*whole, keys[i]);
+            ASSERT_EQ(present[i] != 0, member != nullptr) << keys[i];
+            if (member == nullptr) continue;
+            EXPECT_EQ(values[i].dump(), member->dump()) << keys[i];
+            EXPECT_EQ(values[i].type(), member->type()) << keys[i];
+        }
+    };
+    const std::string& payload = kRealisticPayload;
+    for (const std::string& text :
+         {payload, std::string(R"({"status":"closed with a long text beyond the short room","id":12})"),
+          std::string(R"({"status":"x"})"), std::string(R"({"id":"a\nb","k\u00e9y":[1,{"a":2}],"a":{"a":1}})"),
+          std::string(R"({})"), std::string(R"( { "id" : -0.0 , "e" : "" } )"), std::string(R"([{"id":1}])"),
+          std::string(R"({"a":1,"a":2})"), std::string(R"({"a":1,"\u0061":2})"), std::string(R"({"id":1} x)"),
+          std::string(R"("id")")}) {
+        expectAsParsed(text);
+    }
+    forEachChangeOf(payload, expectAsParsed);
+    EXPECT_GT(read, 100);
 }
 
 }  // namespace

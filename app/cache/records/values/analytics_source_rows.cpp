@@ -13,6 +13,7 @@
 #include <cmath>
 #include <numeric>
 #include <set>
+#include <stdexcept>
 
 namespace nurv {
 
@@ -114,12 +115,31 @@ bool isDeletedSourceRow(const Json& payload) {
 
 bool isDeleteOperation(const Json& value) { return toLowerText(trimText(jsonTextForm(value))) == "delete"; }
 
-std::string payloadPersonName(const Json& payload) {
-    std::string fullName = sourceText(payload, "full_name");
+const Json& DecodedPayloadMembers::member(std::string_view key) const { return sourceField(payload_, key); }
+
+ListedPayloadMembers::ListedPayloadMembers(std::span<const std::string_view> keys)
+    : keys_(keys), values_(keys.size()), present_(keys.size(), 0) {}
+
+bool ListedPayloadMembers::read(std::string_view payloadText) {
+    return readJsonObjectMembers(payloadText, keys_, values_, present_);
+}
+
+const Json& ListedPayloadMembers::member(std::string_view key) const {
+    static const Json absent;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        if (keys_[i] == key) return present_[i] ? values_[i] : absent;
+    }
+    throw std::logic_error("payload member outside the listed keys: " + std::string(key));
+}
+
+std::string payloadPersonName(const Json& payload) { return payloadPersonName(DecodedPayloadMembers(payload)); }
+
+std::string payloadPersonName(const PayloadMembers& payload) {
+    std::string fullName = trimText(jsonTextForm(payload.member("full_name")));
     if (!fullName.empty()) return fullName;
     std::string name;
     for (const char* key : {"last_name", "first_name", "middle_name"}) {
-        const std::string part = sourceText(payload, key);
+        const std::string part = trimText(jsonTextForm(payload.member(key)));
         if (part.empty()) continue;
         if (!name.empty()) name += ' ';
         name += part;

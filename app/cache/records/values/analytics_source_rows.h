@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,41 @@ struct AnalyticsSourceRow {
     std::string parentId;  // trimmed, empty when none
 };
 
+// The members a rule reads of one payload, by key; a member the payload
+// lacks reads as null.
+class PayloadMembers {
+public:
+    virtual ~PayloadMembers() = default;
+    virtual const Json& member(std::string_view key) const = 0;
+};
+
+// The members of a decoded payload (nothing of a payload that is no object).
+class DecodedPayloadMembers final : public PayloadMembers {
+public:
+    explicit DecodedPayloadMembers(const Json& payload) : payload_(payload) {}
+    const Json& member(std::string_view key) const override;
+
+private:
+    const Json& payload_;
+};
+
+// The members a fixed list of keys names, read from a payload's text alone
+// (readJsonObjectMembers), without the payload decoded whole. Asking for a
+// key outside the list fails (std::logic_error): a rule that reads one
+// needs it added to its list. One reader serves one thread's rows in turn.
+class ListedPayloadMembers final : public PayloadMembers {
+public:
+    explicit ListedPayloadMembers(std::span<const std::string_view> keys);
+    // False where the text must be decoded whole (readJsonObjectMembers).
+    bool read(std::string_view payloadText);
+    const Json& member(std::string_view key) const override;
+
+private:
+    std::span<const std::string_view> keys_;
+    std::vector<Json> values_;
+    std::vector<char> present_;
+};
+
 // The column map of one next_analytics_contributions row: source_type,
 // source_id, fact_key, business_date, point_id, client_key (null when
 // empty), the facts in the order of the daily fact list (names outside it
@@ -53,6 +89,7 @@ bool isDeleteOperation(const Json& value);
 // full_name when not blank, else last, first and middle name joined by one
 // blank, the empty ones left out.
 std::string payloadPersonName(const Json& payload);
+std::string payloadPersonName(const PayloadMembers& payload);
 
 // The stored forms of an entity type: both forms of the cash types, else the
 // canonical type alone.
