@@ -5,6 +5,9 @@
 // small, large, an inexact sum of doubles and a decimal text. The golden
 // file was recorded from the cache before its money became one value; a
 // change of any byte fails here. NURV_RECORD_GOLDEN=1 writes the file anew.
+// Recorded again where a record's money became Money: a stored amount is
+// read to the kopeck once, so the inexact sum 0.1 + 0.2 reads back as 0.3
+// where the doubles kept 0.30000000000000004 (the report map's figures).
 
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "cache/lists/cash_drawer_snapshot_store.h"

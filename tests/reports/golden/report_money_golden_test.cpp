@@ -5,6 +5,10 @@
 // kopecks, small, large, an inexact sum of doubles and a negative. The golden
 // file was recorded from the reports before their money became one value; a
 // change of any byte fails here. NURV_RECORD_GOLDEN=1 writes the file anew.
+// Recorded again once the snapshot held Money: the inexact sum 0.1 + 0.2 is
+// read to the kopeck where it enters a snapshot, so the snapshot's own lines
+// show 0.3 (and 0.6 for twice it) where the doubles showed
+// 0.30000000000000004 (0.6000000000000001); nothing else changed.
 
 #include "analytics/reports/report_snapshot_request.h"
 #include "cache/lists/report_snapshot.h"
@@ -77,7 +81,8 @@ RentalPoint pointNamed(std::int64_t id, std::string name) {
     return point;
 }
 
-ReportSnapshot snapshotWith(double amount, const std::string& point) {
+ReportSnapshot snapshotWith(double roubles, const std::string& point) {
+    const Money amount = Money::fromRoubles(roubles);
     ReportSnapshot s;
     s.point_name = point;
     s.period_title = "Июнь 2025";
