@@ -1,5 +1,6 @@
 #include "cache/lists/report_snapshot.h"
 
+#include "cache/records/values/row_value_rules.h"
 #include "core/base/errors.h"
 #include "core/json/lenient_values.h"
 #include "core/records/money_value.h"
@@ -110,9 +111,7 @@ Json writeValue(const std::vector<CategoryShareRow>& loads) {
 void readValue(const Json& value, std::string& text) { text = textOf(value); }
 void readValue(const Json& value, std::int64_t& number) { number = toIntLenient(value, 0); }
 void readValue(const Json& value, double& number) { number = toDoubleLenient(value); }
-// Leniently, as every number of the map: what does not read is 0.
-Money lenientMoney(const Json& value) { return Money::fromRoubles(toDoubleLenient(value)); }
-void readValue(const Json& value, Money& amount) { amount = lenientMoney(value); }
+void readValue(const Json& value, Money& amount) { amount = lenientMoneyOf(value); }
 void readValue(const Json& value, std::optional<Instant>& date) {
     const std::string text = textOf(value);
     date = text.empty() ? std::nullopt : Instant::parseIso8601(text);
@@ -122,7 +121,7 @@ void readValue(const Json& value, std::vector<ReportPayrollAdvanceLine>& lines) 
     if (!value.is_array()) return;
     for (const Json& entry : value) {
         if (!entry.is_array()) continue;
-        lines.push_back({textOf(element(entry, 0)), lenientMoney(element(entry, 1))});
+        lines.push_back({textOf(element(entry, 0)), lenientMoneyOf(element(entry, 1))});
     }
 }
 void readValue(const Json& value, std::vector<CategoryShareRow>& loads) {

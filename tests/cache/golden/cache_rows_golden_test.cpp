@@ -120,7 +120,8 @@ protected:
             repairCacheRowFromRecord(projectRepairRecord(repair, services, parts, points, clients, {}, {}, {}, {})));
         row("projected client",
             legacyClientRow(
-                projectClientRecord(cached("clients", "c-1", {{"balance", amount}, {"bonus_balance", amount}}), value),
+                projectClientRecord(cached("clients", "c-1", {{"balance", amount}, {"bonus_balance", amount}}),
+                                    Money::fromRoubles(value)),
                 std::nullopt));
 
         Json report = reportSnapshotToMap(ReportSnapshot{});

@@ -66,7 +66,7 @@ public:
         unnamed.name = "  ";
         host->bikeList = {usedBike, rented, unnamed};
         debtor = client;
-        debtor.debt_balance = 250;
+        debtor.debt_balance = Money::fromRoubles(250);
     }
     // The quick sale's state as the flow opens it (for one part, or a cart).
     std::shared_ptr<QuickShopSaleState> openQuickSale(ShopSaleFlowArgs args) {
@@ -159,7 +159,7 @@ TEST_F(SaleDialogRulesTest, QuickSaleEdgeCases) {
         {"debt of 0.004",
          [this](QuickShopSaleState& s) {
              ClientRecord small = client;
-             small.debt_balance = 0.004;
+             small.debt_balance = Money::fromRoubles(0.004);
              chooseQuickSaleClient(s, small);
          },
          "Звонок×1 ", 300.004},
@@ -382,12 +382,13 @@ TEST_F(SaleDialogRulesTest, BikeSaleEdgeCases) {
     chooseBikeSaleMode(*state, "old");
     runTask(submitBikeSale(state));
     EXPECT_EQ(state->error, "Нет свободного старого велосипеда");
-    // A small debt is not announced but paid.
+    // A small debt is not announced but paid. A stored 0.004 is read to the
+    // kopeck: no debt, so the total is the price alone.
     ClientRecord small = client;
-    small.debt_balance = 0.004;
+    small.debt_balance = Money::fromRoubles(0.004);
     chooseBikeSaleClient(*state, small);
     EXPECT_EQ(state->bonusText, "0");
-    EXPECT_NEAR(buildBikeSaleView(*state).total, 15000.004, 1e-9);
+    EXPECT_NEAR(buildBikeSaleView(*state).total, 15000.0, 1e-9);
 }
 
 TEST_F(SaleDialogRulesTest, AUsedBikeAt15000WithOneAccessoryIsSoldWithTheTenPercentIncome) {
