@@ -595,7 +595,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.cash_expense_total = sumRecords(keepRecords(expenseScope, isCashPaymentType), amountOf);
     snapshot.cash_movement_outside_revenue =
         (incomeAmountForType(depositIncomes, "cash") - forfeitedDepositAmountForType(deposits, "cash"));
-    snapshot.cash_closing_balance = Money::fromRoubles(request.cash_closing_balance);
+    snapshot.cash_closing_balance = request.cash_closing_balance;
     snapshot.encashment_total = sumRecords(keepRecords(expenseScope, isEncashmentOperation), amountOf);
     snapshot.payroll_advance_total = sumRecords(advances, amountOf);
     snapshot.payroll_advance_lines = buildPayrollAdvanceLines(advances, employeeNames);

@@ -23,7 +23,7 @@ constexpr std::size_t kReportClientLimit = 50000;
 
 struct ReportCapture {
     ReportSourceLists lists;
-    double closingBalance = 0;
+    Money closingBalance;
     std::int64_t pendingOperations = 0;
     std::int64_t pendingPhotos = 0;
     bool stable = false;
@@ -84,7 +84,7 @@ QCoro::Task<ReportCapture> captureReportSources(AnalyticsFactsService* service, 
     CashListBundle pointCash = co_await std::move(pointCashLoad);
     capture.lists.cashIncomes = std::move(pointCash.incomes);
     capture.lists.pointCashExpenses = pointCash.expenses;
-    capture.closingBalance = pointCash.drawer.current_amount;
+    capture.closingBalance = Money::fromRoubles(pointCash.drawer.current_amount);
     if (point) {
         ScopedCashDataOptions all;
         all.from = period.start;

@@ -31,7 +31,7 @@ protected:
 
     ReportSnapshot aggregate() {
         ReportSnapshotRequest request =
-            buildReportSnapshotRequest("key", from, to, point, lists, 0, 0, 0, "2025-03-10T09:00:00.000Z");
+            buildReportSnapshotRequest("key", from, to, point, lists, Money(), 0, 0, "2025-03-10T09:00:00.000Z");
         // Through the map form, as on the worker.
         request = reportSnapshotRequestFromMap(reportSnapshotRequestToMap(request));
         AggregationCheckpoint none = []() -> QCoro::Task<void> { co_return; };

@@ -5,10 +5,10 @@
 // kopecks, small, large, an inexact sum of doubles and a negative. The golden
 // file was recorded from the reports before their money became one value; a
 // change of any byte fails here. NURV_RECORD_GOLDEN=1 writes the file anew.
-// Recorded again once the snapshot held Money: the inexact sum 0.1 + 0.2 is
-// read to the kopeck where it enters a snapshot, so the snapshot's own lines
-// show 0.3 (and 0.6 for twice it) where the doubles showed
-// 0.30000000000000004 (0.6000000000000001); nothing else changed.
+// Recorded again once the snapshot and the request's closing balance held
+// Money: the inexact sum 0.1 + 0.2 is read to the kopeck where it enters
+// them, so their own lines show 0.3 (and 0.6 for twice it) where the doubles
+// showed 0.30000000000000004 (0.6000000000000001); nothing else changed.
 
 #include "analytics/reports/report_snapshot_request.h"
 #include "cache/lists/report_snapshot.h"
@@ -124,15 +124,16 @@ protected:
     void runFor(double amount) {
         out_ << "## amount " << Json(amount).dump() << "\n";
         const Instant day = Instant::fromMillisSinceEpoch(1748736000000);  // 2025-06-01T00:00Z
-        Json request = reportSnapshotRequestToMap(
-            buildReportSnapshotRequest("report-golden", day, day, std::nullopt, listsWith(amount), amount, 0, 0, ""));
+        Json request = reportSnapshotRequestToMap(buildReportSnapshotRequest(
+            "report-golden", day, day, std::nullopt, listsWith(amount), Money::fromRoubles(amount), 0, 0, ""));
         // The dates are local texts: not money, and not the same in every zone.
         request.erase("date_from");
         request.erase("date_to");
         out_ << "request " << request.dump() << "\n";
         request["date_from"] = "2025-06-01T00:00:00.000";
         request["date_to"] = "2025-06-01T00:00:00.000";
-        out_ << "request read back " << Json(reportSnapshotRequestFromMap(request).cash_closing_balance).dump() << "\n";
+        out_ << "request read back "
+             << Json(reportSnapshotRequestFromMap(request).cash_closing_balance.roubles()).dump() << "\n";
 
         const ReportSnapshot current = snapshotWith(amount, "");
         out_ << "snapshot read back " << reportSnapshotToMap(reportSnapshotFromMap(reportSnapshotToMap(current))).dump()
