@@ -405,9 +405,9 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
         } else if (!activeId.empty()) {
             sumRows = &drawers.rows(operationRows);
         }
-        bundle.current_shift_cash_income = sumShiftCashRows(bundle.current_shift, *sumRows, "income").roubles();
-        bundle.current_shift_cash_expense = sumShiftCashRows(bundle.current_shift, *sumRows, "expense").roubles();
-        bundle.current_shift_encashment = sumShiftCashRows(bundle.current_shift, *sumRows, "expense", true).roubles();
+        bundle.current_shift_cash_income = sumShiftCashRows(bundle.current_shift, *sumRows, "income");
+        bundle.current_shift_cash_expense = sumShiftCashRows(bundle.current_shift, *sumRows, "expense");
+        bundle.current_shift_encashment = sumShiftCashRows(bundle.current_shift, *sumRows, "expense", true);
     }
     co_return bundle;
 }

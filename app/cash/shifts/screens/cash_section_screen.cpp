@@ -101,10 +101,9 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
         }
     }
     if (open) {
-        shiftLines->addWidget(
-            cashTextLabel(QStringLiteral("Доходы сегодня: ") + rubles(Money::fromRoubles(view->cash.income_total)) +
-                              QStringLiteral(" · расходы: ") + rubles(Money::fromRoubles(view->cash.expense_total)),
-                          QStringLiteral("cash_shift_totals"), colors.textSecondary));
+        shiftLines->addWidget(cashTextLabel(QStringLiteral("Доходы сегодня: ") + rubles(view->cash.income_total) +
+                                                QStringLiteral(" · расходы: ") + rubles(view->cash.expense_total),
+                                            QStringLiteral("cash_shift_totals"), colors.textSecondary));
     }
     if (open && view->discrepancy) {
         // The recorded count that holds the shift in one line of the card;

@@ -54,12 +54,12 @@ nurv::Json cashOracleAnswer(const nurv::Json& input) {
     }
     const nurv::CashDrawerSnapshot all = nurv::resolveScopeDrawer(std::nullopt, drawers);
 
-    return {{"income_total", bundle.income_total},
-            {"expense_total", bundle.expense_total},
-            {"cash_income_total", bundle.cash_income_total},
-            {"cash_expense_total", bundle.cash_expense_total},
-            {"encashment_total", bundle.encashment_total},
-            {"balance", bundle.balance},
+    return {{"income_total", bundle.income_total.roubles()},
+            {"expense_total", bundle.expense_total.roubles()},
+            {"cash_income_total", bundle.cash_income_total.roubles()},
+            {"cash_expense_total", bundle.cash_expense_total.roubles()},
+            {"encashment_total", bundle.encashment_total.roubles()},
+            {"balance", bundle.balance.roubles()},
             {"shift_in", nurv::sumShiftCashRows(current, rows, "income").roubles()},
             {"shift_out", nurv::sumShiftCashRows(current, rows, "expense").roubles()},
             {"shift_encashment", nurv::sumShiftCashRows(current, rows, "expense", true).roubles()},
