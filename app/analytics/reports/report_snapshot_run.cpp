@@ -84,7 +84,7 @@ QCoro::Task<ReportCapture> captureReportSources(AnalyticsFactsService* service, 
     CashListBundle pointCash = co_await std::move(pointCashLoad);
     capture.lists.cashIncomes = std::move(pointCash.incomes);
     capture.lists.pointCashExpenses = pointCash.expenses;
-    capture.closingBalance = Money::fromRoubles(pointCash.drawer.current_amount);
+    capture.closingBalance = pointCash.drawer.current_amount;
     if (point) {
         ScopedCashDataOptions all;
         all.from = period.start;

@@ -71,7 +71,7 @@ void chainShiftCommand(SqliteDatabase& db, CashCommandStaging& staging) {
         if (const std::optional<double> expected = parseLenientDecimal(payload.at("observed_expected_amount"))) {
             const double shown = roundToKopecks(*expected);
             // The base with what the server confirmed after it was stored.
-            const double current = roundToKopecks(chain.projected.current_amount);
+            const double current = chain.projected.current_amount.roubles();
             if (!isSameMoney(shown, current)) {
                 throw StateError("Касса изменилась, пока окно смены было открыто: ожидалось " +
                                  formatRublesExact(shown) + ", сейчас " + formatRublesExact(current) +

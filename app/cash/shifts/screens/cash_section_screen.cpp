@@ -72,8 +72,8 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
         failure->setWordWrap(true);
         drawerLines->addWidget(failure);
     } else {
-        drawerLines->addWidget(cashTextLabel(rubles(Money::fromRoubles(view->drawer.current_amount)),
-                                             QStringLiteral("cash_drawer_amount"), colors.text, 26, 800));
+        drawerLines->addWidget(cashTextLabel(rubles(view->drawer.current_amount), QStringLiteral("cash_drawer_amount"),
+                                             colors.text, 26, 800));
         if (!view->drawer.initialized)
             drawerLines->addWidget(cashTextLabel(QStringLiteral("Касса ещё не инициализирована"),
                                                  QStringLiteral("cash_drawer_uninitialized"), colors.warning));

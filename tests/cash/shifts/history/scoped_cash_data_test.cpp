@@ -44,8 +44,8 @@ CashDrawerSnapshot scopedDrawer(const std::string& point, double opening, double
     CashDrawerSnapshot drawer;
     drawer.point_id = point;
     drawer.initialized = true;
-    drawer.opening_amount = opening;
-    drawer.current_amount = current;
+    drawer.opening_amount = Money::fromRoubles(opening);
+    drawer.current_amount = Money::fromRoubles(current);
     if (!openShift.empty()) drawer.open_shift_id = openShift;
     return drawer;
 }
@@ -262,8 +262,8 @@ TEST_F(ScopedCashDataTest, AllPointsOnTheServerSumTheDrawers) {
     const CashListBundle bundle = load(ScopedCashDataOptions{});
     EXPECT_EQ(bundle.drawer.point_id, "");
     EXPECT_TRUE(bundle.drawer.initialized);
-    EXPECT_DOUBLE_EQ(bundle.drawer.opening_amount, 150);
-    EXPECT_DOUBLE_EQ(bundle.drawer.current_amount, 325);
+    EXPECT_DOUBLE_EQ(bundle.drawer.opening_amount.roubles(), 150);
+    EXPECT_DOUBLE_EQ(bundle.drawer.current_amount.roubles(), 325);
 }
 
 TEST_F(ScopedCashDataTest, TheActiveShiftFollowsTheDrawerEmployeeAndOpener) {
@@ -342,8 +342,8 @@ TEST_F(ScopedCashDataTest, ADatedLocalDrawerCountsTheRowsOutsideThePeriodAsTheUn
         const CashListBundle month = load(dated);
         // The drawer and the shift's sums count every row of the point since
         // the reset, whichever period the lists show.
-        EXPECT_DOUBLE_EQ(month.drawer.current_amount, 1000 + 300 + 500 - 100 - 40) << c.name;
-        EXPECT_DOUBLE_EQ(month.drawer.current_amount, whole.drawer.current_amount) << c.name;
+        EXPECT_DOUBLE_EQ(month.drawer.current_amount.roubles(), 1000 + 300 + 500 - 100 - 40) << c.name;
+        EXPECT_DOUBLE_EQ(month.drawer.current_amount.roubles(), whole.drawer.current_amount.roubles()) << c.name;
         ASSERT_TRUE(month.current_shift.has_value()) << c.name;
         ASSERT_TRUE(whole.current_shift.has_value()) << c.name;
         EXPECT_DOUBLE_EQ(month.current_shift->cash_expected, 200 + 300 + 500 - 100 - 40) << c.name;
@@ -531,7 +531,7 @@ TEST_F(ScopedCashRefreshTest, PublishesTodayAllPointsAndThePeriodTogether) {
     EXPECT_EQ(rejectedApplied, 0);  // the shell applied it once, the loads do not again
     EXPECT_DOUBLE_EQ(result.today.income_total.roubles(), 10);
     EXPECT_DOUBLE_EQ(result.todayAllPoints.income_total.roubles(), 17);
-    EXPECT_DOUBLE_EQ(result.todayAllPoints.drawer.current_amount, 120);
+    EXPECT_DOUBLE_EQ(result.todayAllPoints.drawer.current_amount.roubles(), 120);
     EXPECT_DOUBLE_EQ(result.period.data.income_total.roubles(), 15);
     EXPECT_EQ(result.period.operations.items.size(), 2U);
     EXPECT_EQ(result.bounds.from, shell.period.from);

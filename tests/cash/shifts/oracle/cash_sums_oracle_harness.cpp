@@ -48,8 +48,8 @@ nurv::Json cashOracleAnswer(const nurv::Json& input) {
     for (const nurv::Json& row : input.at("drawers")) {
         nurv::CashDrawerSnapshot drawer;
         drawer.point_id = "p" + std::to_string(drawers.size());
-        drawer.opening_amount = row.at("opening").get<double>();
-        drawer.current_amount = row.at("current").get<double>();
+        drawer.opening_amount = nurv::Money::fromRoubles(row.at("opening").get<double>());
+        drawer.current_amount = nurv::Money::fromRoubles(row.at("current").get<double>());
         drawers[drawer.point_id] = drawer;
     }
     const nurv::CashDrawerSnapshot all = nurv::resolveScopeDrawer(std::nullopt, drawers);
@@ -63,8 +63,8 @@ nurv::Json cashOracleAnswer(const nurv::Json& input) {
             {"shift_in", nurv::sumShiftCashRows(current, rows, "income").roubles()},
             {"shift_out", nurv::sumShiftCashRows(current, rows, "expense").roubles()},
             {"shift_encashment", nurv::sumShiftCashRows(current, rows, "expense", true).roubles()},
-            {"drawer_opening", all.opening_amount},
-            {"drawer_current", all.current_amount}};
+            {"drawer_opening", all.opening_amount.roubles()},
+            {"drawer_current", all.current_amount.roubles()}};
 }
 
 }  // namespace
