@@ -65,7 +65,7 @@ std::optional<RentalPoint> readPointRow(const Json& row) {
 // Every projection of one cached row, the row standing in for its own
 // lines, items and lookups.
 void projectCachedRow(const CachedEntityRecord& record, const RentalPointsByExternalId& points) {
-    const ClientRecord client = projectClientRecord(record, 12.5);
+    const ClientRecord client = projectClientRecord(record, Money::fromRoubles(12.5));
     const InventoryItemRecord bike = projectInventoryItemRecord(record, points);
     const EmployeeRecord employee = projectEmployeeRecord(record, points);
     employeeCandidateOfRow(record, points);

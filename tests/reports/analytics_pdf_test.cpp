@@ -26,12 +26,12 @@ using testing::runProgram;
 ReportSnapshot snapshot(double income, double expense, std::int64_t rentals = 0, double rentalRevenue = 0,
                         std::int64_t paidRepairs = 0, double repairPaid = 0) {
     ReportSnapshot s;
-    s.income_total = income;
-    s.expense_total = expense;
+    s.income_total = Money::fromRoubles(income);
+    s.expense_total = Money::fromRoubles(expense);
     s.rental_count = rentals;
-    s.rental_revenue = rentalRevenue;
+    s.rental_revenue = Money::fromRoubles(rentalRevenue);
     s.paid_repair_count = paidRepairs;
-    s.repair_paid = repairPaid;
+    s.repair_paid = Money::fromRoubles(repairPaid);
     s.repair_count = paidRepairs + 1;
     s.period_title = "Март 2025";
     return s;

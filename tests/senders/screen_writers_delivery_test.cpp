@@ -259,7 +259,7 @@ protected:
             in.employee = admin;
             in.at = clock.now();
             in.operationId = newBusinessOperationUuid();
-            in.countedAmount = Money::fromRoubles(drawer.current_amount);
+            in.countedAmount = Money::fromRoubles(drawer.current_amount.roubles());
             in.point = point;
             in.shiftId = *drawer.open_shift_id;
             buildCashShiftCloseCommand(*operations, in);
@@ -425,17 +425,18 @@ protected:
             case 2:
                 kind = "cash_expense";
                 requireOpenShift("провести расход");
-                recordCashExpense(*operations,
-                                  cashInput(static_cast<double>(random.between(
-                                                1, std::max<std::int64_t>(1, kopecks(till().current_amount) / 100))),
-                                            "Хозяйственные"));
+                recordCashExpense(
+                    *operations,
+                    cashInput(static_cast<double>(random.between(
+                                  1, std::max<std::int64_t>(1, kopecks(till().current_amount.roubles()) / 100))),
+                              "Хозяйственные"));
                 break;
             case 3: {
                 kind = "encashment";
                 requireOpenShift("провести инкассацию");
                 EncashmentInput in;
                 in.login = &login;
-                in.amount = Money::fromRoubles(till().current_amount);  // the whole till
+                in.amount = Money::fromRoubles(till().current_amount.roubles());  // the whole till
                 in.taker = admin;
                 in.hander = admin;
                 in.point = point;
@@ -663,7 +664,7 @@ TEST_P(ScreenWritersDeliveryTest, EveryAcknowledgedOperationIsAppliedOnceInOrder
         // The desk's drawer, cash rows, stock, shifts and bikes equal the server's.
         const standin::CashDrawerReading drawer = standin::readCashDrawer(standin->state(), kPoint);
         const CashDrawerSnapshot deskDrawer = till();
-        EXPECT_EQ(kopecks(deskDrawer.current_amount), kopecks(drawer.currentAmount.roubles()));
+        EXPECT_EQ(kopecks(deskDrawer.current_amount.roubles()), kopecks(drawer.currentAmount.roubles()));
         const std::optional<standin::StoredEntity> serverShift = standin::openShiftOf(standin->state(), kPoint);
         EXPECT_EQ(deskDrawer.open_shift_id.value_or(""), serverShift ? serverShift->id : std::string());
         const std::function<std::int64_t(const Json&)> movement = [](const Json& row) {
@@ -741,7 +742,7 @@ TEST_P(ScreenWritersDeliveryTest, AnEncashmentOfTheWholeTillAfterAFailedDelivery
         for (const FailingStandin::Refusal& refusal : standin->refused()) {
             ADD_FAILURE() << kind << ": the server refused " << refusal.eventId << ": " << refusal.code;
         }
-        EXPECT_EQ(kopecks(till().current_amount), 0) << kind;
+        EXPECT_EQ(kopecks(till().current_amount.roubles()), 0) << kind;
         EXPECT_EQ(kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount.roubles()), 0) << kind;
     }
 }
@@ -767,10 +768,10 @@ TEST_P(ScreenWritersDeliveryTest, ATillReadWhileAnAnswerIsLostCountsTheOperation
         standin->install(GetParam());
         const std::int64_t held = kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount.roubles());
         ASSERT_TRUE(readDrawer(true));
-        EXPECT_EQ(kopecks(till().current_amount), held) << kind << ": its answer lost";
+        EXPECT_EQ(kopecks(till().current_amount.roubles()), held) << kind << ": its answer lost";
         ASSERT_TRUE(settleQueue());
         ASSERT_TRUE(readDrawer(true));
-        EXPECT_EQ(kopecks(till().current_amount), held) << kind << ": settled";
+        EXPECT_EQ(kopecks(till().current_amount.roubles()), held) << kind << ": settled";
         write(random, kind, kEncashmentWriter);
         ASSERT_TRUE(settleQueue());
         EXPECT_TRUE(standin->refused().empty()) << standin->refused().front().code;
@@ -826,7 +827,7 @@ TEST_P(ScreenWritersDeliveryTest, ATillOverAKeptBaseCountsWhatWasConfirmedSinceI
         standin->install(GetParam());
         ASSERT_TRUE(readDrawer(true));
         const std::int64_t held = kopecks(standin::readCashDrawer(standin->state(), kPoint).currentAmount.roubles());
-        EXPECT_EQ(kopecks(till().current_amount), held) << kind << ": the later answer lost";
+        EXPECT_EQ(kopecks(till().current_amount.roubles()), held) << kind << ": the later answer lost";
         write(random, kind, kEncashmentWriter);
         ASSERT_TRUE(settleQueue());
         EXPECT_TRUE(standin->refused().empty()) << standin->refused().front().code;
@@ -914,7 +915,7 @@ TEST_P(ScreenWritersDeliveryTest, APartnerPayoutWaitsForTheQueuedShiftCloseAndLa
     EXPECT_EQ(payoutShifts, std::vector<std::string>{opened->id});
     const standin::CashDrawerReading drawer = standin::readCashDrawer(standin->state(), kPoint);
     EXPECT_EQ(kopecks(drawer.currentAmount.roubles()), openedWith - 30000);
-    EXPECT_EQ(kopecks(till().current_amount), kopecks(drawer.currentAmount.roubles()));
+    EXPECT_EQ(kopecks(till().current_amount.roubles()), kopecks(drawer.currentAmount.roubles()));
     const std::function<std::string(const Json&)> shiftOf = [](const Json& row) {
         return row.value("shift_id", std::string()) + " " +
                std::to_string(kopecks(standin::drawerCashMovement(row).value_or(Money()).roubles()));

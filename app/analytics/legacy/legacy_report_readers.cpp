@@ -461,7 +461,7 @@ PartPriceMap loadLegacyPartPrices(SqliteDatabase& db) {
     if (!legacyPartPricesUsable(db)) return prices;
     // The two values of each row, without an object for the row.
     db.forEachStatementRow("SELECT id, selling_price FROM parts_cache", {}, [&prices](const SqliteStatement& row) {
-        prices[toIntLenient(row.columnValue(0))] = legacyPrice(row.columnValue(1));
+        prices[toIntLenient(row.columnValue(0))] = legacyNumber(row.columnValue(1));
     });
     return prices;
 }
@@ -470,7 +470,7 @@ Money legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& pric
     return repairPartsCost(partsIds, prices);
 }
 
-double legacyPrice(const Json& value) {
+double legacyNumber(const Json& value) {
     if (value.is_number()) return value.get<double>();
     if (value.is_string()) return toDoubleLenient(value);
     return 0;
@@ -481,7 +481,7 @@ std::vector<MoneySum> sumLegacyMoneyColumns(SqliteDatabase& db, const std::strin
     std::vector<MoneySum> sums(columns);
     db.forEachStatementRow(sql, parameters, [&sums](const SqliteStatement& row) {
         for (std::size_t column = 0; column < sums.size(); ++column)
-            sums[column] += legacyPrice(row.columnValue(static_cast<int>(column)));
+            sums[column] += legacyNumber(row.columnValue(static_cast<int>(column)));
     });
     return sums;
 }

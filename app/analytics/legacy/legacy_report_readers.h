@@ -150,9 +150,9 @@ Money legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& pric
 // 0,30 and the one rounding happens where the sum is shown.
 std::vector<MoneySum> sumLegacyMoneyColumns(SqliteDatabase& db, const std::string& sql,
                                             const std::vector<Json>& parameters, std::size_t columns);
-// An amount of a legacy row: a number directly; a text with its decimal
-// comma as a point; else 0.
-double legacyPrice(const Json& value);
+// A number of a legacy row (an amount or a quantity): a number directly; a
+// text with its decimal comma as a point; else 0.
+double legacyNumber(const Json& value);
 
 // Whether an advance counts for the point (see expenseBelongsToPoint).
 bool advanceBelongsToPoint(const CashOperationRecord& advance, const std::map<std::int64_t, std::string>& employeeNames,

@@ -52,28 +52,28 @@ std::int64_t countRows(const CatalogEngineStore& store, const char* table, const
 }
 
 // Sums of the records' amounts and prices, in whole kopecks.
-double sumAmounts(const auto& records, auto keep) {
+Money sumAmounts(const auto& records, auto keep) {
     MoneySum sum;
     for (const auto& record : records) {
         if (keep(record)) sum += record.amount;
     }
-    return sum.money();
+    return Money::fromKopecks(sum.kopecks());
 }
 
 // The stock's retail value: each row's price in kopecks times its quantity
 // (a whole quantity exactly; a fractional one rounded on the row).
-double partsRetailValue(SqliteDatabase& db, const std::string& where, const std::vector<Json>& parameters) {
+Money partsRetailValue(SqliteDatabase& db, const std::string& where, const std::vector<Json>& parameters) {
     std::int64_t kopecks = 0;
     db.forEachStatementRow(
         "SELECT quantity, selling_price FROM parts_cache" + where, parameters, [&kopecks](const SqliteStatement& row) {
-            const double quantity = legacyPrice(row.columnValue(0));
-            const double price = legacyPrice(row.columnValue(1));
+            const double quantity = legacyNumber(row.columnValue(0));
+            const double unitRoubles = legacyNumber(row.columnValue(1));
             const bool whole = std::isfinite(quantity) && std::abs(quantity) < 1e15 && quantity == std::trunc(quantity);
-            kopecks =
-                addKopecks(kopecks, whole ? multiplyKopecks(moneyToKopecks(price), static_cast<std::int64_t>(quantity))
-                                          : moneyToKopecks(quantity * price));
+            kopecks = addKopecks(kopecks, whole ? multiplyKopecks(Money::fromRoubles(unitRoubles).kopecks(),
+                                                                  static_cast<std::int64_t>(quantity))
+                                                : moneyToKopecks(quantity * unitRoubles));
         });
-    return kopecksToMoney(kopecks);
+    return Money::fromKopecks(kopecks);
 }
 
 // The clients of the period's rentals with more than one rental in all.
@@ -195,7 +195,7 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
         if (isDailyTariff(rental)) ++snapshot.daily_rental_bikes;
     }
     snapshot.repeat_rental_client_count = countRepeatClients(rentals.rows_per_client, inPeriod);
-    snapshot.rental_revenue = sumRentalPrice(inPeriod).roubles();
+    snapshot.rental_revenue = sumRentalPrice(inPeriod);
 
     const std::vector<RepairRecord> repairs = store.loadLegacyReportRepairs(pointName);
     std::vector<RepairRecord> periodRepairs;
@@ -211,8 +211,8 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     snapshot.paid_repair_count = static_cast<std::int64_t>(paidRepairs.size());
     snapshot.overdue_repair_count = countOverdueRepairs(repairs, clock.now());
     snapshot.average_repair_hours = averageRepairHours(periodRepairs);
-    snapshot.repair_paid = sumRepairPrices(paidRepairs).roubles();
-    snapshot.repair_unpaid = sumRepairPrices(unpaidRepairs).roubles();
+    snapshot.repair_paid = sumRepairPrices(paidRepairs);
+    snapshot.repair_unpaid = sumRepairPrices(unpaidRepairs);
     const std::vector<CashIncomeRecord> incomes = store.listLegacyPeriodIncomes(pointName, period);
     // The paid repairs' shares and, as in the main report, the money taken
     // on repairs not paid (their prepayments).
@@ -234,8 +234,8 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     };
     const RepairRevenueSplit held =
         heldIncomes.empty() ? RepairRevenueSplit{} : splitHeldRepairMoney(heldIncomes, repairs, partPrices());
-    snapshot.repair_service_paid = sumMoney({split.service, held.service});
-    snapshot.repair_parts_paid = sumMoney({split.parts, held.parts});
+    snapshot.repair_service_paid = Money::fromRoubles(split.service) + Money::fromRoubles(held.service);
+    snapshot.repair_parts_paid = Money::fromRoubles(split.parts) + Money::fromRoubles(held.parts);
 
     snapshot.part_sales = sumAmounts(incomes, [](const CashIncomeRecord& i) { return isPartSale(i); });
     snapshot.shop_bike_sales = sumAmounts(incomes, [](const CashIncomeRecord& i) { return isShopBikeSale(i); });
@@ -271,12 +271,10 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
         snapshot.payroll_advance_total = sumAmounts(advances, [](const CashOperationRecord&) { return true; });
         snapshot.payroll_advance_lines = buildPayrollAdvanceLines(advances, employeeNames);
     } else {
-        snapshot.expense_total =
-            store.sumLegacyAmount("expense_cache", cashScope.conditions, cashScope.parameters).roubles();
+        snapshot.expense_total = store.sumLegacyAmount("expense_cache", cashScope.conditions, cashScope.parameters);
         Statement cash = cashScope;
         cash.add(legacyPaymentTypeCondition(legacyCashPaymentWords()));
-        snapshot.cash_expense_total =
-            store.sumLegacyAmount("expense_cache", cash.conditions, cash.parameters).roubles();
+        snapshot.cash_expense_total = store.sumLegacyAmount("expense_cache", cash.conditions, cash.parameters);
     }
 
     Statement incomeScope = point;
@@ -293,13 +291,14 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
         "SELECT CASE WHEN " + cardTest.sql + " THEN amount END AS card, CASE WHEN " + transferTest.sql +
             " THEN amount END AS transfer FROM income_cache" + incomeScope.where(),
         paidByParameters, 2);
-    snapshot.card_income_total = paidBy[0].money();
-    snapshot.transfer_income_total = paidBy[1].money();
+    snapshot.card_income_total = Money::fromKopecks(paidBy[0].kopecks());
+    snapshot.transfer_income_total = Money::fromKopecks(paidBy[1].kopecks());
 
-    snapshot.shift_cash_start = shiftCashSums[0].money();
-    snapshot.shift_cash_expected = shiftCashSums[1].money();
-    snapshot.shift_cash_end = shiftCashSums[2].money();
-    snapshot.shift_salary_accrued = legacyAccruedStaffPay(store, pointName, period, paidRepairs, clock);
+    snapshot.shift_cash_start = Money::fromKopecks(shiftCashSums[0].kopecks());
+    snapshot.shift_cash_expected = Money::fromKopecks(shiftCashSums[1].kopecks());
+    snapshot.shift_cash_end = Money::fromKopecks(shiftCashSums[2].kopecks());
+    snapshot.shift_salary_accrued =
+        Money::fromRoubles(legacyAccruedStaffPay(store, pointName, period, paidRepairs, clock));
     snapshot.last_cache_at = latestLegacyCacheTime(store);
     return snapshot;
 }

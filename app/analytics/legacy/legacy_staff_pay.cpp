@@ -194,7 +194,7 @@ double legacyPartsSaleShares(const CatalogEngineStore& store, std::string_view p
     MoneyShareSum total;
     for (const Json& row : db->query(saleIncomeQuery(*shape, "", "parts_percent", conditions), parameters)) {
         const double percent = percentOr(row.value("parts_percent", Json()), kLegacyDefaultPartsPercent);
-        total.add(legacyPrice(row.value("amount", Json())), percent);
+        total.add(legacyNumber(row.value("amount", Json())), percent);
     }
     return total.money();
 }
@@ -216,7 +216,7 @@ double legacyBikeSaleShares(const CatalogEngineStore& store, std::string_view po
         auto has = [&s](const char* word) { return s.find(word) != std::string::npos; };
         const bool used = (has("велосипед") && (has("стар") || has("бу") || has("б/у"))) ||
                           (has("bike") && (has("old") || has("used")));
-        total.add(legacyPrice(row.value("amount", Json())), used ? kLegacyUsedBikePercent : kLegacyNewBikePercent);
+        total.add(legacyNumber(row.value("amount", Json())), used ? kLegacyUsedBikePercent : kLegacyNewBikePercent);
     }
     return total.money();
 }

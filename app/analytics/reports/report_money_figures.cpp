@@ -531,17 +531,12 @@ std::string advanceEmployeeName(const CashOperationRecord& expense,
 std::vector<PayrollAdvanceLine> buildPayrollAdvanceLines(const std::vector<CashOperationRecord>& advances,
                                                          const std::map<std::int64_t, std::string>& employeeNames) {
     std::vector<PayrollAdvanceLine> lines;
-    std::vector<MoneySum> sums;
     std::map<std::string, std::size_t> index;
     for (const CashOperationRecord& advance : advances) {
         const std::string name = advanceEmployeeName(advance, employeeNames);
         auto [it, added] = index.emplace(name, lines.size());
-        if (added) {
-            lines.push_back({name, 0});
-            sums.emplace_back();
-        }
-        sums[it->second] += advance.amount;
-        lines[it->second].amount = sums[it->second].money();
+        if (added) lines.push_back({name, Money()});
+        lines[it->second].amount += Money::fromRoubles(advance.amount);
     }
     std::stable_sort(lines.begin(), lines.end(), [](const PayrollAdvanceLine& a, const PayrollAdvanceLine& b) {
         if (a.amount != b.amount) return a.amount > b.amount;

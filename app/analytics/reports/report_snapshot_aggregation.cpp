@@ -521,15 +521,15 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     // the old method's money given back is an expense.
     const std::vector<CashOperationRecord> givenBackOnRepairs = moneyGivenBackWithinRepairPrices(
         paidPeriodRepairs, periodIncomes, keepRecords(expenseScope, isOrdinaryExpense));
-    const double rentalRevenue =
-        sumMoney({rentalEarnedTotal(paidPeriodRentals, prepaid).roubles(),
-                  sumRecords(movedRentalMoney, [](const CashIncomeRecord& i) { return i.amount; }).roubles()});
+    const Money rentalRevenue = rentalEarnedTotal(paidPeriodRentals, prepaid) +
+                                sumRecords(movedRentalMoney, [](const CashIncomeRecord& i) { return i.amount; });
     std::map<std::int64_t, std::string> employeeNames;
     for (const EmployeeRecord& employee : employees) employeeNames[employee.id] = employee.name;
     const StaffPayDirectory staff = buildStaffPayDirectory(employees);
-    const double staffPay = sumMoney(
-        {shiftSalaryAccrual(periodShifts, staff, *clock).roubles(), repairCommission(paidPeriodRepairs, staff, parts),
-         partSaleCommission(periodIncomes, staff), bikeSaleCommission(periodIncomes, staff)});
+    const Money staffPay = shiftSalaryAccrual(periodShifts, staff, *clock) +
+                           Money::fromRoubles(repairCommission(paidPeriodRepairs, staff, parts)) +
+                           Money::fromRoubles(partSaleCommission(periodIncomes, staff)) +
+                           Money::fromRoubles(bikeSaleCommission(periodIncomes, staff));
     co_await checkpoint();
 
     const Instant now = clock->now();
@@ -538,8 +538,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
                 Money::fromRoubles(rentalRevenueForType(paidPeriodRentals, type, paidRentalsMoney, prepaid)) +
                 incomeAmountForType(movedRentalMoney, type) + expenseAmountForType(givenBackOnRepairs, type) +
                 paidRepairAmountForType(paidPeriodRepairs, type, incomes) +
-                incomeAmountForType(heldRepairIncomes, type) + forfeitedDepositAmountForType(deposits, type))
-            .roubles();
+                incomeAmountForType(heldRepairIncomes, type) + forfeitedDepositAmountForType(deposits, type));
     };
     const auto amountOf = [](const auto& record) { return record.amount; };
 
@@ -564,10 +563,10 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.loyalty_rental_count = countRentals(periodRentals, [](const RentalRecord& r) { return r.has_card; });
     snapshot.repeat_rental_client_count = countRepeatRentalClients(rentals, periodRentals);
     snapshot.rental_revenue = rentalRevenue;
-    snapshot.deposit_received = deposits.received;
-    snapshot.deposit_returned = deposits.returned;
-    snapshot.deposit_forfeited = deposits.forfeited;
-    snapshot.deposit_held = deposits.held;
+    snapshot.deposit_received = Money::fromRoubles(deposits.received);
+    snapshot.deposit_returned = Money::fromRoubles(deposits.returned);
+    snapshot.deposit_forfeited = Money::fromRoubles(deposits.forfeited);
+    snapshot.deposit_held = Money::fromRoubles(deposits.held);
     snapshot.night_rental_bikes = countRecords(periodRentals, isNightTariffRental);
     snapshot.daily_rental_bikes = countRecords(periodRentals, isDailyTariffRental);
     snapshot.open_repairs = countRecords(repairs, [](const RepairRecord& repair) { return isRepairOrderOpen(repair); });
@@ -575,41 +574,39 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.paid_repair_count = static_cast<std::int64_t>(paidPeriodRepairs.size());
     snapshot.overdue_repair_count = countOverdueRepairs(repairs, now);
     snapshot.average_repair_hours = averageRepairHours(periodRepairs);
-    snapshot.repair_paid = repairPaid.roubles();
-    snapshot.repair_unpaid = sumRecords(unpaidPeriodRepairs, [](const RepairRecord& r) { return r.price; }).roubles();
+    snapshot.repair_paid = repairPaid;
+    snapshot.repair_unpaid = sumRecords(unpaidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
     // What was taken for work and for parts: the paid repairs' shares and
     // the prepayments held on repairs not paid.
     const RepairRevenueSplit heldSplit = splitHeldRepairMoney(heldRepairIncomes, repairs, parts);
-    snapshot.repair_service_paid = sumMoney({repairSplit.service, heldSplit.service});
-    snapshot.repair_parts_paid = sumMoney({repairSplit.parts, heldSplit.parts});
-    snapshot.part_sales = sumRecords(keepRecords(manualIncomes, isPartSale), amountOf).roubles();
-    snapshot.shop_bike_sales = sumRecords(keepRecords(manualIncomes, isShopBikeSale), amountOf).roubles();
+    snapshot.repair_service_paid = Money::fromRoubles(repairSplit.service) + Money::fromRoubles(heldSplit.service);
+    snapshot.repair_parts_paid = Money::fromRoubles(repairSplit.parts) + Money::fromRoubles(heldSplit.parts);
+    snapshot.part_sales = sumRecords(keepRecords(manualIncomes, isPartSale), amountOf);
+    snapshot.shop_bike_sales = sumRecords(keepRecords(manualIncomes, isShopBikeSale), amountOf);
     snapshot.parts_total = static_cast<std::int64_t>(parts.size());
     snapshot.parts_low = countRecords(parts, isLowStockPart);
-    snapshot.parts_retail_value = sumRecords(parts, [](const PartStockRecord& part) {
-                                      return multiplyMoney(part.selling_price, part.quantity);
-                                  }).roubles();
-    snapshot.income_total =
-        sumMoney({rentalRevenue, repairPaid.roubles(), sumRecords(heldRepairIncomes, amountOf).roubles(),
-                  sumRecords(givenBackOnRepairs, amountOf).roubles(), sumRecords(manualIncomes, amountOf).roubles(),
-                  deposits.forfeited});
-    snapshot.expense_total = sumRecords(keepRecords(expenseScope, isOrdinaryExpense), amountOf).roubles();
+    snapshot.parts_retail_value =
+        sumRecords(parts, [](const PartStockRecord& part) { return multiplyMoney(part.selling_price, part.quantity); });
+    snapshot.income_total = rentalRevenue + repairPaid + sumRecords(heldRepairIncomes, amountOf) +
+                            sumRecords(givenBackOnRepairs, amountOf) + sumRecords(manualIncomes, amountOf) +
+                            Money::fromRoubles(deposits.forfeited);
+    snapshot.expense_total = sumRecords(keepRecords(expenseScope, isOrdinaryExpense), amountOf);
     snapshot.cash_income_total = incomeFor("cash");
-    snapshot.cash_expense_total = sumRecords(keepRecords(expenseScope, isCashPaymentType), amountOf).roubles();
+    snapshot.cash_expense_total = sumRecords(keepRecords(expenseScope, isCashPaymentType), amountOf);
     snapshot.cash_movement_outside_revenue =
-        (incomeAmountForType(depositIncomes, "cash") - forfeitedDepositAmountForType(deposits, "cash")).roubles();
+        (incomeAmountForType(depositIncomes, "cash") - forfeitedDepositAmountForType(deposits, "cash"));
     snapshot.cash_closing_balance = request.cash_closing_balance;
-    snapshot.encashment_total = sumRecords(keepRecords(expenseScope, isEncashmentOperation), amountOf).roubles();
-    snapshot.payroll_advance_total = sumRecords(advances, amountOf).roubles();
+    snapshot.encashment_total = sumRecords(keepRecords(expenseScope, isEncashmentOperation), amountOf);
+    snapshot.payroll_advance_total = sumRecords(advances, amountOf);
     snapshot.payroll_advance_lines = buildPayrollAdvanceLines(advances, employeeNames);
     snapshot.card_income_total = incomeFor("card");
     snapshot.transfer_income_total = incomeFor("transfer");
-    snapshot.bonus_income_total = incomeAmountForType(manualIncomes, "bonus").roubles();
+    snapshot.bonus_income_total = incomeAmountForType(manualIncomes, "bonus");
     snapshot.active_shifts = countRecords(shifts, isStatusActive);
     const ShiftCashSpan shiftCash = shiftCashSpan(periodShifts);
-    snapshot.shift_cash_start = shiftCash.start;
-    snapshot.shift_cash_expected = shiftCash.expected;
-    snapshot.shift_cash_end = shiftCash.end;
+    snapshot.shift_cash_start = Money::fromRoubles(shiftCash.start);
+    snapshot.shift_cash_expected = Money::fromRoubles(shiftCash.expected);
+    snapshot.shift_cash_end = Money::fromRoubles(shiftCash.end);
     snapshot.shift_salary_accrued = staffPay;
     snapshot.pending_operations = request.pending_operations;
     snapshot.failed_operations = request.failed_operations;

@@ -2,9 +2,11 @@
 
 #include "analytics/projection/worker_payload_map.h"
 #include "analytics/reports/report_request_keys.h"
+#include "cache/records/values/row_value_rules.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 
 #include <algorithm>
 #include <utility>
@@ -47,8 +49,6 @@ Json readListOfLists(Json value) {
     }
     return lists;
 }
-
-double readLenientDouble(const Json& value) { return toDoubleLenient(value); }
 
 Json inventoryReportRow(const InventoryItemRecord& item) {
     const std::string name = trimText(item.category_name);
@@ -140,7 +140,7 @@ Json reportRowsOf(const std::vector<Record>& records, Json (*row)(const Record&)
 
 ReportSnapshotRequest buildReportSnapshotRequest(std::string workerKey, const Instant& firstDay, const Instant& lastDay,
                                                  const std::optional<RentalPoint>& point,
-                                                 const ReportSourceLists& lists, double cashClosingBalance,
+                                                 const ReportSourceLists& lists, Money cashClosingBalance,
                                                  std::int64_t pendingOperations, std::int64_t pendingPhotos,
                                                  std::string lastCacheAt) {
     ReportSnapshotRequest request;
@@ -191,7 +191,7 @@ Json reportSnapshotRequestToMap(ReportSnapshotRequest request) {
     map["point_cash_expenses"] = std::move(request.point_cash_expenses);
     map["all_cash_expenses"] = std::move(request.all_cash_expenses);
     map["shifts"] = std::move(request.shifts);
-    map["cash_closing_balance"] = request.cash_closing_balance;
+    map["cash_closing_balance"] = moneyJsonReal(request.cash_closing_balance);
     map["pending_operations"] = request.pending_operations;
     map["failed_operations"] = request.failed_operations;
     map["pending_photos"] = request.pending_photos;
@@ -221,7 +221,7 @@ ReportSnapshotRequest reportSnapshotRequestFromMap(Json map) {
     request.point_cash_expenses = rowsOf(map, "point_cash_expenses");
     request.all_cash_expenses = rowsOf(map, "all_cash_expenses");
     request.shifts = rowsOf(map, "shifts");
-    request.cash_closing_balance = readLenientDouble(requestValue(map, "cash_closing_balance"));
+    request.cash_closing_balance = lenientMoneyOf(requestValue(map, "cash_closing_balance"));
     request.pending_operations = toIntLenient(requestValue(map, "pending_operations"));
     request.failed_operations = toIntLenient(requestValue(map, "failed_operations"));
     request.pending_photos = toIntLenient(requestValue(map, "pending_photos"));

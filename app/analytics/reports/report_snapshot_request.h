@@ -16,6 +16,7 @@
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,7 +43,7 @@ struct ReportSnapshotRequest {
     Json point_cash_expenses = Json::array();
     Json all_cash_expenses = Json::array();
     Json shifts = Json::array();
-    double cash_closing_balance = 0;
+    Money cash_closing_balance;
     std::int64_t pending_operations = 0;
     std::int64_t failed_operations = 0;
     std::int64_t pending_photos = 0;
@@ -67,9 +68,6 @@ struct ReportSourceLists {
 // The elements of a list that are lists themselves (moved out of it); none
 // for a value that is no list.
 Json readListOfLists(Json value);
-// A number as a real; else the text with "," read as "." (0 when it does
-// not read).
-double readLenientDouble(const Json& value);
 
 // One row per record, by the layouts of the request.
 Json inventoryReportRow(const InventoryItemRecord& item);
@@ -85,7 +83,7 @@ Json shiftReportRow(const EmployeeShiftRecord& shift);
 // failed_operations and debug_delay_ms are 0.
 ReportSnapshotRequest buildReportSnapshotRequest(std::string workerKey, const Instant& firstDay, const Instant& lastDay,
                                                  const std::optional<RentalPoint>& point,
-                                                 const ReportSourceLists& lists, double cashClosingBalance,
+                                                 const ReportSourceLists& lists, Money cashClosingBalance,
                                                  std::int64_t pendingOperations, std::int64_t pendingPhotos,
                                                  std::string lastCacheAt);
 

@@ -23,7 +23,7 @@ constexpr std::size_t kReportClientLimit = 50000;
 
 struct ReportCapture {
     ReportSourceLists lists;
-    double closingBalance = 0;
+    Money closingBalance;
     std::int64_t pendingOperations = 0;
     std::int64_t pendingPhotos = 0;
     bool stable = false;

@@ -25,23 +25,23 @@ void writeProjectedFigures(ReportSnapshot& s, const AnalyticsFactTotals& t) {
     s.club_cards = t.club_cards_issued;
     s.rental_count = t.rental_count;
     s.loyalty_rental_count = t.loyalty_rental_count;
-    s.rental_revenue = moneyReading(t.rental_revenue_minor);
-    s.deposit_received = moneyReading(t.deposit_received_minor);
-    s.deposit_returned = moneyReading(t.deposit_returned_minor);
-    s.deposit_forfeited = moneyReading(t.deposit_forfeited_minor);
+    s.rental_revenue = Money::fromKopecks(t.rental_revenue_minor);
+    s.deposit_received = Money::fromKopecks(t.deposit_received_minor);
+    s.deposit_returned = Money::fromKopecks(t.deposit_returned_minor);
+    s.deposit_forfeited = Money::fromKopecks(t.deposit_forfeited_minor);
     s.night_rental_bikes = t.night_rental_count;
     s.daily_rental_bikes = t.daily_rental_count;
     s.repair_count = t.repair_count;
     s.paid_repair_count = t.paid_repair_count;
     s.average_repair_hours = t.averageRepairHours();
-    s.repair_paid = moneyReading(t.repair_paid_minor);
-    s.repair_unpaid = moneyReading(t.repair_unpaid_minor);
-    s.repair_service_paid = moneyReading(t.repair_service_paid_minor);
-    s.repair_parts_paid = moneyReading(t.repair_parts_paid_minor);
-    s.part_sales = moneyReading(t.part_sales_minor);
-    s.shop_bike_sales = moneyReading(t.shop_bike_sales_minor);
-    s.income_total = t.income().roubles();
-    s.expense_total = moneyReading(t.expense_minor);
+    s.repair_paid = Money::fromKopecks(t.repair_paid_minor);
+    s.repair_unpaid = Money::fromKopecks(t.repair_unpaid_minor);
+    s.repair_service_paid = Money::fromKopecks(t.repair_service_paid_minor);
+    s.repair_parts_paid = Money::fromKopecks(t.repair_parts_paid_minor);
+    s.part_sales = Money::fromKopecks(t.part_sales_minor);
+    s.shop_bike_sales = Money::fromKopecks(t.shop_bike_sales_minor);
+    s.income_total = t.income();
+    s.expense_total = Money::fromKopecks(t.expense_minor);
 }
 
 void writePeriod(ReportSnapshot& s, const AnalyticsPeriodSummary& summary, const Clock& clock) {
@@ -193,13 +193,13 @@ ReportSnapshot snapshotFromFactTotals(const std::string& lastCacheAt, const Anal
     writePeriod(s, summary, clock);
     writeProjectedFigures(s, totals);
     s.repeat_rental_client_count = totals.returning_count;
-    s.cash_income_total = moneyReading(totals.cash_income_minor);
-    s.cash_expense_total = moneyReading(totals.cash_expense_minor);
-    s.encashment_total = moneyReading(totals.encashment_minor);
-    s.payroll_advance_total = moneyReading(totals.payroll_advance_minor);
-    s.card_income_total = moneyReading(totals.card_income_minor);
-    s.transfer_income_total = moneyReading(totals.transfer_income_minor);
-    s.bonus_income_total = moneyReading(totals.bonus_income_minor);
+    s.cash_income_total = Money::fromKopecks(totals.cash_income_minor);
+    s.cash_expense_total = Money::fromKopecks(totals.cash_expense_minor);
+    s.encashment_total = Money::fromKopecks(totals.encashment_minor);
+    s.payroll_advance_total = Money::fromKopecks(totals.payroll_advance_minor);
+    s.card_income_total = Money::fromKopecks(totals.card_income_minor);
+    s.transfer_income_total = Money::fromKopecks(totals.transfer_income_minor);
+    s.bonus_income_total = Money::fromKopecks(totals.bonus_income_minor);
     s.last_cache_at = lastCacheAt;
     return s;
 }

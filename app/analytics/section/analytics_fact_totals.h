@@ -81,9 +81,6 @@ const std::array<AnalyticsFactField, 30>& analyticsFactFields();
 
 inline constexpr AnalyticsFactTotals kZeroFactTotals{};
 
-// Kopecks as roubles.
-inline double moneyReading(std::int64_t minor) { return static_cast<double>(minor) / 100.0; }
-
 // The summary of one date range.
 struct AnalyticsPeriodSummary {
     QDate start;

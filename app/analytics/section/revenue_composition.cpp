@@ -6,14 +6,14 @@ namespace nurv {
 
 std::vector<RevenueCompositionLine> revenueCompositionLines(const ReportSnapshot& s) {
     std::vector<RevenueCompositionLine> lines = {
-        {"Прокат", moneyToKopecks(s.rental_revenue)},
-        {"Ремонт: услуги", moneyToKopecks(s.repair_service_paid)},
-        {"Ремонт: запчасти", moneyToKopecks(s.repair_parts_paid)},
-        {"Продажи", moneyToKopecks(s.part_sales)},
-        {"Велосипеды", moneyToKopecks(s.shop_bike_sales)},
-        {"Залоги удержано", moneyToKopecks(s.deposit_forfeited)},
+        {"Прокат", s.rental_revenue.kopecks()},
+        {"Ремонт: услуги", s.repair_service_paid.kopecks()},
+        {"Ремонт: запчасти", s.repair_parts_paid.kopecks()},
+        {"Продажи", s.part_sales.kopecks()},
+        {"Велосипеды", s.shop_bike_sales.kopecks()},
+        {"Залоги удержано", s.deposit_forfeited.kopecks()},
     };
-    std::int64_t rest = moneyToKopecks(s.income_total);
+    std::int64_t rest = s.income_total.kopecks();
     for (const RevenueCompositionLine& line : lines) rest -= line.kopecks;
     lines.push_back({"Прочие доходы", rest});
     return lines;

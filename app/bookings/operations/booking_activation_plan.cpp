@@ -33,7 +33,7 @@ BookingActivationPlan planBookingActivation(BusinessOperationStore& store, const
     const std::string bookingId = requireServerUuid(booking.local_booking_id, "booking");
     const std::optional<Json> row = findLiveEntityCacheRow(*db, "bookings", bookingId);
     if (!row) throw StateError("Бронь не найдена в локальном хранилище.");
-    requireVerifiedBookingPrepayment(decodeEntityPayload(*row), Money::fromRoubles(booking.prepayment_amount));
+    requireVerifiedBookingPrepayment(decodeEntityPayload(*row), booking.prepayment_amount);
 
     struct Item {
         std::string entityId;
@@ -57,7 +57,7 @@ BookingActivationPlan planBookingActivation(BusinessOperationStore& store, const
 
     BookingActivationPlan plan;
     plan.rentalId = deriveNameBasedUuid(operationId, "booking_activate:rental");
-    const std::vector<std::int64_t> shares = splitKopecks(Money::fromRoubles(booking.prepayment_amount), items.size());
+    const std::vector<std::int64_t> shares = splitKopecks(booking.prepayment_amount, items.size());
     std::int64_t share = 0;
     for (const std::size_t j : selected) share += shares[j];
     plan.selectedPrepayment = Money::fromKopecks(share);

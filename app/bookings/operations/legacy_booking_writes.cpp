@@ -223,7 +223,7 @@ std::string issueLegacyBooking(LegacyRentalInventoryCache& inventory, MainDataba
                                                                          legacyTariffKind(booking.tariff_type)));
     const std::string groupId = "vantle_booking_" + std::to_string(now.millisSinceEpoch()) + "_" + randomHexString(6);
     std::string paymentStatus = "paid";
-    if (booking.prepayment_amount > 0) {
+    if (booking.prepayment_amount.isPositive()) {
         paymentStatus = "partial";
     } else if (!trimText(booking.payment_status).empty()) {
         paymentStatus = trimText(booking.payment_status);
@@ -242,7 +242,7 @@ std::string issueLegacyBooking(LegacyRentalInventoryCache& inventory, MainDataba
     rental["half_hours"] = booking.half_hours;
     rental["days"] = days;
     rental["has_card"] = booking.has_card;
-    rental["price"] = booking.total_price;
+    rental["price"] = moneyJsonReal(booking.total_price);
     rental["payment_type"] = booking.payment_type;
     rental["payment_status"] = paymentStatus;
     rental["status"] = "active";

@@ -56,7 +56,7 @@ Money issueRentalSum(const BookingIssueInputs& inputs, const BookingIssueState& 
 
 Money issuePrepaymentCredit(const BookingIssueInputs& inputs, const BookingIssueState& state) {
     if (inputs.items.empty()) return Money();
-    const double share = inputs.booking.prepayment_amount *
+    const double share = inputs.booking.prepayment_amount.roubles() *
                          static_cast<double>(issueSelectedItems(inputs, state).size()) /
                          static_cast<double>(inputs.items.size());
     return Money::fromKopecks(std::llround(share * 100.0));

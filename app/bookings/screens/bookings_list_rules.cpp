@@ -109,7 +109,7 @@ BookingsMetrics bookingsMetrics(const std::vector<BookingRecord>& bookings, cons
         if (isLateBooking(b, now)) ++m.late;
         if (isIssuedBooking(b)) ++m.issued;
         if (isCancelledLikeBooking(b)) ++m.cancelled;
-        m.amount += Money::fromRoubles(b.total_price);
+        m.amount += b.total_price;
     }
     return m;
 }
@@ -151,7 +151,7 @@ Money bookingRowAmount(const BookingRecord& row, const BookingRowCounts& counts)
     }
     const auto found = counts.find(bookingKey(row));
     const std::int64_t rows = found == counts.end() ? 0 : found->second;
-    return Money::fromRoubles(rows > 1 ? row.total_price / static_cast<double>(rows) : row.total_price);
+    return rows > 1 ? Money::fromRoubles(row.total_price.roubles() / static_cast<double>(rows)) : row.total_price;
 }
 
 std::vector<ChoiceOption> bookingStatusOptions() {

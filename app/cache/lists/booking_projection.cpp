@@ -88,8 +88,8 @@ BookingRecord projectCachedBooking(const CachedEntityRecord& booking, const Cach
     b.days = readRoundedWholeNumber(payloadValue(booking, "days"), billedDaysOf(bookedTariff, minutes));
     b.has_card = readPayloadFlag(priced ? snapshotValue(items.front(), "club_card_applied")
                                         : payloadValue(booking, "club_card_applied"));
-    b.total_price = total.roubles();
-    b.prepayment_amount = toDoubleLenient(payloadValue(booking, "prepayment_amount"));
+    b.total_price = total;
+    b.prepayment_amount = lenientMoneyOf(payloadValue(booking, "prepayment_amount"));
     b.payment_type = coerceRowText(rowValueOr(booking.payload, "payment_method", "payment_type"));
     b.payment_status = coerceRowText(payloadValue(booking, "payment_status"), "unpaid");
     b.status = normaliseBookingStatus(payloadText(booking, "status"));

@@ -24,7 +24,7 @@ namespace {
 // large records are moved as little as possible; no row is kept.
 class ClientListBuilder {
 public:
-    ClientListBuilder(std::map<std::string, double> debts, std::size_t rowCount) : debts_(std::move(debts)) {
+    ClientListBuilder(std::map<std::string, Money> debts, std::size_t rowCount) : debts_(std::move(debts)) {
         // Room for every row up front: growing a list of 50 000 large
         // records moves each several times into fresh memory.
         records_.reserve(rowCount);
@@ -38,7 +38,7 @@ public:
         // Built at the end of the list, where a new person stays; taken off
         // again when it is left out or replaces an earlier candidate.
         ClientRecord& record = records_.emplace_back();
-        projectClientRecordInto(record, row, debt == debts_.end() ? 0.0 : debt->second);
+        projectClientRecordInto(record, row, debt == debts_.end() ? Money() : debt->second);
         std::string name = clientDisplayName(record);
         if (isBlank(name) && isBlank(record.phone)) {
             records_.pop_back();
@@ -109,7 +109,7 @@ public:
     }
 
 private:
-    std::map<std::string, double> debts_;
+    std::map<std::string, Money> debts_;
     std::vector<ClientRecord> records_;
     std::vector<ClientRowFacts> chosenRows_;
     std::vector<std::string> sortNames_;
@@ -147,7 +147,7 @@ QCoro::Task<std::optional<std::vector<ClientRecord>>> listCachedClientsInSlices(
                                                                                 EntityQueryMemo& memo,
                                                                                 EventLoopTurns& turns,
                                                                                 ClientListSlices slices) {
-    std::map<std::string, double> debts = sumOpenClientDebts(store, clock, std::nullopt, &memo);
+    std::map<std::string, Money> debts = sumOpenClientDebts(store, clock, std::nullopt, &memo);
     const bool afterDebts = co_await turns.next();
     if (!afterDebts) co_return std::nullopt;
     const std::optional<CachedRows> read = co_await memoizedEntityQueryInPages(memo, "clients", std::nullopt, turns);
@@ -214,9 +214,9 @@ std::vector<ClientDebtRecord> listCachedClientDebts(EntityCacheStore& store, con
     return debts;
 }
 
-std::map<std::string, double> sumOpenClientDebts(EntityCacheStore& store, const Clock& clock,
-                                                 const std::optional<std::string>& clientId, EntityQueryMemo* memo) {
-    std::map<std::string, double> totals;
+std::map<std::string, Money> sumOpenClientDebts(EntityCacheStore& store, const Clock& clock,
+                                                const std::optional<std::string>& clientId, EntityQueryMemo* memo) {
+    std::map<std::string, Money> totals;
     for (const ClientDebtRecord& debt : listCachedClientDebts(store, clock, clientId, true, memo)) {
         totals[debt.client_id] += debt.outstanding_amount;
     }

@@ -67,9 +67,9 @@ std::vector<ClientDebtRecord> listCachedClientDebts(EntityCacheStore& store, con
                                                     EntityQueryMemo* memo = nullptr);
 
 // Client id to the outstanding total of that client's open debts.
-std::map<std::string, double> sumOpenClientDebts(EntityCacheStore& store, const Clock& clock,
-                                                 const std::optional<std::string>& clientId = std::nullopt,
-                                                 EntityQueryMemo* memo = nullptr);
+std::map<std::string, Money> sumOpenClientDebts(EntityCacheStore& store, const Clock& clock,
+                                                const std::optional<std::string>& clientId = std::nullopt,
+                                                EntityQueryMemo* memo = nullptr);
 
 // The cached client_debts rows of one client, newest first, tombstones left
 // out; rows whose client_id is not a JSON text (a number, or missing) are

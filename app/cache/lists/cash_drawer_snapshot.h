@@ -2,6 +2,7 @@
 // The server's cash drawer of one point, as the cash lists carry it.
 
 #include "core/base/instant.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,8 +13,8 @@ namespace nurv {
 struct CashDrawerSnapshot {
     std::string point_id;
     bool initialized = false;
-    double opening_amount = 0;
-    double current_amount = 0;
+    Money opening_amount;
+    Money current_amount;
     std::optional<std::int64_t> drawer_version;
     std::optional<std::string> drawer_hash;
     std::optional<Instant> observed_at;

@@ -23,9 +23,9 @@ const Json& member(const Json& object, const char* key) {
 
 }  // namespace
 
-double decimalCommaAmount(const Json& value) {
-    if (value.is_number()) return value.get<double>();
-    if (value.is_null()) return 0;
+Money decimalCommaAmount(const Json& value) {
+    if (value.is_number()) return Money::fromRoubles(value.get<double>());
+    if (value.is_null()) return Money();
     std::string text = jsonTextForm(value);
     for (char& c : text) {
         if (c == ',') c = '.';
@@ -33,8 +33,8 @@ double decimalCommaAmount(const Json& value) {
     const std::string trimmed = trimText(text);
     double parsed = 0;
     const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), parsed);
-    if (error != std::errc() || end != trimmed.data() + trimmed.size() || !std::isfinite(parsed)) return 0;
-    return parsed;
+    if (error != std::errc() || end != trimmed.data() + trimmed.size() || !std::isfinite(parsed)) return Money();
+    return Money::fromRoubles(parsed);
 }
 
 namespace {
@@ -135,7 +135,7 @@ void moveStoredCashDrawer(SqliteDatabase& db, const std::string& pointId, double
     std::optional<Json> value = tryParseJson(jsonTextForm(stored));
     if (!value || !parseStoredCashDrawerSnapshot(*value, pointId)) return;
     const long long kopecks =
-        std::llround(decimalCommaAmount(value->value("current_amount", Json())) * 100.0) + std::llround(delta * 100.0);
+        decimalCommaAmount(value->value("current_amount", Json())).kopecks() + std::llround(delta * 100.0);
     (*value)["current_amount"] = static_cast<double>(kopecks) / 100.0;
     db.execute("UPDATE app_meta SET value = ? WHERE key = ?", {value->dump(), key});
 }

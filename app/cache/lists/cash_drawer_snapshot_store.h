@@ -18,8 +18,9 @@ inline constexpr const char* kOpenShiftNotCachedMessage =
     "операциями со сменой.";
 
 // A JSON number as it is; else its text, trimmed, with "," read as ".", as a
-// decimal number; 0 when absent or unreadable ("1 500,50" included).
-double decimalCommaAmount(const Json& value);
+// decimal number; 0 when absent or unreadable ("1 500,50" included). To the
+// kopeck (Money::fromRoubles: held at the bound).
+Money decimalCommaAmount(const Json& value);
 
 // None unless the value's point_id, trimmed, is `pointId`; a value that is
 // no object reads as an empty one.

@@ -4,6 +4,7 @@
 #include "cache/lists/cash_drawer_snapshot_store.h"
 #include "cache/lists/cash_totals.h"
 #include "cache/records/values/payload_values.h"
+#include "cache/records/values/row_value_rules.h"
 #include "cache/store/cached_record_tests.h"
 #include "core/async/async_completion.h"
 #include "core/async/async_time.h"
@@ -141,9 +142,9 @@ CashDrawerSnapshot CashDrawerStateReader::computeLocalCashDrawerStateFrom(
     const Json& stored = payloadValue(*entry, "value");
     const Json value = stored.is_object() ? stored : Json::object();
     const std::optional<Instant> resetAt = isoTimeOf(value, "reset_at");
-    state.opening_amount = toDoubleLenient(value.contains("opening_amount") ? value.at("opening_amount") : Json());
+    state.opening_amount = lenientMoneyOf(value.contains("opening_amount") ? value.at("opening_amount") : Json());
     state.current_amount = state.opening_amount;
-    std::int64_t current = cashAmountKopecks(state.opening_amount);
+    Money current = state.opening_amount;
     if (resetAt) {
         for (const CachedEntityRecord& operation : readOperations()) {
             // A cancelled, voided or deleted operation never moved the drawer.
@@ -153,12 +154,12 @@ CashDrawerSnapshot CashDrawerStateReader::computeLocalCashDrawerStateFrom(
             if (payloadValue(operation, "created_at").is_null()) time = operation.changed_at.value_or("");
             const std::optional<Instant> at = Instant::parseIso8601(trimText(time));
             if (!at || *at < *resetAt) continue;
-            const double amount = decimalCommaAmount(payloadValue(operation, "amount"));
+            const Money amount = decimalCommaAmount(payloadValue(operation, "amount"));
             const std::optional<std::string> direction = cashOperationDirection(operation);
-            if (direction == "income") current += cashAmountKopecks(amount);
-            if (direction == "expense") current -= cashAmountKopecks(amount);
+            if (direction == "income") current += amount;
+            if (direction == "expense") current -= amount;
         }
-        state.current_amount = cashKopecksToRoubles(current);
+        state.current_amount = current;
     }
     state.initialized =
         value.contains("initialized") && value.at("initialized").is_boolean() && value.at("initialized").get<bool>();

@@ -9,6 +9,7 @@
 #include "cache/records/income_record.h"
 #include "cache/records/named_item.h"
 #include "cache/records/shift_record.h"
+#include "core/text/money.h"
 
 #include <map>
 #include <optional>
@@ -24,14 +25,13 @@ struct UserNameLookup {
     std::map<std::string, CashCorrectionNote> corrections;
 };
 
-// Roubles.
 struct CashTotals {
     std::vector<CashOperationRecord> business_expenses;  // without encashment and deposit returns
-    double income_total = 0;                             // without deposits
-    double expense_total = 0;                            // of the business expenses
-    double cash_income_total = 0;                        // deposits included
-    double cash_expense_total = 0;                       // encashment included
-    double encashment_total = 0;
+    Money income_total;                                  // without deposits
+    Money expense_total;                                 // of the business expenses
+    Money cash_income_total;                             // deposits included
+    Money cash_expense_total;                            // encashment included
+    Money encashment_total;
 };
 
 struct CashListBundle {
@@ -39,16 +39,16 @@ struct CashListBundle {
     std::vector<CashOperationRecord> expenses;
     std::vector<NamedItem> expense_categories;
     std::vector<EmployeeShiftRecord> shifts;
-    double income_total = 0;
-    double expense_total = 0;
-    double cash_income_total = 0;
-    double cash_expense_total = 0;
-    double encashment_total = 0;
-    double balance = 0;  // income total minus expense total
+    Money income_total;
+    Money expense_total;
+    Money cash_income_total;
+    Money cash_expense_total;
+    Money encashment_total;
+    Money balance;  // income total minus expense total
     std::optional<EmployeeShiftRecord> current_shift;
-    double current_shift_cash_income = 0;
-    double current_shift_cash_expense = 0;
-    double current_shift_encashment = 0;
+    Money current_shift_cash_income;
+    Money current_shift_cash_expense;
+    Money current_shift_encashment;
     CashDrawerSnapshot drawer;  // the empty state when the drawer was not asked for
 };
 

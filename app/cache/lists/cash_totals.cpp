@@ -36,11 +36,11 @@ CashTotals computeCashTotals(std::vector<CashOperationRecord> expenses, std::vec
         if (!isDepositOperation(row)) income += kopecks;
         if (isCashPaymentMethod(row.payment_type)) cashIncome += kopecks;
     }
-    totals.income_total = cashKopecksToRoubles(income);
-    totals.expense_total = cashKopecksToRoubles(expense);
-    totals.cash_income_total = cashKopecksToRoubles(cashIncome);
-    totals.cash_expense_total = cashKopecksToRoubles(cashExpense);
-    totals.encashment_total = cashKopecksToRoubles(encashment);
+    totals.income_total = Money::fromKopecks(income);
+    totals.expense_total = Money::fromKopecks(expense);
+    totals.cash_income_total = Money::fromKopecks(cashIncome);
+    totals.cash_expense_total = Money::fromKopecks(cashExpense);
+    totals.encashment_total = Money::fromKopecks(encashment);
     return totals;
 }
 
@@ -50,8 +50,7 @@ void setCashBundleTotals(CashListBundle& bundle, const CashTotals& totals) {
     bundle.cash_income_total = totals.cash_income_total;
     bundle.cash_expense_total = totals.cash_expense_total;
     bundle.encashment_total = totals.encashment_total;
-    bundle.balance =
-        cashKopecksToRoubles(cashAmountKopecks(totals.income_total) - cashAmountKopecks(totals.expense_total));
+    bundle.balance = totals.income_total - totals.expense_total;
 }
 
 std::vector<NamedItem> numberedExpenseCategories(const std::vector<CashOperationRecord>& expenses) {

@@ -1,6 +1,7 @@
 #include "cache/lists/client_debt_record.h"
 
 #include "cache/records/values/payload_values.h"
+#include "cache/records/values/row_value_rules.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
@@ -14,8 +15,8 @@ ClientDebtRecord projectClientDebtRecord(const CachedEntityRecord& row, const In
     debt.rental_id = payloadOptionalText(row, "rental_id");
     debt.repair_id = payloadOptionalText(row, "repair_id");
     debt.inventory_id = payloadOptionalText(row, "inventory_id");
-    debt.amount = toDoubleLenient(payloadValue(row, "amount"));
-    debt.outstanding_amount = toDoubleLenient(payloadValue(row, "outstanding_amount"));
+    debt.amount = lenientMoneyOf(payloadValue(row, "amount"));
+    debt.outstanding_amount = lenientMoneyOf(payloadValue(row, "outstanding_amount"));
     debt.reason = payloadText(row, "reason");
     debt.status = payloadText(row, "status");
     const Json& occurred = payloadValue(row, "occurred_at");
@@ -28,7 +29,7 @@ ClientDebtRecord projectClientDebtRecord(const CachedEntityRecord& row, const In
 }
 
 bool isOpenClientDebt(const ClientDebtRecord& debt) {
-    return normalizedKey(debt.status) == "open" && isPositiveMoney(debt.outstanding_amount);
+    return normalizedKey(debt.status) == "open" && debt.outstanding_amount.isPositive();
 }
 
 }  // namespace nurv

@@ -4,6 +4,7 @@
 
 #include "cache/store/cached_entity_record.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 
 #include <optional>
 #include <string>
@@ -16,8 +17,8 @@ struct ClientDebtRecord {
     std::optional<std::string> rental_id;
     std::optional<std::string> repair_id;
     std::optional<std::string> inventory_id;
-    double amount = 0;
-    double outstanding_amount = 0;
+    Money amount;
+    Money outstanding_amount;
     std::string reason;
     std::string status;
     Instant occurred_at;

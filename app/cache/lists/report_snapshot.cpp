@@ -1,7 +1,9 @@
 #include "cache/lists/report_snapshot.h"
 
+#include "cache/records/values/row_value_rules.h"
 #include "core/base/errors.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/flexible_date.h"
 
 #include <utility>
@@ -89,10 +91,12 @@ std::string textOf(const Json& value) { return value.is_null() ? std::string() :
 Json writeValue(const std::string& text) { return text; }
 Json writeValue(std::int64_t number) { return number; }
 Json writeValue(double number) { return number; }
+Json writeValue(Money amount) { return moneyJsonReal(amount); }
 Json writeValue(const std::optional<Instant>& date) { return date ? Json(date->toIso8601()) : Json(); }
 Json writeValue(const std::vector<ReportPayrollAdvanceLine>& lines) {
     Json list = Json::array();
-    for (const ReportPayrollAdvanceLine& line : lines) list.push_back(Json::array({line.name, line.amount}));
+    for (const ReportPayrollAdvanceLine& line : lines)
+        list.push_back(Json::array({line.name, moneyJsonReal(line.amount)}));
     return list;
 }
 Json writeValue(const std::vector<CategoryShareRow>& loads) {
@@ -107,6 +111,7 @@ Json writeValue(const std::vector<CategoryShareRow>& loads) {
 void readValue(const Json& value, std::string& text) { text = textOf(value); }
 void readValue(const Json& value, std::int64_t& number) { number = toIntLenient(value, 0); }
 void readValue(const Json& value, double& number) { number = toDoubleLenient(value); }
+void readValue(const Json& value, Money& amount) { amount = lenientMoneyOf(value); }
 void readValue(const Json& value, std::optional<Instant>& date) {
     const std::string text = textOf(value);
     date = text.empty() ? std::nullopt : Instant::parseIso8601(text);
@@ -116,7 +121,7 @@ void readValue(const Json& value, std::vector<ReportPayrollAdvanceLine>& lines) 
     if (!value.is_array()) return;
     for (const Json& entry : value) {
         if (!entry.is_array()) continue;
-        lines.push_back({textOf(element(entry, 0)), toDoubleLenient(element(entry, 1))});
+        lines.push_back({textOf(element(entry, 0)), lenientMoneyOf(element(entry, 1))});
     }
 }
 void readValue(const Json& value, std::vector<CategoryShareRow>& loads) {

@@ -5,6 +5,7 @@
 
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,7 @@ namespace nurv {
 
 struct ReportPayrollAdvanceLine {
     std::string name;
-    double amount = 0;
+    Money amount;
     bool operator==(const ReportPayrollAdvanceLine&) const = default;
 };
 
@@ -30,7 +31,8 @@ struct CategoryShareRow {
     bool operator==(const CategoryShareRow&) const = default;
 };
 
-// Amounts are roubles. The field names are the keys of the map form.
+// The field names are the keys of the map form; amounts are written there
+// as real numbers of roubles (1500.0).
 struct ReportSnapshot {
     std::string point_name;
     std::string period_title;
@@ -49,11 +51,11 @@ struct ReportSnapshot {
     std::int64_t rental_count = 0;
     std::int64_t loyalty_rental_count = 0;
     std::int64_t repeat_rental_client_count = 0;
-    double rental_revenue = 0;
-    double deposit_received = 0;
-    double deposit_returned = 0;
-    double deposit_forfeited = 0;
-    double deposit_held = 0;
+    Money rental_revenue;
+    Money deposit_received;
+    Money deposit_returned;
+    Money deposit_forfeited;
+    Money deposit_held;
     std::int64_t night_rental_bikes = 0;
     std::int64_t daily_rental_bikes = 0;
     std::int64_t open_repairs = 0;
@@ -61,32 +63,32 @@ struct ReportSnapshot {
     std::int64_t paid_repair_count = 0;
     std::int64_t overdue_repair_count = 0;
     double average_repair_hours = 0;
-    double repair_paid = 0;
-    double repair_unpaid = 0;
-    double repair_service_paid = 0;
-    double repair_parts_paid = 0;
-    double part_sales = 0;
-    double shop_bike_sales = 0;
+    Money repair_paid;
+    Money repair_unpaid;
+    Money repair_service_paid;
+    Money repair_parts_paid;
+    Money part_sales;
+    Money shop_bike_sales;
     std::int64_t parts_total = 0;
     std::int64_t parts_low = 0;
-    double parts_retail_value = 0;
-    double income_total = 0;
-    double expense_total = 0;
-    double cash_income_total = 0;
-    double cash_expense_total = 0;
-    double cash_movement_outside_revenue = 0;
-    double cash_closing_balance = 0;
-    double encashment_total = 0;
-    double payroll_advance_total = 0;
+    Money parts_retail_value;
+    Money income_total;
+    Money expense_total;
+    Money cash_income_total;
+    Money cash_expense_total;
+    Money cash_movement_outside_revenue;
+    Money cash_closing_balance;
+    Money encashment_total;
+    Money payroll_advance_total;
     std::vector<ReportPayrollAdvanceLine> payroll_advance_lines;
-    double card_income_total = 0;
-    double transfer_income_total = 0;
-    double bonus_income_total = 0;
+    Money card_income_total;
+    Money transfer_income_total;
+    Money bonus_income_total;
     std::int64_t active_shifts = 0;
-    double shift_cash_start = 0;
-    double shift_cash_expected = 0;
-    double shift_cash_end = 0;
-    double shift_salary_accrued = 0;
+    Money shift_cash_start;
+    Money shift_cash_expected;
+    Money shift_cash_end;
+    Money shift_salary_accrued;
     std::int64_t pending_operations = 0;
     std::int64_t failed_operations = 0;
     std::int64_t pending_photos = 0;

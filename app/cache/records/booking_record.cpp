@@ -29,8 +29,8 @@ BookingRecord bookingRecordFromRow(const Json& row) {
     b.half_hours = toIntLenient(rowValue(row, "half_hours"), 0);
     b.days = toIntLenient(rowValue(row, "days"), 1);
     b.has_card = coerceRowBool(rowValue(row, "has_card"));
-    b.total_price = toDoubleLenient(rowValue(row, "total_price"));
-    b.prepayment_amount = toDoubleLenient(rowValue(row, "prepayment_amount"));
+    b.total_price = rowMoney(row, "total_price");
+    b.prepayment_amount = rowMoney(row, "prepayment_amount");
     b.payment_type = strictRowText(row, "payment_type");
     b.payment_status = strictRowText(row, "payment_status", "unpaid");
     b.status = strictRowText(row, "status", "reserved");

@@ -2,6 +2,7 @@
 // One booked item of a booking.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,8 +29,8 @@ struct BookingRecord {
     std::int64_t half_hours = 0;
     std::int64_t days = 1;
     bool has_card = false;
-    double total_price = 0;
-    double prepayment_amount = 0;
+    Money total_price;
+    Money prepayment_amount;
     std::string payment_type;
     std::string payment_status = "unpaid";
     std::string status = "reserved";

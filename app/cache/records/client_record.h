@@ -1,7 +1,9 @@
 #pragma once
 // A client of the company as client lists, pickers, cards, rentals,
 // bookings, repairs and reports see it: a plain immutable value, built by
-// every reader from the same field list. Money in roubles.
+// every reader from the same field list.
+
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,9 +28,9 @@ struct ClientRecord {
     std::optional<std::string> created_at;
     std::optional<std::string> photo_url;
     std::optional<std::string> local_client_id;
-    double balance = 0;
-    double bonus_balance = 0;
-    double debt_balance = 0;
+    Money balance;
+    Money bonus_balance;
+    Money debt_balance;
     bool is_blacklisted = false;
     std::optional<std::string> blacklist_reason;
     std::optional<std::string> blacklist_updated_at;

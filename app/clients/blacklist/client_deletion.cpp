@@ -34,7 +34,7 @@ bool clientHasQueuedPhotos(SqliteDatabase& db, std::int64_t clientId) {
 
 bool isClientCardEmpty(const ClientRecord& client, const ClientCardTraces& traces, bool hasQueuedPhotos) {
     if (traces.hasRentals || traces.hasBookings || traces.hasRepairs || hasQueuedPhotos) return false;
-    return moneyToKopecks(client.balance) == 0 && moneyToKopecks(client.bonus_balance) == 0;
+    return client.balance.isZero() && client.bonus_balance.isZero();
 }
 
 std::string stageClientDeletion(BusinessOperationStore& store, const ClientRecord& client) {

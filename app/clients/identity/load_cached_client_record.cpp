@@ -14,9 +14,9 @@ std::optional<ClientRecord> loadCachedClientRecord(EntityCacheStore& store, cons
     if (id.empty()) return std::nullopt;
     const std::optional<CachedEntityRecord> row = store.findCachedEntityById("clients", id);
     if (!row || row->operation == "delete") return std::nullopt;
-    const std::map<std::string, double> debts = sumOpenClientDebts(store, clock, id);
+    const std::map<std::string, Money> debts = sumOpenClientDebts(store, clock, id);
     const auto debt = debts.find(id);
-    ClientRecord client = projectClientRecord(*row, debt == debts.end() ? 0 : debt->second);
+    ClientRecord client = projectClientRecord(*row, debt == debts.end() ? Money() : debt->second);
     if (isBlank(clientDisplayName(client)) && isBlank(client.phone) && isBlank(client.phone_normalized))
         return std::nullopt;
     return client;

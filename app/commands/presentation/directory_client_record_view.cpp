@@ -1,5 +1,6 @@
 #include "commands/presentation/directory_client_record_view.h"
 
+#include "cache/records/values/row_value_rules.h"
 #include "commands/presentation/command_state_summary.h"
 #include "core/base/text.h"
 #include "core/json/contract_timestamps.h"
@@ -85,9 +86,9 @@ ClientRecord clientRecordFromDirectory(const ClientDirectoryRecord& record, cons
     client.registration_channel = record.registrationChannel;
     client.created_at = formatUtcIsoTimestamp(record.createdAt);
     client.local_client_id = record.id;
-    client.balance = toDoubleLenient(Json(record.balance));
-    client.bonus_balance = toDoubleLenient(Json(record.bonusBalance));
-    client.debt_balance = 0;
+    client.balance = lenientMoneyOf(Json(record.balance));
+    client.bonus_balance = lenientMoneyOf(Json(record.bonusBalance));
+    client.debt_balance = Money();
     applyBlacklist(client, record, localState);
     if (record.blacklistUpdatedAt) client.blacklist_updated_at = formatUtcIsoTimestamp(*record.blacklistUpdatedAt);
     client.local_state = localStateMarker(localState, summary);

@@ -59,8 +59,8 @@ std::string bookingTime(const BookingRecord& booking) {
 }
 
 std::string bookingAmount(const BookingRecord& booking) {
-    for (const double amount : {booking.prepayment_amount, booking.total_price})
-        if (std::isfinite(amount) && amount > 0) return formatRublesExact(amount);
+    for (const Money amount : {booking.prepayment_amount, booking.total_price})
+        if (amount.isPositive()) return formatRublesExact(amount);
     return {};
 }
 

@@ -1,7 +1,7 @@
 #include "reports/evening/evening_report_text.h"
 
 #include "core/base/text.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "core/words/payment_method_catalog.h"
 
 #include <cstdio>
@@ -19,7 +19,7 @@ std::string stampTwoDigits(int value) {
 
 }  // namespace
 
-std::string formatEveningReportMoney(double amount) { return formatRublesExact(amount); }
+std::string formatEveningReportMoney(Money amount) { return formatRublesExact(amount); }
 
 std::string formatReportStampTime(const Instant& moment) {
     const CalendarFields local = moment.toLocal().fields();
@@ -29,7 +29,7 @@ std::string formatReportStampTime(const Instant& moment) {
 
 std::string buildEveningReportText(const ReportSnapshot& s, const Clock& clock) {
     std::vector<std::string> lines;
-    const auto money = [](double amount) { return formatEveningReportMoney(amount); };
+    const auto money = [](Money amount) { return formatEveningReportMoney(amount); };
     const auto line = [&lines](std::string text) { lines.push_back(std::move(text)); };
     const auto heading = [&lines](const char* title) {
         lines.emplace_back();
@@ -45,9 +45,9 @@ std::string buildEveningReportText(const ReportSnapshot& s, const Clock& clock) 
     heading("ФИНАНСЫ");
     line("- Выручка: " + money(s.income_total));
     line("- Расходы: " + money(s.expense_total));
-    if (s.payroll_advance_total > 0) line("- Авансы: " + money(s.payroll_advance_total));
-    if (s.encashment_total > 0) line("- Инкассация: " + money(s.encashment_total));
-    line("- Чистая прибыль: " + money(subtractMoney(s.income_total, s.expense_total)));
+    if (s.payroll_advance_total.isPositive()) line("- Авансы: " + money(s.payroll_advance_total));
+    if (s.encashment_total.isPositive()) line("- Инкассация: " + money(s.encashment_total));
+    line("- Чистая прибыль: " + money(s.income_total - s.expense_total));
 
     if (!s.payroll_advance_lines.empty()) {
         heading("АВАНСЫ");
@@ -58,10 +58,10 @@ std::string buildEveningReportText(const ReportSnapshot& s, const Clock& clock) 
     heading("ОПЛАТЫ");
     // The methods by the names the organisation gave them.
     line("- " + paymentMethodName("cash") + ": " + money(s.cash_income_total));
-    line("- Безнал: " + money(sumMoney({s.card_income_total, s.transfer_income_total})));
+    line("- Безнал: " + money(s.card_income_total + s.transfer_income_total));
     line("  - " + paymentMethodName("card") + ": " + money(s.card_income_total));
     line("  - " + paymentMethodName("transfer") + ": " + money(s.transfer_income_total));
-    if (s.bonus_income_total > 0) line("- " + paymentMethodName("bonus") + ": " + money(s.bonus_income_total));
+    if (s.bonus_income_total.isPositive()) line("- " + paymentMethodName("bonus") + ": " + money(s.bonus_income_total));
 
     heading("ДЕНЕЖНЫЕ ЗАЛОГИ");
     line("- Получено: " + money(s.deposit_received));
@@ -77,8 +77,8 @@ std::string buildEveningReportText(const ReportSnapshot& s, const Clock& clock) 
     line("- Прокат: " + money(s.rental_revenue));
     line("- Услуги ремонта: " + money(s.repair_service_paid));
     line("- Запчасти ремонта: " + money(s.repair_parts_paid));
-    if (s.part_sales > 0) line("- Продажи запчастей: " + money(s.part_sales));
-    if (s.shop_bike_sales > 0) line("- Продажи велосипедов магазина: " + money(s.shop_bike_sales));
+    if (s.part_sales.isPositive()) line("- Продажи запчастей: " + money(s.part_sales));
+    if (s.shop_bike_sales.isPositive()) line("- Продажи велосипедов магазина: " + money(s.shop_bike_sales));
 
     heading("ОПЕРАЦИИ");
     line("- Активные прокаты: " + std::to_string(s.active_rentals));

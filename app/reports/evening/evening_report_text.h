@@ -5,6 +5,7 @@
 #include "cache/lists/report_snapshot.h"
 #include "core/base/clock.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 
 #include <string>
 
@@ -14,7 +15,7 @@ namespace nurv {
 // kopecks after a decimal comma, thousands grouped, then U+00A0 and "₽":
 // 1234.5 gives "1 234,50 ₽", -1500 "-1 500 ₽". The report's differences
 // and sums of figures are taken in kopecks before they are shown.
-std::string formatEveningReportMoney(double amount);
+std::string formatEveningReportMoney(Money amount);
 
 // The moment's local "DD.MM.YYYY, HH:MM" (the year unpadded).
 std::string formatReportStampTime(const Instant& moment);

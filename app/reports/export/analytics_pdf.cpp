@@ -5,6 +5,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "reports/export/pdf_text_layer.h"
 
@@ -36,25 +37,26 @@ namespace {
 constexpr double kPdfMarginPoints = 56.69291338582677;  // 2 cm
 constexpr int kPdfBodyPointSize = 10;
 
-// One row's money figures in roubles; the profit as its source counts it.
+// One row's money figures; the profit as its source counts it.
 struct RowMoney {
-    double revenue = 0;
-    double expense = 0;
-    double profit = 0;
+    Money revenue;
+    Money expense;
+    Money profit;
 };
 
 RowMoney snapshotMoney(const ReportSnapshot& s) {
-    return {s.income_total, s.expense_total, subtractMoney(s.income_total, s.expense_total)};
+    return {s.income_total, s.expense_total, s.income_total - s.expense_total};
 }
 
 RowMoney pnlMoney(std::int64_t revenue, std::int64_t operatingExpense, std::int64_t payroll, std::int64_t profit) {
-    return {kopecksToMoney(revenue), kopecksToMoney(operatingExpense + payroll), kopecksToMoney(profit)};
+    return {Money::fromKopecks(revenue), Money::fromKopecks(operatingExpense + payroll), Money::fromKopecks(profit)};
 }
 
 Json figuresRow(const std::string& label, const RowMoney& money, const ReportSnapshot& s) {
     const std::int64_t checks = s.rental_count + s.paid_repair_count;
-    const double average = averageMoney(MoneySum(s.rental_revenue).add(s.repair_paid).kopecks(), checks);
-    return Json::array({label, money.revenue, money.expense, money.profit, s.rental_count, average, s.repair_count});
+    const double average = averageMoney((s.rental_revenue + s.repair_paid).kopecks(), checks);
+    return Json::array({label, moneyJsonReal(money.revenue), moneyJsonReal(money.expense), moneyJsonReal(money.profit),
+                        s.rental_count, average, s.repair_count});
 }
 
 // Rows after the first, highest profit first (equal profits keep their order).

@@ -12,7 +12,7 @@
 namespace nurv {
 namespace {
 
-QString figureMoney(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
+QString figureMoney(Money amount) { return QString::fromStdString(formatRublesExact(amount)); }
 QString figureCount(std::int64_t count) { return QString::number(count); }
 
 std::optional<Instant> parsedPeriodField(const QString& text, const Clock& clock) {
@@ -22,7 +22,7 @@ std::optional<Instant> parsedPeriodField(const QString& text, const Clock& clock
     return localDayStart(*date);
 }
 
-ReportTone signTone(double value) { return value >= 0 ? ReportTone::positive : ReportTone::negative; }
+ReportTone signTone(Money value) { return value.isNegative() ? ReportTone::negative : ReportTone::positive; }
 
 }  // namespace
 
@@ -91,7 +91,7 @@ std::vector<ReportBlockFigures> reportMetricBlocks(const ReportSnapshot& r) {
          {{QStringLiteral("Прокат"), figureMoney(r.rental_revenue), ReportTone::accent, appClockIcon()}}},
         {QStringLiteral("service"),
          QStringLiteral("Сервис"),
-         {{QStringLiteral("Сервис"), figureMoney(sumMoney({r.repair_paid, r.repair_unpaid})), ReportTone::warning,
+         {{QStringLiteral("Сервис"), figureMoney(r.repair_paid + r.repair_unpaid), ReportTone::warning,
            appSaveIcon()}}},
         {QStringLiteral("stock"),
          QStringLiteral("Склад"),
@@ -109,15 +109,15 @@ std::vector<ReportBlockFigures> reportSectionBlocks(const ReportSnapshot& r) {
         {QStringLiteral("Доходы"), figureMoney(r.income_total), ReportTone::positive, appCardIcon()},
         {QStringLiteral("Расходы"), figureMoney(r.expense_total), ReportTone::negative, appCardIcon()},
     };
-    if (r.encashment_total > 0)
+    if (r.encashment_total.isPositive())
         cash.push_back(
             {QStringLiteral("Инкассация"), figureMoney(r.encashment_total), ReportTone::warning, appLockIcon()});
-    if (r.payroll_advance_total > 0)
+    if (r.payroll_advance_total.isPositive())
         cash.push_back(
             {QStringLiteral("Авансы"), figureMoney(r.payroll_advance_total), ReportTone::warning, appCardIcon()});
-    const double net = subtractMoney(r.income_total, r.expense_total);
+    const Money net = r.income_total - r.expense_total;
     cash.push_back({QStringLiteral("Итог за период"), figureMoney(net), signTone(net), appEyeIcon()});
-    cash.push_back({QStringLiteral("Движение наличных за период"), figureMoney(reportCashMovement(r).roubles()),
+    cash.push_back({QStringLiteral("Движение наличных за период"), figureMoney(reportCashMovement(r)),
                     ReportTone::neutral, appRefreshIcon()});
     cash.push_back({QStringLiteral("Текущий остаток наличных"), figureMoney(r.cash_closing_balance),
                     ReportTone::neutral, appSaveIcon()});
@@ -142,7 +142,7 @@ std::vector<ReportBlockFigures> reportSectionBlocks(const ReportSnapshot& r) {
           {QStringLiteral("Запчасти"), figureMoney(r.repair_parts_paid), ReportTone::warning, appSaveIcon()},
           {QStringLiteral("Не оплачено"), figureMoney(r.repair_unpaid), ReportTone::warning, appLockIcon()},
           {QStringLiteral("Открыто"), figureCount(r.open_repairs), ReportTone::warning, appClockIcon()},
-          {QStringLiteral("Всего сервис"), figureMoney(sumMoney({r.repair_paid, r.repair_unpaid})), ReportTone::text,
+          {QStringLiteral("Всего сервис"), figureMoney(r.repair_paid + r.repair_unpaid), ReportTone::text,
            appEyeIcon()}}},
         {QStringLiteral("stock"),
          QStringLiteral("Склад"),

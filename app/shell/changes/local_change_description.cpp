@@ -2,7 +2,7 @@
 
 #include "core/base/instant.h"
 #include "core/base/text.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "core/text/typed_decimal.h"
 #include "core/words/payment_method_catalog.h"
 #include "ui/status_labels.h"
@@ -43,23 +43,19 @@ bool present(const Json& map, const char* key) {
     return value != nullptr && !value->is_null();
 }
 
-// A number, or a text with "," or "." read as one (readTypedDecimal);
-// anything else empty.
+// A number, or a text with "," or "." read as one (readTypedDecimal), to
+// the kopeck (held at the bound); anything else empty.
 std::string money(const Json& map, const char* key) {
     const Json* value = findMember(map, key);
     if (value == nullptr) return {};
-    double amount = 0;
+    std::optional<double> stated;
     if (value->is_number()) {
-        amount = value->get<double>();
+        stated = value->get<double>();
     } else if (value->is_string()) {
-        const std::optional<double> typed = readTypedDecimal(value->get<std::string>(), kRoundedFractionDigits);
-        if (!typed) return {};
-        amount = *typed;
-    } else {
-        return {};
+        stated = readTypedDecimal(value->get<std::string>(), kRoundedFractionDigits);
     }
-    if (!std::isfinite(amount)) return {};
-    return formatRublesExact(amount);
+    if (!stated || !std::isfinite(*stated)) return {};
+    return formatRublesExact(Money::fromRoubles(*stated));
 }
 
 std::string firstMoney(const Json& map, std::initializer_list<const char*> keys) {

@@ -2,14 +2,19 @@
 
 #include "core/base/text.h"
 #include "core/search/catalog_text.h"
+#include "core/text/money.h"
 
-#include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace nurv {
 namespace {
 
-std::string priceWithoutDecimals(double price) {
-    return std::isfinite(price) ? std::to_string(static_cast<long long>(std::llround(price))) : std::string();
+// Whole roubles, halves away from zero; empty for a price that is no amount.
+std::string priceWithoutDecimals(const std::optional<Money>& price) {
+    if (!price) return {};
+    const std::int64_t kopecks = price->kopecks();
+    return std::to_string((kopecks < 0 ? kopecks - 50 : kopecks + 50) / 100);
 }
 
 }  // namespace
@@ -26,12 +31,12 @@ std::string serviceEntryId(const ServiceRecord& service) {
 
 std::vector<std::optional<std::string>> serviceCatalogSearchFields(const ServiceRecord& service) {
     return {service.name, service.category, categoryLabelOrNone(service), service.description,
-            priceWithoutDecimals(service.price)};
+            priceWithoutDecimals(exactMoneyOf(service.price))};
 }
 
 std::vector<std::optional<std::string>> servicePickerSearchFields(const ServiceRecord& service) {
     return {service.name, service.description, service.category, categoryLabelOrNone(service),
-            priceWithoutDecimals(service.price)};
+            priceWithoutDecimals(exactMoneyOf(service.price))};
 }
 
 }  // namespace nurv

@@ -77,7 +77,7 @@ public:
                 std::shared_ptr<SqliteDatabase> db = runtime_.services.outbox.get().database().open();
                 const std::optional<CashDrawerSnapshot> drawer = readCashDrawerSnapshotCache(*db, pointId);
                 if (drawer && trimText(drawer->point_id) == pointId)
-                    context.localCashAmount = exactMoneyOf(drawer->current_amount);
+                    context.localCashAmount = drawer->current_amount;
             } catch (const std::exception&) {
                 context.localCashAmount.reset();
             }

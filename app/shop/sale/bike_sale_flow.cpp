@@ -52,7 +52,7 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
                                             std::optional<InventoryItemRecord> usedBike) {
     if (!sale.point) throw StateError("Выберите точку продажи");
     const Money accessories = sumQuickSaleLines(sale.accessories);
-    const Money balance = sale.client ? Money::fromRoubles(sale.client->bonus_balance) : Money();
+    const Money balance = sale.client ? sale.client->bonus_balance : Money();
     const Money bonusApplied = std::min({std::max(Money(), Money::fromRoubles(sale.bonus)), balance, accessories});
 
     BikeSaleCommitInputs inputs;
@@ -267,7 +267,7 @@ QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> sess
     }
     const std::optional<double> typedBonus = readBonusField(s.bonusText);
     const double bonus = typedBonus ? *typedBonus : 0.0;
-    const double limit = std::min(s.client ? s.client->bonus_balance : 0.0, bonusEligible);
+    const double limit = std::min(s.client ? s.client->bonus_balance.roubles() : 0.0, bonusEligible);
     if (const std::optional<std::string> bonusRefusal = bonusFieldRefusal(s.bonusText); refusal.empty() && bonusRefusal)
         refusal = *bonusRefusal;
     if (refusal.empty() && (bonus < 0 || moneyToKopecks(bonus) > moneyToKopecks(limit))) {

@@ -99,9 +99,8 @@ BikeSaleView buildBikeSaleView(BikeSaleDialogState& state) {
         if (isAccessorySaleLine(line))
             view.bonusEligible += Money::fromRoubles(line.item.selling_price).times(line.quantity);
     }
-    view.debt = state.client ? Money::fromRoubles(state.client->debt_balance) : Money();
-    view.bonusLimit =
-        std::min(state.client ? Money::fromRoubles(state.client->bonus_balance) : Money(), view.bonusEligible);
+    view.debt = state.client ? state.client->debt_balance : Money();
+    view.bonusLimit = std::min(state.client ? state.client->bonus_balance : Money(), view.bonusEligible);
     view.clubCardClient = state.client && state.client->has_card;
     if (view.clubCardClient) {
         view.bonusRefusal = bonusFieldRefusal(state.bonusText);

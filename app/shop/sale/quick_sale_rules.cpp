@@ -121,7 +121,7 @@ QuickSaleView buildQuickSaleView(QuickShopSaleState& state) {
         if (isAccessorySaleLine(line))
             view.accessoriesTotal += Money::fromRoubles(line.item.selling_price).times(line.quantity);
     }
-    const Money balance = state.client ? Money::fromRoubles(state.client->bonus_balance) : Money();
+    const Money balance = state.client ? state.client->bonus_balance : Money();
     view.bonusLimit = std::min(balance, view.accessoriesTotal);
     view.clubCardClient = state.client && state.client->has_card;
     if (view.clubCardClient) {
@@ -130,7 +130,7 @@ QuickSaleView buildQuickSaleView(QuickShopSaleState& state) {
         if (const std::optional<double> bonus = readBonusField(state.bonusText))
             view.bonusApplied = std::min(std::max(Money::fromRoubles(*bonus), Money()), view.bonusLimit);
     }
-    view.debt = state.client ? Money::fromRoubles(state.client->debt_balance) : Money();
+    view.debt = state.client ? state.client->debt_balance : Money();
     view.toPay = view.goodsTotal - view.bonusApplied + view.debt;
     return view;
 }

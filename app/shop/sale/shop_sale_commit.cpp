@@ -157,7 +157,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellShopGoods(ShopSaleHost* host, st
     }
     double bonusApplied = 0;
     if (options.client && options.client->has_card) {
-        bonusApplied = std::min({std::max(0.0, options.bonus), options.client->bonus_balance, eligible});
+        bonusApplied = std::min({std::max(0.0, options.bonus), options.client->bonus_balance.roubles(), eligible});
     }
     const Money bonus = Money::fromRoubles(bonusApplied);
 
@@ -189,7 +189,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellShopGoods(ShopSaleHost* host, st
 
 Money purchaseDebtToCollect(const std::optional<ClientRecord>& client) {
     if (!client || trimText(client->local_client_id.value_or("")).empty()) return Money();
-    const Money debt = Money::fromRoubles(client->debt_balance);
+    const Money debt = client->debt_balance;
     return debt.isPositive() ? debt : Money();
 }
 

@@ -111,7 +111,7 @@ QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> sessi
         co_return;
     }
     const double bonus = *readBonusField(s.bonusText);
-    const Money balance = s.client ? Money::fromRoubles(s.client->bonus_balance) : Money();
+    const Money balance = s.client ? s.client->bonus_balance : Money();
     const Money limit = std::min(balance, Money::fromRoubles(bonusEligible));
     if (bonus < 0 || Money::fromRoubles(bonus) > limit) {
         fail("Можно списать не больше " + formatRublesExact(limit) + ".");

@@ -166,9 +166,8 @@ void QuickShopSaleDialog::refresh() {
                              static_cast<QWidget*>(payment_), static_cast<QWidget*>(cancel_)}) {
         control->setEnabled(!busy);
     }
-    clientRow_->present(
-        s.client, busy, s.bonusText, view.clubCardClient, view.bonusRefusal,
-        QStringLiteral("Доступно ") + saleRubles(Money::fromRoubles(s.client ? s.client->bonus_balance : 0)));
+    clientRow_->present(s.client, busy, s.bonusText, view.clubCardClient, view.bonusRefusal,
+                        QStringLiteral("Доступно ") + saleRubles(s.client ? s.client->bonus_balance : Money()));
     bonusNote_->setVisible(s.client.has_value());
     bonusNote_->setText(QStringLiteral("Бонусами можно оплатить аксессуары: до ") + saleRubles(view.bonusLimit) +
                         QStringLiteral(". Остаток оплачивается выбранным способом."));

@@ -101,7 +101,7 @@ StagedCashCommand stagePayrollAdvanceCommand(BusinessOperationStore& store, cons
             throw StateError("Касса точки «" + input.point.name +
                              "» ещё не начата: откройте смену или задайте начальный остаток.");
         }
-        if (amount > Money::fromRoubles(input.drawer->current_amount)) {
+        if (amount > input.drawer->current_amount) {
             throw StateError("В кассе точки «" + input.point.name + "» по данным сервера " +
                              formatRublesExact(Money::fromRoubles(input.drawer->current_amount)) + ", а аванс " +
                              formatRublesExact(amount) +
@@ -179,7 +179,7 @@ StagedCashCommand stagePayrollAdvanceCommand(BusinessOperationStore& store, cons
     row["revision"] = 1;
     if (cash) {
         CashDrawerSnapshot lowered = *input.drawer;
-        lowered.current_amount = (Money::fromRoubles(lowered.current_amount) - amount).roubles();
+        lowered.current_amount = lowered.current_amount - amount;
         lowered.point_id = pointId;
         projection.lowered = lowered;
     }

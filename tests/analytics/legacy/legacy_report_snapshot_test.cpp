@@ -65,12 +65,12 @@ TEST_F(LegacyReportSnapshotTest, TitlesAndPeriodBounds) {
     for (const Case& c : cases) {
         const ReportSnapshot s = build(c.from, c.to);
         EXPECT_EQ(s.period_title, c.title);
-        EXPECT_DOUBLE_EQ(s.income_total, c.income) << c.title;
+        EXPECT_DOUBLE_EQ(s.income_total.roubles(), c.income) << c.title;
         EXPECT_EQ(s.date_from.has_value(), c.from.has_value());
     }
     const ReportSnapshot all = build(std::nullopt, std::nullopt);
-    EXPECT_DOUBLE_EQ(all.cash_income_total, 100);
-    EXPECT_DOUBLE_EQ(all.card_income_total, 50);
+    EXPECT_DOUBLE_EQ(all.cash_income_total.roubles(), 100);
+    EXPECT_DOUBLE_EQ(all.card_income_total.roubles(), 50);
     EXPECT_EQ(all.point_name, "Центр");
 }
 
@@ -104,18 +104,18 @@ TEST_F(LegacyReportSnapshotTest, RentalsInventoryAndCountsOutsideThePeriod) {
     EXPECT_EQ(today.loyalty_rental_count, 2);
     EXPECT_EQ(today.night_rental_bikes, 1);
     EXPECT_EQ(today.daily_rental_bikes, 2);
-    EXPECT_DOUBLE_EQ(today.rental_revenue, 2000);
+    EXPECT_DOUBLE_EQ(today.rental_revenue.roubles(), 2000);
     EXPECT_EQ(today.repeat_rental_client_count, 2);
     EXPECT_EQ(today.active_shifts, 1);
-    EXPECT_DOUBLE_EQ(today.shift_cash_start, 10);
-    EXPECT_DOUBLE_EQ(today.shift_cash_end, 30);
+    EXPECT_DOUBLE_EQ(today.shift_cash_start.roubles(), 10);
+    EXPECT_DOUBLE_EQ(today.shift_cash_end.roubles(), 30);
     EXPECT_EQ(today.pending_operations, 2);
     EXPECT_EQ(today.failed_operations, 1);
     EXPECT_EQ(today.pending_photos, 1);
     EXPECT_EQ(today.clients_total, 2);
     EXPECT_EQ(today.parts_total, 2);
     EXPECT_EQ(today.parts_low, 1);
-    EXPECT_DOUBLE_EQ(today.parts_retail_value, 250);
+    EXPECT_DOUBLE_EQ(today.parts_retail_value.roubles(), 250);
     EXPECT_EQ(today.last_cache_at, "2024-03-07T20:00:00");
 }
 
@@ -131,13 +131,13 @@ TEST_F(LegacyReportSnapshotTest, RepairsPaidUnpaidAndTheirSplit) {
     EXPECT_EQ(today.paid_repair_count, 1);
     EXPECT_EQ(today.open_repairs, 1);
     EXPECT_EQ(today.overdue_repair_count, 1);
-    EXPECT_DOUBLE_EQ(today.repair_paid, 1000);
+    EXPECT_DOUBLE_EQ(today.repair_paid.roubles(), 1000);
     EXPECT_DOUBLE_EQ(today.average_repair_hours, 2);
-    EXPECT_DOUBLE_EQ(today.repair_service_paid, 1000);  // parts prices usable, no parts
-    EXPECT_DOUBLE_EQ(today.repair_parts_paid, 0);
+    EXPECT_DOUBLE_EQ(today.repair_service_paid.roubles(), 1000);  // parts prices usable, no parts
+    EXPECT_DOUBLE_EQ(today.repair_parts_paid.roubles(), 0);
     const ReportSnapshot all = build(std::nullopt, std::nullopt);
-    EXPECT_DOUBLE_EQ(all.repair_paid, 1700);
-    EXPECT_DOUBLE_EQ(all.repair_unpaid, 400);
+    EXPECT_DOUBLE_EQ(all.repair_paid.roubles(), 1700);
+    EXPECT_DOUBLE_EQ(all.repair_unpaid.roubles(), 400);
 }
 
 // A prepayment on a repair not yet paid is repair money, split by the
@@ -159,13 +159,13 @@ TEST_F(LegacyReportSnapshotTest, APrepaymentOnARepairNotPaidIsItsWorkAndPartsNot
         " (3, 'Центр', 150, 'Наличные', 'Ремонт', '', '2024-03-07', 'repair_prepayment', '3'),"
         " (4, 'Центр', 70, 'Наличные', 'Прочее', 'аренда стойки', '2024-03-07', NULL, NULL)");
     const ReportSnapshot s = build(local("2024-03-07T00:00:00"), local("2024-03-07T00:00:00"));
-    EXPECT_DOUBLE_EQ(s.income_total, 1420);
-    EXPECT_DOUBLE_EQ(s.repair_paid, 1000);
+    EXPECT_DOUBLE_EQ(s.income_total.roubles(), 1420);
+    EXPECT_DOUBLE_EQ(s.repair_paid.roubles(), 1000);
     // The paid repair's 1000 and 150 of the 200 on the second (its work is
     // 300 of 400), its parts the other 50; the cancelled repair's 150 stays
     // other income with the manual 70.
-    EXPECT_DOUBLE_EQ(s.repair_service_paid, 1150);
-    EXPECT_DOUBLE_EQ(s.repair_parts_paid, 50);
+    EXPECT_DOUBLE_EQ(s.repair_service_paid.roubles(), 1150);
+    EXPECT_DOUBLE_EQ(s.repair_parts_paid.roubles(), 50);
     const std::vector<RevenueCompositionLine> lines = revenueCompositionLines(s);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), (RevenueCompositionLine{"Прочие доходы", 22000}));
@@ -197,18 +197,18 @@ TEST_F(LegacyReportSnapshotTest, ExpensesWithAndWithoutACategoryColumn) {
         }
         const ReportSnapshot s = build(local("2024-03-07T00:00:00"), local("2024-03-07T00:00:00"));
         if (category) {
-            EXPECT_DOUBLE_EQ(s.expense_total, 400);  // advances are ordinary expenses
-            EXPECT_DOUBLE_EQ(s.encashment_total, 1000);
-            EXPECT_DOUBLE_EQ(s.cash_expense_total, 1100);
-            EXPECT_DOUBLE_EQ(s.payroll_advance_total, 300);
+            EXPECT_DOUBLE_EQ(s.expense_total.roubles(), 400);  // advances are ordinary expenses
+            EXPECT_DOUBLE_EQ(s.encashment_total.roubles(), 1000);
+            EXPECT_DOUBLE_EQ(s.cash_expense_total.roubles(), 1100);
+            EXPECT_DOUBLE_EQ(s.payroll_advance_total.roubles(), 300);
             ASSERT_EQ(s.payroll_advance_lines.size(), 1u);
             // Without a point all advances count.
-            EXPECT_DOUBLE_EQ(build(std::nullopt, std::nullopt, "").payroll_advance_total, 500);
+            EXPECT_DOUBLE_EQ(build(std::nullopt, std::nullopt, "").payroll_advance_total.roubles(), 500);
         } else {
-            EXPECT_DOUBLE_EQ(s.expense_total, 1400);
-            EXPECT_DOUBLE_EQ(s.cash_expense_total, 1100);
-            EXPECT_DOUBLE_EQ(s.encashment_total, 0);
-            EXPECT_DOUBLE_EQ(s.payroll_advance_total, 0);
+            EXPECT_DOUBLE_EQ(s.expense_total.roubles(), 1400);
+            EXPECT_DOUBLE_EQ(s.cash_expense_total.roubles(), 1100);
+            EXPECT_DOUBLE_EQ(s.encashment_total.roubles(), 0);
+            EXPECT_DOUBLE_EQ(s.payroll_advance_total.roubles(), 0);
             EXPECT_TRUE(s.payroll_advance_lines.empty());
         }
     }
@@ -264,35 +264,38 @@ TEST_F(LegacyReportSnapshotTest, EveryMoneyFigureIsExactToTheKopeck) {
         " (2, 'Центр', 'closed', '2024-03-07', 6637.36, 6637.36, '6637,36', NULL),"
         " (3, 'Центр', 'closed', '2024-03-07', 2120.81, 2120.81, 2120.81, NULL)";
     const std::vector<Case> cases = {
-        {"income_total", true, incomes("Прокат", "card"), [](auto& s) { return s.income_total; }, 1393350},
-        {"cash_income_total", true, incomes("Прокат", "Наличные"), [](auto& s) { return s.cash_income_total; },
+        {"income_total", true, incomes("Прокат", "card"), [](auto& s) { return s.income_total.roubles(); }, 1393350},
+        {"cash_income_total", true, incomes("Прокат", "Наличные"),
+         [](auto& s) { return s.cash_income_total.roubles(); }, 1393350},
+        {"card_income_total", true, incomes("Прокат", "card"), [](auto& s) { return s.card_income_total.roubles(); },
          1393350},
-        {"card_income_total", true, incomes("Прокат", "card"), [](auto& s) { return s.card_income_total; }, 1393350},
-        {"transfer_income_total", true, incomes("Прокат", "transfer"), [](auto& s) { return s.transfer_income_total; },
+        {"transfer_income_total", true, incomes("Прокат", "transfer"),
+         [](auto& s) { return s.transfer_income_total.roubles(); }, 1393350},
+        {"part_sales", true, incomes("Запчасти", "card"), [](auto& s) { return s.part_sales.roubles(); }, 1393350},
+        {"rental_revenue", true, rentals, [](auto& s) { return s.rental_revenue.roubles(); }, 1393350},
+        {"repair_paid", true, repairs("paid"), [](auto& s) { return s.repair_paid.roubles(); }, 1393350},
+        {"repair_service_paid", true, repairs("paid"), [](auto& s) { return s.repair_service_paid.roubles(); },
          1393350},
-        {"part_sales", true, incomes("Запчасти", "card"), [](auto& s) { return s.part_sales; }, 1393350},
-        {"rental_revenue", true, rentals, [](auto& s) { return s.rental_revenue; }, 1393350},
-        {"repair_paid", true, repairs("paid"), [](auto& s) { return s.repair_paid; }, 1393350},
-        {"repair_service_paid", true, repairs("paid"), [](auto& s) { return s.repair_service_paid; }, 1393350},
-        {"repair_unpaid", true, repairs("unpaid"), [](auto& s) { return s.repair_unpaid; }, 1393350},
-        {"expense_total", true, expenses("Хозтовары", "card", true), [](auto& s) { return s.expense_total; }, 1393350},
+        {"repair_unpaid", true, repairs("unpaid"), [](auto& s) { return s.repair_unpaid.roubles(); }, 1393350},
+        {"expense_total", true, expenses("Хозтовары", "card", true), [](auto& s) { return s.expense_total.roubles(); },
+         1393350},
         {"cash_expense_total", true, expenses("Хозтовары", "Наличные", true),
-         [](auto& s) { return s.cash_expense_total; }, 1393350},
-        {"encashment_total", true, expenses("Инкассация", "Наличные", true), [](auto& s) { return s.encashment_total; },
-         1393350},
+         [](auto& s) { return s.cash_expense_total.roubles(); }, 1393350},
+        {"encashment_total", true, expenses("Инкассация", "Наличные", true),
+         [](auto& s) { return s.encashment_total.roubles(); }, 1393350},
         {"payroll_advance_total", true, expenses("Аванс", "Наличные", true),
-         [](auto& s) { return s.payroll_advance_total; }, 1393350},
+         [](auto& s) { return s.payroll_advance_total.roubles(); }, 1393350},
         {"expense_total without a category", false, expenses("", "card", false),
-         [](auto& s) { return s.expense_total; }, 1393350},
+         [](auto& s) { return s.expense_total.roubles(); }, 1393350},
         {"cash_expense_total without a category", false, expenses("", "Наличные", false),
-         [](auto& s) { return s.cash_expense_total; }, 1393350},
-        {"shift_cash_start", true, shifts, [](auto& s) { return s.shift_cash_start; }, 1393350},
-        {"shift_cash_expected", true, shifts, [](auto& s) { return s.shift_cash_expected; }, 1393350},
-        {"shift_cash_end", true, shifts, [](auto& s) { return s.shift_cash_end; }, 1393350},
+         [](auto& s) { return s.cash_expense_total.roubles(); }, 1393350},
+        {"shift_cash_start", true, shifts, [](auto& s) { return s.shift_cash_start.roubles(); }, 1393350},
+        {"shift_cash_expected", true, shifts, [](auto& s) { return s.shift_cash_expected.roubles(); }, 1393350},
+        {"shift_cash_end", true, shifts, [](auto& s) { return s.shift_cash_end.roubles(); }, 1393350},
         {"parts_retail_value", true,
          "INSERT INTO parts_cache VALUES (1, 'Центр', 1, 5175.33, NULL), (2, 'Центр', 1, 6637.36, NULL),"
          " (3, 'Центр', 3, 0.1, NULL), (4, 'Центр', 1, '2120,51', NULL)",
-         [](auto& s) { return s.parts_retail_value; }, 1393350},
+         [](auto& s) { return s.parts_retail_value.roubles(); }, 1393350},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.figure);

@@ -223,20 +223,20 @@ TEST_F(RentalRevenueDayTest, EveryFigureTakesTheRentalsRevenueLessWhatWasGivenBa
     const std::int64_t revenue = 555000;
     const ReportSnapshot report = reportOfTheDay();
     EXPECT_EQ(report.rental_count, 6);
-    EXPECT_EQ(moneyToKopecks(report.rental_revenue), revenue) << "Отчёты, вечерний отчёт: Прокат";
-    EXPECT_EQ(moneyToKopecks(report.income_total), revenue) << "Отчёты: доходы";
-    EXPECT_EQ(moneyToKopecks(report.expense_total), 0) << "Отчёты: расходы";
-    EXPECT_EQ(moneyToKopecks(report.cash_income_total), revenue) << "Отчёты: наличные";
-    EXPECT_EQ(moneyToKopecks(report.cash_expense_total), 0) << "Отчёты: расходы наличными";
+    EXPECT_EQ(report.rental_revenue.kopecks(), revenue) << "Отчёты, вечерний отчёт: Прокат";
+    EXPECT_EQ(report.income_total.kopecks(), revenue) << "Отчёты: доходы";
+    EXPECT_EQ(report.expense_total.kopecks(), 0) << "Отчёты: расходы";
+    EXPECT_EQ(report.cash_income_total.kopecks(), revenue) << "Отчёты: наличные";
+    EXPECT_EQ(report.cash_expense_total.kopecks(), 0) << "Отчёты: расходы наличными";
 
     const ReportSnapshot analytics = analyticsOfTheDay();
-    EXPECT_EQ(moneyToKopecks(analytics.rental_revenue), revenue) << "Аналитика: Прокат";
-    EXPECT_EQ(moneyToKopecks(analytics.expense_total), 0) << "Аналитика: расходы";
+    EXPECT_EQ(analytics.rental_revenue.kopecks(), revenue) << "Аналитика: Прокат";
+    EXPECT_EQ(analytics.expense_total.kopecks(), 0) << "Аналитика: расходы";
     std::map<std::string, std::int64_t> composition;
     for (const RevenueCompositionLine& line : revenueCompositionLines(analytics))
         if (line.kopecks != 0) composition[line.name] = line.kopecks;
     EXPECT_EQ(composition, (std::map<std::string, std::int64_t>{{"Прокат", revenue}})) << "Состав выручки";
-    EXPECT_EQ(moneyToKopecks(analytics.cash_income_total), revenue) << "Аналитика: наличные";
+    EXPECT_EQ(analytics.cash_income_total.kopecks(), revenue) << "Аналитика: наличные";
 
     const FinancialWorkbookReader workbook(*database, clock);
     const FinancialOverviewTotals pnl =

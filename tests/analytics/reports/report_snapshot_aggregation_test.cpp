@@ -31,7 +31,7 @@ protected:
 
     ReportSnapshot aggregate() {
         ReportSnapshotRequest request =
-            buildReportSnapshotRequest("key", from, to, point, lists, 0, 0, 0, "2025-03-10T09:00:00.000Z");
+            buildReportSnapshotRequest("key", from, to, point, lists, Money(), 0, 0, "2025-03-10T09:00:00.000Z");
         // Through the map form, as on the worker.
         request = reportSnapshotRequestFromMap(reportSnapshotRequestToMap(request));
         AggregationCheckpoint none = []() -> QCoro::Task<void> { co_return; };
@@ -80,16 +80,16 @@ TEST_F(ReportAggregationTest, LinkedIncomesSplitARentalByPaymentTypeOnlyWhenThey
     card.entity_id = "g1";
     lists.cashIncomes = {cash, card};
     ReportSnapshot snapshot = aggregate();
-    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 800);
-    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 600);
-    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 200);
-    EXPECT_DOUBLE_EQ(snapshot.income_total, 800);
-    EXPECT_DOUBLE_EQ(snapshot.bonus_income_total, 0);
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue.roubles(), 800);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total.roubles(), 600);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total.roubles(), 200);
+    EXPECT_DOUBLE_EQ(snapshot.income_total.roubles(), 800);
+    EXPECT_DOUBLE_EQ(snapshot.bonus_income_total.roubles(), 0);
 
     lists.cashIncomes[1].amount = 100;  // 700 in all: the group's own type
     snapshot = aggregate();
-    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 0);
-    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 800);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total.roubles(), 0);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total.roubles(), 800);
 }
 
 TEST_F(ReportAggregationTest, DepositsCountOncePerGroupHeldWhateverTheDates) {
@@ -117,14 +117,14 @@ TEST_F(ReportAggregationTest, DepositsCountOncePerGroupHeldWhateverTheDates) {
         second.id = 2;
         lists.rentals = {first, second};
         const ReportSnapshot snapshot = aggregate();
-        EXPECT_DOUBLE_EQ(snapshot.deposit_received, c.received_sum);
-        EXPECT_DOUBLE_EQ(snapshot.deposit_returned, c.returned);
-        EXPECT_DOUBLE_EQ(snapshot.deposit_forfeited, c.forfeited);
-        EXPECT_DOUBLE_EQ(snapshot.deposit_held, c.held);
+        EXPECT_DOUBLE_EQ(snapshot.deposit_received.roubles(), c.received_sum);
+        EXPECT_DOUBLE_EQ(snapshot.deposit_returned.roubles(), c.returned);
+        EXPECT_DOUBLE_EQ(snapshot.deposit_forfeited.roubles(), c.forfeited);
+        EXPECT_DOUBLE_EQ(snapshot.deposit_held.roubles(), c.held);
         if (c.forfeited > 0) {
-            EXPECT_DOUBLE_EQ(snapshot.card_income_total, 1000);
-            EXPECT_DOUBLE_EQ(snapshot.income_total, 1000);
-            EXPECT_DOUBLE_EQ(snapshot.cash_movement_outside_revenue, 0);
+            EXPECT_DOUBLE_EQ(snapshot.card_income_total.roubles(), 1000);
+            EXPECT_DOUBLE_EQ(snapshot.income_total.roubles(), 1000);
+            EXPECT_DOUBLE_EQ(snapshot.cash_movement_outside_revenue.roubles(), 0);
         }
     }
 }
@@ -160,10 +160,10 @@ TEST_F(ReportAggregationTest, PaidRepairRevenueSplitsByTheExplicitAmountsElseByT
     const ReportSnapshot snapshot = aggregate();
     EXPECT_EQ(snapshot.repair_count, 1);
     EXPECT_EQ(snapshot.paid_repair_count, 1);
-    EXPECT_DOUBLE_EQ(snapshot.repair_paid, 3000);
-    EXPECT_DOUBLE_EQ(snapshot.repair_service_paid, 2200);
-    EXPECT_DOUBLE_EQ(snapshot.repair_parts_paid, 800);
-    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 3000);  // an empty payment type is cash
+    EXPECT_DOUBLE_EQ(snapshot.repair_paid.roubles(), 3000);
+    EXPECT_DOUBLE_EQ(snapshot.repair_service_paid.roubles(), 2200);
+    EXPECT_DOUBLE_EQ(snapshot.repair_parts_paid.roubles(), 800);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total.roubles(), 3000);  // an empty payment type is cash
 }
 
 // The cash section counts every income row: a prepayment taken on a repair
@@ -201,15 +201,15 @@ TEST_F(ReportAggregationTest, APrepaymentOnARepairNotPaidCountsAsTheCashSectionC
     lists.pointCashExpenses = {refund};
     lists.allCashExpenses = {refund};
     const ReportSnapshot snapshot = aggregate();
-    EXPECT_DOUBLE_EQ(snapshot.repair_paid, 1500);
-    EXPECT_DOUBLE_EQ(snapshot.income_total, 1500 + 500 + 300);
-    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 1500 + 500 + 300);
-    EXPECT_DOUBLE_EQ(snapshot.expense_total, 300);
-    EXPECT_DOUBLE_EQ(snapshot.cash_expense_total, 300);
+    EXPECT_DOUBLE_EQ(snapshot.repair_paid.roubles(), 1500);
+    EXPECT_DOUBLE_EQ(snapshot.income_total.roubles(), 1500 + 500 + 300);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total.roubles(), 1500 + 500 + 300);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total.roubles(), 300);
+    EXPECT_DOUBLE_EQ(snapshot.cash_expense_total.roubles(), 300);
     // The work taken: the paid repair's price and the prepayment on the
     // waiting one (neither has parts); the cancelled repair's is no work.
-    EXPECT_DOUBLE_EQ(snapshot.repair_service_paid, 1500 + 500);
-    EXPECT_DOUBLE_EQ(snapshot.repair_parts_paid, 0);
+    EXPECT_DOUBLE_EQ(snapshot.repair_service_paid.roubles(), 1500 + 500);
+    EXPECT_DOUBLE_EQ(snapshot.repair_parts_paid.roubles(), 0);
 }
 
 // A prepayment held on a repair not paid is split by that repair's own
@@ -303,12 +303,12 @@ TEST_F(ReportAggregationTest, MoneyGivenBackOnAPaidRentalIsLessOfItsRevenueNever
                                given(300, "Возврат залога", "rental_deposit", "g1", "Наличные")};
     lists.allCashExpenses = lists.pointCashExpenses;
     const ReportSnapshot snapshot = aggregate();
-    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 500 + 900 - 50);
-    EXPECT_DOUBLE_EQ(snapshot.income_total, 500 + 900 - 50);
-    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 500 + 900);
-    EXPECT_DOUBLE_EQ(snapshot.card_income_total, -50);
-    EXPECT_DOUBLE_EQ(snapshot.expense_total, 0);
-    EXPECT_DOUBLE_EQ(snapshot.cash_expense_total, 300);
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue.roubles(), 500 + 900 - 50);
+    EXPECT_DOUBLE_EQ(snapshot.income_total.roubles(), 500 + 900 - 50);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total.roubles(), 500 + 900);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total.roubles(), -50);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total.roubles(), 0);
+    EXPECT_DOUBLE_EQ(snapshot.cash_expense_total.roubles(), 300);
 }
 
 // The rentals list counts rentals: two bikes issued in one rental are one
@@ -327,7 +327,7 @@ TEST_F(ReportAggregationTest, ARentalOfTwoBikesCountsOnce) {
     EXPECT_EQ(snapshot.rental_count, 2);
     EXPECT_EQ(snapshot.loyalty_rental_count, 1);
     EXPECT_EQ(snapshot.night_rental_bikes, 2);
-    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 1300);
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue.roubles(), 1300);
 }
 
 TEST_F(ReportAggregationTest, APointTakesItsEmployeesAdvancesFromAllPoints) {
@@ -350,12 +350,12 @@ TEST_F(ReportAggregationTest, APointTakesItsEmployeesAdvancesFromAllPoints) {
     lists.pointCashExpenses = {stranger, own, refund};
     lists.allCashExpenses = {elsewhere, stranger, byComment, own, refund};
     const ReportSnapshot snapshot = aggregate();
-    EXPECT_DOUBLE_EQ(snapshot.payroll_advance_total, 1300);
-    EXPECT_DOUBLE_EQ(snapshot.expense_total, 1500);
-    EXPECT_DOUBLE_EQ(snapshot.cash_expense_total, 1500);
+    EXPECT_DOUBLE_EQ(snapshot.payroll_advance_total.roubles(), 1300);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total.roubles(), 1500);
+    EXPECT_DOUBLE_EQ(snapshot.cash_expense_total.roubles(), 1500);
     ASSERT_EQ(snapshot.payroll_advance_lines.size(), 2U);
-    EXPECT_EQ(snapshot.payroll_advance_lines[0], (ReportPayrollAdvanceLine{"Анна Петрова", 1000}));
-    EXPECT_EQ(snapshot.payroll_advance_lines[1], (ReportPayrollAdvanceLine{"анна  петрова", 300}));
+    EXPECT_EQ(snapshot.payroll_advance_lines[0], (ReportPayrollAdvanceLine{"Анна Петрова", Money::fromRoubles(1000)}));
+    EXPECT_EQ(snapshot.payroll_advance_lines[1], (ReportPayrollAdvanceLine{"анна  петрова", Money::fromRoubles(300)}));
     EXPECT_EQ(snapshot.point_name, "Центр");
 }
 
@@ -420,7 +420,7 @@ TEST_F(ReportAggregationTest, ClientsFleetAndRentalFiltersFollowThePeriodAndStat
     EXPECT_EQ(snapshot.inventory_busy, 1);
     EXPECT_EQ(snapshot.inventory_repair, 1);
     EXPECT_EQ(snapshot.rental_count, 2);
-    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 170);
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue.roubles(), 170);
     EXPECT_EQ(snapshot.active_rentals, 2);  // the cancelled and the deleted ones are not finished
     EXPECT_EQ(snapshot.period_title, "05.03.2025");
 
@@ -554,11 +554,11 @@ TEST_F(ReportAggregationTest, MoneyFiguresAreExactToTheKopeck) {
                              expense(0.1, "Аренда", "2025-03-05T12:00:00"),
                              expense(0.2, "Вода", "2025-03-05T12:00:00")};
     const ReportSnapshot snapshot = aggregate();
-    EXPECT_EQ(snapshot.rental_revenue, 19783.81);
-    EXPECT_EQ(snapshot.income_total, 19785.12);
-    EXPECT_EQ(snapshot.expense_total, 5195.31);
-    EXPECT_EQ(snapshot.card_income_total, 1.11);
-    EXPECT_EQ(snapshot.cash_expense_total, 5195.31);
+    EXPECT_EQ(snapshot.rental_revenue.roubles(), 19783.81);
+    EXPECT_EQ(snapshot.income_total.roubles(), 19785.12);
+    EXPECT_EQ(snapshot.expense_total.roubles(), 5195.31);
+    EXPECT_EQ(snapshot.card_income_total.roubles(), 1.11);
+    EXPECT_EQ(snapshot.cash_expense_total.roubles(), 5195.31);
 
     const struct {
         std::vector<double> amounts;
@@ -577,7 +577,7 @@ TEST_F(ReportAggregationTest, MoneyFiguresAreExactToTheKopeck) {
         EXPECT_EQ(incomeAmountForType(incomes, "cash").roubles(), c.sum) << c.sum;
         const std::vector<PayrollAdvanceLine> lines = buildPayrollAdvanceLines(advances, {});
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].amount, c.sum) << c.sum;
+        EXPECT_EQ(lines[0].amount.roubles(), c.sum) << c.sum;
     }
     EXPECT_EQ(partsCostFromIds("12;12;12 x7", {{12, Money::fromKopecks(10)}, {7, Money::fromKopecks(20)}}).roubles(),
               0.5);

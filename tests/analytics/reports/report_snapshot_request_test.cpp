@@ -17,8 +17,8 @@ TEST(ReportSnapshotRequestTest, WithoutAPointTheExpensesOfAllPointsAreThePointsO
     lists.pointCashExpenses = {expense};
     lists.allCashExpenses = lists.pointCashExpenses;
     const Instant day = *Instant::parseIso8601("2025-03-05T00:00:00");
-    const ReportSnapshotRequest request =
-        buildReportSnapshotRequest("k", day, day, std::nullopt, lists, 12.5, 2, 1, "2025-03-05T09:00:00.000Z");
+    const ReportSnapshotRequest request = buildReportSnapshotRequest(
+        "k", day, day, std::nullopt, lists, Money::fromRoubles(12.5), 2, 1, "2025-03-05T09:00:00.000Z");
     const Json map = reportSnapshotRequestToMap(request);
     EXPECT_EQ(map["has_point"], false);
     EXPECT_EQ(map["point_id"], 0);
@@ -37,7 +37,7 @@ TEST(ReportSnapshotRequestTest, WithoutAPointTheExpensesOfAllPointsAreThePointsO
 
     const ReportSnapshotRequest back = reportSnapshotRequestFromMap(map);
     EXPECT_EQ(back.date_from, day);
-    EXPECT_DOUBLE_EQ(back.cash_closing_balance, 12.5);
+    EXPECT_DOUBLE_EQ(back.cash_closing_balance.roubles(), 12.5);
     EXPECT_EQ(back.pending_operations, 2);
     EXPECT_EQ(back.point_cash_expenses, map["point_cash_expenses"]);
 }
@@ -53,7 +53,7 @@ TEST(ReportSnapshotRequestTest, APointWithoutExternalIdAndTheRowLayouts) {
     lists.inventory = {item};
     const Instant day = *Instant::parseIso8601("2025-03-05T00:00:00");
     const Json map = reportSnapshotRequestToMap(
-        buildReportSnapshotRequest("k", day, day, RentalPoint{5, "Центр", std::nullopt}, lists, 0, 0, 0, ""));
+        buildReportSnapshotRequest("k", day, day, RentalPoint{5, "Центр", std::nullopt}, lists, Money(), 0, 0, ""));
     EXPECT_EQ(map["has_point"], true);
     EXPECT_EQ(map["point_id"], 5);
     EXPECT_EQ(map["point_external_id"], "");
@@ -74,7 +74,7 @@ TEST(ReportSnapshotRequestTest, TheWorkerReadsTheMapLenientlyButNeedsItsDates) {
     EXPECT_FALSE(request.has_point);
     EXPECT_EQ(request.point_id, 12);
     EXPECT_EQ(request.rentals.size(), 1U);
-    EXPECT_DOUBLE_EQ(request.cash_closing_balance, 100.5);
+    EXPECT_DOUBLE_EQ(request.cash_closing_balance.roubles(), 100.5);
 
     for (const Json& date : {Json(), Json(""), Json("05.03.2025")}) {
         Json broken = map;

@@ -130,8 +130,8 @@ TEST_F(ReportSnapshotRunTest, AnOpenShiftExpectsTheCashTheCashSectionCountsForIt
     const RentalPoint point{1, "Заречье", std::string(pointId)};
     const ReportSnapshot snapshot =
         runTask(computeReportSnapshot(&service, day, day, point, nullptr, false, false, std::nullopt));
-    EXPECT_DOUBLE_EQ(snapshot.shift_cash_start, 5000);
-    EXPECT_DOUBLE_EQ(snapshot.shift_cash_expected, 7550);
+    EXPECT_DOUBLE_EQ(snapshot.shift_cash_start.roubles(), 5000);
+    EXPECT_DOUBLE_EQ(snapshot.shift_cash_expected.roubles(), 7550);
 }
 
 // Two shifts of a day at one drawer follow each other: the day's shifts
@@ -170,11 +170,12 @@ TEST_F(ReportSnapshotRunTest, TheShiftsOfADayAtOneDrawerSpanItTheirAmountsDoNotA
     const RentalPoint point{1, "Заречье", std::string(pointId)};
     const ReportSnapshot snapshot =
         runTask(computeReportSnapshot(&service, day, day, point, nullptr, false, false, std::nullopt));
-    EXPECT_DOUBLE_EQ(snapshot.shift_cash_start, 5000);
-    EXPECT_DOUBLE_EQ(snapshot.shift_cash_expected, 6100);
-    EXPECT_DOUBLE_EQ(snapshot.shift_cash_end, 7550);
-    EXPECT_DOUBLE_EQ(snapshot.cash_income_total - snapshot.cash_expense_total + snapshot.cash_movement_outside_revenue,
-                     -1450);
+    EXPECT_DOUBLE_EQ(snapshot.shift_cash_start.roubles(), 5000);
+    EXPECT_DOUBLE_EQ(snapshot.shift_cash_expected.roubles(), 6100);
+    EXPECT_DOUBLE_EQ(snapshot.shift_cash_end.roubles(), 7550);
+    EXPECT_DOUBLE_EQ(
+        (snapshot.cash_income_total - snapshot.cash_expense_total + snapshot.cash_movement_outside_revenue).roubles(),
+        -1450);
 }
 
 // The rentals and repairs of a point's day, each with its payment rows as
@@ -238,10 +239,10 @@ TEST_F(ReportSnapshotMoneyRoadsTest, AnAnnulledRentalAndItsCancelledPaymentCount
     const ReportSnapshot snapshot = pointDay();
     EXPECT_EQ(snapshot.rental_count, 1);
     EXPECT_EQ(snapshot.active_rentals, 1);
-    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 1000);
-    EXPECT_DOUBLE_EQ(snapshot.income_total, 1000);
-    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 1000);
-    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 0);
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue.roubles(), 1000);
+    EXPECT_DOUBLE_EQ(snapshot.income_total.roubles(), 1000);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total.roubles(), 1000);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total.roubles(), 0);
 }
 
 // A rental and a repair paid by two methods ("mixed") count in the
@@ -265,10 +266,10 @@ TEST_F(ReportSnapshotMoneyRoadsTest, ARentalAndARepairPaidByTwoMethodsCountByThe
     putPayment("p-rest-cash", "repair_issue_payment", "rep-1", 300, "cash");
     putPayment("p-rest-card", "repair_issue_payment", "rep-1", 299.5, "card");
     const ReportSnapshot snapshot = pointDay();
-    EXPECT_DOUBLE_EQ(snapshot.income_total, 2150);
-    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 1350.5);
-    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 799.5);
-    EXPECT_DOUBLE_EQ(snapshot.transfer_income_total, 0);
+    EXPECT_DOUBLE_EQ(snapshot.income_total.roubles(), 2150);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total.roubles(), 1350.5);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total.roubles(), 799.5);
+    EXPECT_DOUBLE_EQ(snapshot.transfer_income_total.roubles(), 0);
 }
 
 // A booking's prepayment is an income of its own row, on the day it was
@@ -301,11 +302,11 @@ TEST_F(ReportSnapshotMoneyRoadsTest, ABookingsPrepaymentCountsOnceOnItsOwnRowAnd
     putPayment("p-rest-2", "rental", "r-own", 300, "transfer");
     putPrepayment("p-pre-3", "b-3", 200, "cash");
     const ReportSnapshot snapshot = pointDay();
-    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 600);
-    EXPECT_DOUBLE_EQ(snapshot.income_total, 1200);
-    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 300);
-    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 600);
-    EXPECT_DOUBLE_EQ(snapshot.transfer_income_total, 300);
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue.roubles(), 600);
+    EXPECT_DOUBLE_EQ(snapshot.income_total.roubles(), 1200);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total.roubles(), 300);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total.roubles(), 600);
+    EXPECT_DOUBLE_EQ(snapshot.transfer_income_total.roubles(), 300);
 }
 
 // A rental lowered by a correction that gave the difference back in cash
@@ -346,11 +347,11 @@ TEST_F(ReportSnapshotMoneyRoadsTest, ARentalCorrectedWithARefundEarnsWhatItKeptP
     putPayment("p-booked", "rental", "r-booked", 400, "cash");
     putRefund("e-booked", "r-booked");
     const ReportSnapshot snapshot = pointDay();
-    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 450 + 250);
-    EXPECT_DOUBLE_EQ(snapshot.income_total, 700 + 200);
-    EXPECT_DOUBLE_EQ(snapshot.expense_total, 0);
-    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 700);
-    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 200);
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue.roubles(), 450 + 250);
+    EXPECT_DOUBLE_EQ(snapshot.income_total.roubles(), 700 + 200);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total.roubles(), 0);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total.roubles(), 700);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total.roubles(), 200);
 }
 
 // A rental and a repair each paid 600 by card the day before, their
@@ -398,12 +399,12 @@ TEST_F(ReportSnapshotMoneyRoadsTest, MoneyMovedOnARentalOrARepairPricedTheDayBef
     EXPECT_EQ(snapshot.paid_repair_count, 0);
     // The rental's rows are its own money: the move is its revenue by type
     // (600 more in cash, 600 less by card), none of it an expense.
-    EXPECT_DOUBLE_EQ(snapshot.income_total, 600);
-    EXPECT_DOUBLE_EQ(snapshot.expense_total, 600);
-    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 1200);
-    EXPECT_DOUBLE_EQ(snapshot.card_income_total, -600);
-    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 0);
-    EXPECT_DOUBLE_EQ(snapshot.repair_service_paid + snapshot.repair_parts_paid, 600);
+    EXPECT_DOUBLE_EQ(snapshot.income_total.roubles(), 600);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total.roubles(), 600);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total.roubles(), 1200);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total.roubles(), -600);
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue.roubles(), 0);
+    EXPECT_DOUBLE_EQ((snapshot.repair_service_paid + snapshot.repair_parts_paid).roubles(), 600);
 }
 
 // A repair paid 800 by card and set to cash the same day in a later shift:
@@ -434,11 +435,11 @@ TEST_F(ReportSnapshotMoneyRoadsTest, ARepairsMethodCorrectedOnItsOwnDayCountsThe
                 {"date", "2025-03-05"},
                 {"created_at", "2025-03-05T12:00:00Z"}});
     const ReportSnapshot snapshot = pointDay();
-    EXPECT_DOUBLE_EQ(snapshot.repair_paid, 800);
-    EXPECT_DOUBLE_EQ(snapshot.income_total, 1600);
-    EXPECT_DOUBLE_EQ(snapshot.expense_total, 800);
-    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 800);
-    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 800);
+    EXPECT_DOUBLE_EQ(snapshot.repair_paid.roubles(), 800);
+    EXPECT_DOUBLE_EQ(snapshot.income_total.roubles(), 1600);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total.roubles(), 800);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total.roubles(), 800);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total.roubles(), 800);
 }
 
 TEST_F(ReportSnapshotRunTest, AnOutboxEventStoredDuringTheCaptureRepeatsItOnce) {

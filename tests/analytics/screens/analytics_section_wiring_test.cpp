@@ -255,16 +255,17 @@ TEST_F(AnalyticsSectionWiringTest, TheLoadTakesTheProjectionsFiguresAndFallsBack
     EXPECT_FALSE(shell.analyticsLoading);
     EXPECT_EQ(shell.analyticsNotice, "");
     ASSERT_GT(dailySum("rental_revenue_minor"), 0);
-    EXPECT_DOUBLE_EQ(shell.analyticsCurrentSnapshot->rental_revenue, dailySum("rental_revenue_minor") / 100.0);
-    EXPECT_DOUBLE_EQ(shell.analyticsCurrentSnapshot->expense_total, dailySum("expense_minor") / 100.0);
-    EXPECT_DOUBLE_EQ(shell.analyticsCurrentSnapshot->income_total, dailyIncome());
+    EXPECT_DOUBLE_EQ(shell.analyticsCurrentSnapshot->rental_revenue.roubles(),
+                     dailySum("rental_revenue_minor") / 100.0);
+    EXPECT_DOUBLE_EQ(shell.analyticsCurrentSnapshot->expense_total.roubles(), dailySum("expense_minor") / 100.0);
+    EXPECT_DOUBLE_EQ(shell.analyticsCurrentSnapshot->income_total.roubles(), dailyIncome());
     EXPECT_EQ(shell.analyticsCurrentSnapshot->rental_count, dailySum("rental_count"));
     ASSERT_TRUE(shell.analyticsPreviousSnapshot);
     EXPECT_EQ(shell.analyticsPreviousSnapshot->rental_count, 0);
     // By income: the point with the rental first, the quiet one after it.
     ASSERT_EQ(shell.analyticsPointComparison.size(), 2u);
     EXPECT_EQ(shell.analyticsPointComparison[0].point.name, "Тихая");
-    EXPECT_DOUBLE_EQ(shell.analyticsPointComparison[0].snapshot.income_total, dailyIncome(kTied));
+    EXPECT_DOUBLE_EQ(shell.analyticsPointComparison[0].snapshot.income_total.roubles(), dailyIncome(kTied));
     EXPECT_EQ(shell.analyticsPointComparison[1].point.name, "Речная");
     EXPECT_EQ(shell.analyticsPointComparison[1].snapshot.rental_count, 0);
     EXPECT_TRUE(shell.analyticsWorkbook);

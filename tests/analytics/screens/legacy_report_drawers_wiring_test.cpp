@@ -107,13 +107,13 @@ TEST_F(LegacyReportDrawersWiringTest, TheReloadFillsBothDrawersFromTheLegacyCach
     const ReportCacheState& reports = runtime->lists.reportCache();
     ASSERT_TRUE(reports.todayEveningReport);
     EXPECT_EQ(reports.todayEveningReport->period_title, "Сегодня");
-    EXPECT_DOUBLE_EQ(reports.todayEveningReport->income_total, 100);
-    EXPECT_DOUBLE_EQ(reports.todayEveningReport->cash_income_total, 100);
+    EXPECT_DOUBLE_EQ(reports.todayEveningReport->income_total.roubles(), 100);
+    EXPECT_DOUBLE_EQ(reports.todayEveningReport->cash_income_total.roubles(), 100);
     EXPECT_EQ(reports.todayEveningReport->active_shifts, 1);  // not limited to today
     ASSERT_TRUE(reports.periodReport);
     EXPECT_EQ(reports.periodReport->period_title, "Все время");
-    EXPECT_DOUBLE_EQ(reports.periodReport->income_total, 300);
-    EXPECT_DOUBLE_EQ(reports.periodReport->card_income_total, 200);
+    EXPECT_DOUBLE_EQ(reports.periodReport->income_total.roubles(), 300);
+    EXPECT_DOUBLE_EQ(reports.periodReport->card_income_total.roubles(), 200);
     EXPECT_EQ(reports.periodReport->point_name, reports.todayEveningReport->point_name);
     EXPECT_EQ(runtime->state.legacyLists.pointCash.incomes.size(), 2u);
     // The shift of 31 May was closed as stale after the drawers were read,

@@ -164,12 +164,12 @@ TEST_F(ReportSnapshotWiringTest, AfterSignInTheReportCacheHoldsThePeriodAndToday
     EXPECT_EQ(today.clients_added, 1);
     EXPECT_EQ(today.club_cards, 1);
     EXPECT_EQ(today.rental_count, 2);
-    EXPECT_DOUBLE_EQ(today.rental_revenue, 1100);
-    EXPECT_DOUBLE_EQ(today.part_sales, 800);
-    EXPECT_DOUBLE_EQ(today.income_total, 1900);
-    EXPECT_DOUBLE_EQ(today.cash_income_total, 1300);
-    EXPECT_DOUBLE_EQ(today.card_income_total, 600);
-    EXPECT_DOUBLE_EQ(today.expense_total, 150);
+    EXPECT_DOUBLE_EQ(today.rental_revenue.roubles(), 1100);
+    EXPECT_DOUBLE_EQ(today.part_sales.roubles(), 800);
+    EXPECT_DOUBLE_EQ(today.income_total.roubles(), 1900);
+    EXPECT_DOUBLE_EQ(today.cash_income_total.roubles(), 1300);
+    EXPECT_DOUBLE_EQ(today.card_income_total.roubles(), 600);
+    EXPECT_DOUBLE_EQ(today.expense_total.roubles(), 150);
     EXPECT_EQ(today.inventory_free, 1);
     EXPECT_EQ(today.pending_operations, 0);
     // Read at the fake clock's time, in UTC.
@@ -238,8 +238,8 @@ TEST_F(ReportDrawerFallbackWiringTest, ARefusedDrawerIsLoggedOnceAndTheSecondRun
     }));
     const ReportSnapshot snapshot = refresh.result();
     EXPECT_EQ(snapshot.point_name, "Заречье");
-    EXPECT_DOUBLE_EQ(snapshot.part_sales, 700);  // the cache's figures
-    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 700);
+    EXPECT_DOUBLE_EQ(snapshot.part_sales.roubles(), 700);  // the cache's figures
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total.roubles(), 700);
     EXPECT_EQ(snapshot.operator_name, "Анна Смирнова");
     const std::vector<std::string> lines = failureLines();
     ASSERT_EQ(lines.size(), 1U);

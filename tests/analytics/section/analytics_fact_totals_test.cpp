@@ -125,7 +125,7 @@ TEST(AnalyticsFactTotals, MapsTheProjectionOntoThePoints) {
     ReportSnapshot full;
     full.point_name = "";
     full.last_cache_at = "2026-06-16T10:00:00";
-    full.cash_income_total = 77;  // kept: not a projection figure
+    full.cash_income_total = Money::fromRoubles(77);  // kept: not a projection figure
     full.repeat_rental_client_count = 5;
     full.inventory_total = 12;
     full.rental_count = 999;
@@ -141,28 +141,28 @@ TEST(AnalyticsFactTotals, MapsTheProjectionOntoThePoints) {
     EXPECT_FALSE(all.stale);
     EXPECT_FALSE(all.message.has_value());
     EXPECT_EQ(all.current.rental_count, 1);
-    EXPECT_DOUBLE_EQ(all.current.rental_revenue, 10);
-    EXPECT_DOUBLE_EQ(all.current.income_total, 10);
-    EXPECT_DOUBLE_EQ(all.current.cash_income_total, 77);
+    EXPECT_DOUBLE_EQ(all.current.rental_revenue.roubles(), 10);
+    EXPECT_DOUBLE_EQ(all.current.income_total.roubles(), 10);
+    EXPECT_DOUBLE_EQ(all.current.cash_income_total.roubles(), 77);
     EXPECT_EQ(all.current.repeat_rental_client_count, 5);
     EXPECT_EQ(all.current.inventory_total, 12);
     EXPECT_EQ(all.current.period_title, "Период");
     ASSERT_EQ(all.byPoint.size(), 2u);
-    EXPECT_DOUBLE_EQ(all.byPoint.at(pointScopeKey(centre)).income_total, 10);
+    EXPECT_DOUBLE_EQ(all.byPoint.at(pointScopeKey(centre)).income_total.roubles(), 10);
     EXPECT_EQ(all.byPoint.at(pointScopeKey(centre)).repeat_rental_client_count, 1);
     EXPECT_EQ(all.byPoint.at(pointScopeKey(centre)).last_cache_at, full.last_cache_at);
     // A known point without projection rows has zero figures.
     EXPECT_EQ(all.byPoint.at(pointScopeKey(quay)).rental_count, 0);
     ASSERT_TRUE(all.previous);
-    EXPECT_DOUBLE_EQ(all.previous->income_total, 5);
+    EXPECT_DOUBLE_EQ(all.previous->income_total.roubles(), 5);
     EXPECT_EQ(all.previous->point_name, "");
 
     // One selected point without rows: zero in the overlaid figures.
     ProjectedAnalyticsResult one = mapProjectionToPoints(full, {}, {centre, quay}, quay, summary, clock);
     EXPECT_EQ(one.current.rental_count, 0);
-    EXPECT_DOUBLE_EQ(one.current.cash_income_total, 77);
+    EXPECT_DOUBLE_EQ(one.current.cash_income_total.roubles(), 77);
     EXPECT_EQ(one.previous->point_name, "Набережная");
-    EXPECT_DOUBLE_EQ(one.previous->rental_revenue, 5);
+    EXPECT_DOUBLE_EQ(one.previous->rental_revenue.roubles(), 5);
 }
 
 TEST(AnalyticsFactTotals, AnUnmappedIdMarksTheResult) {

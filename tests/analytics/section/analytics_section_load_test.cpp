@@ -22,7 +22,7 @@ RentalPoint point(std::int64_t id, std::string name) {
 ReportSnapshot snapshot(std::string pointName, double income) {
     ReportSnapshot s;
     s.point_name = std::move(pointName);
-    s.income_total = income;
+    s.income_total = Money::fromRoubles(income);
     return s;
 }
 
@@ -261,9 +261,9 @@ TEST_F(AnalyticsSectionLoadTest, ACurrentProjectionGivesThePreviousPeriodAndTheC
     EXPECT_EQ(shell.consumers, std::vector<std::string>{"analytics-current"});
     EXPECT_EQ(shell.bankRefreshes, 1);
     EXPECT_FALSE(shell.loading);
-    EXPECT_DOUBLE_EQ(figures.current.income_total, 19);
+    EXPECT_DOUBLE_EQ(figures.current.income_total.roubles(), 19);
     ASSERT_TRUE(figures.previous);
-    EXPECT_DOUBLE_EQ(figures.previous->income_total, 1);
+    EXPECT_DOUBLE_EQ(figures.previous->income_total.roubles(), 1);
     EXPECT_EQ(namesOf(figures.comparison), (std::vector<std::string>{"Набережная", "Парк", "Центр"}));
     EXPECT_TRUE(figures.notices.empty());
     ASSERT_TRUE(figures.workbook);
@@ -275,7 +275,7 @@ TEST_F(AnalyticsSectionLoadTest, OnePointSelectedHasNoComparison) {
     shell.selected = shell.points[1];
     const AnalyticsLoadFigures figures = load();
     EXPECT_TRUE(figures.comparison.empty());
-    EXPECT_DOUBLE_EQ(figures.current.income_total, 9);
+    EXPECT_DOUBLE_EQ(figures.current.income_total.roubles(), 9);
     EXPECT_EQ(figures.previous->point_name, "Набережная");
     EXPECT_EQ(figures.workbook->point_name, "Набережная");
 }

@@ -141,7 +141,7 @@ TEST_F(RevenueFiguresTest, EveryFigureOfADayAddsUpToTheSameRevenue) {
         const AnalyticsFactTotals totals = totalsOf(day.day);
         const ReportSnapshot s =
             snapshotFromFactTotals("", emptyPeriodSummary(day.day, day.day), "Заречье", totals, clock);
-        EXPECT_EQ(moneyToKopecks(s.income_total), day.revenue) << "Доходы";
+        EXPECT_EQ(s.income_total.kopecks(), day.revenue) << "Доходы";
 
         std::int64_t composition = 0;
         std::map<std::string, std::int64_t> shown;
@@ -161,28 +161,29 @@ TEST_F(RevenueFiguresTest, EveryFigureOfADayAddsUpToTheSameRevenue) {
         EXPECT_EQ(pnl.totalRevenue, day.revenue) << "P&L, выручка";
 
         // The rental average check is the rental revenue per rental.
-        EXPECT_EQ(moneyToKopecks(s.rental_revenue), day.rentalRevenue) << "Прокат";
+        EXPECT_EQ(s.rental_revenue.kopecks(), day.rentalRevenue) << "Прокат";
         EXPECT_EQ(s.rental_count, day.rentals) << "Прокаты";
     }
 }
 
 TEST(RevenueComposition, TheLinesAddUpToTheIncomeWhateverTheSnapshotHolds) {
     ReportSnapshot s;
-    s.rental_revenue = 1000.5;
-    s.repair_paid = 700;
-    s.repair_service_paid = 500;
-    s.repair_parts_paid = 200.25;  // a split that overshoots the price paid
-    s.part_sales = 300;
-    s.shop_bike_sales = 12500.5;
-    s.deposit_forfeited = 1500;
-    s.income_total = 16000;
+    s.rental_revenue = Money::fromRoubles(1000.5);
+    s.repair_paid = Money::fromRoubles(700);
+    s.repair_service_paid = Money::fromRoubles(500);
+    s.repair_parts_paid = Money::fromRoubles(200.25);  // a split that overshoots the price paid
+    s.part_sales = Money::fromRoubles(300);
+    s.shop_bike_sales = Money::fromRoubles(12500.5);
+    s.deposit_forfeited = Money::fromRoubles(1500);
+    s.income_total = Money::fromRoubles(16000);
     const std::vector<RevenueCompositionLine> expected = {
         {"Прокат", 100050},      {"Ремонт: услуги", 50000},   {"Ремонт: запчасти", 20025}, {"Продажи", 30000},
         {"Велосипеды", 1250050}, {"Залоги удержано", 150000}, {"Прочие доходы", -125}};
     EXPECT_EQ(revenueCompositionLines(s), expected);
-    s.income_total = 0;
-    s.rental_revenue = 0;
-    s.repair_service_paid = s.repair_parts_paid = s.part_sales = s.shop_bike_sales = s.deposit_forfeited = 0;
+    s.income_total = Money::fromRoubles(0);
+    s.rental_revenue = Money::fromRoubles(0);
+    s.repair_service_paid = s.repair_parts_paid = s.part_sales = s.shop_bike_sales = s.deposit_forfeited =
+        Money::fromRoubles(0);
     for (const RevenueCompositionLine& line : revenueCompositionLines(s)) EXPECT_EQ(line.kopecks, 0) << line.name;
 }
 

@@ -31,7 +31,7 @@ protected:
             seedRow("booking_items", kItems[i], {{"id", kItems[i]}, {"booking_id", kBooking}, {"bike_id", kBikes[i]}});
         booking.id = 5;
         booking.local_booking_id = kBooking;
-        booking.prepayment_amount = 100;
+        booking.prepayment_amount = Money::fromRoubles(100);
     }
     BookingActivationPlan plan(std::vector<std::string> bikes, double total) {
         return planBookingActivation(*store, kOperation, booking, bikes, Money::fromRoubles(total));

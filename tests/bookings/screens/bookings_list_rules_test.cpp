@@ -20,7 +20,7 @@ BookingRecord booking(std::int64_t id, const char* status, const char* start, co
     b.payment_status = paymentStatus;
     b.inventory_name = "Stels " + std::to_string(id);
     b.client_name = "Смирнова Ольга";
-    b.total_price = 100.0 * static_cast<double>(id);
+    b.total_price = Money::fromRoubles(100.0 * static_cast<double>(id));
     return b;
 }
 
@@ -129,12 +129,12 @@ TEST_F(BookingsListRulesTest, ABookingOfTwoBikesCountsOnceAndEachRowShowsItsShar
         BookingRecord b = booking(7, "reserved", "2026-06-01T12:00:00Z");
         b.local_booking_id = "bk-two";
         b.inventory_id = bike;
-        b.total_price = 500;
+        b.total_price = Money::fromRoubles(500);
         rows.push_back(b);
     }
     BookingRecord single = booking(8, "no_show", "2026-06-01T12:00:00Z");
     single.local_booking_id = "bk-one";
-    single.total_price = 300;
+    single.total_price = Money::fromRoubles(300);
     rows.push_back(single);
     const BookingsMetrics m = bookingsMetrics(rows, clock);
     EXPECT_EQ(m.total, 2);
@@ -162,7 +162,7 @@ TEST_F(BookingsListRulesTest, ChipsDetailsAndSelection) {
     EXPECT_EQ(bookingStatusChipText(queued), "очередь");
     EXPECT_EQ(bookingStatusChipText(loaded[0]), "бронь");
     BookingRecord free = loaded[4];
-    free.total_price = 0;
+    free.total_price = Money::fromRoubles(0);
     free.client_phone = "+79161234567";
     EXPECT_EQ(bookingTimeDetails(free, bookingRowAmount(free, bookingRowCounts(loaded))), "+79161234567");
 

@@ -120,7 +120,7 @@ BookingIssueInputs issueOf(std::size_t items, double prepayment) {
     BookingIssueInputs inputs;
     inputs.booking.tariff_type = "hourly";
     inputs.booking.hours = 1;
-    inputs.booking.prepayment_amount = prepayment;
+    inputs.booking.prepayment_amount = Money::fromRoubles(prepayment);
     for (std::size_t i = 0; i < items; ++i) inputs.items.push_back(bike(static_cast<std::int64_t>(i + 1)));
     return inputs;
 }

@@ -5,6 +5,10 @@
 // small, large, an inexact sum of doubles and a decimal text. The golden
 // file was recorded from the cache before its money became one value; a
 // change of any byte fails here. NURV_RECORD_GOLDEN=1 writes the file anew.
+// Recorded again where a record's money became Money: a stored amount is
+// read to the kopeck once, so the inexact sum 0.1 + 0.2 reads back as 0.3
+// where the doubles kept 0.30000000000000004 (the report map's figures, the
+// booking rows' total and prepayment).
 
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "cache/lists/cash_drawer_snapshot_store.h"
@@ -117,7 +121,8 @@ protected:
             repairCacheRowFromRecord(projectRepairRecord(repair, services, parts, points, clients, {}, {}, {}, {})));
         row("projected client",
             legacyClientRow(
-                projectClientRecord(cached("clients", "c-1", {{"balance", amount}, {"bonus_balance", amount}}), value),
+                projectClientRecord(cached("clients", "c-1", {{"balance", amount}, {"bonus_balance", amount}}),
+                                    Money::fromRoubles(value)),
                 std::nullopt));
 
         Json report = reportSnapshotToMap(ReportSnapshot{});

@@ -86,12 +86,12 @@ TEST_F(LegacyCacheReadersTest, CashListsHideEncashmentAndFindTheActiveShift) {
     ASSERT_EQ(bundle.expense_categories.size(), 2u);
     EXPECT_EQ(bundle.expense_categories[0].name, "Аренда");
     EXPECT_EQ(bundle.expense_categories[1].name, "Хоз");
-    EXPECT_DOUBLE_EQ(bundle.income_total, 1300.0);
-    EXPECT_DOUBLE_EQ(bundle.cash_income_total, 1500.0);
-    EXPECT_DOUBLE_EQ(bundle.expense_total, 200.0);
-    EXPECT_DOUBLE_EQ(bundle.cash_expense_total, 600.0);
-    EXPECT_DOUBLE_EQ(bundle.encashment_total, 400.0);
-    EXPECT_DOUBLE_EQ(bundle.balance, 1100.0);
+    EXPECT_DOUBLE_EQ(bundle.income_total.roubles(), 1300.0);
+    EXPECT_DOUBLE_EQ(bundle.cash_income_total.roubles(), 1500.0);
+    EXPECT_DOUBLE_EQ(bundle.expense_total.roubles(), 200.0);
+    EXPECT_DOUBLE_EQ(bundle.cash_expense_total.roubles(), 600.0);
+    EXPECT_DOUBLE_EQ(bundle.encashment_total.roubles(), 400.0);
+    EXPECT_DOUBLE_EQ(bundle.balance.roubles(), 1100.0);
     ASSERT_TRUE(bundle.current_shift.has_value());
     EXPECT_EQ(bundle.current_shift->id, 1);
     EXPECT_EQ(cash->loadLegacyCashLists("Центр", std::nullopt).current_shift->id, 2);

@@ -48,8 +48,8 @@ TEST_F(BookingProjectionTest, ItemsPricedBySnapshotsShareTheBookingTotal) {
     const BookingRecord first = project(family, &items[0], items);
     const BookingRecord second = project(family, &items[1], items);
 
-    EXPECT_DOUBLE_EQ(first.total_price, 2000.0);
-    EXPECT_DOUBLE_EQ(second.total_price, 2000.0);
+    EXPECT_DOUBLE_EQ(first.total_price.roubles(), 2000.0);
+    EXPECT_DOUBLE_EQ(second.total_price.roubles(), 2000.0);
     EXPECT_EQ(first.id, entityNumber("bk-family"));
     EXPECT_EQ(second.id, first.id);
     EXPECT_EQ(first.inventory_id, entityNumber("bike-red"));
@@ -75,7 +75,7 @@ TEST_F(BookingProjectionTest, ItemsPricedBySnapshotsShareTheBookingTotal) {
     EXPECT_EQ(first.hours, 1);
     EXPECT_EQ(first.half_hours, 1);
     EXPECT_EQ(first.days, 1);
-    EXPECT_DOUBLE_EQ(first.prepayment_amount, 300);
+    EXPECT_DOUBLE_EQ(first.prepayment_amount.roubles(), 300);
     EXPECT_EQ(first.payment_status, "unpaid");
     EXPECT_EQ(first.local_booking_id, "bk-family");
     EXPECT_EQ(first.local_state, "");
@@ -86,14 +86,14 @@ TEST_F(BookingProjectionTest, WithoutSnapshotsOnEveryItemTheBookingTotalAndTarif
     std::vector<CachedEntityRecord> items = itemsOf("bk-family");
     items[1].payload.erase("pricing_snapshot");
     const BookingRecord r = project(family, &items[0], items);
-    EXPECT_DOUBLE_EQ(r.total_price, 999);
+    EXPECT_DOUBLE_EQ(r.total_price.roubles(), 999);
     EXPECT_EQ(r.tariff_type, "hourly");
     EXPECT_FALSE(r.has_card);
     ASSERT_TRUE(r.pricing_snapshot);
 
     const CachedEntityRecord daily = booking("bk-daily");
     const BookingRecord alone = project(daily, nullptr, {});
-    EXPECT_DOUBLE_EQ(alone.total_price, 2500.5);
+    EXPECT_DOUBLE_EQ(alone.total_price.roubles(), 2500.5);
     EXPECT_FALSE(alone.inventory_id);
     EXPECT_FALSE(alone.pricing_snapshot);
     EXPECT_EQ(alone.status, "confirmed");

@@ -102,10 +102,10 @@ TEST(ClientListRulesTest, DebtFilterAndOrder) {
     ClientDebtRecord debt;
     debt.client_id = "cl-1";
     debt.status = "Open ";
-    debt.outstanding_amount = 0.004;
+    debt.outstanding_amount = Money::fromRoubles(0.004);
     EXPECT_TRUE(matchesClientDebtFilter(debt, "", false));
     EXPECT_FALSE(matchesClientDebtFilter(debt, "", true));
-    debt.outstanding_amount = 0.005;
+    debt.outstanding_amount = Money::fromRoubles(0.005);
     EXPECT_TRUE(matchesClientDebtFilter(debt, " cl-1 ", true));
     EXPECT_FALSE(matchesClientDebtFilter(debt, "cl-2", false));
     debt.status = "opened";
@@ -142,10 +142,10 @@ TEST_F(CachedClientListsTest, ClientsAreShownOncePerPersonWithTheirOpenDebts) {
     EXPECT_EQ(clients[2].local_client_id, "cl-petrova");
     EXPECT_NE(clients[3].local_client_id, clients[4].local_client_id);
     EXPECT_EQ(clients[5].local_client_id, "42");
-    EXPECT_DOUBLE_EQ(clients[1].debt_balance, 500);
-    EXPECT_DOUBLE_EQ(clients[2].debt_balance, 0.005);
-    EXPECT_DOUBLE_EQ(clients[0].debt_balance, 0);
-    EXPECT_DOUBLE_EQ(clients[5].debt_balance, 75.5);
+    EXPECT_DOUBLE_EQ(clients[1].debt_balance.roubles(), 500);
+    EXPECT_DOUBLE_EQ(clients[2].debt_balance.roubles(), 0.01);  // the stored 0.005 read to the kopeck
+    EXPECT_DOUBLE_EQ(clients[0].debt_balance.roubles(), 0);
+    EXPECT_DOUBLE_EQ(clients[5].debt_balance.roubles(), 75.5);
 
     const std::vector<ClientRecord> firstTwo = listCachedClients(*store, clock, 2);
     ASSERT_EQ(firstTwo.size(), 2u);
@@ -171,8 +171,8 @@ std::vector<std::string> summaries(const std::vector<ClientRecord>& clients) {
     std::vector<std::string> lines;
     for (const ClientRecord& c : clients)
         lines.push_back(std::to_string(c.id) + "|" + c.local_client_id.value_or("-") + "|" + clientDisplayName(c) +
-                        "|" + c.phone + "|" + c.phone_normalized + "|" + std::to_string(c.debt_balance) + "|" +
-                        c.created_at.value_or("-") + "|" + (c.has_card ? "card" : "") + "|" + c.local_state);
+                        "|" + c.phone + "|" + c.phone_normalized + "|" + std::to_string(c.debt_balance.roubles()) +
+                        "|" + c.created_at.value_or("-") + "|" + (c.has_card ? "card" : "") + "|" + c.local_state);
     return lines;
 }
 
@@ -267,7 +267,7 @@ TEST_F(CachedClientListsTest, DebtsOfAllOrOneClientNewestFirst) {
     const std::vector<ClientDebtRecord> ivanov = listCachedClientDebts(*store, clock, std::string(" cl-ivanov "));
     ASSERT_EQ(ivanov.size(), 3u);
     EXPECT_EQ(ivanov[0].reason, "царапина");
-    EXPECT_DOUBLE_EQ(ivanov[0].amount, 200);
+    EXPECT_DOUBLE_EQ(ivanov[0].amount.roubles(), 200);
     EXPECT_EQ(ivanov[1].source_type, "manual_damage");
     EXPECT_EQ(ivanov[1].rental_id, "rent-group");
     EXPECT_FALSE(ivanov[1].repair_id);
@@ -275,17 +275,18 @@ TEST_F(CachedClientListsTest, DebtsOfAllOrOneClientNewestFirst) {
 
     const std::vector<ClientDebtRecord> numeric = listCachedClientDebts(*store, clock, std::string("42"), true);
     ASSERT_EQ(numeric.size(), 1u);
-    EXPECT_DOUBLE_EQ(numeric[0].outstanding_amount, 75.5);
+    EXPECT_DOUBLE_EQ(numeric[0].outstanding_amount.roubles(), 75.5);
 }
 
 TEST_F(CachedClientListsTest, OpenDebtTotalsPerClient) {
-    const std::map<std::string, double> totals = sumOpenClientDebts(*store, clock);
+    const std::map<std::string, Money> totals = sumOpenClientDebts(*store, clock);
     EXPECT_EQ(totals.size(), 3u);
-    EXPECT_DOUBLE_EQ(totals.at("cl-ivanov"), 500);
-    EXPECT_DOUBLE_EQ(totals.at("cl-petrova"), 0.005);
-    EXPECT_DOUBLE_EQ(totals.at("42"), 75.5);
-    const std::map<std::string, double> one = sumOpenClientDebts(*store, clock, std::string("cl-ivanov"));
-    EXPECT_EQ(one, (std::map<std::string, double>{{"cl-ivanov", 500}}));
+    EXPECT_DOUBLE_EQ(totals.at("cl-ivanov").roubles(), 500);
+    // The stored 0.005 is read to the kopeck: 0,01 ₽.
+    EXPECT_DOUBLE_EQ(totals.at("cl-petrova").roubles(), 0.01);
+    EXPECT_DOUBLE_EQ(totals.at("42").roubles(), 75.5);
+    const std::map<std::string, Money> one = sumOpenClientDebts(*store, clock, std::string("cl-ivanov"));
+    EXPECT_EQ(one, (std::map<std::string, Money>{{"cl-ivanov", Money::fromRoubles(500)}}));
 }
 
 TEST_F(CachedClientListsTest, DebtRowsOfOneClientIncludeNumberIdsAndSkipTombstones) {

@@ -36,7 +36,7 @@ public:
         if (mode == Mode::hang) co_return co_await never_.wait();
         CashDrawerSnapshot snapshot;
         snapshot.point_id = point.external_id.value_or("");
-        snapshot.current_amount = 4200;
+        snapshot.current_amount = Money::fromRoubles(4200);
         co_return snapshot;
     }
 
@@ -102,14 +102,14 @@ TEST_F(CashDrawerStateReaderTest, ATimeOutOfZeroIsOneMillisecondThenTheStoredSna
     EXPECT_FALSE(fetch.done());
     clock.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(testing::spinUntil([&] { return fetch.done(); }));
-    EXPECT_DOUBLE_EQ(fetch.result().current_amount, 1500.0);
+    EXPECT_DOUBLE_EQ(fetch.result().current_amount.roubles(), 1500.0);
     EXPECT_EQ(fetcher.timeouts, std::vector<Duration>{std::chrono::milliseconds(1)});
     fetcher.releaseHanging();
 }
 
 TEST_F(CashDrawerStateReaderTest, FailuresOfTheFetch) {
     // The server answers: its drawer.
-    EXPECT_DOUBLE_EQ(runTask(reader->fetchCashDrawerState(center)).current_amount, 4200);
+    EXPECT_DOUBLE_EQ(runTask(reader->fetchCashDrawerState(center)).current_amount.roubles(), 4200);
     EXPECT_EQ(fetcher.timeouts.back(), std::chrono::seconds(5));
 
     fetcher.mode = FakeDrawerFetcher::Mode::offline;
@@ -121,7 +121,7 @@ TEST_F(CashDrawerStateReaderTest, FailuresOfTheFetch) {
     storeSnapshot("srv-center", completeSnapshot("srv-river"));
     EXPECT_THROW(runTask(reader->fetchCashDrawerState(center)), StateError);
     storeSnapshot("srv-center", completeSnapshot("srv-center"));
-    EXPECT_DOUBLE_EQ(runTask(reader->fetchCashDrawerState(center)).current_amount, 1500.0);
+    EXPECT_DOUBLE_EQ(runTask(reader->fetchCashDrawerState(center)).current_amount.roubles(), 1500.0);
 
     // A server error is not transient: no fall-back.
     fetcher.mode = FakeDrawerFetcher::Mode::serverError;
@@ -207,15 +207,15 @@ TEST_F(CashDrawerStateReaderTest, TheLocalStateCountsCashOperationsAfterTheReset
 
     const CashDrawerSnapshot state = reader->computeLocalCashDrawerState(center, operations);
     EXPECT_TRUE(state.initialized);
-    EXPECT_DOUBLE_EQ(state.opening_amount, 1000);
-    EXPECT_DOUBLE_EQ(state.current_amount, 1000 + 1500.5 - 200 + 10);
+    EXPECT_DOUBLE_EQ(state.opening_amount.roubles(), 1000);
+    EXPECT_DOUBLE_EQ(state.current_amount.roubles(), 1000 + 1500.5 - 200 + 10);
     EXPECT_TRUE(state.reset_at);
     EXPECT_TRUE(state.initialized_at);
     EXPECT_FALSE(isCashDrawerSnapshotComplete(state));
 
     put("global_settings", "gs-drawer",
         {{"key", "cash_drawer_state:srv-center"}, {"value", {{"opening_amount", 800}}}});
-    EXPECT_DOUBLE_EQ(reader->computeLocalCashDrawerState(center, operations).current_amount, 800);
+    EXPECT_DOUBLE_EQ(reader->computeLocalCashDrawerState(center, operations).current_amount.roubles(), 800);
 }
 
 // Only live operations move the drawer: a cancelled, voided or deleted one
@@ -243,7 +243,7 @@ TEST_F(CashDrawerStateReaderTest, TheLocalStateSkipsCancelledVoidedAndDeletedOpe
         cashIn(6000, Json::object(), "delete"),
         cashIn(2, {{"status", "confirmed"}}),  // counted
     };
-    EXPECT_DOUBLE_EQ(reader->computeLocalCashDrawerState(center, operations).current_amount, 142);
+    EXPECT_DOUBLE_EQ(reader->computeLocalCashDrawerState(center, operations).current_amount.roubles(), 142);
 }
 
 TEST_F(CashDrawerStateReaderTest, TheDeviceScopeFetch) {

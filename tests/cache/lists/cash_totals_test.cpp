@@ -35,11 +35,11 @@ TEST(CashTotalsTest, DepositsReturnsAndEncashments) {
                            income(200, "Наличные", "", " Rental_Deposit ")});
     ASSERT_EQ(totals.business_expenses.size(), 2u);
     EXPECT_EQ(totals.business_expenses[1].category, "Реклама");
-    EXPECT_DOUBLE_EQ(totals.expense_total, 150);
-    EXPECT_DOUBLE_EQ(totals.cash_expense_total, 570);
-    EXPECT_DOUBLE_EQ(totals.encashment_total, 400);
-    EXPECT_DOUBLE_EQ(totals.income_total, 1300);
-    EXPECT_DOUBLE_EQ(totals.cash_income_total, 1700);
+    EXPECT_DOUBLE_EQ(totals.expense_total.roubles(), 150);
+    EXPECT_DOUBLE_EQ(totals.cash_expense_total.roubles(), 570);
+    EXPECT_DOUBLE_EQ(totals.encashment_total.roubles(), 400);
+    EXPECT_DOUBLE_EQ(totals.income_total.roubles(), 1300);
+    EXPECT_DOUBLE_EQ(totals.cash_income_total.roubles(), 1700);
 }
 
 CashOperationRecord linkedExpense(double amount, std::string payment, std::string entityType) {
@@ -57,19 +57,20 @@ TEST(CashTotalsTest, ACorrectionsRowsCountOnTheSideOfTheRowTheyCorrect) {
          linkedExpense(300, "Карта", "cash_correction_income_reversal")},
         {income(500, "Наличные", "Хозяйственные нужды", "cash_correction_expense_reversal"), income(300, "Карта"),
          income(250, "Карта", "", "cash_correction_income_replacement")});
-    EXPECT_DOUBLE_EQ(totals.expense_total, 400);
-    EXPECT_DOUBLE_EQ(totals.income_total, 250);
+    EXPECT_DOUBLE_EQ(totals.expense_total.roubles(), 400);
+    EXPECT_DOUBLE_EQ(totals.income_total.roubles(), 250);
     // The till: 500 out and back in; the card is no cash.
-    EXPECT_DOUBLE_EQ(totals.cash_expense_total, 0);
-    EXPECT_DOUBLE_EQ(totals.cash_income_total, 0);
+    EXPECT_DOUBLE_EQ(totals.cash_expense_total.roubles(), 0);
+    EXPECT_DOUBLE_EQ(totals.cash_income_total.roubles(), 0);
     ASSERT_EQ(totals.business_expenses.size(), 3u);
 }
 
 TEST(CashTotalsTest, EmptyListsGiveZeros) {
     const CashTotals totals = computeCashTotals({}, {});
     EXPECT_TRUE(totals.business_expenses.empty());
-    EXPECT_DOUBLE_EQ(totals.income_total + totals.expense_total + totals.cash_income_total + totals.cash_expense_total +
-                         totals.encashment_total,
+    EXPECT_DOUBLE_EQ((totals.income_total + totals.expense_total + totals.cash_income_total +
+                      totals.cash_expense_total + totals.encashment_total)
+                         .roubles(),
                      0);
 }
 

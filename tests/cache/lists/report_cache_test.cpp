@@ -23,8 +23,8 @@ TEST(ReportSnapshotMapTest, TheMapFormCarriesEveryFieldBack) {
     snapshot.point_name = "Набережная";
     snapshot.date_from = Instant::parseIso8601("2026-03-01T00:00:00Z");
     snapshot.clients_total = 12;
-    snapshot.rental_revenue = 1200.5;
-    snapshot.payroll_advance_lines = {{"Иван", 500}, {"", 0}};
+    snapshot.rental_revenue = Money::fromRoubles(1200.5);
+    snapshot.payroll_advance_lines = {{"Иван", Money::fromRoubles(500)}, {"", Money()}};
     snapshot.category_loads = {{"Горные", 4, 62.5, 37.5, 30, 18}};
     snapshot.last_cache_at = "2026-03-02T10:00:00Z";
     const Json map = reportSnapshotToMap(snapshot);
@@ -43,15 +43,16 @@ TEST(ReportSnapshotMapTest, ReadsBackLeniently) {
         "payroll_advance_lines": [["Анна"], "skipped", [null, "150,25"]],
         "category_loads": [["Городские"], 3]
     })"));
-    EXPECT_DOUBLE_EQ(read.rental_revenue, 1200.5);
+    EXPECT_DOUBLE_EQ(read.rental_revenue.roubles(), 1200.5);
     EXPECT_EQ(read.clients_total, 0);
     EXPECT_EQ(read.club_cards, 7);
-    EXPECT_EQ(read.deposit_held, 0);
+    EXPECT_EQ(read.deposit_held.roubles(), 0);
     EXPECT_FALSE(read.date_from);
     EXPECT_FALSE(read.date_to);
     EXPECT_EQ(read.point_name, "");
     EXPECT_EQ(read.operator_name, "");
-    EXPECT_EQ(read.payroll_advance_lines, (std::vector<ReportPayrollAdvanceLine>{{"Анна", 0}, {"", 150.25}}));
+    EXPECT_EQ(read.payroll_advance_lines,
+              (std::vector<ReportPayrollAdvanceLine>{{"Анна", Money()}, {"", Money::fromRoubles(150.25)}}));
     EXPECT_EQ(read.category_loads, (std::vector<CategoryShareRow>{{"Городские", 0, 0, 0, 0, 0}}));
 
     for (const Json& notAMap : {Json::array(), Json("x"), Json()}) {

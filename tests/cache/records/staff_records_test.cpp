@@ -172,9 +172,9 @@ TEST(ClientRecordFromRow, ReadsEveryColumn) {
     EXPECT_EQ(client.passport, std::optional<std::string>("4510 123456"));
     EXPECT_EQ(client.address, std::nullopt);
     EXPECT_EQ(client.registration_point_id, std::optional<std::string>("12"));
-    EXPECT_DOUBLE_EQ(client.balance, 100.5);
-    EXPECT_DOUBLE_EQ(client.bonus_balance, 0.0);
-    EXPECT_DOUBLE_EQ(client.debt_balance, 30.0);
+    EXPECT_DOUBLE_EQ(client.balance.roubles(), 100.5);
+    EXPECT_DOUBLE_EQ(client.bonus_balance.roubles(), 0.0);
+    EXPECT_DOUBLE_EQ(client.debt_balance.roubles(), 30.0);
     EXPECT_EQ(client.blacklist_updated_by_user_id, std::optional<std::string>("4"));
     EXPECT_EQ(client.local_client_id, std::optional<std::string>("local:abc"));
     EXPECT_EQ(client.local_state, "pending_create");

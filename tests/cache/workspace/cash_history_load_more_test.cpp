@@ -96,7 +96,7 @@ protected:
         bundle.incomes = {income(10, std::string("in-a"), 300), income(11, std::nullopt, 200)};
         bundle.expenses = {expense(20, std::string("ex-a"), 50, "Хоз")};
         bundle.current_shift = bundle.shifts.front();
-        bundle.current_shift_cash_income = 500;
+        bundle.current_shift_cash_income = Money::fromRoubles(500);
         shell.cash.bundle = bundle;
         shell.cash.shiftCursor = cursorOf(1);
         shell.cash.hasMoreShifts = true;
@@ -120,7 +120,7 @@ TEST_F(CashHistoryLoadMoreTest, AShiftPageReplacesARepeatedShiftInPlaceAndAppend
     EXPECT_EQ(shifts[0].status, "closed");
     EXPECT_EQ(shifts[1].id, 2);
     EXPECT_EQ(shifts[2].id, 3);
-    EXPECT_EQ(shell.cash.bundle->current_shift_cash_income, 500);
+    EXPECT_EQ(shell.cash.bundle->current_shift_cash_income.roubles(), 500);
     EXPECT_EQ(shell.askedCursors, std::vector<int>{1});
     EXPECT_EQ(numberOf(shell.cash.shiftCursor), 2);
     EXPECT_TRUE(shell.cash.hasMoreShifts);
@@ -155,10 +155,10 @@ TEST_F(CashHistoryLoadMoreTest, AnOperationPageAddsOnlyRowsNotShownAndCountsAgai
     EXPECT_EQ(bundle.incomes[1].amount, 200);
     EXPECT_EQ(bundle.incomes[2].id, 12);
     ASSERT_EQ(bundle.expenses.size(), 3u);
-    EXPECT_EQ(bundle.income_total, 600);
-    EXPECT_EQ(bundle.expense_total, 80);  // encashment is no business expense
-    EXPECT_EQ(bundle.encashment_total, 1000);
-    EXPECT_EQ(bundle.balance, 520);
+    EXPECT_EQ(bundle.income_total.roubles(), 600);
+    EXPECT_EQ(bundle.expense_total.roubles(), 80);  // encashment is no business expense
+    EXPECT_EQ(bundle.encashment_total.roubles(), 1000);
+    EXPECT_EQ(bundle.balance.roubles(), 520);
     ASSERT_EQ(bundle.expense_categories.size(), 2u);
     EXPECT_EQ(bundle.expense_categories[0].id, 1);
     EXPECT_EQ(bundle.expense_categories[0].name, "Аренда места");

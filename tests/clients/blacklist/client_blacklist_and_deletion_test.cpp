@@ -138,8 +138,8 @@ TEST_F(ClientBlacklistTest, EmptinessReadsThePhotoTableAndTheBalances) {
         {-0.0000009, 0, {}, true},
     };
     for (const auto& c : cases) {
-        client.balance = c.balance;
-        client.bonus_balance = c.bonus;
+        client.balance = Money::fromRoubles(c.balance);
+        client.bonus_balance = Money::fromRoubles(c.bonus);
         EXPECT_EQ(isClientCardEmpty(client, c.traces, false), c.empty) << c.balance << " " << c.bonus;
     }
 }

@@ -107,9 +107,9 @@ TEST_F(ClientCardActionsTest, BlacklistGatesAndTheCancelledDialogWriteNothing) {
 TEST_F(ClientCardActionsTest, OnlyAnEmptyCardIsDeletedAndOnlyWhenConfirmed) {
     const ClientRecord client = seeded("c-1");
     ClientRecord withBonus = client;
-    withBonus.bonus_balance = 0.5;
+    withBonus.bonus_balance = Money::fromRoubles(0.5);
     ClientRecord tinyBonus = client;
-    tinyBonus.bonus_balance = 0.0000005;
+    tinyBonus.bonus_balance = Money::fromRoubles(0.0000005);
     const struct {
         const char* name;
         ClientRecord client;

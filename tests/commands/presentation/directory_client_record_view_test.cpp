@@ -72,9 +72,9 @@ TEST(DirectoryClientRecordViewTest, TheRecordTakesTheDirectoryFields) {
     EXPECT_EQ(client.registration_channel, "desk");
     EXPECT_EQ(client.created_at, "2025-02-01T10:00:00.000250Z");
     EXPECT_EQ(client.local_client_id, kListedClient);
-    EXPECT_DOUBLE_EQ(client.balance, 150.5);
-    EXPECT_DOUBLE_EQ(client.bonus_balance, 20);
-    EXPECT_DOUBLE_EQ(client.debt_balance, 0);
+    EXPECT_DOUBLE_EQ(client.balance.roubles(), 150.5);
+    EXPECT_DOUBLE_EQ(client.bonus_balance.roubles(), 20);
+    EXPECT_DOUBLE_EQ(client.debt_balance.roubles(), 0);
     EXPECT_FALSE(client.has_card);
     EXPECT_FALSE(client.is_blacklisted);
     EXPECT_FALSE(client.blacklist_updated_at);

@@ -44,8 +44,8 @@ BookingRecord booking(const BookingFields& f) {
     b.point_name = f.point;
     b.start_time = f.start;
     b.end_time = f.end;
-    b.prepayment_amount = f.prepayment;
-    b.total_price = f.total;
+    b.prepayment_amount = Money::fromRoubles(f.prepayment);
+    b.total_price = Money::fromRoubles(f.total);
     b.comment = "site_booking: 77";
     return b;
 }

@@ -214,7 +214,7 @@ TEST_F(RepairIssueActionTest, AnIdentityThatCannotBeBuiltIsShownUnderTheIssueTit
 TEST_F(RepairIssueActionTest, AFailedDebtRepaymentIsToldAsSuchAfterTheStoredIssue) {
     ClientRecord debtor;
     debtor.local_client_id = kRepairClient;
-    debtor.debt_balance = 300;
+    debtor.debt_balance = Money::fromRoubles(300);
     client = debtor;
     debtFailure = "нет связи";
     issue("Наличные");

@@ -110,7 +110,7 @@ TEST(RepairIssueDialogs, TheDebtAtIssueShowsTheTotalAndNeverANegativeRepairAmoun
     ClientRecord client;
     client.last_name = "Петров";
     client.first_name = "Иван";
-    client.debt_balance = 1200;
+    client.debt_balance = Money::fromRoubles(1200);
     StartedTask<bool> answer(showRepairDebtAtIssueDialog(QPointer<QWidget>(&host), repair, client, "Наличные"));
     ASSERT_TRUE(spinUntil([] { return dialogWith("repair-debt-at-issue") != nullptr; }));
     QDialog* dialog = dialogWith("repair-debt-at-issue");
@@ -137,7 +137,7 @@ TEST(RepairIssueDialogs, DarkModeScreenshots) {
     ClientRecord client;
     client.last_name = "Петров";
     client.first_name = "Иван";
-    client.debt_balance = 1200;
+    client.debt_balance = Money::fromRoubles(1200);
     const struct {
         const char* body;
         const char* close;

@@ -18,26 +18,27 @@ ReportSnapshot fullEveningSnapshot() {
     s.point_name = "  Набережная ";
     s.period_title = "05.06.2025";
     s.operator_name = " Вера Соколова ";
-    s.income_total = 12400.5;
-    s.expense_total = 1800;
-    s.payroll_advance_total = 1000;
-    s.encashment_total = 5000;
-    s.payroll_advance_lines = {{"Лебедев Игорь", 600.5}, {"Соколова Вера", 399.4}};
-    s.cash_income_total = 7000;
-    s.card_income_total = 4000;
-    s.transfer_income_total = 1400.5;
-    s.bonus_income_total = 300;
-    s.deposit_received = 4000;
-    s.deposit_returned = 2000;
-    s.deposit_forfeited = 500;
-    s.deposit_held = 1500;
+    s.income_total = Money::fromRoubles(12400.5);
+    s.expense_total = Money::fromRoubles(1800);
+    s.payroll_advance_total = Money::fromRoubles(1000);
+    s.encashment_total = Money::fromRoubles(5000);
+    s.payroll_advance_lines = {{"Лебедев Игорь", Money::fromRoubles(600.5)},
+                               {"Соколова Вера", Money::fromRoubles(399.4)}};
+    s.cash_income_total = Money::fromRoubles(7000);
+    s.card_income_total = Money::fromRoubles(4000);
+    s.transfer_income_total = Money::fromRoubles(1400.5);
+    s.bonus_income_total = Money::fromRoubles(300);
+    s.deposit_received = Money::fromRoubles(4000);
+    s.deposit_returned = Money::fromRoubles(2000);
+    s.deposit_forfeited = Money::fromRoubles(500);
+    s.deposit_held = Money::fromRoubles(1500);
     s.clients_added = 3;
     s.club_cards = 1;
-    s.rental_revenue = 9000;
-    s.repair_service_paid = 1500;
-    s.repair_parts_paid = 900;
-    s.part_sales = 700;
-    s.shop_bike_sales = 25000;
+    s.rental_revenue = Money::fromRoubles(9000);
+    s.repair_service_paid = Money::fromRoubles(1500);
+    s.repair_parts_paid = Money::fromRoubles(900);
+    s.part_sales = Money::fromRoubles(700);
+    s.shop_bike_sales = Money::fromRoubles(25000);
     s.active_rentals = 4;
     s.late_rentals = 1;
     s.night_rental_bikes = 2;
@@ -45,7 +46,7 @@ ReportSnapshot fullEveningSnapshot() {
     s.open_repairs = 5;
     s.inventory_free = 17;
     s.inventory_repair = 2;
-    s.cash_closing_balance = 15230.4;
+    s.cash_closing_balance = Money::fromRoubles(15230.4);
     return s;
 }
 
@@ -124,13 +125,13 @@ TEST(EveningReportText, OptionalLinesAndTheAllPointsScope) {
         s.period_title = "Сегодня";
         s.point_name = c.point;
         s.operator_name = c.operatorName;
-        s.payroll_advance_total = c.advances;
-        s.encashment_total = c.encashment;
-        s.bonus_income_total = c.bonus;
-        s.part_sales = c.partSales;
-        s.shop_bike_sales = c.shopBikes;
-        s.income_total = 1000;
-        s.expense_total = 2500;
+        s.payroll_advance_total = Money::fromRoubles(c.advances);
+        s.encashment_total = Money::fromRoubles(c.encashment);
+        s.bonus_income_total = Money::fromRoubles(c.bonus);
+        s.part_sales = Money::fromRoubles(c.partSales);
+        s.shop_bike_sales = Money::fromRoubles(c.shopBikes);
+        s.income_total = Money::fromRoubles(1000);
+        s.expense_total = Money::fromRoubles(2500);
         const std::string text = buildEveningReportText(s, clock);
         EXPECT_NE(text.find("Период: Сегодня\nПункт: Все точки\n\nФИНАНСЫ\n"), std::string::npos) << c.name;
         for (const char* absent : {"Сотрудник", "Авансы", "АВАНСЫ", "Инкассация", "Бонусы", "Продажи"})
@@ -150,7 +151,8 @@ TEST(EveningReportText, MoneyIsTheScreensTextToTheKopeck) {
                                                                {-0.004, "0\u00a0₽"},
                                                                {4800, "4\u00a0800\u00a0₽"},
                                                                {-1500, "-1\u00a0500\u00a0₽"}};
-    for (const auto& [amount, text] : table) EXPECT_EQ(formatEveningReportMoney(amount), text) << amount;
+    for (const auto& [amount, text] : table)
+        EXPECT_EQ(formatEveningReportMoney(Money::fromRoubles(amount)), text) << amount;
 }
 
 // The net profit and the card-and-transfer total are taken in kopecks: in
@@ -170,10 +172,10 @@ TEST(EveningReportText, DifferencesAndSumsAreExactToTheKopeck) {
     testing::FakeClock clock(eveningStamp());
     for (const Case& c : table) {
         ReportSnapshot s;
-        s.income_total = c.income;
-        s.expense_total = c.expense;
-        s.card_income_total = c.card;
-        s.transfer_income_total = c.transfer;
+        s.income_total = Money::fromRoubles(c.income);
+        s.expense_total = Money::fromRoubles(c.expense);
+        s.card_income_total = Money::fromRoubles(c.card);
+        s.transfer_income_total = Money::fromRoubles(c.transfer);
         const std::string text = buildEveningReportText(s, clock);
         EXPECT_NE(text.find(std::string("- Чистая прибыль: ") + c.profit + "\n"), std::string::npos)
             << c.income << " - " << c.expense << "\n"

@@ -81,7 +81,7 @@ protected:
         ReportSnapshot report;
         report.period_title =
             cache.periodFrom ? "с " + cache.periodFrom->toLocal().toIso8601().substr(0, 10) : "всё время";
-        report.income_total = 1000.0 * drawerCalls;
+        report.income_total = Money::fromRoubles(1000.0 * drawerCalls);
         co_return report;
     }
     ReportCacheState& cache() { return runtime->lists.reportCache(); }
@@ -144,8 +144,8 @@ TEST_F(EveningReportRunTest, ASlowSyncGivesTheReportAfterThreeSecondsAndRefreshe
     syncGate.setValue();
     ASSERT_TRUE(spinUntil([&] { return status() == kEveningReportBackgroundText; })) << status();
     EXPECT_EQ(drawerCalls, 2);
-    EXPECT_EQ(cache().periodReport->income_total, 2000.0);
-    EXPECT_EQ(cache().todayEveningReport->income_total, 2000.0);
+    EXPECT_EQ(cache().periodReport->income_total.roubles(), 2000.0);
+    EXPECT_EQ(cache().todayEveningReport->income_total.roubles(), 2000.0);
     EXPECT_EQ(clipboard.texts, std::vector<std::string>{copied});
 }
 

@@ -21,15 +21,15 @@ ReportSnapshot readyDay() {
     ReportSnapshot r;
     r.period_title = "02.06.2025";
     r.point_name = "Набережная";
-    r.income_total = 18450;
-    r.expense_total = 1200;
-    r.rental_revenue = 14200;
-    r.repair_paid = 3100;
-    r.repair_service_paid = 2000;
-    r.repair_parts_paid = 1100;
-    r.cash_income_total = 9000;
-    r.cash_closing_balance = 12800;
-    r.shift_salary_accrued = 2500;
+    r.income_total = Money::fromRoubles(18450);
+    r.expense_total = Money::fromRoubles(1200);
+    r.rental_revenue = Money::fromRoubles(14200);
+    r.repair_paid = Money::fromRoubles(3100);
+    r.repair_service_paid = Money::fromRoubles(2000);
+    r.repair_parts_paid = Money::fromRoubles(1100);
+    r.cash_income_total = Money::fromRoubles(9000);
+    r.cash_closing_balance = Money::fromRoubles(12800);
+    r.shift_salary_accrued = Money::fromRoubles(2500);
     r.active_rentals = 3;
     r.open_repairs = 2;
     r.last_cache_at = "2025-06-02T16:05:00Z";
@@ -40,9 +40,9 @@ TEST(ReportCardScreenshots, ReadyAndNeedingALookInBothLooks) {
     ReportSnapshot check = readyDay();
     check.active_shifts = 1;
     check.pending_photos = 2;
-    check.repair_unpaid = 1500;
-    check.deposit_received = 2000;
-    check.deposit_held = 2000;
+    check.repair_unpaid = Money::fromRoubles(1500);
+    check.deposit_received = Money::fromRoubles(2000);
+    check.deposit_held = Money::fromRoubles(2000);
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         const QString look = dark ? QStringLiteral("_dark") : QStringLiteral("_light");

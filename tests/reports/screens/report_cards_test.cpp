@@ -54,7 +54,7 @@ TEST(ReportCards, WhatMakesTheDayNeedALook) {
     ReportSnapshot photos;
     photos.pending_photos = 2;
     ReportSnapshot unpaid;
-    unpaid.repair_unpaid = 1250;
+    unpaid.repair_unpaid = Money::fromRoubles(1250);
     unpaid.parts_low = 3;
     const std::vector<Case> table = {
         {"nothing pending",
@@ -106,7 +106,7 @@ TEST(ReportCards, DepositRowsComeTogether) {
     for (const QString& label : rowLabels(none))
         EXPECT_FALSE(label.startsWith(QStringLiteral("Залоги"))) << label.toStdString();
     ReportSnapshot returned;
-    returned.deposit_returned = 500;
+    returned.deposit_returned = Money::fromRoubles(500);
     EXPECT_EQ(rowValue(returned, QStringLiteral("Залоги получено")), rub(0));
     EXPECT_EQ(rowValue(returned, QStringLiteral("Залоги возвращено")), rub(500));
     EXPECT_EQ(rowValue(returned, QStringLiteral("Залоги удержано")), rub(0));
@@ -115,12 +115,12 @@ TEST(ReportCards, DepositRowsComeTogether) {
     // «Доходы» tile give it: the directions, forfeited deposits and the money
     // held on repairs not paid or booked by hand alike.
     ReportSnapshot revenue;
-    revenue.income_total = 1734 + 500.5;
-    revenue.rental_revenue = 1000;
-    revenue.repair_paid = 200;
-    revenue.part_sales = 30;
-    revenue.shop_bike_sales = 4;
-    revenue.deposit_forfeited = 500;
+    revenue.income_total = Money::fromRoubles(1734 + 500.5);
+    revenue.rental_revenue = Money::fromRoubles(1000);
+    revenue.repair_paid = Money::fromRoubles(200);
+    revenue.part_sales = Money::fromRoubles(30);
+    revenue.shop_bike_sales = Money::fromRoubles(4);
+    revenue.deposit_forfeited = Money::fromRoubles(500);
     revenue.pending_operations = 1;
     revenue.pending_photos = 2;
     EXPECT_EQ(rowValue(revenue, QStringLiteral("Выручка")), rub(2234.5));
@@ -199,8 +199,8 @@ TEST(ReportFigures, SectionsShownForTheSelectedKey) {
     ASSERT_EQ(shownReportSections(report, QStringLiteral("stock")).size(), 1u);
     EXPECT_EQ(shownReportSections(report, QStringLiteral("stock")).front().title, QStringLiteral("Склад"));
     // Encashment and advances tiles only above zero; the net's tone follows its sign.
-    report.income_total = 100;
-    report.expense_total = 300;
+    report.income_total = Money::fromRoubles(100);
+    report.expense_total = Money::fromRoubles(300);
     std::vector<QString> captions;
     const std::vector<ReportBlockFigures> blocks = reportSectionBlocks(report);
     for (const ReportFigure& f : blocks.front().figures) captions.push_back(f.caption);

@@ -95,7 +95,7 @@ TEST_F(BikeSaleTest, WithoutArgumentsTheKindIsNewWhileANewBikeIsInStock) {
 TEST_F(BikeSaleTest, ADebtorsBikeSaleChargesTheDebtWithTheBike) {
     seedOpenDebt(150.5);
     dialogClient = client;
-    dialogClient->debt_balance = 150.5;
+    dialogClient->debt_balance = Money::fromRoubles(150.5);
     start({"old", std::nullopt, usedBike});
     EXPECT_EQ(dialogError, "");
     ASSERT_EQ(host->paymentParts.size(), 1u);
@@ -111,7 +111,7 @@ TEST_F(BikeSaleTest, ADebtorsBikeSaleChargesTheDebtWithTheBike) {
 // stays unsold, nothing is queued and the card charge is given back.
 TEST_F(BikeSaleTest, ADebtPaymentThatCannotBeBookedUndoesTheBikeSale) {
     dialogClient = client;
-    dialogClient->debt_balance = 150.5;  // no open debt row holds it
+    dialogClient->debt_balance = Money::fromRoubles(150.5);  // no open debt row holds it
     host->paymentLabel = "Карта";
     const std::string before = fileState();
     start({"old", std::nullopt, usedBike});

@@ -66,7 +66,7 @@ public:
         unnamed.name = "  ";
         host->bikeList = {usedBike, rented, unnamed};
         debtor = client;
-        debtor.debt_balance = 250;
+        debtor.debt_balance = Money::fromRoubles(250);
     }
     // The quick sale's state as the flow opens it (for one part, or a cart).
     std::shared_ptr<QuickShopSaleState> openQuickSale(ShopSaleFlowArgs args) {
@@ -159,7 +159,7 @@ TEST_F(SaleDialogRulesTest, QuickSaleEdgeCases) {
         {"debt of 0.004",
          [this](QuickShopSaleState& s) {
              ClientRecord small = client;
-             small.debt_balance = 0.004;
+             small.debt_balance = Money::fromRoubles(0.004);
              chooseQuickSaleClient(s, small);
          },
          "Звонок×1 ", 300.004},
@@ -385,11 +385,11 @@ TEST_F(SaleDialogRulesTest, BikeSaleEdgeCases) {
     // A small debt is paid with the bike. The debt is read to the kopeck:
     // 0,004 is none, a kopeck is paid.
     ClientRecord small = client;
-    small.debt_balance = 0.004;
+    small.debt_balance = Money::fromRoubles(0.004);
     chooseBikeSaleClient(*state, small);
     EXPECT_EQ(state->bonusText, "0");
     EXPECT_EQ(buildBikeSaleView(*state).total, Money::fromKopecks(1500000));
-    small.debt_balance = 0.01;
+    small.debt_balance = Money::fromKopecks(1);
     chooseBikeSaleClient(*state, small);
     EXPECT_EQ(buildBikeSaleView(*state).total, Money::fromKopecks(1500001));
 }

@@ -59,7 +59,7 @@ TEST_F(ShopSaleDeliveryTest, ASaleToADebtorReachesTheServerBeforeTheDebtPaymentT
     host.partList = {bell};
     ClientRecord client;
     client.local_client_id = kDeliveryClient;
-    client.debt_balance = 400;
+    client.debt_balance = Money::fromRoubles(400);
     host.saleDialogScript = [client](std::shared_ptr<QuickShopSaleState> session) {
         return confirmDeliveredSale(session, client);
     };

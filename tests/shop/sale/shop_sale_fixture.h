@@ -44,7 +44,7 @@ public:
                 Json::object({{"id", kSeedClient}, {"name", "Иван"}, {"bonus_balance", 300.0}, {"revision", 4}}), 4);
         client.local_client_id = kSeedClient;
         client.has_card = true;
-        client.bonus_balance = 300;
+        client.bonus_balance = Money::fromRoubles(300);
     }
     void seedPart(const std::string& id, const std::string& name, const Json& qty, double price) {
         seedRow("parts", id,

@@ -106,7 +106,7 @@ TEST_F(ShopSaleFlowTest, ACashSaleOfTwoAccessoriesIsRecordedReportedAndAcknowled
 TEST_F(ShopSaleFlowTest, ASaleToADebtorPaysTheDebtByASecondOperationNamingTheSale) {
     seedOpenDebt(400.0);
     dialogClient = client;
-    dialogClient->debt_balance = 400;
+    dialogClient->debt_balance = Money::fromRoubles(400);
     EXPECT_TRUE(sell({{12, 1}}));
     EXPECT_EQ(operationKinds(), "shop_sale,client_debt_payment");
     EXPECT_EQ(sqlite3Output(file(),
@@ -124,7 +124,7 @@ TEST_F(ShopSaleFlowTest, ACardSaleToADebtorChargesTheDebtWithTheSale) {
     seedOpenDebt(400.0);
     host->paymentLabel = "Карта";
     dialogClient = client;
-    dialogClient->debt_balance = 400;
+    dialogClient->debt_balance = Money::fromRoubles(400);
     EXPECT_TRUE(sell({{12, 1}}));
     ASSERT_EQ(host->paymentParts.size(), 1u);
     const std::vector<std::pair<std::string, double>> expected = {{"goods", 300.0}, {"client_debt", 400.0}};
@@ -138,11 +138,11 @@ TEST_F(ShopSaleFlowTest, ACardSaleToADebtorChargesTheDebtWithTheSale) {
         "400.0|card");
     // A debt below a kopeck is no debt: nothing beside the sale.
     ClientRecord crumb = client;
-    crumb.debt_balance = 0.004;
+    crumb.debt_balance = Money::fromRoubles(0.004);
     EXPECT_EQ(withPurchaseDebt({{"goods", 300.0}}, crumb),
               (std::vector<std::pair<std::string, double>>{{"goods", 300.0}}));
     crumb.local_client_id = " ";
-    crumb.debt_balance = 400;
+    crumb.debt_balance = Money::fromRoubles(400);
     EXPECT_EQ(withPurchaseDebt({{"goods", 300.0}}, crumb),
               (std::vector<std::pair<std::string, double>>{{"goods", 300.0}}));
 }
@@ -169,7 +169,7 @@ TEST_F(ShopSaleFlowTest, ACardSaleWhoseRecordingFailsLeavesNothingAndIsReversed)
 // and staff read why, at every confirmation.
 TEST_F(ShopSaleFlowTest, ADebtPaymentThatCannotBeBookedUndoesTheSaleAndGivesTheCardBack) {
     dialogClient = client;
-    dialogClient->debt_balance = 100;
+    dialogClient->debt_balance = Money::fromRoubles(100);
     host->paymentLabel = "Карта";
     confirmations = 2;
     const std::string before = fileState();
@@ -225,7 +225,7 @@ TEST_F(ShopSaleFlowTest, TheBonusFieldReadsCommaDecimalsAndRefusesAboveTheLimit)
     EXPECT_EQ(readBonusField("abc"), std::nullopt);
     EXPECT_EQ(readBonusField("1e2"), std::nullopt);
     dialogClient = client;
-    dialogClient->bonus_balance = 100;
+    dialogClient->bonus_balance = Money::fromRoubles(100);
     bonusText = "150";
     EXPECT_FALSE(sell({{12, 1}}));
     EXPECT_EQ(dialogErrors, (std::vector<std::string>{"Можно списать не больше " + formatRublesExact(100) + "."}));

@@ -124,8 +124,8 @@ protected:
         olga.phone = "+7 912 345-67-89";
         olga.local_client_id = kClient;
         olga.has_card = true;
-        olga.bonus_balance = 300;
-        olga.debt_balance = 250;
+        olga.bonus_balance = Money::fromRoubles(300);
+        olga.debt_balance = Money::fromRoubles(250);
         ClientRecord petr;
         petr.id = 6;
         petr.first_name = "Пётр";

@@ -318,7 +318,7 @@ TEST(PayrollAdvanceTexts, LinesOfTheDialog) {
               "только при связи.");
     CashDrawerSnapshot drawer;
     drawer.initialized = true;
-    drawer.current_amount = 7000;
+    drawer.current_amount = Money::fromRoubles(7000);
     EXPECT_EQ(advancePointCashLine(drawer, false, false, "Парк"),
               "В кассе точки «Парк» по данным сервера: "
               "7\u00a0000\u00a0₽");

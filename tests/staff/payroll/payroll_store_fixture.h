@@ -78,8 +78,8 @@ protected:
         CashDrawerSnapshot snapshot;
         snapshot.point_id = kPayrollPoint;
         snapshot.initialized = true;
-        snapshot.opening_amount = 1000;
-        snapshot.current_amount = amount;
+        snapshot.opening_amount = Money::fromRoubles(1000);
+        snapshot.current_amount = Money::fromRoubles(amount);
         snapshot.drawer_version = 12;
         snapshot.drawer_hash = std::string(64, 'c');
         snapshot.observed_at = Instant::fromMillisSinceEpoch(1767225600000);

@@ -260,8 +260,8 @@ public:
         CashDrawerSnapshot drawer;
         drawer.point_id = kSeedPoint;
         drawer.initialized = true;
-        drawer.opening_amount = reading.openingAmount.roubles();
-        drawer.current_amount = reading.currentAmount.roubles();
+        drawer.opening_amount = Money::fromRoubles(reading.openingAmount.roubles());
+        drawer.current_amount = Money::fromRoubles(reading.currentAmount.roubles());
         drawer.drawer_version = reading.version;
         drawer.drawer_hash = reading.hash;
         drawer.observed_at = at();

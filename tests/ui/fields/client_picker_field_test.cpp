@@ -41,8 +41,8 @@ ClientRecord client(std::int64_t id, std::string last, std::string first, std::s
     c.last_name = std::move(last);
     c.first_name = std::move(first);
     c.phone = std::move(phone);
-    c.bonus_balance = bonus;
-    c.debt_balance = debt;
+    c.bonus_balance = Money::fromRoubles(bonus);
+    c.debt_balance = Money::fromRoubles(debt);
     return c;
 }
 
@@ -205,7 +205,7 @@ TEST_F(ClientPickerFieldTest, EditingTheHeldClientsLabelReportsNone) {
 
     // The owner keeps its selection (same id, new amounts): text untouched.
     ClientRecord richer = held;
-    richer.bonus_balance = 250;
+    richer.bonus_balance = Money::fromRoubles(250);
     field->setInputs(inputs(richer));
     EXPECT_EQ(input()->text(), QStringLiteral("Клиент 30 · +7900000103"));
     EXPECT_TRUE(field->helperLine()->text().startsWith(QStringLiteral("Бонусы 250")));

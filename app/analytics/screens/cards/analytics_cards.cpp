@@ -77,6 +77,7 @@ private:
 QString analyticsText(const std::string& text) { return toQString(text); }
 
 QString analyticsMoney(double value) { return toQString(formatRublesExact(value)); }
+QString analyticsMoney(Money value) { return toQString(formatRublesExact(value)); }
 
 void styleAnalyticsLabel(QLabel* label, const QColor& color, int pixelSize, int weight) {
     QString style = QStringLiteral("color: %1; background: transparent;").arg(color.name());

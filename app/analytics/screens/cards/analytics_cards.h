@@ -34,6 +34,7 @@ struct LegendEntry {
 // UTF-8 text at the Qt edge; money through formatRublesExact.
 QString analyticsText(const std::string& text);
 QString analyticsMoney(double value);
+QString analyticsMoney(Money value);
 
 // The label's colour, pixel size and weight (0: inherited) on a clear
 // background.

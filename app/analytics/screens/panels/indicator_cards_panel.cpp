@@ -40,12 +40,12 @@ std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int co
     };
     add("new_clients", "Новые клиенты", new NewClientsPanel(s.clients_added, s.club_cards, in.acquisition));
     if (in.financeCard) {
-        const Money total = Money::fromRoubles(s.income_total) - Money::fromRoubles(s.expense_total);
+        const Money total = s.income_total - s.expense_total;
         const QColor totalColor = s.income_total >= s.expense_total ? c.primary : c.danger;
         add("finance", "Финансы",
             new AnalyticsSectionCard(QStringLiteral("Финансы"),
-                                     new ValueBarList({{QStringLiteral("Доход"), s.income_total, c.success},
-                                                       {QStringLiteral("Расход"), s.expense_total, c.danger},
+                                     new ValueBarList({{QStringLiteral("Доход"), s.income_total.roubles(), c.success},
+                                                       {QStringLiteral("Расход"), s.expense_total.roubles(), c.danger},
                                                        {QStringLiteral("Итого"), total.roubles(), totalColor}})));
     }
     const std::vector<QColor> chart = analyticsChartColors();
@@ -63,10 +63,10 @@ std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int co
     const auto methodName = [](const char* code) { return QString::fromStdString(paymentMethodName(code)); };
     add("payments", "Оплаты",
         new AnalyticsSectionCard(QStringLiteral("Оплаты"),
-                                 barsOrNote({{methodName("cash"), s.cash_income_total, chart[1]},
-                                             {methodName("card"), s.card_income_total, chart[0]},
-                                             {methodName("transfer"), s.transfer_income_total, chart[4]},
-                                             {methodName("bonus"), s.bonus_income_total, chart[2]}},
+                                 barsOrNote({{methodName("cash"), s.cash_income_total.roubles(), chart[1]},
+                                             {methodName("card"), s.card_income_total.roubles(), chart[0]},
+                                             {methodName("transfer"), s.transfer_income_total.roubles(), chart[4]},
+                                             {methodName("bonus"), s.bonus_income_total.roubles(), chart[2]}},
                                             QStringLiteral("Оплат за период нет"))));
     std::vector<LegendEntry> control = {
         {QStringLiteral("Ремонты не оплачены"), analyticsMoney(s.repair_unpaid), c.warning},
@@ -76,7 +76,7 @@ std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int co
         {QStringLiteral("Склад в розничных ценах"), analyticsMoney(s.parts_retail_value), c.primary},
     };
     if (in.encashmentTotal.isPositive())
-        control.push_back({QStringLiteral("Инкассация"), analyticsMoney(in.encashmentTotal.roubles()), c.accent});
+        control.push_back({QStringLiteral("Инкассация"), analyticsMoney(in.encashmentTotal), c.accent});
     add("control", "Контроль", new AnalyticsSectionCard(QStringLiteral("Контроль"), new LegendList(control)));
     return cards;
 }

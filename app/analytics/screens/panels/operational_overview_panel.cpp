@@ -78,8 +78,10 @@ OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inpu
     scope->setObjectName(QStringLiteral("analytics_efficiency_scope"));
     column->addWidget(scope);
     const double bikes = static_cast<double>(f.bikes);
-    const double rentalCheck = s.rental_count > 0 ? s.rental_revenue / static_cast<double>(s.rental_count) : 0;
-    const double repairCheck = s.paid_repair_count > 0 ? s.repair_paid / static_cast<double>(s.paid_repair_count) : 0;
+    const double rentalCheck =
+        s.rental_count > 0 ? s.rental_revenue.roubles() / static_cast<double>(s.rental_count) : 0;
+    const double repairCheck =
+        s.paid_repair_count > 0 ? s.repair_paid.roubles() / static_cast<double>(s.paid_repair_count) : 0;
     struct Tile {
         QIcon icon;
         const char* sign;
@@ -91,7 +93,8 @@ OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inpu
         {appCheckCircleIcon(), "", "Свободно / простой сейчас",
          formatPercentOf(static_cast<double>(f.free_now), bikes)},
         {appToolsIcon(), "", "В ремонте сейчас", formatPercentOf(static_cast<double>(f.repair_now), bikes)},
-        {QIcon(), "₽", "Доход проката на велосипед", formatRublesExact(bikes > 0 ? s.rental_revenue / bikes : 0)},
+        {QIcon(), "₽", "Доход проката на велосипед",
+         formatRublesExact(bikes > 0 ? s.rental_revenue.roubles() / bikes : 0)},
         {QIcon(), "Ⅱ", "Простой за период", decimalCommaText(f.idle_hours, 1) + " вело·ч"},
         {QIcon(), "≡", "Средний чек проката", formatRublesExact(rentalCheck)},
         {appRefreshIcon(), "", "Повторные клиенты проката", std::to_string(s.repeat_rental_client_count)},

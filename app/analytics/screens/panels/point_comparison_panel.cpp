@@ -51,9 +51,8 @@ PointComparisonPanel::PointComparisonPanel(PointComparisonInputs inputs, QWidget
     for (const PointComparisonRow& row : rows_) {
         const ReportSnapshot& s = row.snapshot;
         cells.push_back({toQString(row.name), analyticsMoney(s.income_total), analyticsMoney(s.expense_total),
-                         analyticsMoney(subtractMoney(s.income_total, s.expense_total)),
-                         QString::number(s.rental_count), analyticsMoney(averageRentalRepairCheck(s)),
-                         QString::number(s.repair_count)});
+                         analyticsMoney(s.income_total - s.expense_total), QString::number(s.rental_count),
+                         analyticsMoney(averageRentalRepairCheck(s)), QString::number(s.repair_count)});
     }
     std::vector<AnalyticsTableColumn> columns = {{"Точка", false}, {"Выручка"},     {"Расходы"}, {"Прибыль"},
                                                  {"Прокаты"},      {"Средний чек"}, {"Ремонты"}};

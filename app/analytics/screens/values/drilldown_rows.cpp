@@ -78,31 +78,32 @@ DrilldownLists filterDrilldownLists(const std::vector<RentalRecord>& rentals, co
 }
 
 double drilldownRepairMoney(const ReportSnapshot& s) {
-    const double split = sumMoney({s.repair_service_paid, s.repair_parts_paid});
-    return moneyToKopecks(split) > 0 ? split : s.repair_paid;
+    const Money split = s.repair_service_paid + s.repair_parts_paid;
+    return (split.isPositive() ? split : s.repair_paid).roubles();
 }
 
 std::vector<MetricLine> drilldownRevenueLines(const ReportSnapshot& s) {
     const double repairs = drilldownRepairMoney(s);
-    const double named = sumMoney({s.rental_revenue, repairs, s.part_sales, s.shop_bike_sales, s.deposit_forfeited});
+    const Money named =
+        s.rental_revenue + Money::fromRoubles(repairs) + s.part_sales + s.shop_bike_sales + s.deposit_forfeited;
     return {
-        {"Выручка проката", s.rental_revenue},
+        {"Выручка проката", s.rental_revenue.roubles()},
         {"Оплаченные ремонты", repairs},
-        {"Продажа запчастей", s.part_sales},
-        {"Продажа велосипедов", s.shop_bike_sales},
-        {"Прочие доходы", std::max(0.0, subtractMoney(s.income_total, named))},
+        {"Продажа запчастей", s.part_sales.roubles()},
+        {"Продажа велосипедов", s.shop_bike_sales.roubles()},
+        {"Прочие доходы", std::max(Money(), s.income_total - named).roubles()},
     };
 }
 
 double averageRentalRepairCheck(const ReportSnapshot& s) {
     const std::int64_t count = s.rental_count + s.paid_repair_count;
-    return averageMoney(MoneySum(s.rental_revenue).add(s.repair_paid).kopecks(), count);
+    return averageMoney((s.rental_revenue + s.repair_paid).kopecks(), count);
 }
 
 std::vector<MetricLine> drilldownResultLines(const ReportSnapshot& s) {
     return {
-        {"Расходы", s.expense_total},
-        {"Прибыль", subtractMoney(s.income_total, s.expense_total)},
+        {"Расходы", s.expense_total.roubles()},
+        {"Прибыль", (s.income_total - s.expense_total).roubles()},
         {"Средний чек проката и ремонта", averageRentalRepairCheck(s)},
     };
 }
@@ -148,8 +149,7 @@ std::vector<PointComparisonRow> pointComparisonRows(const ReportSnapshot& curren
     std::vector<PointComparisonRow> byPoint;
     for (const auto& [point, snapshot] : points) byPoint.push_back({point.name, point, snapshot, false});
     std::stable_sort(byPoint.begin(), byPoint.end(), [](const PointComparisonRow& a, const PointComparisonRow& b) {
-        return subtractMoney(a.snapshot.income_total, a.snapshot.expense_total) >
-               subtractMoney(b.snapshot.income_total, b.snapshot.expense_total);
+        return a.snapshot.income_total - a.snapshot.expense_total > b.snapshot.income_total - b.snapshot.expense_total;
     });
     rows.insert(rows.end(), byPoint.begin(), byPoint.end());
     return rows;

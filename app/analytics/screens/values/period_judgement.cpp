@@ -8,12 +8,12 @@ namespace nurv {
 
 std::vector<ComparisonMetric> comparisonMetrics(const ReportSnapshot& c, const ReportSnapshot& p) {
     return {
-        {"Доход", c.income_total, p.income_total, false, true},
-        {"Расход", c.expense_total, p.expense_total, false, false},
-        {"Итого", subtractMoney(c.income_total, c.expense_total), subtractMoney(p.income_total, p.expense_total), false,
+        {"Доход", c.income_total.roubles(), p.income_total.roubles(), false, true},
+        {"Расход", c.expense_total.roubles(), p.expense_total.roubles(), false, false},
+        {"Итого", (c.income_total - c.expense_total).roubles(), (p.income_total - p.expense_total).roubles(), false,
          true},
-        {"Прокат", c.rental_revenue, p.rental_revenue, false, true},
-        {"Ремонт", c.repair_paid, p.repair_paid, false, true},
+        {"Прокат", c.rental_revenue.roubles(), p.rental_revenue.roubles(), false, true},
+        {"Ремонт", c.repair_paid.roubles(), p.repair_paid.roubles(), false, true},
         {"Новые клиенты", static_cast<double>(c.clients_added), static_cast<double>(p.clients_added), true, true},
     };
 }
@@ -50,9 +50,9 @@ std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const Repor
     std::vector<DeviationAlert> alerts;
     // The thresholds compare whole kopecks scaled by whole tenths: exactly
     // 80 % or 70 % is never across the line.
-    const std::int64_t income = moneyToKopecks(c.income_total);
-    const std::int64_t expense = moneyToKopecks(c.expense_total);
-    const std::int64_t before = previous ? moneyToKopecks(previous->income_total) : 0;
+    const std::int64_t income = c.income_total.kopecks();
+    const std::int64_t expense = c.expense_total.kopecks();
+    const std::int64_t before = previous ? previous->income_total.kopecks() : 0;
     if (before > 0 && income * 10 < before * 8) {
         const double drop = static_cast<double>(before - income) / static_cast<double>(before) * 100;
         alerts.push_back({AnalyticsTone::danger, AlertIcon::trendDown,
@@ -61,7 +61,7 @@ std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const Repor
     if (income > 0 && expense * 10 > income * 7) {
         alerts.push_back({AnalyticsTone::warning, AlertIcon::warningSign, "Расходы превышают 70% выручки."});
     }
-    if (moneyToKopecks(c.repair_unpaid) > 0) {
+    if (c.repair_unpaid.isPositive()) {
         alerts.push_back({AnalyticsTone::warning, AlertIcon::moneyOff,
                           "Есть неоплаченные ремонты на " + formatRublesExact(c.repair_unpaid) + "."});
     }
@@ -69,13 +69,13 @@ std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const Repor
         alerts.push_back({AnalyticsTone::warning, AlertIcon::timerOff,
                           "Открытых ремонтов старше 3 дней: " + std::to_string(c.overdue_repair_count) + "."});
     }
-    const std::int64_t methods = moneyToKopecks(c.cash_income_total) + moneyToKopecks(c.card_income_total) +
-                                 moneyToKopecks(c.transfer_income_total) + moneyToKopecks(c.bonus_income_total);
+    const std::int64_t methods = c.cash_income_total.kopecks() + c.card_income_total.kopecks() +
+                                 c.transfer_income_total.kopecks() + c.bonus_income_total.kopecks();
     const std::int64_t gap = income > methods ? income - methods : methods - income;
     if (gap > 100) {
         alerts.push_back({AnalyticsTone::danger, AlertIcon::wallet,
                           "Сумма способов оплаты отличается от общей выручки на " +
-                              formatRublesExact(static_cast<double>(gap) / 100.0) + "."});
+                              formatRublesExact(Money::fromKopecks(gap)) + "."});
     }
     if (c.failed_operations > 0) {
         alerts.push_back({AnalyticsTone::danger, AlertIcon::syncProblem,

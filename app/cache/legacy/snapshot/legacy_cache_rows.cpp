@@ -1,6 +1,7 @@
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
 
 #include "core/base/text.h"
+#include "core/records/money_value.h"
 
 #include <optional>
 
@@ -160,8 +161,8 @@ LegacyCacheRow legacyBookingCacheRow(const BookingRecord& b) {
     c["half_hours"] = b.half_hours;
     c["days"] = b.days;
     c["has_card"] = flag(b.has_card);
-    c["total_price"] = b.total_price;
-    c["prepayment_amount"] = b.prepayment_amount;
+    c["total_price"] = moneyJsonReal(b.total_price);
+    c["prepayment_amount"] = moneyJsonReal(b.prepayment_amount);
     c["payment_type"] = b.payment_type;
     c["payment_status"] = b.payment_status;
     c["status"] = b.status;

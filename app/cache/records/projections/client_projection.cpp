@@ -59,13 +59,13 @@ void projectClientNameAndPhone(ClientRecord& client, const CachedEntityRecord& r
 
 }  // namespace
 
-ClientRecord projectClientRecord(const CachedEntityRecord& row, double debt) {
+ClientRecord projectClientRecord(const CachedEntityRecord& row, Money debt) {
     ClientRecord client;
     projectClientRecordInto(client, row, debt);
     return client;
 }
 
-void projectClientRecordInto(ClientRecord& client, const CachedEntityRecord& row, double debt) {
+void projectClientRecordInto(ClientRecord& client, const CachedEntityRecord& row, Money debt) {
     projectClientNameAndPhone(client, row);
     client.has_card = readPayloadFlag(payloadValue(row, "club_card"));
     client.passport = optionalTextOr(row, "document_number", "document_note");
@@ -79,8 +79,8 @@ void projectClientRecordInto(ClientRecord& client, const CachedEntityRecord& row
     client.blacklist_reason = payloadOptionalText(row, "blacklist_reason");
     client.blacklist_updated_at = payloadOptionalText(row, "blacklist_updated_at");
     client.blacklist_updated_by_user_id = payloadOptionalText(row, "blacklist_updated_by_user_id");
-    client.balance = toDoubleLenient(payloadValue(row, "balance"));
-    client.bonus_balance = toDoubleLenient(payloadValue(row, "bonus_balance"));
+    client.balance = lenientMoneyOf(payloadValue(row, "balance"));
+    client.bonus_balance = lenientMoneyOf(payloadValue(row, "bonus_balance"));
     client.debt_balance = debt;
     client.is_blacklisted = readPayloadFlag(payloadValue(row, "is_blacklisted"));
     client.local_state = payloadText(row, "local_state");

@@ -12,10 +12,10 @@ namespace nurv {
 
 // `debt` is supplied by the caller: the client lists pass the sum of the
 // client's open debts, the lookup by entity id passes nothing.
-ClientRecord projectClientRecord(const CachedEntityRecord& row, double debt = 0);
+ClientRecord projectClientRecord(const CachedEntityRecord& row, Money debt = Money());
 // The same record written into `client`, which must be a default record: a
 // list builds its records where they stay instead of moving each into place.
-void projectClientRecordInto(ClientRecord& client, const CachedEntityRecord& row, double debt = 0);
+void projectClientRecordInto(ClientRecord& client, const CachedEntityRecord& row, Money debt = Money());
 // Only what a row naming the client shows of it, as the full projection
 // gives it, without the fields no lookup reads.
 ClientLookupRecord projectClientLookupRecord(const CachedEntityRecord& row);

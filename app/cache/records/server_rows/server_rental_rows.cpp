@@ -84,8 +84,8 @@ BookingRecord parseBookingRow(const Json& row) {
     b.half_hours = coerceRowInteger(rowValue(row, "half_hours"));
     b.days = countFromText(row, "days", 1);
     b.has_card = coerceRowBool(rowValue(row, "has_card"));
-    b.total_price = toDoubleLenient(rowValueOr(row, "total_price", "price"));
-    b.prepayment_amount = toDoubleLenient(rowValueOr(row, "prepayment_amount", "prepayment"));
+    b.total_price = lenientMoneyOf(rowValueOr(row, "total_price", "price"));
+    b.prepayment_amount = lenientMoneyOf(rowValueOr(row, "prepayment_amount", "prepayment"));
     b.payment_type = rowText(row, "payment_type");
     b.payment_status = rowText(row, "payment_status", "unpaid");
     b.status = rowText(row, "status", "reserved");

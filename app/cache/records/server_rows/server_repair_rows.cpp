@@ -111,9 +111,9 @@ ClientRecord parseClientRow(const Json& row) {
     const Json& photo = rowValueOr(row, "photo_url", "url");
     c.photo_url = coerceRowTextOrNull(photo.is_null() ? rowValue(row, "thumb_url") : photo);
     c.local_client_id = rowTextOrNull(row, "local_client_id");
-    c.balance = rowAmount(row, "balance");
-    c.bonus_balance = rowAmount(row, "bonus_balance");
-    c.debt_balance = rowAmount(row, "debt_balance");
+    c.balance = rowMoney(row, "balance");
+    c.bonus_balance = rowMoney(row, "bonus_balance");
+    c.debt_balance = rowMoney(row, "debt_balance");
     c.is_blacklisted = coerceClientFlag(rowValue(row, "is_blacklisted"));
     c.blacklist_reason = rowTextOrNull(row, "blacklist_reason");
     c.blacklist_updated_at = rowTextOrNull(row, "blacklist_updated_at");

@@ -34,9 +34,9 @@ ClientRecord clientRecordFromRow(const Json& row) {
     client.created_at = strictRowTextOrNull(row, "created_at");
     client.photo_url = strictRowTextOrNull(row, "photo_url");
     client.local_client_id = strictRowTextOrNull(row, "local_client_id");
-    client.balance = toDoubleLenient(rowValue(row, "balance"));
-    client.bonus_balance = toDoubleLenient(rowValue(row, "bonus_balance"));
-    client.debt_balance = toDoubleLenient(rowValue(row, "debt_balance"));
+    client.balance = rowMoney(row, "balance");
+    client.bonus_balance = rowMoney(row, "bonus_balance");
+    client.debt_balance = rowMoney(row, "debt_balance");
     client.is_blacklisted = integerFlag(row, "is_blacklisted");
     client.blacklist_reason = coerceRowTextOrNull(rowValue(row, "blacklist_reason"));
     client.blacklist_updated_at = coerceRowTextOrNull(rowValue(row, "blacklist_updated_at"));

@@ -60,6 +60,10 @@ std::optional<std::string> rowTextOrNull(const Json& row, std::string_view key) 
 
 double rowAmount(const Json& row, std::string_view key) { return toDoubleLenient(rowValue(row, key)); }
 
+Money lenientMoneyOf(const Json& value) { return Money::fromRoubles(toDoubleLenient(value)); }
+
+Money rowMoney(const Json& row, std::string_view key) { return lenientMoneyOf(rowValue(row, key)); }
+
 bool coerceRowBool(const Json& value) {
     if (value.is_boolean()) return value.get<bool>();
     if (value.is_number()) return numberIsNonZero(value);

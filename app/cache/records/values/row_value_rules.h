@@ -4,6 +4,7 @@
 // when the row has no such key or holds null there. None of these fails.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,10 @@ std::string rowText(const Json& row, std::string_view key, std::string_view fall
 std::optional<std::string> rowTextOrNull(const Json& row, std::string_view key);
 // amount: toDoubleLenient of the value.
 double rowAmount(const Json& row, std::string_view key);
+// money: the lenient amount to the kopeck (Money::fromRoubles of
+// toDoubleLenient): 0 when it does not read, held at the bound.
+Money lenientMoneyOf(const Json& value);
+Money rowMoney(const Json& row, std::string_view key);
 
 // text: the text form; `fallback` when absent.
 std::string coerceRowText(const Json& value, std::string_view fallback = "");

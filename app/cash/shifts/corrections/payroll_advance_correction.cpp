@@ -331,10 +331,10 @@ StagedCashCommand stagePayrollAdvanceCorrection(BusinessOperationStore& store,
         if (!input.drawer) throw StateError("Изменение наличной части аванса требует актуальный снимок кассы.");
         requireFreshCashDrawerSnapshot(*input.drawer, source.pointId);
         if (!input.drawer->initialized) throw StateError("Касса точки ещё не инициализирована.");
-        const Money after = Money::fromRoubles(input.drawer->current_amount) - delta;
+        const Money after = input.drawer->current_amount - delta;
         if (!isSuperAdminLogin(input.login) && after.isNegative()) throw StateError(kAdvanceInsufficientCashMessage);
         moved = *input.drawer;
-        moved->current_amount = after.roubles();
+        moved->current_amount = after;
     } else if (input.drawer) {
         throw StateError("Снимок кассы не должен передаваться, если наличный отток не меняется.");
     }

@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 
 namespace nurv {
 
@@ -39,8 +40,8 @@ std::string encodeStoredCashDrawerSnapshot(const CashDrawerSnapshot& snapshot,
     Json value = Json::object();
     value["point_id"] = snapshot.point_id;
     value["initialized"] = snapshot.initialized;
-    value["opening_amount"] = snapshot.opening_amount;
-    value["current_amount"] = snapshot.current_amount;
+    value["opening_amount"] = moneyJsonReal(snapshot.opening_amount);
+    value["current_amount"] = moneyJsonReal(snapshot.current_amount);
     value["drawer_version"] = snapshot.drawer_version ? Json(*snapshot.drawer_version) : Json();
     value["drawer_hash"] = snapshot.drawer_hash ? Json(*snapshot.drawer_hash) : Json();
     value["observed_at"] = drawerInstantOrNull(snapshot.observed_at);

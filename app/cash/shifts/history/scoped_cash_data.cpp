@@ -171,7 +171,7 @@ std::optional<EmployeeShiftRecord> activeShiftFromDrawer(const std::vector<Emplo
         EmployeeShiftRecord active = shift;
         active.status = "active";
         active.is_cash_closed = false;
-        active.cash_expected = drawer.current_amount;
+        active.cash_expected = drawer.current_amount.roubles();
         active.completed_at.reset();
         return active;
     }
@@ -229,11 +229,11 @@ CashDrawerSnapshot resolveScopeDrawer(const std::optional<RentalPoint>& point,
     std::int64_t current = 0;
     for (const auto& entry : drawers) {
         summary.initialized = summary.initialized || entry.second.initialized;
-        opening += cashAmountKopecks(entry.second.opening_amount);
-        current += cashAmountKopecks(entry.second.current_amount);
+        opening += entry.second.opening_amount.kopecks();
+        current += entry.second.current_amount.kopecks();
     }
-    summary.opening_amount = cashKopecksToRoubles(opening);
-    summary.current_amount = cashKopecksToRoubles(current);
+    summary.opening_amount = Money::fromKopecks(opening);
+    summary.current_amount = Money::fromKopecks(current);
     return summary;
 }
 
@@ -367,7 +367,7 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
             if (drawers.authoritative) {
                 const std::optional<CashDrawerSnapshot> drawer =
                     drawerForShiftPoint(drawers.byPoint, points, options.point, shift);
-                if (drawer) shift.cash_expected = drawer->current_amount;
+                if (drawer) shift.cash_expected = drawer->current_amount.roubles();
             } else {
                 shift.cash_expected =
                     cashKopecksToRoubles(cashAmountKopecks(shift.cash_start) +
@@ -405,9 +405,9 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
         } else if (!activeId.empty()) {
             sumRows = &drawers.rows(operationRows);
         }
-        bundle.current_shift_cash_income = sumShiftCashRows(bundle.current_shift, *sumRows, "income").roubles();
-        bundle.current_shift_cash_expense = sumShiftCashRows(bundle.current_shift, *sumRows, "expense").roubles();
-        bundle.current_shift_encashment = sumShiftCashRows(bundle.current_shift, *sumRows, "expense", true).roubles();
+        bundle.current_shift_cash_income = sumShiftCashRows(bundle.current_shift, *sumRows, "income");
+        bundle.current_shift_cash_expense = sumShiftCashRows(bundle.current_shift, *sumRows, "expense");
+        bundle.current_shift_encashment = sumShiftCashRows(bundle.current_shift, *sumRows, "expense", true);
     }
     co_return bundle;
 }

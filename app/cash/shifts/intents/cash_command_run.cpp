@@ -141,7 +141,7 @@ QCoro::Task<std::optional<CashDrawerSnapshot>> rereadDrawerBeforeCommand(EntityC
     } catch (...) {
     }
     CashDrawerSnapshot fresh = readServerDrawerForCommand(*store, point);
-    if (isSameMoney(fresh.current_amount, confirmed.current_amount) && fresh.open_shift_id == confirmed.open_shift_id) {
+    if (fresh.current_amount == confirmed.current_amount && fresh.open_shift_id == confirmed.open_shift_id) {
         co_return fresh;
     }
     if (shell->isMounted()) {

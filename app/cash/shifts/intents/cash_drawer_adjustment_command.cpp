@@ -146,7 +146,7 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
     }
 
     const bool debt = mode == kAdjustmentModeEmployeeDebt;
-    const Money finalAmount = Money::fromRoubles(snapshot.current_amount) + difference;
+    const Money finalAmount = snapshot.current_amount + difference;
     Json row = Json::object();
     const std::string rowId = nameBasedCashUuid(operationId, "cash_drawer_adjustment");
     row["id"] = rowId;
@@ -182,7 +182,7 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
     staging.drawer = snapshot;
     EntityCacheStore* cache = &store.entityCache();
     CashDrawerSnapshot adjusted = snapshot;
-    adjusted.current_amount = finalAmount.roubles();
+    adjusted.current_amount = finalAmount;
     staging.projection = [cache, row, rowId, shiftId, pointId, adjusted, operationId, asItStands](
                              SqliteDatabase& db, const std::string& now) {
         if (shiftId) requireAdjustmentShiftRow(db, *shiftId, pointId);

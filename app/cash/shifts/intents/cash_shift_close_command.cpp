@@ -44,7 +44,7 @@ StagedCashCommand buildCashShiftCloseCommand(BusinessOperationStore& store, cons
     requireOpenShiftInDrawerChain(input.drawer, pointId, shiftId);
     const Money counted = requireNonNegativeCount(input.countedAmount);
     const std::string decision = requireExplicitDecision(input.decision);
-    requireDecisionMatchesCount(decision, counted, Money::fromRoubles(input.drawer.current_amount));
+    requireDecisionMatchesCount(decision, counted, input.drawer.current_amount);
 
     Json payload = Json::object();
     payload["id"] = operationId;

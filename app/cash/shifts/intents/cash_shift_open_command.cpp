@@ -35,7 +35,7 @@ StagedCashCommand buildCashShiftOpenCommand(BusinessOperationStore& store, const
     payload["observed_drawer_hash"] = input.drawer.drawer_hash ? Json(*input.drawer.drawer_hash) : Json();
     payload["observed_expected_amount"] = moneyJsonNumber(input.drawer.current_amount);
     payload["employee_decision"] = decision;
-    Money opening = Money::fromRoubles(input.drawer.current_amount);
+    Money opening = input.drawer.current_amount;
     if (!input.drawer.initialized) {
         if (!input.countedAmount || input.countedAmount->isNegative()) {
             throw StateError(kInitialDrawerAmountMissingMessage);
@@ -99,9 +99,9 @@ void projectOpenedShift(EntityCacheStore& cache, SqliteDatabase& db, const Opene
     cache.upsertEntityCacheRow(db, now, shift.shiftId, "cash_shifts", row, 1);
 
     CashDrawerSnapshot drawer = shift.drawer;
-    drawer.opening_amount = shift.drawer.initialized ? shift.drawer.opening_amount : shift.openingAmount.roubles();
+    drawer.opening_amount = shift.drawer.initialized ? shift.drawer.opening_amount : shift.openingAmount;
     drawer.initialized = true;
-    drawer.current_amount = shift.openingAmount.roubles();
+    drawer.current_amount = shift.openingAmount;
     drawer.open_shift_id = shift.shiftId;
     drawer.open_shift_revision = 1;
     drawer.optimistic_operation_id.reset();

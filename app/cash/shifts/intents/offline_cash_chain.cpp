@@ -76,9 +76,9 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
     chain.baseVersion = snapshot.drawer_version;
     chain.baseHash = toLowerText(trimText(snapshot.drawer_hash.value_or("")));
     // Whole kopecks: the drawer the chain rests on and what lies on top.
-    std::int64_t running = cashAmountKopecks(snapshot.current_amount);
+    std::int64_t running = snapshot.current_amount.kopecks();
     std::int64_t pending = 0;
-    chain.baseExpectedAmount = Money::fromRoubles(snapshot.current_amount);
+    chain.baseExpectedAmount = snapshot.current_amount;
     bool anchored = false;
     if (!hasOutboxEventsTable(db)) return chain;
     const std::string point = toLowerText(trimText(pointId));
@@ -141,7 +141,7 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
             pending += effect.cashDelta.kopecks();
             chain.predecessorEventIds.push_back(chainColumnWord(row, 0));
         });
-    chain.projected.current_amount = cashKopecksToRoubles(running + pending);
+    chain.projected.current_amount = Money::fromKopecks(running + pending);
     chain.projected.drawer_version = chain.baseVersion;
     chain.projected.drawer_hash = chain.baseHash;
     if (!chain.predecessorEventIds.empty()) chain.projected.optimistic_operation_id = chain.predecessorEventIds.back();
@@ -167,7 +167,7 @@ void requireCashOutWithinTill(EntityCacheStore& store, const RentalPoint& point,
     } catch (const std::exception&) {
         return;
     }
-    if (drawer.initialized && amount.kopecks() > cashAmountKopecks(drawer.current_amount))
+    if (drawer.initialized && amount.kopecks() > drawer.current_amount.kopecks())
         throw StateError(kCashExpenseExceedsDrawerMessage);
 }
 

@@ -71,7 +71,7 @@ void chainShiftCommand(SqliteDatabase& db, CashCommandStaging& staging) {
         if (const std::optional<double> expected = parseLenientDecimal(payload.at("observed_expected_amount"))) {
             const Money shown = Money::fromRoubles(*expected);
             // The base with what the server confirmed after it was stored.
-            const Money current = Money::fromRoubles(chain.projected.current_amount);
+            const Money current = chain.projected.current_amount;
             if (shown != current) {
                 throw StateError("Касса изменилась, пока окно смены было открыто: ожидалось " +
                                  formatRublesExact(shown) + ", сейчас " + formatRublesExact(current) +

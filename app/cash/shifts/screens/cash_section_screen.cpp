@@ -72,8 +72,8 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
         failure->setWordWrap(true);
         drawerLines->addWidget(failure);
     } else {
-        drawerLines->addWidget(cashTextLabel(rubles(Money::fromRoubles(view->drawer.current_amount)),
-                                             QStringLiteral("cash_drawer_amount"), colors.text, 26, 800));
+        drawerLines->addWidget(cashTextLabel(rubles(view->drawer.current_amount), QStringLiteral("cash_drawer_amount"),
+                                             colors.text, 26, 800));
         if (!view->drawer.initialized)
             drawerLines->addWidget(cashTextLabel(QStringLiteral("Касса ещё не инициализирована"),
                                                  QStringLiteral("cash_drawer_uninitialized"), colors.warning));
@@ -101,10 +101,9 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
         }
     }
     if (open) {
-        shiftLines->addWidget(
-            cashTextLabel(QStringLiteral("Доходы сегодня: ") + rubles(Money::fromRoubles(view->cash.income_total)) +
-                              QStringLiteral(" · расходы: ") + rubles(Money::fromRoubles(view->cash.expense_total)),
-                          QStringLiteral("cash_shift_totals"), colors.textSecondary));
+        shiftLines->addWidget(cashTextLabel(QStringLiteral("Доходы сегодня: ") + rubles(view->cash.income_total) +
+                                                QStringLiteral(" · расходы: ") + rubles(view->cash.expense_total),
+                                            QStringLiteral("cash_shift_totals"), colors.textSecondary));
     }
     if (open && view->discrepancy) {
         // The recorded count that holds the shift in one line of the card;

@@ -535,7 +535,7 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
                    "»: " + shownFailure(std::current_exception(), "cash shift open drawer read failed:"));
         co_return;
     }
-    Money expected = Money::fromRoubles(drawer.current_amount);
+    Money expected = drawer.current_amount;
     std::optional<Money> initial;
     if (!drawer.initialized) {
         initial =
@@ -898,9 +898,8 @@ QCoro::Task<void> ShellCashShiftFlows::closeCashShift() {
         reportError("Смена не закрыта", pendingShiftDiscrepancyText(*pending) + " " + kShiftDiscrepancyHoldsMessage);
         co_return;
     }
-    const std::optional<ShiftCloseDecision> decision =
-        co_await showShiftCloseDialog(dialogContext(), shift->employee_name, Money::fromRoubles(drawer.current_amount),
-                                      static_cast<bool>(runtime.runEveningReportOnce));
+    const std::optional<ShiftCloseDecision> decision = co_await showShiftCloseDialog(
+        dialogContext(), shift->employee_name, drawer.current_amount, static_cast<bool>(runtime.runEveningReportOnce));
     if (!decision) co_return;
     const std::optional<CashDrawerSnapshot> reread =
         co_await rereadDrawerBeforeCommand(&cache, &services_.commandView(), &shell.clock(), *point, drawer);
@@ -1152,7 +1151,7 @@ std::optional<Money> ShellCashShiftFlows::tillOf(const RentalPoint& point) {
         const CashDrawerSnapshot drawer =
             readServerDrawerForCommand(services_.runtime.services.entityCache.get(), point);
         if (!drawer.initialized) return std::nullopt;
-        return Money::fromRoubles(drawer.current_amount);
+        return drawer.current_amount;
     } catch (const std::exception& error) {
         // No stored drawer of the point: the server holds the bound.
         services_.runtime.state.appendDebugLog(std::string("encashment till unknown: ") + error.what());

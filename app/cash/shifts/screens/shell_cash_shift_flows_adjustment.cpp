@@ -70,7 +70,7 @@ QCoro::Task<void> ShellCashShiftFlows::adjustCashDrawer() {
         co_return;
     }
     if (!shell.mounted()) co_return;
-    const Money current = Money::fromRoubles(snapshot.current_amount);
+    const Money current = snapshot.current_amount;
     const std::optional<std::string> mode = co_await adjustmentModeDialog(dialogContext());
     if (!mode || !shell.mounted()) co_return;
     std::optional<EmployeeRecord> responsible;

@@ -280,8 +280,8 @@ QWidget* cardView(ShellClientCards& cards, const ClientRecord& client, int width
                             counts.total > 0, chips));
     if (client.has_card)
         chipRow->addWidget(chip(toQString("бонусы: " + formatRublesExact(client.bonus_balance)),
-                                QStringLiteral("client-card-bonus-chip"), client.bonus_balance > 0, chips));
-    if (client.debt_balance > 0)
+                                QStringLiteral("client-card-bonus-chip"), client.bonus_balance.isPositive(), chips));
+    if (client.debt_balance.isPositive())
         chipRow->addWidget(chip(toQString("долг: " + formatRublesExact(client.debt_balance)),
                                 QStringLiteral("client-card-debt-chip"), false, chips));
     chipRow->addWidget(chip(client.local_state.empty() ? QStringLiteral("синхр.") : QStringLiteral("очередь"),
@@ -302,7 +302,8 @@ QWidget* cardView(ShellClientCards& cards, const ClientRecord& client, int width
     if (client.has_card)
         fact(QStringLiteral("Бонусный баланс"), formatRublesExact(client.bonus_balance),
              QStringLiteral("client-card-fact-bonus"));
-    fact(QStringLiteral("Долг"), client.debt_balance > 0 ? formatRublesExact(client.debt_balance) : "Нет долга",
+    fact(QStringLiteral("Долг"),
+         client.debt_balance.isPositive() ? formatRublesExact(client.debt_balance) : "Нет долга",
          QStringLiteral("client-card-fact-debt"));
     fact(QStringLiteral("Создан"),
          formatShortLocalDateTime(std::string_view(trimText(client.created_at.value_or(std::string())))),

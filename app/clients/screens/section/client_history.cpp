@@ -150,7 +150,7 @@ std::vector<ClientHistoryEntry> buildClientHistory(const ClientRecord& client, c
         entry.kind = "Долг";
         entry.title = trimText(debt.reason);
         if (entry.title.empty()) entry.title = "Долг клиента";
-        const bool open = toLowerText(trimText(debt.status)) == "open" && isPositiveMoney(debt.outstanding_amount);
+        const bool open = toLowerText(trimText(debt.status)) == "open" && debt.outstanding_amount.isPositive();
         const std::string source = debt.source_type == "rental"   ? "Связан с прокатом"
                                    : debt.source_type == "repair" ? "Связан с ремонтом"
                                                                   : "Начислен вручную";

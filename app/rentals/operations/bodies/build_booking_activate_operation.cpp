@@ -292,12 +292,12 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
 
         const Json payloadTotal = booking.value("total_amount", Json());
         const Money bookingTotal = requireNonNegativeMoneyAmount(
-            payloadTotal.is_null() ? Json(inputs.booking.total_price) : payloadTotal, "booking total");
+            payloadTotal.is_null() ? moneyJsonReal(inputs.booking.total_price) : payloadTotal, "booking total");
         const Json payloadPrepayment = booking.value("prepayment_amount", Json());
         const Money bookingPrepayment = requireNonNegativeMoneyAmount(
-            payloadPrepayment.is_null() ? Json(inputs.booking.prepayment_amount) : payloadPrepayment,
+            payloadPrepayment.is_null() ? moneyJsonReal(inputs.booking.prepayment_amount) : payloadPrepayment,
             "booking prepayment");
-        if ((!payloadTotal.is_null() || inputs.booking.total_price > 0) && bookingPrepayment > bookingTotal) {
+        if ((!payloadTotal.is_null() || inputs.booking.total_price.isPositive()) && bookingPrepayment > bookingTotal) {
             throw StateError("Предоплата брони не может быть больше суммы проката.");
         }
         requireVerifiedBookingPrepayment(booking, bookingPrepayment);

@@ -60,8 +60,9 @@ std::string bookingStatusText(const BookingRecord& booking) {
 
 std::string bookingPaymentSummary(const BookingRecord& booking) {
     std::vector<std::string> parts;
-    if (booking.total_price > 0) parts.push_back("сумма " + formatRublesExact(booking.total_price));
-    if (booking.prepayment_amount > 0) parts.push_back("предоплата " + formatRublesExact(booking.prepayment_amount));
+    if (booking.total_price.isPositive()) parts.push_back("сумма " + formatRublesExact(booking.total_price));
+    if (booking.prepayment_amount.isPositive())
+        parts.push_back("предоплата " + formatRublesExact(booking.prepayment_amount));
     if (!trimText(booking.payment_type).empty()) parts.push_back(paymentMethodShownLabel(booking.payment_type));
     if (!trimText(booking.payment_status).empty()) parts.push_back(paymentStatusLabel(booking.payment_status));
     return joinTexts(parts, " · ");

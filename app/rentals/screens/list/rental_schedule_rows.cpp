@@ -77,7 +77,7 @@ QString bookingBarHover(const BookingRecord& booking, const Instant& now) {
     const Instant start = bookingStartTime(booking).value_or(now);
     const Instant end = bookingEndTime(booking).value_or(start + bookingDuration(booking));
     return toQString("Бронь: " + who + "\n" + scheduleClockText(start) + " - " + scheduleClockText(end) + "\n") +
-           scheduleMoneyText(booking.total_price);
+           scheduleMoneyText(booking.total_price.roubles());
 }
 
 RentalScheduleBar::Look bookingBarLook(const BookingRecord& booking, const Instant& now) {

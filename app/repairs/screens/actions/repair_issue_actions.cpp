@@ -352,7 +352,7 @@ QCoro::Task<void> issueRepair(RepairShell* shell, RepairRecord repair, std::opti
     const std::optional<RentalPoint> point = shell->repairPoint(repair);
     if (!co_await shell->requireOpenShiftForAction(point, "выдать ремонт")) co_return;
     const std::optional<ClientRecord> client = shell->findRepairClient(repair);
-    const Money debt = client ? Money::fromRoubles(client->debt_balance) : Money();
+    const Money debt = client ? client->debt_balance : Money();
     const std::string clientId = client ? trimText(client->local_client_id.value_or("")) : std::string();
     const bool collectDebt = next && debt.isPositive() && !clientId.empty() && shell->canRecordClientDebtPayment();
     // A debt cannot be repaid from the balance it is owed to: refused before

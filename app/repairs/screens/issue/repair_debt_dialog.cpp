@@ -21,7 +21,7 @@ QCoro::Task<bool> showRepairDebtAtIssueDialog(QPointer<QWidget> parent, RepairRe
                                               std::string paymentLabel) {
     auto confirmed = std::make_shared<bool>(false);
     const Money outstanding = repairOutstandingAmount(repair);
-    const Money debt = Money::fromRoubles(client.debt_balance);
+    const Money debt = client.debt_balance;
     ActionDialogOptions options;
     options.width = 460;
     options.footerBuilder = [confirmed](DialogRebuild, DialogClose close) -> QWidget* {

@@ -217,7 +217,7 @@ QCoro::Task<void> ShellRepairEditor::showRepairIssueHistory(std::vector<RepairIs
 
 QCoro::Task<bool> ShellRepairEditor::confirmDebtRepaymentAtIssue(RepairRecord repair, ClientRecord client,
                                                                  std::string paymentLabel) {
-    if (!viewShown() || !isPositiveMoney(client.debt_balance)) co_return true;
+    if (!viewShown() || !client.debt_balance.isPositive()) co_return true;
     co_return co_await showRepairDebtAtIssueDialog(actionContext(), std::move(repair), std::move(client),
                                                    std::move(paymentLabel));
 }

@@ -1,7 +1,7 @@
 #include "reports/screens/cards/evening_report_card.h"
 
 #include "core/text/flexible_date.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "reports/screens/cards/report_control_list.h"
 #include "reports/screens/cards/report_status_chip.h"
 #include "reports/screens/cards/report_tiles.h"
@@ -18,12 +18,12 @@
 namespace nurv {
 namespace {
 
-QString eveningMoney(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
+QString eveningMoney(Money amount) { return QString::fromStdString(formatRublesExact(amount)); }
 
 }  // namespace
 
 bool reportNeedsAttention(const ReportSnapshot& r) {
-    return r.active_shifts > 0 || reportQueueCount(r) > 0 || r.repair_unpaid > 0 || r.parts_low > 0;
+    return r.active_shifts > 0 || reportQueueCount(r) > 0 || r.repair_unpaid.isPositive() || r.parts_low > 0;
 }
 
 std::vector<std::pair<QString, QString>> eveningReportCardRows(const ReportSnapshot& r) {
@@ -32,21 +32,22 @@ std::vector<std::pair<QString, QString>> eveningReportCardRows(const ReportSnaps
     add("Период", QString::fromStdString(r.period_title));
     // The day's income as the report's text and its «Доходы» give it.
     add("Выручка", eveningMoney(r.income_total));
-    add("Итог за период", eveningMoney(subtractMoney(r.income_total, r.expense_total)));
-    add("Движение наличных за период", eveningMoney(reportCashMovement(r).roubles()));
+    add("Итог за период", eveningMoney(r.income_total - r.expense_total));
+    add("Движение наличных за период", eveningMoney(reportCashMovement(r)));
     add("Текущий остаток наличных", eveningMoney(r.cash_closing_balance));
-    if (r.deposit_received > 0 || r.deposit_returned > 0 || r.deposit_forfeited > 0 || r.deposit_held > 0) {
+    if (r.deposit_received.isPositive() || r.deposit_returned.isPositive() || r.deposit_forfeited.isPositive() ||
+        r.deposit_held.isPositive()) {
         add("Залоги получено", eveningMoney(r.deposit_received));
         add("Залоги возвращено", eveningMoney(r.deposit_returned));
         add("Залоги удержано", eveningMoney(r.deposit_forfeited));
         add("Залоги сейчас на руках", eveningMoney(r.deposit_held));
     }
-    if (r.payroll_advance_total > 0) add("Авансы", eveningMoney(r.payroll_advance_total));
+    if (r.payroll_advance_total.isPositive()) add("Авансы", eveningMoney(r.payroll_advance_total));
     add("Прокат", eveningMoney(r.rental_revenue));
-    add("Сервис", eveningMoney(sumMoney({r.repair_paid, r.repair_unpaid})));
+    add("Сервис", eveningMoney(r.repair_paid + r.repair_unpaid));
     add("Услуги", eveningMoney(r.repair_service_paid));
     add("Запчасти", eveningMoney(r.repair_parts_paid));
-    if (r.shop_bike_sales > 0) add("Велосипеды магазина", eveningMoney(r.shop_bike_sales));
+    if (r.shop_bike_sales.isPositive()) add("Велосипеды магазина", eveningMoney(r.shop_bike_sales));
     add("Работа", QStringLiteral("прокат %1 · ремонт %2").arg(r.active_rentals).arg(r.open_repairs));
     add("Очередь", QStringLiteral("операции %1").arg(reportQueueCount(r)));
     add("Зарплата", eveningMoney(r.shift_salary_accrued));
@@ -64,7 +65,7 @@ std::vector<QString> eveningReportCardNotices(const ReportSnapshot& r) {
         notices.push_back(QStringLiteral("В очереди синхронизации: %1. Отчёт можно смотреть, но день лучше закрывать "
                                          "после синха.")
                               .arg(reportQueueCount(r)));
-    if (r.repair_unpaid > 0)
+    if (r.repair_unpaid.isPositive())
         notices.push_back(QStringLiteral("Неоплаченные ремонты: %1.").arg(eveningMoney(r.repair_unpaid)));
     if (r.parts_low > 0) notices.push_back(QStringLiteral("Низкие остатки запчастей: %1.").arg(r.parts_low));
     return notices;

@@ -17,14 +17,13 @@ std::int64_t reportQueueCount(const ReportSnapshot& report) {
 }
 
 Money reportCashMovement(const ReportSnapshot& r) {
-    return Money::fromKopecks(
-        MoneySum(r.cash_income_total).subtract(r.cash_expense_total).add(r.cash_movement_outside_revenue).kopecks());
+    return r.cash_income_total - r.cash_expense_total + r.cash_movement_outside_revenue;
 }
 
 std::vector<ReportControlCheck> reportControlChecks(const ReportSnapshot& r) {
     const bool queueFine = reportQueueCount(r) == 0;
     const bool stockFine = r.parts_low == 0;
-    const bool repairsFine = r.repair_unpaid <= 0;
+    const bool repairsFine = !r.repair_unpaid.isPositive();
     return {
         {QStringLiteral("queue"), queueFine,
          queueFine ? QStringLiteral("Очередь синхронизации пустая")

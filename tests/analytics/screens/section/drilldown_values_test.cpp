@@ -164,14 +164,14 @@ TEST(DrilldownFilters, ExpensesAreOperatingOnly) {
 
 TEST(DrilldownLines, OtherIncomeIsNeverNegative) {
     ReportSnapshot s;
-    s.income_total = 1000;
-    s.rental_revenue = 800;
-    s.repair_paid = 150;
-    s.deposit_forfeited = 100;
+    s.income_total = Money::fromRoubles(1000);
+    s.rental_revenue = Money::fromRoubles(800);
+    s.repair_paid = Money::fromRoubles(150);
+    s.deposit_forfeited = Money::fromRoubles(100);
     EXPECT_DOUBLE_EQ(drilldownRevenueLines(s).back().second, 0);
-    s.income_total = 1200;
+    s.income_total = Money::fromRoubles(1200);
     EXPECT_DOUBLE_EQ(drilldownRevenueLines(s).back().second, 150);
-    s.expense_total = 1500;
+    s.expense_total = Money::fromRoubles(1500);
     EXPECT_DOUBLE_EQ(drilldownResultLines(s)[1].second, -300);
 }
 
@@ -179,11 +179,11 @@ TEST(DrilldownLines, OtherIncomeIsNeverNegative) {
 // drill-down as in the composition card, not other income.
 TEST(DrilldownLines, ARepairsPrepaymentIsRepairMoneyAsTheCompositionCardShowsIt) {
     ReportSnapshot s;
-    s.income_total = 1000;
-    s.rental_revenue = 500;
-    s.repair_paid = 300;
-    s.repair_service_paid = 320;  // 300 of the paid repair, 20 prepaid on one not paid
-    s.repair_parts_paid = 30;
+    s.income_total = Money::fromRoubles(1000);
+    s.rental_revenue = Money::fromRoubles(500);
+    s.repair_paid = Money::fromRoubles(300);
+    s.repair_service_paid = Money::fromRoubles(320);  // 300 of the paid repair, 20 prepaid on one not paid
+    s.repair_parts_paid = Money::fromRoubles(30);
     const std::vector<MetricLine> lines = drilldownRevenueLines(s);
     std::map<std::string, std::int64_t> card;
     for (const RevenueCompositionLine& line : revenueCompositionLines(s)) card[line.name] = line.kopecks;
@@ -191,8 +191,8 @@ TEST(DrilldownLines, ARepairsPrepaymentIsRepairMoneyAsTheCompositionCardShowsIt)
     EXPECT_EQ(moneyToKopecks(lines.back().second), card["Прочие доходы"]);
     EXPECT_EQ(moneyToKopecks(lines.back().second), 15000);
     // Without a split of the repairs, their prices.
-    s.repair_service_paid = 0;
-    s.repair_parts_paid = 0;
+    s.repair_service_paid = Money::fromRoubles(0);
+    s.repair_parts_paid = Money::fromRoubles(0);
     EXPECT_DOUBLE_EQ(drilldownRevenueLines(s)[1].second, 300);
 }
 
@@ -211,15 +211,15 @@ TEST(DrilldownContent, RevenueWithoutRowsSaysSo) {
 
 TEST(PointComparison, TotalFirstThenByProfitAndTheAverageCheck) {
     ReportSnapshot all;
-    all.income_total = 1;
+    all.income_total = Money::fromRoubles(1);
     ReportSnapshot low;
-    low.income_total = 100;
+    low.income_total = Money::fromRoubles(100);
     ReportSnapshot high;
-    high.income_total = 14000;
+    high.income_total = Money::fromRoubles(14000);
     high.rental_count = 10;
-    high.rental_revenue = 10000;
+    high.rental_revenue = Money::fromRoubles(10000);
     high.paid_repair_count = 2;
-    high.repair_paid = 4000;
+    high.repair_paid = Money::fromRoubles(4000);
     const std::vector<PointComparisonRow> rows = pointComparisonRows(
         all, {{RentalPoint{1, "Вокзал", std::nullopt}, low}, {RentalPoint{2, "Парк", std::nullopt}, high}});
     ASSERT_EQ(rows.size(), 3u);

@@ -9,8 +9,8 @@ namespace {
 
 ReportSnapshot balanced(double income) {
     ReportSnapshot s;
-    s.income_total = income;
-    s.cash_income_total = income;
+    s.income_total = Money::fromRoubles(income);
+    s.cash_income_total = Money::fromRoubles(income);
     return s;
 }
 
@@ -45,8 +45,8 @@ TEST(PeriodComparison, ChangeTextsAndTones) {
 
 TEST(PeriodComparison, SixMetricsInOrder) {
     ReportSnapshot c;
-    c.income_total = 10;
-    c.expense_total = 4;
+    c.income_total = Money::fromRoubles(10);
+    c.expense_total = Money::fromRoubles(4);
     c.clients_added = 3;
     const std::vector<ComparisonMetric> metrics = comparisonMetrics(c, ReportSnapshot{});
     ASSERT_EQ(metrics.size(), 6u);
@@ -77,33 +77,33 @@ TEST(DeviationAlerts, RevenueDropAtEightyPercent) {
 
 TEST(DeviationAlerts, ExpensesAboveSeventyPercent) {
     ReportSnapshot s = balanced(1000);
-    s.expense_total = 700;
+    s.expense_total = Money::fromRoubles(700);
     EXPECT_TRUE(alertTexts(s, nullptr).empty());
-    s.expense_total = 700.5;
+    s.expense_total = Money::fromRoubles(700.5);
     EXPECT_EQ(alertTexts(s, nullptr), std::vector<std::string>{"Расходы превышают 70% выручки."});
     // Exactly 70 % in kopecks, where 0.7 × 1300 as doubles lies below 910.
     ReportSnapshot exact = balanced(1300);
-    exact.expense_total = 910;
+    exact.expense_total = Money::fromRoubles(910);
     EXPECT_TRUE(alertTexts(exact, nullptr).empty());
-    exact.expense_total = 910.01;
+    exact.expense_total = Money::fromRoubles(910.01);
     EXPECT_EQ(alertTexts(exact, nullptr), std::vector<std::string>{"Расходы превышают 70% выручки."});
     ReportSnapshot none = balanced(0);
-    none.expense_total = 5000;
+    none.expense_total = Money::fromRoubles(5000);
     EXPECT_TRUE(alertTexts(none, nullptr).empty());
 }
 
 TEST(DeviationAlerts, PaymentMethodGapAboveOneRouble) {
     ReportSnapshot s = balanced(1000);
-    s.cash_income_total = 999;
+    s.cash_income_total = Money::fromRoubles(999);
     EXPECT_TRUE(alertTexts(s, nullptr).empty());
-    s.cash_income_total = 998.99;
+    s.cash_income_total = Money::fromRoubles(998.99);
     EXPECT_EQ(alertTexts(s, nullptr), std::vector<std::string>{"Сумма способов оплаты отличается от общей выручки на "
                                                                "1,01\u00a0₽."});
 }
 
 TEST(DeviationAlerts, RepairsAndSyncInOrder) {
     ReportSnapshot s = balanced(0);
-    s.repair_unpaid = 2500;
+    s.repair_unpaid = Money::fromRoubles(2500);
     s.overdue_repair_count = 2;
     s.failed_operations = 3;
     const std::vector<DeviationAlert> alerts = deviationAlerts(s, nullptr);

@@ -72,10 +72,10 @@ TEST(AnalyticsMoneyFigures, ProfitOtherIncomeAndTheAverageCheckAreExact) {
     };
     for (const auto& c : cases) {
         ReportSnapshot s;
-        s.income_total = c.income;
-        s.expense_total = c.expense;
-        s.rental_revenue = c.rentals;
-        s.repair_paid = c.repairs;
+        s.income_total = Money::fromRoubles(c.income);
+        s.expense_total = Money::fromRoubles(c.expense);
+        s.rental_revenue = Money::fromRoubles(c.rentals);
+        s.repair_paid = Money::fromRoubles(c.repairs);
         s.rental_count = c.checks;
         EXPECT_EQ(drilldownResultLines(s)[1].second, c.profit) << c.income;
         EXPECT_EQ(drilldownRevenueLines(s).back().second, c.other) << c.income;

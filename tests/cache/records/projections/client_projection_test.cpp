@@ -66,14 +66,14 @@ TEST(ClientProjectionTest, FieldsWithFallbackKeysFlagsAndAmounts) {
                                                                {"registration_point_id", 3},
                                                                {"created_at", "2024-05-01T10:00:00Z"},
                                                                {"local_state", "pending"}}),
-                                                    420.0);
+                                                    Money::fromRoubles(420.0));
     EXPECT_EQ(client.passport, "паспорт 1234");
     EXPECT_EQ(client.address, "постоянный");
     EXPECT_TRUE(client.has_card);
     EXPECT_FALSE(client.is_blacklisted);
-    EXPECT_EQ(client.balance, 150.5);
-    EXPECT_EQ(client.bonus_balance, 20.0);
-    EXPECT_EQ(client.debt_balance, 420.0);
+    EXPECT_EQ(client.balance.roubles(), 150.5);
+    EXPECT_EQ(client.bonus_balance.roubles(), 20.0);
+    EXPECT_EQ(client.debt_balance, Money::fromRoubles(420.0));
     EXPECT_EQ(client.registration_point_id, "3");
     EXPECT_EQ(client.created_at, "2024-05-01T10:00:00Z");
     EXPECT_EQ(client.local_state, "pending");
@@ -85,7 +85,7 @@ TEST(ClientProjectionTest, FieldsWithFallbackKeysFlagsAndAmounts) {
     EXPECT_EQ(keyed.passport, "4510");
     EXPECT_EQ(keyed.address, "");
     EXPECT_FALSE(keyed.has_card);
-    EXPECT_EQ(keyed.debt_balance, 0.0);
+    EXPECT_EQ(keyed.debt_balance.roubles(), 0.0);
 }
 
 TEST(ClientProjectionTest, IdIsTheEntityNumberSoReferencesAgree) {

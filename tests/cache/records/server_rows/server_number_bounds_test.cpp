@@ -85,10 +85,10 @@ TEST(ServerNumberBoundsTest, ABookingsSnapshotKopecksAddWithoutOverflow) {
                                                     boundsRow("booking_items", "bi-2", snapshot),
                                                     boundsRow("booking_items", "bi-3", snapshot)};
         const BookingRecord b = projectCachedBooking(booking, &items.front(), {}, {}, {}, {}, items);
-        EXPECT_TRUE(std::isfinite(b.total_price)) << number.dump();
+        EXPECT_TRUE(std::isfinite(b.total_price.roubles())) << number.dump();
         const std::int64_t one = readRoundedWholeNumber(number);
         // The sum of three is at least as far from zero as one of them.
-        EXPECT_GE(std::fabs(b.total_price), std::fabs(static_cast<double>(one) / 100.0)) << number.dump();
+        EXPECT_GE(std::fabs(b.total_price.roubles()), std::fabs(static_cast<double>(one) / 100.0)) << number.dump();
     }
 }
 

@@ -88,8 +88,8 @@ TEST(ServerRentalRowsTest, BookingSecondKeysStandInForAbsentFirstKeys) {
     EXPECT_EQ(b.customer_name, "Анна");
     EXPECT_EQ(b.customer_phone, "+7 900");
     EXPECT_EQ(b.inventory_category, "Горные");
-    EXPECT_EQ(b.total_price, 900.5);
-    EXPECT_EQ(b.prepayment_amount, 100.0);
+    EXPECT_EQ(b.total_price.roubles(), 900.5);
+    EXPECT_EQ(b.prepayment_amount.roubles(), 100.0);
 
     const BookingRecord own = parseBookingRow(Json{{"id", 2},
                                                    {"booking_id", 3},
@@ -103,7 +103,7 @@ TEST(ServerRentalRowsTest, BookingSecondKeysStandInForAbsentFirstKeys) {
     EXPECT_EQ(own.customer_name, "Олег");
     EXPECT_EQ(own.customer_phone, "");
     EXPECT_EQ(own.inventory_category, "A");
-    EXPECT_EQ(own.total_price, 0.0);
+    EXPECT_EQ(own.total_price.roubles(), 0.0);
 }
 
 TEST(ServerRentalRowsTest, BookingIdsAndDefaults) {

@@ -162,9 +162,9 @@ TEST(ServerRepairRowsTest, ClientRowFields) {
     EXPECT_EQ(c.passport, "4510");
     EXPECT_EQ(c.address, std::nullopt);
     EXPECT_EQ(c.registration_point_id, "3");
-    EXPECT_EQ(c.balance, 100.5);
-    EXPECT_EQ(c.bonus_balance, 0.0);
-    EXPECT_EQ(c.debt_balance, 20.0);
+    EXPECT_EQ(c.balance.roubles(), 100.5);
+    EXPECT_EQ(c.bonus_balance.roubles(), 0.0);
+    EXPECT_EQ(c.debt_balance.roubles(), 20.0);
     EXPECT_EQ(c.blacklist_reason, "долг");
     EXPECT_EQ(c.local_client_id, "cl-1");
     EXPECT_EQ(c.local_state, "pending_create");

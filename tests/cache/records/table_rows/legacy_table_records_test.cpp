@@ -123,8 +123,8 @@ TEST(LegacyTableRecordsTest, BookingRowReadsMixedStorageClasses) {
     EXPECT_EQ(a.hours, 2);
     EXPECT_EQ(a.days, 3);
     EXPECT_TRUE(a.has_card);  // the booking flag knows the Russian word
-    EXPECT_EQ(a.total_price, 1500.5);
-    EXPECT_EQ(a.prepayment_amount, 200.0);
+    EXPECT_EQ(a.total_price.roubles(), 1500.5);
+    EXPECT_EQ(a.prepayment_amount.roubles(), 200.0);
     EXPECT_EQ(a.customer_name, "Анна");
     EXPECT_EQ(a.local_booking_id, "local:b1");
 
@@ -134,8 +134,8 @@ TEST(LegacyTableRecordsTest, BookingRowReadsMixedStorageClasses) {
     EXPECT_EQ(b.hours, 1);
     EXPECT_EQ(b.days, 1);
     EXPECT_FALSE(b.has_card);
-    EXPECT_EQ(b.total_price, 99.9);
-    EXPECT_EQ(b.prepayment_amount, 0.0);
+    EXPECT_EQ(b.total_price.roubles(), 99.9);
+    EXPECT_EQ(b.prepayment_amount.roubles(), 0.0);
     EXPECT_EQ(b.customer_name, "");
     EXPECT_EQ(b.local_booking_id, std::nullopt);
 
@@ -186,10 +186,10 @@ TEST(LegacyTableRecordsTest, MainSchemaRowsOfEveryKindMapIntoRecords) {
     EXPECT_EQ(bookings[0].point_id, 0);
     EXPECT_EQ(bookings[0].days, 2);
     EXPECT_TRUE(bookings[0].has_card);
-    EXPECT_EQ(bookings[0].total_price, 12.5);
+    EXPECT_EQ(bookings[0].total_price.roubles(), 12.5);
     EXPECT_EQ(bookings[1].point_id, 4);
     EXPECT_EQ(bookings[1].days, 1);
-    EXPECT_EQ(bookings[1].total_price, 700.0);
+    EXPECT_EQ(bookings[1].total_price.roubles(), 700.0);
 }
 
 }  // namespace

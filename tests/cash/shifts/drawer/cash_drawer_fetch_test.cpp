@@ -84,7 +84,7 @@ TEST_F(CashDrawerFetchTest, AFetchStoresTheServersDrawerWithItsSetting) {
     answer["setting"] = {{"id", " set-1 "}, {"revision", 4}, {"key", "cash_drawer_state:x"}};
     server.route("GET", kFetchPath, FakeResponse::json(200, answer));
     const CashDrawerSnapshot snapshot = fetch();
-    EXPECT_DOUBLE_EQ(snapshot.current_amount, 1500.5);
+    EXPECT_DOUBLE_EQ(snapshot.current_amount.roubles(), 1500.5);
     EXPECT_EQ(snapshot.optimistic_operation_id, std::nullopt);
     ASSERT_EQ(gets(), 1U);
     EXPECT_EQ(server.requests()[0].header("x-device-id"), "device-1");
@@ -104,8 +104,8 @@ TEST_F(CashDrawerFetchTest, TwoFetchesOfAPointSendOneRequest) {
     ASSERT_TRUE(testing::spinUntil([&] { return gets() == 1; }));
     clock.advance(std::chrono::seconds(2));
     ASSERT_TRUE(testing::spinUntil([&] { return first.done() && second.done(); }));
-    EXPECT_DOUBLE_EQ(first.result().current_amount, 100);
-    EXPECT_DOUBLE_EQ(second.result().current_amount, 100);
+    EXPECT_DOUBLE_EQ(first.result().current_amount.roubles(), 100);
+    EXPECT_DOUBLE_EQ(second.result().current_amount.roubles(), 100);
     EXPECT_EQ(gets(), 1U);
 }
 
@@ -121,7 +121,7 @@ TEST_F(CashDrawerFetchTest, AForcedFetchWaitsForTheRunningOneAndSendsOne) {
     EXPECT_FALSE(forced.done());
     clock.advance(std::chrono::seconds(2));
     ASSERT_TRUE(testing::spinUntil([&] { return forced.done(); }));
-    EXPECT_DOUBLE_EQ(forced.result().current_amount, 100);
+    EXPECT_DOUBLE_EQ(forced.result().current_amount.roubles(), 100);
     EXPECT_EQ(gets(), 2U);
 }
 
@@ -129,22 +129,22 @@ TEST_F(CashDrawerFetchTest, AStoredNewerVersionBeatsTheFetchedOne) {
     server.route("GET", kFetchPath, FakeResponse::json(200, drawerAnswer(12, 700)));
     fetch();
     server.route("GET", kFetchPath, FakeResponse::json(200, drawerAnswer(11, 900)));
-    EXPECT_DOUBLE_EQ(fetch().current_amount, 700);
+    EXPECT_DOUBLE_EQ(fetch().current_amount.roubles(), 700);
     EXPECT_EQ(Json::parse(storedValue()).at("drawer_version"), 12);
     EXPECT_EQ(Json::parse(storedValue()).at("current_amount"), 700.0);
     // The same version observed at the same time: the fetched one is stored.
     server.route("GET", kFetchPath, FakeResponse::json(200, drawerAnswer(12, 750)));
-    EXPECT_DOUBLE_EQ(fetch().current_amount, 750);
+    EXPECT_DOUBLE_EQ(fetch().current_amount.roubles(), 750);
     EXPECT_EQ(Json::parse(storedValue()).at("current_amount"), 750.0);
     // The same version observed earlier: the stored one stays.
     server.route("GET", kFetchPath, FakeResponse::json(200, drawerAnswer(12, 10, "2026-01-01T09:00:00.000Z")));
-    EXPECT_DOUBLE_EQ(fetch().current_amount, 750);
+    EXPECT_DOUBLE_EQ(fetch().current_amount.roubles(), 750);
 }
 
 TEST_F(CashDrawerFetchTest, APendingOptimisticSnapshotStays) {
     server.route("GET", kFetchPath, FakeResponse::json(200, drawerAnswer(3, 100)));
     CashDrawerSnapshot optimistic = fetch();
-    optimistic.current_amount = 1234;
+    optimistic.current_amount = Money::fromRoubles(1234);
     saveAuthoritativeDrawerSnapshot(db(), optimistic, std::string(kFetchOperation));
     putEvent("e-1", "business_operations", kFetchOperation,
              {{"kind", "cash_drawer_adjustment"}, {"point_id", kFetchPoint}}, "Pending", 1);
@@ -152,13 +152,13 @@ TEST_F(CashDrawerFetchTest, APendingOptimisticSnapshotStays) {
     answer["setting"] = {{"id", "set-2"}};
     server.route("GET", kFetchPath, FakeResponse::json(200, answer));
     const CashDrawerSnapshot kept = fetch(true);
-    EXPECT_DOUBLE_EQ(kept.current_amount, 1234);
+    EXPECT_DOUBLE_EQ(kept.current_amount.roubles(), 1234);
     EXPECT_EQ(kept.optimistic_operation_id, kFetchOperation);
     EXPECT_EQ(Json::parse(storedValue()).at("optimistic_operation_id"), kFetchOperation);
     EXPECT_TRUE(db().queryValue("SELECT entity_id FROM next_entity_cache WHERE entity_id = 'set-2'").is_null());
     // Once applied, the next fetch replaces it.
     db().execute("UPDATE next_outbox_events SET status = 'Applied'");
-    EXPECT_DOUBLE_EQ(fetch().current_amount, 900);
+    EXPECT_DOUBLE_EQ(fetch().current_amount.roubles(), 900);
     EXPECT_TRUE(hasCompleteAuthoritativeSnapshot(db(), kFetchPoint));
 }
 
@@ -222,8 +222,8 @@ TEST_F(CashDrawerFetchTest, EachAnswerFieldIsReadOnItsOwnAndOnlyTheStateAndPoint
     CashDrawerSnapshot read = parseCashDrawerSnapshot(answer, "p-1");
     EXPECT_EQ(read.point_id, "p-1");
     EXPECT_FALSE(read.initialized);
-    EXPECT_DOUBLE_EQ(read.opening_amount, 200.25);
-    EXPECT_DOUBLE_EQ(read.current_amount, 1500.5);
+    EXPECT_DOUBLE_EQ(read.opening_amount.roubles(), 200.25);
+    EXPECT_DOUBLE_EQ(read.current_amount.roubles(), 1500.5);
     EXPECT_EQ(read.drawer_version, std::optional<std::int64_t>(7));
     EXPECT_EQ(read.drawer_hash, std::optional<std::string>("h"));
     ASSERT_TRUE(read.observed_at.has_value());
@@ -239,7 +239,7 @@ TEST_F(CashDrawerFetchTest, EachAnswerFieldIsReadOnItsOwnAndOnlyTheStateAndPoint
     answer["open_shift_id"] = "   ";
     read = parseCashDrawerSnapshot(answer, "p-1");
     EXPECT_FALSE(read.initialized);
-    EXPECT_DOUBLE_EQ(read.current_amount, 0);
+    EXPECT_DOUBLE_EQ(read.current_amount.roubles(), 0);
     EXPECT_FALSE(read.drawer_version.has_value());
     EXPECT_FALSE(read.observed_at.has_value());
     EXPECT_FALSE(read.open_shift_id.has_value());

@@ -64,10 +64,10 @@ TEST(CashDrawerStoredForm, LenientReadingTable) {
         }
     }
     EXPECT_DOUBLE_EQ(decodeStoredCashDrawerSnapshot(storedDrawer({{"current_amount", "1500,50"}}).dump(), kWritesPoint)
-                         ->current_amount,
+                         ->current_amount.roubles(),
                      1500.5);
     EXPECT_DOUBLE_EQ(decodeStoredCashDrawerSnapshot(storedDrawer({{"current_amount", "1 500"}}).dump(), kWritesPoint)
-                         ->current_amount,
+                         ->current_amount.roubles(),
                      0);
     EXPECT_EQ(decodeJsonObjectOrEmpty(std::nullopt), Json::object());
     EXPECT_EQ(decodeJsonObjectOrEmpty(std::string("\"text\"")), Json::object());

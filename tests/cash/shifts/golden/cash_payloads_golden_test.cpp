@@ -17,6 +17,7 @@
 #include "cash/shifts/writes/legacy_income_record.h"
 #include "cash/shifts/writes/record_cash_operation.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 
 #include <gtest/gtest.h>
 
@@ -203,8 +204,8 @@ TEST_F(CashPayloadsGoldenTest, TheShiftAndCorrectionPayloadsAreTheRecordedOnesBy
         clock.advance(std::chrono::seconds(1));
 
         const CashDrawerSnapshot drawer = *readCashDrawerSnapshotCache(db(), kIntentPoint);
-        labels << "drawer " << jsonTextForm(drawer.current_amount) << " " << jsonTextForm(drawer.opening_amount)
-               << "\n";
+        labels << "drawer " << jsonTextForm(moneyJsonReal(drawer.current_amount)) << " "
+               << jsonTextForm(moneyJsonReal(drawer.opening_amount)) << "\n";
         CashShiftCloseInput close;
         close.decision = "discrepancy";
         close.drawer = drawer;

@@ -211,9 +211,9 @@ TEST(CashRowRecords, TotalsAddKopecks) {
     expense.amount = 1.005;
     expense.category = "Хоз";
     const CashTotals totals = computeCashTotals({expense}, incomes);
-    EXPECT_EQ(totals.income_total, 1.0);
-    EXPECT_EQ(totals.cash_income_total, 1.0);
-    EXPECT_EQ(totals.expense_total, 1.01);
+    EXPECT_EQ(totals.income_total.roubles(), 1.0);
+    EXPECT_EQ(totals.cash_income_total.roubles(), 1.0);
+    EXPECT_EQ(totals.expense_total.roubles(), 1.01);
     EXPECT_EQ(cashAmountKopecks(-2.675), -268);
     EXPECT_EQ(cashAmountKopecks(std::numeric_limits<double>::infinity()), 0);
 }

@@ -44,8 +44,8 @@ CashDrawerSnapshot scopedDrawer(const std::string& point, double opening, double
     CashDrawerSnapshot drawer;
     drawer.point_id = point;
     drawer.initialized = true;
-    drawer.opening_amount = opening;
-    drawer.current_amount = current;
+    drawer.opening_amount = Money::fromRoubles(opening);
+    drawer.current_amount = Money::fromRoubles(current);
     if (!openShift.empty()) drawer.open_shift_id = openShift;
     return drawer;
 }
@@ -118,11 +118,11 @@ TEST_F(ScopedCashDataTest, LocalDrawerExpectsOpeningPlusCashInMinusCashOut) {
     EXPECT_EQ(bundle.current_shift->local_shift_id, "shift-a");
     // The card income leaves the drawer alone; the encashment lowers it.
     EXPECT_DOUBLE_EQ(bundle.current_shift->cash_expected, 1000 + 500 - 120 - 200);
-    EXPECT_DOUBLE_EQ(bundle.current_shift_cash_income, 500);
-    EXPECT_DOUBLE_EQ(bundle.current_shift_cash_expense, 320);
-    EXPECT_DOUBLE_EQ(bundle.current_shift_encashment, 200);
-    EXPECT_DOUBLE_EQ(bundle.income_total, 800);
-    EXPECT_DOUBLE_EQ(bundle.expense_total, 120);
+    EXPECT_DOUBLE_EQ(bundle.current_shift_cash_income.roubles(), 500);
+    EXPECT_DOUBLE_EQ(bundle.current_shift_cash_expense.roubles(), 320);
+    EXPECT_DOUBLE_EQ(bundle.current_shift_encashment.roubles(), 200);
+    EXPECT_DOUBLE_EQ(bundle.income_total.roubles(), 800);
+    EXPECT_DOUBLE_EQ(bundle.expense_total.roubles(), 120);
     EXPECT_EQ(bundle.drawer.point_id, kScopedPointA);
 }
 
@@ -200,8 +200,8 @@ TEST_F(ScopedCashDataTest, RowsWithCollidingNumericIdsStayTwoRows) {
     ASSERT_EQ(bundle.incomes.size(), 2U);
     EXPECT_EQ(bundle.incomes[0].id, bundle.incomes[1].id);
     EXPECT_NE(bundle.incomes[0].local_income_id, bundle.incomes[1].local_income_id);
-    EXPECT_EQ(bundle.income_total, 30);
-    EXPECT_EQ(bundle.current_shift_cash_income, 30);
+    EXPECT_EQ(bundle.income_total.roubles(), 30);
+    EXPECT_EQ(bundle.current_shift_cash_income.roubles(), 30);
 }
 
 // Three cash incomes of 0.1 are 0.3 exactly in every sum, not the binary
@@ -214,10 +214,10 @@ TEST_F(ScopedCashDataTest, SumsAreKopeckExact) {
     options.point = kScopedRentalA;
     options.serverDrawer = false;
     const CashListBundle bundle = load(options);
-    EXPECT_EQ(bundle.income_total, 0.3);
-    EXPECT_EQ(bundle.cash_income_total, 0.3);
-    EXPECT_EQ(bundle.balance, 0.0);
-    EXPECT_EQ(bundle.current_shift_cash_income, 0.3);
+    EXPECT_EQ(bundle.income_total.roubles(), 0.3);
+    EXPECT_EQ(bundle.cash_income_total.roubles(), 0.3);
+    EXPECT_EQ(bundle.balance.roubles(), 0.0);
+    EXPECT_EQ(bundle.current_shift_cash_income.roubles(), 0.3);
     ASSERT_TRUE(bundle.current_shift.has_value());
     EXPECT_EQ(bundle.current_shift->cash_expected, 0.7);
 }
@@ -252,7 +252,7 @@ TEST_F(ScopedCashDataTest, ADatedLoadStillListsTheShiftOpenedBeforeIt) {
     EXPECT_DOUBLE_EQ(bundle.current_shift->cash_expected, 180);
     EXPECT_EQ(bundle.incomes.size(), 1U);
     // The sums cover every row of the shift, not only the period's.
-    EXPECT_DOUBLE_EQ(bundle.current_shift_cash_income, 80);
+    EXPECT_DOUBLE_EQ(bundle.current_shift_cash_income.roubles(), 80);
     EXPECT_EQ(fetcher.fetched, (std::vector<std::string>{kScopedPointA}));
 }
 
@@ -262,8 +262,8 @@ TEST_F(ScopedCashDataTest, AllPointsOnTheServerSumTheDrawers) {
     const CashListBundle bundle = load(ScopedCashDataOptions{});
     EXPECT_EQ(bundle.drawer.point_id, "");
     EXPECT_TRUE(bundle.drawer.initialized);
-    EXPECT_DOUBLE_EQ(bundle.drawer.opening_amount, 150);
-    EXPECT_DOUBLE_EQ(bundle.drawer.current_amount, 325);
+    EXPECT_DOUBLE_EQ(bundle.drawer.opening_amount.roubles(), 150);
+    EXPECT_DOUBLE_EQ(bundle.drawer.current_amount.roubles(), 325);
 }
 
 TEST_F(ScopedCashDataTest, TheActiveShiftFollowsTheDrawerEmployeeAndOpener) {
@@ -310,7 +310,7 @@ TEST_F(ScopedCashDataTest, WithoutTheDrawerNothingIsReadOrRecomputed) {
     EXPECT_FALSE(bundle.drawer.initialized);
     ASSERT_TRUE(bundle.current_shift.has_value());
     EXPECT_DOUBLE_EQ(bundle.current_shift->cash_expected, 77);
-    EXPECT_DOUBLE_EQ(bundle.current_shift_cash_income, 0);
+    EXPECT_DOUBLE_EQ(bundle.current_shift_cash_income.roubles(), 0);
 }
 
 TEST_F(ScopedCashDataTest, ADatedLocalDrawerCountsTheRowsOutsideThePeriodAsTheUndatedLoadDoes) {
@@ -342,15 +342,16 @@ TEST_F(ScopedCashDataTest, ADatedLocalDrawerCountsTheRowsOutsideThePeriodAsTheUn
         const CashListBundle month = load(dated);
         // The drawer and the shift's sums count every row of the point since
         // the reset, whichever period the lists show.
-        EXPECT_DOUBLE_EQ(month.drawer.current_amount, 1000 + 300 + 500 - 100 - 40) << c.name;
-        EXPECT_DOUBLE_EQ(month.drawer.current_amount, whole.drawer.current_amount) << c.name;
+        EXPECT_DOUBLE_EQ(month.drawer.current_amount.roubles(), 1000 + 300 + 500 - 100 - 40) << c.name;
+        EXPECT_DOUBLE_EQ(month.drawer.current_amount.roubles(), whole.drawer.current_amount.roubles()) << c.name;
         ASSERT_TRUE(month.current_shift.has_value()) << c.name;
         ASSERT_TRUE(whole.current_shift.has_value()) << c.name;
         EXPECT_DOUBLE_EQ(month.current_shift->cash_expected, 200 + 300 + 500 - 100 - 40) << c.name;
         EXPECT_DOUBLE_EQ(month.current_shift->cash_expected, whole.current_shift->cash_expected) << c.name;
-        EXPECT_DOUBLE_EQ(month.current_shift_cash_income, 800) << c.name;
-        EXPECT_DOUBLE_EQ(month.current_shift_cash_expense, whole.current_shift_cash_expense) << c.name;
-        EXPECT_DOUBLE_EQ(month.current_shift_encashment, 40) << c.name;
+        EXPECT_DOUBLE_EQ(month.current_shift_cash_income.roubles(), 800) << c.name;
+        EXPECT_DOUBLE_EQ(month.current_shift_cash_expense.roubles(), whole.current_shift_cash_expense.roubles())
+            << c.name;
+        EXPECT_DOUBLE_EQ(month.current_shift_encashment.roubles(), 40) << c.name;
         EXPECT_EQ(month.incomes.size(), c.periodIncomes) << c.name;
     }
 }
@@ -406,7 +407,7 @@ TEST_F(CashPeriodBundleTest, TheBundleIsBuiltFromTheFirstPagesRows) {
     EXPECT_EQ(bundle.operations.items.size(), 50U);
     EXPECT_TRUE(bundle.operations.hasMore);
     EXPECT_EQ(bundle.data.incomes.size(), 50U);
-    EXPECT_DOUBLE_EQ(bundle.data.income_total, 50);
+    EXPECT_DOUBLE_EQ(bundle.data.income_total.roubles(), 50);
     EXPECT_FALSE(bundle.shifts.hasMore);
 }
 
@@ -528,10 +529,10 @@ TEST_F(ScopedCashRefreshTest, PublishesTodayAllPointsAndThePeriodTogether) {
     const ScopedCashResult& result = shell.published[0];
     EXPECT_EQ(shell.steps, (std::vector<std::string>{"generation", "rejected", "settings"}));
     EXPECT_EQ(rejectedApplied, 0);  // the shell applied it once, the loads do not again
-    EXPECT_DOUBLE_EQ(result.today.income_total, 10);
-    EXPECT_DOUBLE_EQ(result.todayAllPoints.income_total, 17);
-    EXPECT_DOUBLE_EQ(result.todayAllPoints.drawer.current_amount, 120);
-    EXPECT_DOUBLE_EQ(result.period.data.income_total, 15);
+    EXPECT_DOUBLE_EQ(result.today.income_total.roubles(), 10);
+    EXPECT_DOUBLE_EQ(result.todayAllPoints.income_total.roubles(), 17);
+    EXPECT_DOUBLE_EQ(result.todayAllPoints.drawer.current_amount.roubles(), 120);
+    EXPECT_DOUBLE_EQ(result.period.data.income_total.roubles(), 15);
     EXPECT_EQ(result.period.operations.items.size(), 2U);
     EXPECT_EQ(result.bounds.from, shell.period.from);
 }
@@ -541,7 +542,7 @@ TEST_F(ScopedCashRefreshTest, WithoutAllPointsAccessTheDayIsReadOnce) {
     shell.allPoints = false;
     refresh();
     ASSERT_EQ(shell.published.size(), 1U);
-    EXPECT_DOUBLE_EQ(shell.published[0].todayAllPoints.income_total, 10);
+    EXPECT_DOUBLE_EQ(shell.published[0].todayAllPoints.income_total.roubles(), 10);
     EXPECT_EQ(fetcher.fetched, (std::vector<std::string>{kScopedPointA, kScopedPointA}));
 }
 

@@ -138,7 +138,7 @@ TEST_F(CashDrawerAdjustmentTest, AShortageOf150_50IsBookedAsTheEmployeesDebt) {
     // The optimistic drawer holds the counted amount and is not complete.
     const std::optional<CashDrawerSnapshot> drawer = readCashDrawerSnapshotCache(db(), kIntentPoint);
     ASSERT_TRUE(drawer.has_value());
-    EXPECT_DOUBLE_EQ(drawer->current_amount, 849.5);
+    EXPECT_DOUBLE_EQ(drawer->current_amount.roubles(), 849.5);
     EXPECT_EQ(drawer->optimistic_operation_id.value_or(""), intentOperationId(1));
     EXPECT_EQ(drawer->drawer_version.value_or(-1), 12);
     EXPECT_FALSE(hasCompleteAuthoritativeSnapshot(db(), kIntentPoint));
@@ -318,7 +318,7 @@ TEST_F(CashDrawerAdjustmentTest, NoChangeSettlesARecordedDiscrepancyAsItStands) 
     EXPECT_EQ(intent().value("summary", ""), "Расхождение принято как есть · Центр");
     const std::optional<CashDrawerSnapshot> stored = readCashDrawerSnapshotCache(db(), kIntentPoint);
     ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(stored->current_amount, 1000);
+    EXPECT_EQ(stored->current_amount.roubles(), 1000);
 }
 
 TEST(CashDrawerAdjustmentRules, TheResponsibleEmployeesPointAndTheRoundedDifference) {

@@ -60,8 +60,8 @@ CashDrawerSnapshot serverDrawerOf(int n) {
     CashDrawerSnapshot snapshot;
     snapshot.point_id = crashPoint(n).external_id.value();
     snapshot.initialized = true;
-    snapshot.opening_amount = openingOf(n);
-    snapshot.current_amount = openingOf(n);
+    snapshot.opening_amount = Money::fromRoubles(openingOf(n));
+    snapshot.current_amount = Money::fromRoubles(openingOf(n));
     snapshot.drawer_version = 7;
     snapshot.drawer_hash = std::string(64, 'c');
     snapshot.observed_at = Instant::fromMillisSinceEpoch(1767225600000);
@@ -75,7 +75,7 @@ CashShiftCloseInput closeOf(int n, const CashDrawerSnapshot& drawer) {
     close.employee = crashEmployee();
     close.at = *Instant::parseIso8601("2026-01-01T20:00:00Z");
     close.operationId = crashId("c2c2c2c2", n);
-    close.countedAmount = Money::fromRoubles(drawer.current_amount);
+    close.countedAmount = Money::fromRoubles(drawer.current_amount.roubles());
     close.point = crashPoint(n);
     close.shiftId = crashId("b2b2b2b2", n);
     return close;
@@ -256,7 +256,7 @@ TEST_F(CashShiftCloseCrashTest, EachCloseIsWhollyThereOrAbsentAfterAKill) {
                            "SELECT COUNT(*) || '|' || (SELECT COUNT(*) FROM next_entity_cache) || '|' || (SELECT "
                            "COUNT(*) FROM app_meta) FROM next_outbox_events");
             CashDrawerSnapshot read = serverDrawerOf(n);
-            read.current_amount = expectedOf(n);
+            read.current_amount = Money::fromRoubles(expectedOf(n));
             read.open_shift_id = shiftId;
             read.open_shift_revision = 1;
             try {

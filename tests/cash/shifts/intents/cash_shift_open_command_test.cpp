@@ -77,7 +77,7 @@ TEST_F(CashShiftOpenCommandTest, AMatchingOpeningProjectsTheShiftAndAnOptimistic
     EXPECT_EQ(drawer->open_shift_id, std::optional<std::string>(kOpenShiftId));
     EXPECT_EQ(drawer->open_shift_revision, std::optional<std::int64_t>(1));
     EXPECT_EQ(drawer->optimistic_operation_id, std::optional<std::string>(intentOperationId(1)));
-    EXPECT_DOUBLE_EQ(drawer->current_amount, 1500);
+    EXPECT_DOUBLE_EQ(drawer->current_amount.roubles(), 1500);
     const std::vector<CashCommandIntent> intents = listCashCommandIntents(db(), kIntentPoint);
     ASSERT_EQ(intents.size(), 1U);
     EXPECT_EQ(intents[0].label, "Открытие смены · Центр · 1 500 ₽");
@@ -98,7 +98,7 @@ TEST_F(CashShiftOpenCommandTest, AFirstInitialisationNeedsTheCountedAmount) {
     buildCashShiftOpenCommand(*operations, first);
     EXPECT_EQ(stagedPayload().at("observed_actual_amount"), 812.35);
     EXPECT_EQ(shiftRow().at("opening_cash_amount"), 812.35);
-    EXPECT_DOUBLE_EQ(readCashDrawerSnapshotCache(db(), kIntentPoint)->opening_amount, 812.35);
+    EXPECT_DOUBLE_EQ(readCashDrawerSnapshotCache(db(), kIntentPoint)->opening_amount.roubles(), 812.35);
 }
 
 TEST_F(CashShiftOpenCommandTest, RefusalsLeaveNothingStaged) {

@@ -113,7 +113,7 @@ TEST_F(StageCashCommandTest, AShiftCloseChainsOverAPendingCashIncome) {
               (std::vector<std::string>{"1|e-income|500"}));
     // The chain's projection for the next command includes the close itself.
     const CashDrawerSnapshot projected = readServerDrawerForCommand(cache(), RentalPoint{1, "Центр", kIntentPoint});
-    EXPECT_DOUBLE_EQ(projected.current_amount, 1500);
+    EXPECT_DOUBLE_EQ(projected.current_amount.roubles(), 1500);
     const std::string closeEvent =
         db().queryValue("SELECT event_id FROM next_outbox_events WHERE entity_id = ?", {intentOperationId(1)})
             .get<std::string>();
@@ -178,7 +178,8 @@ TEST_F(StageCashCommandTest, RentalDepositsInCashMoveTheChain) {
            {{"type", "rental_deposit_return"}, {"amount", 1000}, {"payment_type_display", "Наличные"}});
     putEvent("e-rental", "business_operations", rental, {{"kind", "rental_create"}, {"point_id", kIntentPoint}},
              "DeadLetter", 1);
-    EXPECT_DOUBLE_EQ(readServerDrawerForCommand(cache(), RentalPoint{1, "Центр", kIntentPoint}).current_amount, 3000);
+    EXPECT_DOUBLE_EQ(
+        readServerDrawerForCommand(cache(), RentalPoint{1, "Центр", kIntentPoint}).current_amount.roubles(), 3000);
 }
 
 // A business operation's deposit rows are looked up only under an id that
@@ -203,8 +204,9 @@ TEST_F(StageCashCommandTest, RentalDepositsAreLookedUpOnlyUnderAUuidId) {
         db().execute("DELETE FROM next_outbox_events");
         putEvent("e-rental", "business_operations", c.entityId, {{"kind", "rental_create"}, {"point_id", kIntentPoint}},
                  "Pending", 1);
-        EXPECT_DOUBLE_EQ(readServerDrawerForCommand(cache(), RentalPoint{1, "Центр", kIntentPoint}).current_amount,
-                         c.drawer)
+        EXPECT_DOUBLE_EQ(
+            readServerDrawerForCommand(cache(), RentalPoint{1, "Центр", kIntentPoint}).current_amount.roubles(),
+            c.drawer)
             << c.entityId;
     }
 }
@@ -220,7 +222,7 @@ TEST_F(StageCashCommandTest, OnlyCashRowsAndBusinessOperationsMoveTheChain) {
     putEvent("e-slashed", "cash/operations", "i-2", income, "Sending", 3);
     putEvent("e-client", "clients", "c-1", income, "Pending", 4);
     const CashDrawerSnapshot projected = readServerDrawerForCommand(cache(), RentalPoint{1, "Центр", kIntentPoint});
-    EXPECT_DOUBLE_EQ(projected.current_amount, 1400);
+    EXPECT_DOUBLE_EQ(projected.current_amount.roubles(), 1400);
     EXPECT_EQ(projected.optimistic_operation_id, "e-slashed");
 }
 
@@ -245,8 +247,8 @@ TEST_F(StageCashCommandTest, TheChainReadsSpacedAndUnreadableEventsAsTheirPlainF
     db().execute("DELETE FROM next_outbox_events");
     putEvent("e-text", "cash_operations", "i-1", incomeAt(kIntentPoint, "income", "cash"), "Pending", 1);
     const CashDrawerSnapshot plain = readServerDrawerForCommand(cache(), point);
-    EXPECT_DOUBLE_EQ(plain.current_amount, 1250.5);
-    EXPECT_DOUBLE_EQ(messy.current_amount, plain.current_amount);
+    EXPECT_DOUBLE_EQ(plain.current_amount.roubles(), 1250.5);
+    EXPECT_DOUBLE_EQ(messy.current_amount.roubles(), plain.current_amount.roubles());
     EXPECT_EQ(messy.optimistic_operation_id, plain.optimistic_operation_id);
     EXPECT_EQ(messy.drawer_version, plain.drawer_version);
     EXPECT_EQ(messy.drawer_hash, plain.drawer_hash);

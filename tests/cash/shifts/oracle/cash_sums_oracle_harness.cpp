@@ -48,23 +48,23 @@ nurv::Json cashOracleAnswer(const nurv::Json& input) {
     for (const nurv::Json& row : input.at("drawers")) {
         nurv::CashDrawerSnapshot drawer;
         drawer.point_id = "p" + std::to_string(drawers.size());
-        drawer.opening_amount = row.at("opening").get<double>();
-        drawer.current_amount = row.at("current").get<double>();
+        drawer.opening_amount = nurv::Money::fromRoubles(row.at("opening").get<double>());
+        drawer.current_amount = nurv::Money::fromRoubles(row.at("current").get<double>());
         drawers[drawer.point_id] = drawer;
     }
     const nurv::CashDrawerSnapshot all = nurv::resolveScopeDrawer(std::nullopt, drawers);
 
-    return {{"income_total", bundle.income_total},
-            {"expense_total", bundle.expense_total},
-            {"cash_income_total", bundle.cash_income_total},
-            {"cash_expense_total", bundle.cash_expense_total},
-            {"encashment_total", bundle.encashment_total},
-            {"balance", bundle.balance},
+    return {{"income_total", bundle.income_total.roubles()},
+            {"expense_total", bundle.expense_total.roubles()},
+            {"cash_income_total", bundle.cash_income_total.roubles()},
+            {"cash_expense_total", bundle.cash_expense_total.roubles()},
+            {"encashment_total", bundle.encashment_total.roubles()},
+            {"balance", bundle.balance.roubles()},
             {"shift_in", nurv::sumShiftCashRows(current, rows, "income").roubles()},
             {"shift_out", nurv::sumShiftCashRows(current, rows, "expense").roubles()},
             {"shift_encashment", nurv::sumShiftCashRows(current, rows, "expense", true).roubles()},
-            {"drawer_opening", all.opening_amount},
-            {"drawer_current", all.current_amount}};
+            {"drawer_opening", all.opening_amount.roubles()},
+            {"drawer_current", all.current_amount.roubles()}};
 }
 
 }  // namespace

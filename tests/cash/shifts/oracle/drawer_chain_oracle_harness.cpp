@@ -52,7 +52,7 @@ Json drawerAnswer(nurv::EntityCacheStore& store, nurv::SqliteDatabase& db, const
     nurv::CashDrawerSnapshot snapshot;
     snapshot.point_id = point;
     snapshot.initialized = true;
-    snapshot.current_amount = input.at("current").get<double>();
+    snapshot.current_amount = nurv::Money::fromRoubles(input.at("current").get<double>());
     snapshot.opening_amount = snapshot.current_amount;
     snapshot.drawer_version = input.at("version").get<std::int64_t>();
     snapshot.drawer_hash = input.at("hash").get<std::string>();
@@ -76,7 +76,8 @@ Json drawerAnswer(nurv::EntityCacheStore& store, nurv::SqliteDatabase& db, const
     Json answer = Json::object();
     double expected = 0;
     try {
-        expected = nurv::readServerDrawerForCommand(store, nurv::RentalPoint{1, "Центр", point}).current_amount;
+        expected =
+            nurv::readServerDrawerForCommand(store, nurv::RentalPoint{1, "Центр", point}).current_amount.roubles();
         answer["expected"] = expected;
     } catch (...) {
         answer["refusal"] = failureOf(std::current_exception());

@@ -2874,7 +2874,7 @@ TEST_F(CashSectionWindowTest, AStagedFirstOpeningAnchorsTheDrawerOnTheCountedCas
         << drawerText().toStdString();
     const CashDrawerSnapshot projected = readServerDrawerForCommand(view->runtime().services.entityCache.get(),
                                                                     RentalPoint{0, "Набережная", kCashPoint});
-    EXPECT_DOUBLE_EQ(projected.current_amount, 3000.5);
+    EXPECT_DOUBLE_EQ(projected.current_amount.roubles(), 3000.5);
     EXPECT_TRUE(projected.initialized);
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));

@@ -147,9 +147,9 @@ TEST_F(CashShiftWiringTest, TheCashRefreshesPublishTheDayAndThePeriod) {
     apply();
     ASSERT_TRUE(cash.today.has_value());
     EXPECT_EQ(cash.today->incomes.size(), 3U);
-    EXPECT_DOUBLE_EQ(cash.today->drawer.current_amount, 133);
+    EXPECT_DOUBLE_EQ(cash.today->drawer.current_amount.roubles(), 133);
     ASSERT_TRUE(cash.bundle.has_value());
-    EXPECT_DOUBLE_EQ(cash.bundle->income_total, 10 + 11 + 12);
+    EXPECT_DOUBLE_EQ(cash.bundle->income_total.roubles(), 10 + 11 + 12);
     EXPECT_EQ(cash.cashDataVersion, 1);
 
     // The scoped refresh of the cash scope publishes at once.

@@ -300,12 +300,12 @@ TEST(ClientHistoryTest, DebtsAtTheToleranceAndTheirLookups) {
     sources.inventory.push_back(bike);
     ClientDebtRecord settled;
     settled.status = "open";
-    settled.amount = 100;
-    settled.outstanding_amount = 0.004;
+    settled.amount = Money::fromRoubles(100);
+    settled.outstanding_amount = Money::fromRoubles(0.004);
     settled.occurred_at = *Instant::parseIso8601("2026-01-01T10:00:00");
     ClientDebtRecord open = settled;
     open.status = "OPEN ";
-    open.outstanding_amount = 0.005;
+    open.outstanding_amount = Money::fromRoubles(0.005);
     open.rental_id = "gone-rental";
     open.repair_id = "repair-1";
     open.inventory_id = "bike-1";

@@ -198,7 +198,7 @@ TEST_F(OperationalDeletionFlowTest, TheDeletedCashLeavesTheStoredDrawerAtOnce) {
     const std::optional<CashDrawerSnapshot> drawer = store->entityCache().runEntityCacheTransaction(
         [&](SqliteDatabase& db) { return readCashDrawerSnapshotCache(db, kSeedPoint); });
     ASSERT_TRUE(drawer.has_value());
-    EXPECT_EQ(std::llround(drawer->current_amount * 100), 755000);
+    EXPECT_EQ(drawer->current_amount.kopecks(), 755000);
     EXPECT_EQ(drawer->drawer_version.value_or(0), 137);
 
     // A cancelled dialog moves nothing.
@@ -207,7 +207,7 @@ TEST_F(OperationalDeletionFlowTest, TheDeletedCashLeavesTheStoredDrawerAtOnce) {
     deleteRental(rowsOf(kSeedRental, {1}));
     const std::optional<CashDrawerSnapshot> kept = store->entityCache().runEntityCacheTransaction(
         [&](SqliteDatabase& db) { return readCashDrawerSnapshotCache(db, kSeedPoint); });
-    EXPECT_EQ(std::llround(kept->current_amount * 100), 755000);
+    EXPECT_EQ(kept->current_amount.kopecks(), 755000);
 }
 
 TEST_F(OperationalDeletionFlowTest, ThePreviewAndTheExecutionEachAskForTheirOwnToken) {

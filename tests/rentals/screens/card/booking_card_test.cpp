@@ -34,8 +34,8 @@ BookingRecord cardBooking() {
     b.tariff_type = "hourly";
     b.hours = 2;
     b.days = 0;
-    b.total_price = 1200;
-    b.prepayment_amount = 300;
+    b.total_price = Money::fromRoubles(1200);
+    b.prepayment_amount = Money::fromRoubles(300);
     b.payment_type = "card";
     b.payment_status = "partial";
     b.comment = "Нужен детский шлем";

@@ -49,7 +49,7 @@ public:
 
 TEST(CheckClubCardAccessForRental, StatusTable) {
     ClientRecord updated = cardClient(5);
-    updated.bonus_balance = 120;
+    updated.bonus_balance = Money::fromRoubles(120);
     struct Row {
         const char* what;
         std::function<Json()> state;
@@ -111,7 +111,7 @@ TEST(CheckClubCardAccessForRental, StatusTable) {
             EXPECT_EQ(shell.activations.front(), row.state()) << row.what;
         }
         EXPECT_EQ(shell.log, row.log) << row.what;
-        EXPECT_EQ(answer.bonus_balance, row.bonus) << row.what;
+        EXPECT_EQ(answer.bonus_balance.roubles(), row.bonus) << row.what;
     }
 }
 
@@ -131,7 +131,7 @@ TEST(CheckClubCardAccessForRental, SkipsWithoutCardOrNextBackendAndPassesOtherFa
     // An activation that ends without an answer keeps the client.
     FakeClubCardAccessShell dismissed;
     dismissed.state = [] { return Json{{"status", "missing"}}; };
-    EXPECT_EQ(testing::runTask(checkClubCardAccessForRental(&dismissed, cardClient(5))).bonus_balance, 0);
+    EXPECT_EQ(testing::runTask(checkClubCardAccessForRental(&dismissed, cardClient(5))).bonus_balance.roubles(), 0);
 }
 
 class FakeProfileCheckForm : public ClubCardProfileCheckForm {
@@ -143,7 +143,7 @@ public:
     std::vector<ClientRecord> replaced;
     std::vector<std::pair<std::string, std::chrono::milliseconds>> toasts;
     std::function<ClientRecord(ClientRecord)> check = [](ClientRecord client) {
-        client.bonus_balance = 50;
+        client.bonus_balance = Money::fromRoubles(50);
         return client;
     };
     // Runs while the check is "in flight": a later choice or a closed form.
@@ -174,7 +174,7 @@ TEST(CheckClubCardProfileOnSelect, OncePerClientAndOpening) {
     form.chosen = cardClient(5);
     testing::runTask(checkClubCardProfileOnSelect(&form, cardClient(5)));
     ASSERT_EQ(form.replaced.size(), 1u);
-    EXPECT_EQ(form.replaced.front().bonus_balance, 50);
+    EXPECT_EQ(form.replaced.front().bonus_balance.roubles(), 50);
     EXPECT_EQ(form.seen, (std::set<std::int64_t>{5}));
     EXPECT_EQ(form.busyMarks, (std::vector<bool>{true, false}));
     testing::runTask(checkClubCardProfileOnSelect(&form, cardClient(5)));

@@ -119,7 +119,7 @@ TEST_F(ClubCardFromRentalFormTest, SavesWithTheCardRequestedAndTakesTheCachedCli
     ClientRecord fromCache = client;
     fromCache.has_card = true;
     fromCache.local_client_id = "client-srv-9";
-    fromCache.bonus_balance = 150;
+    fromCache.bonus_balance = Money::fromRoubles(150);
     shell.cached = fromCache;
 
     const ClientRecord saved = activate();
@@ -138,12 +138,12 @@ TEST_F(ClubCardFromRentalFormTest, SavesWithTheCardRequestedAndTakesTheCachedCli
     EXPECT_EQ(save.pointName, "Набережная");
     EXPECT_EQ(save.referralSource, std::optional<std::string>("сайт"));
 
-    EXPECT_EQ(saved.bonus_balance, 150);
+    EXPECT_EQ(saved.bonus_balance.roubles(), 150);
     EXPECT_EQ(saved.local_client_id, std::optional<std::string>("client-srv-9"));
     ASSERT_EQ(shell.upserted.size(), 1U);
-    EXPECT_EQ(shell.upserted[0].bonus_balance, 150);
+    EXPECT_EQ(shell.upserted[0].bonus_balance.roubles(), 150);
     ASSERT_EQ(shell.selected.size(), 1U);
-    EXPECT_EQ(shell.selected[0].bonus_balance, 150);
+    EXPECT_EQ(shell.selected[0].bonus_balance.roubles(), 150);
     EXPECT_EQ(shell.statuses, (std::vector<std::string>{kActivated}));
 }
 

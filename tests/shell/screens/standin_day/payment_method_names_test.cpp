@@ -49,10 +49,10 @@ std::string repairMoneyLabel(const std::vector<RepairMoneyChoice>& choices, cons
 // The evening report's line that starts with `head`, without it.
 std::string eveningLine(const std::string& head) {
     ReportSnapshot report;
-    report.cash_income_total = 700;
-    report.card_income_total = 400;
-    report.transfer_income_total = 1400.5;
-    report.bonus_income_total = 300;
+    report.cash_income_total = Money::fromRoubles(700);
+    report.card_income_total = Money::fromRoubles(400);
+    report.transfer_income_total = Money::fromRoubles(1400.5);
+    report.bonus_income_total = Money::fromRoubles(300);
     FakeClock clock(*Instant::parseIso8601("2027-01-02T18:07:30Z"));
     const std::string text = buildEveningReportText(report, clock);
     const std::size_t at = text.find("\n" + head);

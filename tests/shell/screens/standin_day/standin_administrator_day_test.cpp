@@ -141,8 +141,7 @@ TEST_F(StandinAdministratorDayTest, TheAdministratorsDayAgreesInTheStandinTheCas
     EXPECT_EQ(closing, expected - 10050);
     ASSERT_NO_FATAL_FAILURE(checkTheEveningReport(sum(standinCashRowsOfTheDay()), closing));
     // The deposit is cash that moved outside revenue.
-    EXPECT_EQ(std::llround(view->runtime().lists.reportCache().periodReport->cash_movement_outside_revenue * 100),
-              200000);
+    EXPECT_EQ(view->runtime().lists.reportCache().periodReport->cash_movement_outside_revenue.kopecks(), 200000);
     ASSERT_NO_FATAL_FAILURE(checkTheDrawer(closing));
     saveShots(QStringLiteral("standin_administrator_day_cash"));
     // Analytics, its P&L and the PDF count the cash brought in outside

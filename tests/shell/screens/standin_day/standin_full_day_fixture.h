@@ -333,18 +333,18 @@ protected:
         })) << shownWindows();
         const ReportSnapshot report = *view->runtime().lists.reportCache().periodReport;
         showReportFigures(report);
-        EXPECT_EQ(std::llround(report.encashment_total * 100), day.encashed);
-        EXPECT_EQ(std::llround(report.cash_closing_balance * 100), closing);
-        EXPECT_EQ(std::llround(report.expense_total * 100),
+        EXPECT_EQ(report.encashment_total.kopecks(), day.encashed);
+        EXPECT_EQ(report.cash_closing_balance.kopecks(), closing);
+        EXPECT_EQ(report.expense_total.kopecks(),
                   day.reportExpenses + day.heldRepairRefunds + day.heldRepairCashRefunds);
-        EXPECT_EQ(std::llround(report.cash_expense_total * 100), day.reportCashExpenses + day.heldRepairCashRefunds);
-        EXPECT_EQ(std::llround(report.part_sales * 100), day.partSales);
-        EXPECT_EQ(std::llround(report.shop_bike_sales * 100), day.shopBikeSales);
+        EXPECT_EQ(report.cash_expense_total.kopecks(), day.reportCashExpenses + day.heldRepairCashRefunds);
+        EXPECT_EQ(report.part_sales.kopecks(), day.partSales);
+        EXPECT_EQ(report.shop_bike_sales.kopecks(), day.shopBikeSales);
         // Revenue: the rentals' and the paid repairs' prices, the money held
         // on repairs not paid, and the incomes of neither.
-        EXPECT_EQ(std::llround(report.income_total * 100),
-                  std::llround(report.rental_revenue * 100) + std::llround(report.repair_paid * 100) +
-                      day.heldRepairIncome + day.manualIncome + std::llround(report.deposit_forfeited * 100));
+        EXPECT_EQ(report.income_total.kopecks(), report.rental_revenue.kopecks() + report.repair_paid.kopecks() +
+                                                     day.heldRepairIncome + day.manualIncome +
+                                                     report.deposit_forfeited.kopecks());
         // The section shows the report it holds.
         EXPECT_TRUE(runWhileServed(
             [] {
@@ -424,11 +424,12 @@ protected:
               std::tuple{"encashment", shown.encashment_total, report.encashment_total},
               std::tuple{"cash income", shown.cash_income_total, report.cash_income_total},
               std::tuple{"cash expense", shown.cash_expense_total, report.cash_expense_total}})
-            EXPECT_EQ(std::llround(value * 100), std::llround(expected * 100)) << name;
+            EXPECT_EQ(value, expected) << name;
     }
 
     static std::string kopecksText(long long kopecks) { return rublesOf(kopecks).toStdString(); }
     static std::string moneyText(double amount) { return formatRublesExact(amount); }
+    static std::string moneyText(Money amount) { return formatRublesExact(amount); }
     // The figures expected of the day now: its money summed from the
     // stand-in's rows of the day by the cash section's rules, by the names
     // each place gives them.

@@ -81,7 +81,7 @@ TEST_F(StandinPaymentMethodRenameTest, ARenamedMethodReachesTheRentalFormAndTheE
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::reports));
     const ReportSnapshot* before = loadedReport();
     ASSERT_NE(before, nullptr) << shownWindows();
-    const double transferBefore = before->transfer_income_total;
+    const Money transferBefore = before->transfer_income_total;
 
     // «Оплата» of the new rental offers the new name; choosing it pays by
     // transfer.
@@ -130,10 +130,9 @@ TEST_F(StandinPaymentMethodRenameTest, ARenamedMethodReachesTheRentalFormAndTheE
     const ReportSnapshot* after = nullptr;
     ASSERT_TRUE(runWhileServed([&] {
         after = loadedReport();
-        return after != nullptr &&
-               std::llround(after->transfer_income_total * 100) > std::llround(transferBefore * 100);
-    })) << (after != nullptr ? after->transfer_income_total : -1.0);
-    EXPECT_EQ(std::llround(after->transfer_income_total * 100) - std::llround(transferBefore * 100), paidByTransfer);
+        return after != nullptr && after->transfer_income_total.kopecks() > transferBefore.kopecks();
+    })) << (after != nullptr ? after->transfer_income_total.roubles() : -1.0);
+    EXPECT_EQ(after->transfer_income_total.kopecks() - transferBefore.kopecks(), paidByTransfer);
     EXPECT_EQ(eveningFigure(*after, "  - Перевод СБП: "), formatRublesExact(after->transfer_income_total));
     EXPECT_EQ(eveningFigure(*after, "  - Перевод: "), "(нет строки)");
 }

@@ -144,9 +144,9 @@ CashScreenProps cashScreenPropsOf(const std::shared_ptr<CashShiftShellServices>&
     const std::optional<PointCashView>& pointCash = services->flows().pointCash();
     if (pointCash) {
         props.drawerKnown = pointCash->drawerKnown;
-        props.drawerCash = Money::fromRoubles(pointCash->drawer.current_amount);
+        props.drawerCash = pointCash->drawer.current_amount;
     } else if (cash.today) {
-        props.drawerCash = Money::fromRoubles(cash.today->drawer.current_amount);
+        props.drawerCash = cash.today->drawer.current_amount;
     }
     props.employees = employeeNamesOf(shell.employees);
     props.busy = shell.busy;

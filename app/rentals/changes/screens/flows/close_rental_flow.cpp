@@ -497,7 +497,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
         const bool open = co_await shell->requireOpenShiftForAction(point, "закрыть прокат");
         if (!open) co_return;
     }
-    const Money clientDebt = Money::fromRoubles(findClientForRental(shell->loadedClients(), first).debt_balance);
+    const Money clientDebt = findClientForRental(shell->loadedClients(), first).debt_balance;
     const std::optional<CloseRentalDialogResult> decision = co_await shell->openCloseRentalDialog(
         run->groups, run->refundedBefore, clientDebt, shell->rememberedPaymentType());
     if (!decision || !shell->viewShown()) co_return;
