@@ -2,9 +2,19 @@
 
 #include "core/text/money_format.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace nurv {
+
+namespace {
+
+// Whole kopecks held at the bound of money, as one amount is: a period's sum
+// may pass the bound, and the thresholds multiply by ten.
+std::int64_t alertKopecks(Money amount) { return std::clamp(amount.kopecks(), -kMaxMoneyKopecks, kMaxMoneyKopecks); }
+
+}  // namespace
 
 std::vector<ComparisonMetric> comparisonMetrics(const ReportSnapshot& c, const ReportSnapshot& p) {
     return {
@@ -50,9 +60,9 @@ std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const Repor
     std::vector<DeviationAlert> alerts;
     // The thresholds compare whole kopecks scaled by whole tenths: exactly
     // 80 % or 70 % is never across the line.
-    const std::int64_t income = c.income_total.kopecks();
-    const std::int64_t expense = c.expense_total.kopecks();
-    const std::int64_t before = previous ? previous->income_total.kopecks() : 0;
+    const std::int64_t income = alertKopecks(c.income_total);
+    const std::int64_t expense = alertKopecks(c.expense_total);
+    const std::int64_t before = previous ? alertKopecks(previous->income_total) : 0;
     if (before > 0 && income * 10 < before * 8) {
         const double drop = static_cast<double>(before - income) / static_cast<double>(before) * 100;
         alerts.push_back({AnalyticsTone::danger, AlertIcon::trendDown,
@@ -69,8 +79,8 @@ std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const Repor
         alerts.push_back({AnalyticsTone::warning, AlertIcon::timerOff,
                           "Открытых ремонтов старше 3 дней: " + std::to_string(c.overdue_repair_count) + "."});
     }
-    const std::int64_t methods = c.cash_income_total.kopecks() + c.card_income_total.kopecks() +
-                                 c.transfer_income_total.kopecks() + c.bonus_income_total.kopecks();
+    const std::int64_t methods = alertKopecks(c.cash_income_total) + alertKopecks(c.card_income_total) +
+                                 alertKopecks(c.transfer_income_total) + alertKopecks(c.bonus_income_total);
     const std::int64_t gap = income > methods ? income - methods : methods - income;
     if (gap > 100) {
         alerts.push_back({AnalyticsTone::danger, AlertIcon::wallet,

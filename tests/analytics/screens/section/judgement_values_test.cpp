@@ -101,6 +101,27 @@ TEST(DeviationAlerts, PaymentMethodGapAboveOneRouble) {
                                                                "1,01\u00a0₽."});
 }
 
+// A period's sums may pass the bound of money (many rows each held at it):
+// the thresholds compare them as held at the bound, as one amount is, and
+// never multiply past the range of int64.
+TEST(DeviationAlerts, SumsPastTheBoundOfMoneyCompareAtTheBound) {
+    const Money huge = Money::bound().times(500);
+    ReportSnapshot previous;
+    previous.income_total = huge;
+    previous.cash_income_total = huge;
+    ReportSnapshot current = previous;
+    current.expense_total = huge;
+    EXPECT_EQ(alertTexts(current, &previous), std::vector<std::string>{"Расходы превышают 70% выручки."});
+    current.cash_income_total = Money();
+    current.card_income_total = huge;
+    current.transfer_income_total = huge;
+    current.bonus_income_total = huge;
+    EXPECT_EQ(alertTexts(current, &previous),
+              (std::vector<std::string>{"Расходы превышают 70% выручки.",
+                                        "Сумма способов оплаты отличается от общей выручки на "
+                                        "180\u00a0143\u00a0985\u00a0094\u00a0819,84\u00a0₽."}));
+}
+
 TEST(DeviationAlerts, RepairsAndSyncInOrder) {
     ReportSnapshot s = balanced(0);
     s.repair_unpaid = Money::fromRoubles(2500);
