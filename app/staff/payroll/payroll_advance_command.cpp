@@ -103,7 +103,7 @@ StagedCashCommand stagePayrollAdvanceCommand(BusinessOperationStore& store, cons
         }
         if (amount > input.drawer->current_amount) {
             throw StateError("В кассе точки «" + input.point.name + "» по данным сервера " +
-                             formatRublesExact(Money::fromRoubles(input.drawer->current_amount)) + ", а аванс " +
+                             formatRublesExact(input.drawer->current_amount) + ", а аванс " +
                              formatRublesExact(amount) +
                              ". Выберите точку, где есть наличные, или сначала "
                              "сверьте "
@@ -269,7 +269,7 @@ std::string advancePointCashLine(const std::optional<CashDrawerSnapshot>& drawer
         return "Не удалось получить кассу точки «" + pointName + "» с сервера. Для наличного аванса нужна связь.";
     if (!drawer->initialized) return "Касса точки «" + pointName + "» ещё не начата.";
     return "В кассе точки «" + pointName +
-           "» по данным сервера: " + formatRublesExact(Money::fromRoubles(drawer->current_amount));
+           "» по данным сервера: " + formatRublesExact(drawer->current_amount);
 }
 
 std::string advanceSubmitFailureText(const std::string& statusNow, const std::string& statusBefore) {
