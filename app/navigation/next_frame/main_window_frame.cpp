@@ -340,7 +340,10 @@ void MainWindowFrame::rebuild() {
         topBar_->show();
         if (banner_) banner_->show();
     }
-    if (newContent && screenArea_) screenArea_->show();
+    // A screen its owner hid stays hidden, as it would under a new column.
+    if (newContent && screenArea_ &&
+        !(screenArea_->isHidden() && screenArea_->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+        screenArea_->show();
     notice_->setStatus(model_.statusMessage, model_.statusChangeCount);
     placeNotice();
     layoutTopBar();
