@@ -76,8 +76,18 @@ public:
     QSize sizeHint() const override { return {200, 40}; }
     QSize minimumSizeHint() const override { return {0, 40}; }
 
+    // A new title in place: the row keeps its widgets.
+    void setTitle(const QString& title) {
+        if (title == fullTitle_) return;
+        fullTitle_ = title;
+        placeParts();
+    }
+
 protected:
-    void resizeEvent(QResizeEvent*) override {
+    void resizeEvent(QResizeEvent*) override { placeParts(); }
+
+private:
+    void placeParts() {
         const QFontMetrics metrics(title_->font());
         const int titleWidth = std::max(0, std::min(metrics.horizontalAdvance(fullTitle_) + 2, width() - 20));
         title_->setText(metrics.elidedText(fullTitle_, Qt::ElideRight, titleWidth));
@@ -92,7 +102,6 @@ protected:
         point_->setGeometry(left, 0, room, height());
     }
 
-private:
     QLabel* title_;
     QWidget* point_;
     QLabel* pointText_;
@@ -115,6 +124,19 @@ QToolButton* smallIconButton(const QString& glyph, const QString& tooltip, const
     showGlyphAsDrawnIcon(button, color);
     if (action) QObject::connect(button, &QToolButton::clicked, button, [action = std::move(action)] { action(); });
     return button;
+}
+
+// A navigation button drawn as the selected group's or as another's.
+void markNavButton(QPushButton& button, bool selected, const AppPalette& palette) {
+    button.setChecked(selected);
+    button.setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    button.setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: %2; font-weight: 700; border: "
+                                                   "none; border-radius: 10px; text-align: left; padding: 0 14px; }")
+                                        .arg(palette.brandAccent.name(), palette.onBrandAccent.name())
+                                  : QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
+                                                   "border-radius: 10px; text-align: left; padding: 0 14px; } "
+                                                   "QPushButton:hover { background: rgba(255,255,255,20); }")
+                                        .arg(palette.onBrandMuted.name()));
 }
 
 }  // namespace
@@ -259,9 +281,20 @@ void MainWindowFrame::rebuild() {
     registerAppPalette(this, dark);
     const FrameLook look = lookOfModel(dark);
     const bool restyle = !shown_ || shown_->dark != dark;
-    const bool newSidebar = restyle || shown_->sidebar != look.sidebar;
-    const bool newColumn = restyle || shown_->content != look.content;
-    const bool newTopBar = newColumn || shown_->topBar != look.topBar;
+    // A section of another group marks its button and shows its title in
+    // place: the sidebar and the bars stay as they are drawn.
+    SidebarLook sidebarBeside = look.sidebar;
+    TopBarLook barBeside = look.topBar;
+    if (shown_) {
+        if (!look.sidebar.editMode && !shown_->sidebar.editMode)
+            sidebarBeside.selectedGroupId = shown_->sidebar.selectedGroupId;
+        barBeside.title = shown_->topBar.title;
+    }
+    const bool newSidebar = restyle || shown_->sidebar != sidebarBeside;
+    const bool newSelection = !newSidebar && shown_->sidebar.selectedGroupId != look.sidebar.selectedGroupId;
+    const bool newContent = restyle || shown_->content != look.content;
+    const bool newTopBar = restyle || shown_->topBar != barBeside;
+    const bool newTitle = !newTopBar && shown_->topBar.title != look.topBar.title;
     // The field and the account button outlive the bar they sit in (the
     // account button so that a rebuild does not close its open menu under
     // the person's pointer); they take the colours of a switched theme here.
@@ -280,13 +313,21 @@ void MainWindowFrame::rebuild() {
         sidebar_ = buildSidebar();
         root_->insertWidget(0, sidebar_);
         delete old.data();
+    } else if (newSelection) {
+        markSelectedGroup();
     }
-    if (newColumn)
+    // New colours build the whole column; a new section replaces the
+    // screen in its tabs and keeps the bars above it.
+    if (restyle) {
         buildColumn();
-    else if (newTopBar)
-        replaceTopBar();
-    else
-        account_->setModel(model_);
+    } else {
+        if (newTopBar)
+            replaceTopBar();
+        else
+            account_->setModel(model_);
+        if (newTitle) static_cast<TitleRow*>(titleRow_.data())->setTitle(qs(look.topBar.title));
+        if (newContent) replaceContent();
+    }
     shown_ = look;
     // The new parts are shown at once, together. Left to their layout they
     // show on later turns, and the kept focus shows the column at once:
@@ -294,14 +335,26 @@ void MainWindowFrame::rebuild() {
     // under the hidden sidebar, and a click delivered then reaches another
     // widget than the one drawn under it.
     if (newSidebar) sidebar_->show();
-    if (newColumn) column_->show();
+    if (restyle) column_->show();
     if (newTopBar) {
         topBar_->show();
         if (banner_) banner_->show();
     }
+    // A screen its owner hid stays hidden, as it would under a new column.
+    if (newContent && screenArea_ &&
+        !(screenArea_->isHidden() && screenArea_->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+        screenArea_->show();
     notice_->setStatus(model_.statusMessage, model_.statusChangeCount);
     placeNotice();
     layoutTopBar();
+}
+
+void MainWindowFrame::markSelectedGroup() {
+    const AppPalette& palette = appPaletteOf(this);
+    const std::optional<std::string>& current = model_.selectedGroupId;
+    for (const NavGroupEntry& group : model_.groups)
+        if (auto* button = sidebar_->findChild<QPushButton*>(qs("nurv3-nav-" + group.groupId)))
+            markNavButton(*button, current && *current == group.groupId, palette);
 }
 
 void MainWindowFrame::replaceTopBar() {
@@ -320,12 +373,7 @@ void MainWindowFrame::replaceTopBar() {
 
 void MainWindowFrame::buildColumn() {
     notice_->setParent(this);
-    if (shownContent_ && shownContent_ != model_.content.content)
-        delete shownContent_.data();
-    else if (shownContent_)
-        shownContent_->setParent(this);
-    delete column_.data();
-
+    const QPointer<QWidget> oldColumn = column_;
     column_ = new QWidget(this);
     auto* column = new QVBoxLayout(column_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -340,6 +388,32 @@ void MainWindowFrame::buildColumn() {
     contentArea_->setObjectName(QStringLiteral("nurv3-content"));
     auto* area = new QVBoxLayout(contentArea_);
     area->setContentsMargins(0, 0, 0, 0);
+    // The kept screen moves into the new tabs before the old column goes.
+    const QPointer<QWidget> oldContent = shownContent_;
+    QWidget* handed = model_.content.content;
+    fillContentArea();
+    if (oldContent && oldContent != handed) delete oldContent.data();
+    delete oldColumn.data();
+    column->addWidget(contentArea_, 1);
+    root_->addWidget(column_, 1);
+    notice_->setParent(contentArea_);
+    contentArea_->installEventFilter(this);
+}
+
+void MainWindowFrame::replaceContent() {
+    const QPointer<QWidget> oldArea = screenArea_;
+    const QPointer<QWidget> oldContent = shownContent_;
+    QWidget* handed = model_.content.content;
+    auto* area = static_cast<QVBoxLayout*>(contentArea_->layout());
+    // The empty area's stretch goes with the old screen.
+    while (QLayoutItem* item = area->takeAt(0)) delete item;
+    fillContentArea();
+    if (oldArea && oldArea != handed) delete oldArea.data();
+    if (oldContent && oldContent != handed) delete oldContent.data();
+}
+
+void MainWindowFrame::fillContentArea() {
+    auto* area = static_cast<QVBoxLayout*>(contentArea_->layout());
     const SectionContentSlot& slot = model_.content;
     QWidget* shown = nullptr;
     if (slot.group && slot.content) {
@@ -349,18 +423,19 @@ void MainWindowFrame::buildColumn() {
         shownContent_ = slot.content;
     } else {
         // No entry is current: an empty box stands in; content handed anyway is dropped.
-        if (slot.content && slot.content != shownContent_) delete slot.content;
+        // The kept screen waits outside the area, as it was handed.
+        if (slot.content && slot.content != shownContent_)
+            delete slot.content;
+        else if (slot.content)
+            slot.content->setParent(this);
         shownContent_ = nullptr;
         model_.content.content = nullptr;
     }
+    screenArea_ = shown;
     if (shown)
         area->addWidget(shown, 1);
     else
         area->addStretch(1);
-    column->addWidget(contentArea_, 1);
-    root_->addWidget(column_, 1);
-    notice_->setParent(contentArea_);
-    contentArea_->installEventFilter(this);
 }
 
 QWidget* MainWindowFrame::buildSidebar() {
@@ -428,22 +503,15 @@ QWidget* MainWindowFrame::buildNavList() {
         for (const NavGroupEntry& group : groups) {
             auto* button = new QPushButton(qs(group.title), list);
             button->setObjectName(qs("nurv3-nav-" + group.groupId));
-            const bool selected = current && *current == group.groupId;
             button->setCheckable(true);
-            button->setChecked(selected);
             button->setFixedHeight(48);
             button->setCursor(Qt::PointingHandCursor);
-            button->setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
-            button->setStyleSheet(
-                selected ? QStringLiteral("QPushButton { background: %1; color: %2; font-weight: 700; border: none; "
-                                          "border-radius: 10px; text-align: left; padding: 0 14px; }")
-                               .arg(palette.brandAccent.name(), palette.onBrandAccent.name())
-                         : QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
-                                          "border-radius: 10px; text-align: left; padding: 0 14px; } "
-                                          "QPushButton:hover { background: rgba(255,255,255,20); }")
-                               .arg(palette.onBrandMuted.name()));
-            QObject::connect(button, &QPushButton::clicked, button, [this, button, selected, group] {
-                button->setChecked(selected);
+            markNavButton(*button, current && *current == group.groupId, palette);
+            // The group selected at the click: a kept button is marked anew
+            // when another group is chosen.
+            QObject::connect(button, &QPushButton::clicked, button, [this, button, group] {
+                const std::optional<std::string>& now = model_.selectedGroupId;
+                button->setChecked(now && *now == group.groupId);
                 callCurrent(model_.selectGroup, group);
             });
             column->addWidget(button);

@@ -127,6 +127,13 @@ private:
     void buildColumn();
     // The top bar and the demo banner built again above the kept content area.
     void replaceTopBar();
+    // The screen in its tabs built again in the kept content area, under
+    // the kept bars.
+    void replaceContent();
+    // The content area's screen in the tabs of its group, or an empty box.
+    void fillContentArea();
+    // The sidebar's buttons marked for the model's selected group.
+    void markSelectedGroup();
     QWidget* buildSidebar();
     QWidget* buildNavList();
     QWidget* buildTopBar();
@@ -147,6 +154,9 @@ private:
     QPointer<ShellAccountMenu> account_;
     QPointer<QWidget> banner_;
     QPointer<QWidget> contentArea_;
+    // What the content area shows: the tabs with the screen, or the screen
+    // alone.
+    QPointer<QWidget> screenArea_;
     QPointer<QWidget> shownContent_;
     TopBarSearchField* search_ = nullptr;
     TopBarStatusMessage* notice_ = nullptr;

@@ -515,7 +515,15 @@ TEST(MainWindowFrame, AChangeBuildsAgainOnlyThePartsThatDrawIt) {
         {"the navigation's edit rows", [](MainWindowTopBar& m) { m.navigationEditMode = true; }, {"nurv3-sidebar"}},
         {"another screen of the group",
          [](MainWindowTopBar& m) { m.content.sectionKey = m.content.group->sectionKeys[0]; },
-         {"nurv3-screen-tabs", "nurv3-top-bar"}},
+         {"nurv3-screen-tabs"}},
+        // The cash group has one screen: its screen shows without tabs.
+        {"a section of another group",
+         [](MainWindowTopBar& m) {
+             m.selectedGroupId = "grp_cash";
+             m.content.group = m.groups[1];
+             m.content.sectionKey = "cash";
+         },
+         {"nurv3-screen-tabs"}},
         {"the theme",
          [](MainWindowTopBar&) { setAppDarkMode(true); },
          {"nurv3-screen-tabs", "nurv3-sidebar", "nurv3-top-bar"}},
@@ -533,6 +541,79 @@ TEST(MainWindowFrame, AChangeBuildsAgainOnlyThePartsThatDrawIt) {
         EXPECT_EQ(parts.rebuilt(*frame), c.rebuilt);
         EXPECT_TRUE(f.model.content.content->isVisible());
         setAppDarkMode(false);
+    }
+}
+
+// A section change replaces the screen alone: the sidebar, the top bar and
+// what sits in it are the same widgets, the title and the selected group
+// change in place and the account button stays whole.
+TEST(MainWindowFrame, ASectionChangeKeepsTheFrameAndShowsItsTitle) {
+    struct Case {
+        const char* change;
+        std::string groupId;
+        std::size_t group;
+        std::string sectionKey;
+        QString title;
+        bool tabs;
+    };
+    const std::vector<Case> cases{
+        {"another screen of the group", "grp_workshop", 3, "repair", QStringLiteral("Мастерская"), true},
+        {"a section of another group", "grp_cash", 1, "cash", QStringLiteral("Касса"), false},
+        {"a section of another group with tabs", "grp_rental", 0, "rental", QStringLiteral("Прокат"), true},
+    };
+    const std::vector<const char*> kept{"nurv3-sidebar",      "nurv3-nav-list",  "nurv3-nav-grp_workshop",
+                                        "nurv3-nav-grp_cash", "nurv3-top-bar",   "nurv3-title",
+                                        "nurv3-search",       "nurv3-sync",      "nurv3-account",
+                                        "nurv3-content",      "nurv3-point-name"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        MainWindowFrameFrameFixture f;
+        auto frame = f.shown(kShellSidebarWidth + 1500);
+        ASSERT_EQ(f.model.groups[c.group].groupId, c.groupId);
+        std::vector<std::pair<const char*, QPointer<QWidget>>> before;
+        for (const char* name : kept) {
+            before.emplace_back(name, mainWindowFrameChild(*frame, name));
+            ASSERT_FALSE(before.back().second.isNull()) << name;
+        }
+        const QPointer<QWidget> oldScreen = f.model.content.content;
+        f.model.selectedGroupId = c.groupId;
+        f.model.content = {MainWindowFrameFrameFixture::contentBox(), f.model.groups[c.group], c.sectionKey,
+                           f.model.content.openSection};
+        frame->setModel(f.model);
+        QApplication::processEvents();
+
+        for (const auto& [name, widget] : before)
+            EXPECT_EQ(mainWindowFrameChild(*frame, name), widget.data()) << name << " was built anew";
+        EXPECT_TRUE(oldScreen.isNull());
+        EXPECT_TRUE(f.model.content.content->isVisible());
+        EXPECT_EQ(mainWindowFrameChild<QLabel>(*frame, "nurv3-title")->text(), c.title);
+        EXPECT_EQ(mainWindowFrameChild(*frame, "nurv3-screen-tabs") != nullptr, c.tabs);
+        if (c.tabs) {
+            auto* tab = mainWindowFrameChild<QPushButton>(*frame, ("nurv3-screen-" + c.sectionKey).c_str());
+            ASSERT_NE(tab, nullptr);
+            EXPECT_TRUE(tab->isChecked());
+        }
+        for (const NavGroupEntry& group : f.model.groups) {
+            auto* button = mainWindowFrameChild<QPushButton>(*frame, ("nurv3-nav-" + group.groupId).c_str());
+            ASSERT_NE(button, nullptr) << group.groupId;
+            const bool selected = group.groupId == c.groupId;
+            EXPECT_EQ(button->isChecked(), selected) << group.groupId;
+            EXPECT_EQ(button->accessibleDescription() == QStringLiteral("selected"), selected) << group.groupId;
+        }
+        // The kept buttons stay marked for the new selection when clicked.
+        auto* selected = mainWindowFrameChild<QPushButton>(*frame, ("nurv3-nav-" + c.groupId).c_str());
+        auto* other = mainWindowFrameChild<QPushButton>(*frame, "nurv3-nav-grp_clients");
+        ASSERT_TRUE(selected && other);
+        QTest::mouseClick(selected, Qt::LeftButton);
+        QTest::mouseClick(other, Qt::LeftButton);
+        EXPECT_TRUE(selected->isChecked());
+        EXPECT_FALSE(other->isChecked());
+        auto* account = mainWindowFrameChild<ShellAccountMenu>(*frame, "nurv3-account");
+        ASSERT_NE(account->layout(), nullptr);
+        EXPECT_GE(account->width(), account->layout()->minimumSize().width());
+        for (QWidget* child : account->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(child->isVisible() && account->rect().contains(child->geometry()))
+                << child->metaObject()->className();
     }
 }
 

@@ -45,8 +45,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -816,6 +819,45 @@ TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
 // The account menu's password change: a short new password is refused in
 // the dialog and sends nothing; a good one is sent once, the dialog closes
 // and the notice appears; no password reaches the log.
+// A section chosen in the sidebar replaces the screen alone: the frame's
+// sidebar, top bar and what sits in it stay the same widgets, the title and
+// the selected group follow the section and the account button stays whole.
+TEST_F(AppShellSignInTest, ASectionChosenInTheSidebarKeepsTheFrameAndShowsItsTitle) {
+    // The window's own size: the title has room beside the bar's buttons.
+    host->resize(1600, 1000);
+    showActive();
+    seedCache();
+    signInByKeyboard();
+    ASSERT_TRUE(runUntil([&] { return rentalsScreen() != nullptr; }));
+    MainWindowFrame* frame = view->workspaceFrame();
+    ASSERT_NE(frame, nullptr);
+    const auto child = [frame](const char* name) { return frame->findChild<QWidget*>(QString::fromLatin1(name)); };
+    const auto title = [frame] { return frame->findChild<QLabel*>(QStringLiteral("nurv3-title"))->text(); };
+    ASSERT_TRUE(runUntil([&] { return title() == QStringLiteral("Прокат"); }));
+    std::vector<std::pair<const char*, QPointer<QWidget>>> kept;
+    for (const char* name : {"nurv3-sidebar", "nurv3-nav-list", "nurv3-nav-grp_rental", "nurv3-nav-grp_cash",
+                             "nurv3-top-bar", "nurv3-title", "nurv3-search", "nurv3-account", "nurv3-content"}) {
+        kept.emplace_back(name, child(name));
+        ASSERT_FALSE(kept.back().second.isNull()) << name;
+    }
+    const QPointer<QWidget> rentals = rentalsScreen();
+    for (const auto& [group, shown] :
+         {std::pair<const char*, QString>{"nurv3-nav-grp_clients", "Клиенты"}, {"nurv3-nav-grp_cash", "Касса"}}) {
+        SCOPED_TRACE(group);
+        QTest::mouseClick(static_cast<QPushButton*>(child(group)), Qt::LeftButton);
+        ASSERT_TRUE(runUntil([&] { return title() == shown && rentals.isNull(); })) << title().toStdString();
+        for (const auto& [name, widget] : kept) EXPECT_EQ(child(name), widget.data()) << name << " was built anew";
+        for (const char* other : {"nurv3-nav-grp_rental", "nurv3-nav-grp_clients", "nurv3-nav-grp_cash"})
+            EXPECT_EQ(static_cast<QPushButton*>(child(other))->isChecked(), std::string(other) == group) << other;
+        auto* account = frame->findChild<ShellAccountMenu*>(QStringLiteral("nurv3-account"));
+        ASSERT_NE(account->layout(), nullptr);
+        EXPECT_GE(account->width(), account->layout()->minimumSize().width());
+        for (QWidget* part : account->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(part->isVisible() && account->rect().contains(part->geometry()))
+                << part->metaObject()->className();
+    }
+}
+
 TEST_F(AppShellSignInTest, ThePasswordChangeDialogSendsAValidChangeOnce) {
     server.route("POST", "/api/auth/change-password",
                  FakeResponse::json(200, authTokenSetToJson({"access-3", "refresh-3", "bearer"})));
