@@ -45,7 +45,7 @@ std::optional<std::vector<PaymentMethodAmount>> parsePaymentComposition(const Js
         if (!std::isfinite(amount) || !isPositiveMoney(amount)) return std::nullopt;
         const std::int64_t kopecks = moneyKopecks(amount);
         totalKopecks += kopecks;
-        parts.push_back({code, kopecksToRoubles(kopecks)});
+        parts.push_back({code, Money::fromKopecks(kopecks)});
     }
     if (totalKopecks != moneyToKopecks(expectedTotal)) return std::nullopt;
     std::sort(parts.begin(), parts.end(), [](const PaymentMethodAmount& a, const PaymentMethodAmount& b) {
@@ -57,13 +57,13 @@ std::optional<std::vector<PaymentMethodAmount>> parsePaymentComposition(const Js
 std::optional<std::string> dominantTopUpMethod(const std::vector<PaymentMethodAmount>& before,
                                                const std::vector<PaymentMethodAmount>& after) {
     std::map<std::string, double> previous;
-    for (const PaymentMethodAmount& entry : before) previous[lowerTrim(entry.payment_method)] = entry.amount;
+    for (const PaymentMethodAmount& entry : before) previous[lowerTrim(entry.payment_method)] = entry.amount.roubles();
     std::optional<std::string> best;
     double bestGrowth = 0;
     for (const PaymentMethodAmount& entry : after) {
         const std::string code = lowerTrim(entry.payment_method);
         const auto it = previous.find(code);
-        const double growth = entry.amount - (it == previous.end() ? 0.0 : it->second);
+        const double growth = entry.amount.roubles() - (it == previous.end() ? 0.0 : it->second);
         if (moneyToKopecks(growth) > moneyToKopecks(bestGrowth)) {
             best = code;
             bestGrowth = growth;

@@ -34,7 +34,7 @@ bool editPositive(double amount) { return isPositiveMoney(amount); }
 
 double editCompositionSum(const std::vector<PaymentMethodAmount>& composition) {
     std::int64_t kopecks = 0;
-    for (const PaymentMethodAmount& part : composition) kopecks += moneyKopecks(part.amount);
+    for (const PaymentMethodAmount& part : composition) kopecks += part.amount.kopecks();
     return kopecksToRoubles(kopecks);
 }
 
@@ -232,7 +232,8 @@ void applyRentalEditPaymentChoice(RentalEditDialogState& state, const std::strin
     if (!paymentSectionShown) return;
     const std::optional<double> paid = parseRentalEditPaid(state.paidText);
     if (!unpaid && paid && editPositive(*paid)) {
-        if (method) state.composition = {PaymentMethodAmount{paymentMethodCode(value, "cash"), *paid}};
+        if (method)
+            state.composition = {PaymentMethodAmount{paymentMethodCode(value, "cash"), Money::fromRoubles(*paid)}};
         return;
     }
     state.paidText = "0";
@@ -293,7 +294,7 @@ std::string rentalEditPaymentMethodLabel(const std::string& code) { return payme
 std::string paymentCompositionText(const std::vector<PaymentMethodAmount>& composition) {
     std::vector<std::string> parts;
     for (const PaymentMethodAmount& part : composition) {
-        parts.push_back(rentalEditPaymentMethodLabel(part.payment_method) + " " + editRubles(part.amount));
+        parts.push_back(rentalEditPaymentMethodLabel(part.payment_method) + " " + editRubles(part.amount.roubles()));
     }
     return joinTexts(parts, " + ");
 }
@@ -332,11 +333,11 @@ std::vector<PaymentMethodAmount> mergeRentalFunding(const std::vector<PaymentMet
     std::vector<std::int64_t> kopecks;
     std::int64_t sum = 0;
     for (const PaymentMethodAmount& part : composition) {
-        if (!std::isfinite(part.amount) || part.amount <= 0 || !isPaymentCompositionMethod(part.payment_method) ||
+        if (!part.amount.isPositive() || !isPaymentCompositionMethod(part.payment_method) ||
             !seen.insert(part.payment_method).second) {
             throw ArgumentError("Invalid existing rental funding");
         }
-        kopecks.push_back(moneyKopecks(part.amount));
+        kopecks.push_back(part.amount.kopecks());
         sum += kopecks.back();
     }
     const std::int64_t before = moneyKopecks(paidBefore);
@@ -350,9 +351,9 @@ std::vector<PaymentMethodAmount> mergeRentalFunding(const std::vector<PaymentMet
             amount += target - before;
             added = true;
         }
-        merged.push_back(PaymentMethodAmount{composition[i].payment_method, kopecksToRoubles(amount)});
+        merged.push_back(PaymentMethodAmount{composition[i].payment_method, Money::fromKopecks(amount)});
     }
-    if (!added) merged.push_back(PaymentMethodAmount{code, kopecksToRoubles(target - before)});
+    if (!added) merged.push_back(PaymentMethodAmount{code, Money::fromKopecks(target - before)});
     return merged;
 }
 
@@ -363,10 +364,10 @@ std::vector<PaymentMethodAmount> trimPaymentComposition(const std::vector<Paymen
     if (remaining <= 0) return trimmed;
     for (const PaymentMethodAmount& part : composition) {
         if (remaining <= 0) break;
-        const std::int64_t amount = moneyKopecks(std::max(0.0, part.amount));
+        const std::int64_t amount = std::max<std::int64_t>(0, part.amount.kopecks());
         if (amount <= 0) continue;
         const std::int64_t kept = std::min(amount, remaining);
-        trimmed.push_back(PaymentMethodAmount{part.payment_method, kopecksToRoubles(kept)});
+        trimmed.push_back(PaymentMethodAmount{part.payment_method, Money::fromKopecks(kept)});
         remaining -= kept;
     }
     if (remaining > 0) {

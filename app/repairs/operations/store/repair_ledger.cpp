@@ -165,7 +165,7 @@ std::optional<std::vector<PaymentMethodAmount>> resolveRepairPaymentSplits(Sqlit
     const std::string method = toLowerText(trimText(paymentMethod));
     if (method.empty() || method == "mixed") return std::nullopt;
     try {
-        return std::vector<PaymentMethodAmount>{{normalizeSettlementPaymentMethod(method), paid}};
+        return std::vector<PaymentMethodAmount>{{normalizeSettlementPaymentMethod(method), Money::fromRoubles(paid)}};
     } catch (const StateError&) {
         return std::nullopt;
     }

@@ -97,7 +97,7 @@ bool isPaymentMethodOnlyChange(const LoginRecord* login, const RepairEditorState
 
 double saveRepairCompositionSum(const std::vector<PaymentMethodAmount>& lines) {
     double sum = 0;
-    for (const PaymentMethodAmount& line : lines) sum += line.amount;
+    for (const PaymentMethodAmount& line : lines) sum += line.amount.roubles();
     return sum;
 }
 
