@@ -251,8 +251,8 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
     RentalRegisterPort& kassa = shell->registerPort();
     const std::optional<KassaBinding> binding = kassa.findKassaBindingForPoint(resolution.point);
     const std::optional<std::string> contact = s.client.phone;
-    const RentalKassaPaymentRequest cardRequest{
-        "card", "rental", rentalId, "rental", "Оплата проката картой", plan.amount.roubles(), contact};
+    const RentalKassaPaymentRequest cardRequest{"card",      "rental", rentalId, "rental", "Оплата проката картой",
+                                                plan.amount, contact};
     const bool cardPlanned = binding && plan.method == std::string("card") && plan.amount.kopecks() >= 1;
     const bool signatureRequired = requiresSignatureForItems(shell->contractRules(), s.items);
 
@@ -329,7 +329,7 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
         if (!cardPlanned) {
             const std::optional<std::string> receipt = kassa.buildKassaCashPayment(
                 binding, RentalKassaPaymentRequest{plan.method.value_or(std::string()), "rental", rentalId, "rental",
-                                                   "", plan.amount.roubles(), contact});
+                                                   "", plan.amount, contact});
             if (receipt) kassa.showKassaOperationStatus(*receipt);
         } else {
             const std::optional<std::string> paid = co_await kassa.payByCardThroughKassa(*binding, cardRequest);

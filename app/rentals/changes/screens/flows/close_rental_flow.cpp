@@ -136,7 +136,7 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
         request.idempotencyKey = rentalCardRefundKey(rentalId, itemIds, refund);
         request.subjectId = rentalId;
         request.subjectKind = "rental";
-        request.amount = refund.roubles();
+        request.amount = refund;
         request.cancelText = "Не закрывать прокат";
         terminal = co_await port.refundToCardThroughKassa(*binding, request);
         if (!terminal) {
@@ -205,7 +205,7 @@ QCoro::Task<void> afterStoredClose(RentalChangeShell* shell, std::shared_ptr<Ren
             request.subjectId = rentalId;
             request.subjectKind = "rental";
             request.title = "Оплата проката";
-            request.amount = collect.amount;
+            request.amount = Money::fromRoubles(collect.amount);
             if (const std::optional<std::string> receipt = port.buildKassaCashPayment(binding, request)) {
                 port.showKassaOperationStatus(*receipt);
             }
@@ -298,12 +298,12 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     if (collectsOldDebt(*run) && paymentMethodCode(run->dueType, "") == "card") {
         cardDebt = closeDebtPaymentInputs(*shell, *run, group, scope);
     }
-    const double cardCharge = sumMoney(
-        {collect.method == "card" ? collect.amount : 0.0, cardDebt ? run->decision.oldDebtToCollect.roubles() : 0.0});
+    const Money cardCharge = (collect.method == "card" ? Money::fromRoubles(collect.amount) : Money()) +
+                             (cardDebt ? run->decision.oldDebtToCollect : Money());
     RentalRegisterPort& port = shell->registerPort();
     const std::optional<KassaBinding> binding = port.findKassaBindingForPoint(scope.point);
     std::optional<std::string> card;
-    if (binding && isPositiveMoney(cardCharge)) {
+    if (binding && cardCharge.isPositive()) {
         RentalKassaPaymentRequest request;
         request.method = "card";
         request.purpose = "rental";
