@@ -290,7 +290,7 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
         in.items.push_back(RentalItemPriceLine{itemIds[i], serverIdOf(item), Money::fromRoubles(allocated[i]),
                                                item.revision, equipmentParentOf(s, i), item.equipment_ordinal});
     }
-    if (s.deposit_amount > 0) in.deposit = RentalDepositInput{Money::fromRoubles(s.deposit_amount), s.deposit_method};
+    if (s.deposit_amount.isPositive()) in.deposit = RentalDepositInput{s.deposit_amount, s.deposit_method};
     in.contractRules = shell->contractRules();
 
     std::optional<std::string> operationId;
