@@ -44,8 +44,9 @@ CloseRentalDialogInput paidCloseInput() {
     RentalRecord second = closeDialogItem("paid", 400);
     second.id = 42;
     second.inventory_name = "Forward Sporting";
-    const auto groups = groupRentalItemsForClose({closeDialogItem("paid", 800), second},
-                                                 [](const RentalRecord& r) { return r.price * 0.75; });
+    const auto groups = groupRentalItemsForClose({closeDialogItem("paid", 800), second}, [](const RentalRecord& r) {
+        return Money::fromRoubles(r.price * 0.75);
+    });
     return closeRentalDialogInput(groups, 0, Money(), {});
 }
 
@@ -149,8 +150,9 @@ TEST(CloseRentalDialogTest, TheDialogGrowsToItsContentAndSaysUnderItsButtonWhatI
     QWidget window;
     window.resize(1400, 900);
     CloseRentalDialog dialog(
-        closeRentalDialogInput(groupRentalItemsForClose({item}, [](const RentalRecord&) { return 700.0; }), 0, Money(),
-                               {}),
+        closeRentalDialogInput(
+            groupRentalItemsForClose({item}, [](const RentalRecord&) { return Money::fromRoubles(700.0); }), 0, Money(),
+            {}),
         &window);
     EXPECT_EQ(dialog.maximumHeight(),
               static_cast<int>(QApplication::primaryScreen()->availableGeometry().height() * 0.9));

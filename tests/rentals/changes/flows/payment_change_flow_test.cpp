@@ -195,9 +195,10 @@ TEST(RentalCollectAmountTest, AFullyPaidRentalTakesNothingByItsOwnMethod) {
     for (const Case& c : cases) {
         const Json rental = {{"paid_amount", c.paid}, {"payment_method", c.stored}};
         try {
-            const RentalCollectAmount collect = computeRentalCollectAmount(rental, c.chosen, true, 500, false);
+            const RentalCollectAmount collect =
+                computeRentalCollectAmount(rental, c.chosen, true, Money::fromRoubles(500), false);
             EXPECT_EQ(c.refusal, nullptr) << c.name;
-            EXPECT_DOUBLE_EQ(collect.amount, c.amount) << c.name;
+            EXPECT_EQ(collect.amount, Money::fromRoubles(c.amount)) << c.name;
             EXPECT_EQ(collect.method, c.method) << c.name;
         } catch (const StateError& error) {
             ASSERT_NE(c.refusal, nullptr) << c.name << ": " << error.what();

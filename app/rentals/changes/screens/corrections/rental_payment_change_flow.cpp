@@ -134,7 +134,7 @@ QCoro::Task<void> performRentalPaymentMethodChange(RentalChangeShell* shell, std
         const double totalAmount =
             requireCachedNonNegativeNumber(total == rental.payload.end() ? Json() : *total, "Сумма проката");
         const RentalCollectAmount collect =
-            computeRentalCollectAmount(rental.payload, run->label, true, totalAmount, false);
+            computeRentalCollectAmount(rental.payload, run->label, true, Money::fromRoubles(totalAmount), false);
         if (open.empty()) throw StateError("В прокате нет позиций.");
         std::vector<double> prices;
         for (const CachedEntityRecord* item : open) {
@@ -160,9 +160,9 @@ QCoro::Task<void> performRentalPaymentMethodChange(RentalChangeShell* shell, std
             line.price = Money::fromRoubles(amounts[i]);
             in.items.push_back(std::move(line));
         }
-        if (isPositiveMoney(collect.amount) && !collect.method.empty()) {
-            in.cashEntries.push_back(CashEntryDraft{std::nullopt, Money::fromRoubles(collect.amount), collect.method,
-                                                    "Прокат", "Оплата проката"});
+        if (collect.amount.isPositive() && !collect.method.empty()) {
+            in.cashEntries.push_back(
+                CashEntryDraft{std::nullopt, collect.amount, collect.method, "Прокат", "Оплата проката"});
         }
         run->operationId = co_await buildRentalUpdateOperation(&shell->operationStore(), std::move(in));
         markProtectedActionApplied(run->applied);

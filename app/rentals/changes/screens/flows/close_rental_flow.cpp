@@ -205,7 +205,7 @@ QCoro::Task<void> afterStoredClose(RentalChangeShell* shell, std::shared_ptr<Ren
             request.subjectId = rentalId;
             request.subjectKind = "rental";
             request.title = "Оплата проката";
-            request.amount = Money::fromRoubles(collect.amount);
+            request.amount = collect.amount;
             if (const std::optional<std::string> receipt = port.buildKassaCashPayment(binding, request)) {
                 port.showKassaOperationStatus(*receipt);
             }
@@ -240,8 +240,8 @@ RentalCloseInputs closeInputsOf(RentalChangeShell& shell, const RentalCloseRun& 
     in.rentalId = rentalId;
     in.expectedRevision = rental.revision;
     in.items = buildRentalItemPriceLines(active, allocation);
-    if (isPositiveMoney(collect.amount) && !collect.method.empty()) {
-        in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(collect.amount), collect.method, "Прокат",
+    if (collect.amount.isPositive() && !collect.method.empty()) {
+        in.cashEntries = {CashEntryDraft{std::nullopt, collect.amount, collect.method, "Прокат",
                                          noSurcharge ? "Оплата проката" : "Доплата проката"}};
     }
     in.occurredAt = run.now;
@@ -290,7 +290,7 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     const bool noSurcharge = !(surcharge > 0);
     const bool sendToDebt = run->decision.sendToDebt;
     const RentalCollectAmount collect =
-        computeRentalCollectAmount(rental.payload, run->dueType, !sendToDebt, total, sendToDebt);
+        computeRentalCollectAmount(rental.payload, run->dueType, !sendToDebt, Money::fromRoubles(total), sendToDebt);
     // An older debt paid by card goes through the terminal in one charge
     // with the rental and is written in the close's transaction: the books
     // split the one charge, and a failed charge or close books neither.
@@ -298,8 +298,8 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     if (collectsOldDebt(*run) && paymentMethodCode(run->dueType, "") == "card") {
         cardDebt = closeDebtPaymentInputs(*shell, *run, group, scope);
     }
-    const Money cardCharge = (collect.method == "card" ? Money::fromRoubles(collect.amount) : Money()) +
-                             (cardDebt ? run->decision.oldDebtToCollect : Money());
+    const Money cardCharge =
+        (collect.method == "card" ? collect.amount : Money()) + (cardDebt ? run->decision.oldDebtToCollect : Money());
     RentalRegisterPort& port = shell->registerPort();
     const std::optional<KassaBinding> binding = port.findKassaBindingForPoint(scope.point);
     std::optional<std::string> card;
@@ -475,7 +475,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
             co_return;
         }
         if (!run->perItem) {
-            run->refundedBefore = sumEarlierRentalRefunds(*shell->mainDatabase().open(), *rentalIds.begin());
+            run->refundedBefore = sumEarlierRentalRefunds(*shell->mainDatabase().open(), *rentalIds.begin()).roubles();
             if (isPositiveMoney(run->refundedBefore)) {
                 RentalCloseGroup& group = run->groups.front();
                 group.plannedTotal = std::max(group.plannedTotal - Money::fromRoubles(run->refundedBefore), Money());
