@@ -68,12 +68,13 @@ TEST(CloseRentalDialogModel, OpeningValuesAndTexts) {
     third.inventory_name = " ";
     const auto groups =
         groupRentalItemsForClose({first, second, third}, [](const RentalRecord&) { return Money::fromRoubles(1.0); });
-    CloseRentalDialogInput input = closeRentalDialogInput(groups, 50, Money::fromKopecks(12000), "Карта");
+    CloseRentalDialogInput input =
+        closeRentalDialogInput(groups, Money::fromRoubles(50), Money::fromKopecks(12000), "Карта");
     EXPECT_EQ(input.paymentType, "Наличные");
     EXPECT_TRUE(input.isPaid);
     EXPECT_DOUBLE_EQ(input.plannedTotal.roubles(), 900);
     EXPECT_DOUBLE_EQ(input.actualTotal.roubles(), 3);
-    EXPECT_DOUBLE_EQ(input.refundedBefore, 50);
+    EXPECT_EQ(input.refundedBefore, Money::fromRoubles(50));
     EXPECT_DOUBLE_EQ(input.clientDebt.roubles(), 120);
     EXPECT_EQ(closeRentalClientLine(input.items), "Иванов Пётр");
     EXPECT_EQ(closeRentalBikesLine(input.items), "Stels Navigator; Forward");
@@ -83,10 +84,11 @@ TEST(CloseRentalDialogModel, OpeningValuesAndTexts) {
     // Without a stored type the shell form's one; "Не указано" is none.
     first.payment_type.clear();
     first.payment_status = "unpaid";
-    EXPECT_EQ(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), 0, Money(), "Перевод").paymentType,
+    EXPECT_EQ(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), Money(), Money(), "Перевод").paymentType,
               "Перевод");
-    EXPECT_EQ(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), 0, Money(), "Не указано").paymentType, "");
-    EXPECT_FALSE(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), 0, Money(), "").isPaid);
+    EXPECT_EQ(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), Money(), Money(), "Не указано").paymentType,
+              "");
+    EXPECT_FALSE(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), Money(), Money(), "").isPaid);
 
     const CloseRentalDialogState state = initCloseRentalDialog(input);
     EXPECT_EQ(state.amountBasis, CloseAmountBasis::planned);

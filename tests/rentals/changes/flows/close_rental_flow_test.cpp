@@ -114,7 +114,7 @@ TEST_F(CloseRentalFlowTest, EarlierRefundsComeOffThePlanAndTheCloseKeepsTheWhole
 
     EXPECT_EQ(errors.size(), 0u) << errorText();
     ASSERT_EQ(closeDialogs.size(), 1u);
-    EXPECT_DOUBLE_EQ(closeDialogs[0].refundedBefore, 300);
+    EXPECT_EQ(closeDialogs[0].refundedBefore, Money::fromRoubles(300));
     EXPECT_DOUBLE_EQ(closeDialogs[0].groups.at(0).plannedTotal.roubles(), 700);
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
     EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "1000.0");
@@ -136,7 +136,7 @@ TEST_F(CloseRentalFlowTest, AfterAPartialReturnWithARefundTheCloseOnThePlanIsAcc
     close(listRows());
     EXPECT_TRUE(errors.empty()) << errorText();
     ASSERT_EQ(closeDialogs.size(), 1u);
-    EXPECT_DOUBLE_EQ(closeDialogs[0].refundedBefore, 200.5);
+    EXPECT_EQ(closeDialogs[0].refundedBefore, Money::fromRoubles(200.5));
     EXPECT_DOUBLE_EQ(closeDialogs[0].groups.at(0).plannedTotal.roubles(), 999.5);
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
     EXPECT_EQ(field("rentals", kSeedRental, "payment_status"), "paid");

@@ -281,7 +281,7 @@ protected:
     const OdometerReadingsContext* odometerContext() override { return &odometer; }
     bool canReopenClosedRentals() override { return mayReopen; }
     QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(std::vector<RentalCloseGroup> groups,
-                                                                              double refundedBefore, Money clientDebt,
+                                                                              Money refundedBefore, Money clientDebt,
                                                                               std::string type) override {
         closeDialogs.push_back(CloseDialogOpening{std::move(groups), refundedBefore, clientDebt, std::move(type)});
         if (whileDialogOpen) whileDialogOpen();
@@ -351,7 +351,7 @@ protected:
     // --- records ---
     struct CloseDialogOpening {
         std::vector<RentalCloseGroup> groups;
-        double refundedBefore = 0;
+        Money refundedBefore;
         Money clientDebt;
         std::string paymentType;
     };

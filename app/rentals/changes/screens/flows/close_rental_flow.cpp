@@ -41,7 +41,7 @@ struct RentalCloseRun {
     Instant now;
     std::vector<RentalCloseGroup> groups;
     bool perItem = false;
-    double refundedBefore = 0;
+    Money refundedBefore;
     CloseRentalDialogResult decision;
     std::vector<double> charges;
     std::string dueType;
@@ -71,13 +71,13 @@ std::vector<CachedEntityRecord> runningItemRows(const RentalEditSelection& renta
 }
 
 // The prices of the items returned earlier, added in kopecks.
-double returnedItemsTotal(const RentalEditSelection& rental) {
+Money returnedItemsTotal(const RentalEditSelection& rental) {
     std::int64_t kopecks = 0;
     for (const CachedEntityRecord& item : rental.items) {
         if (!isClosedItemStatus(item.payload)) continue;
         kopecks = sumReturnedItemPricesKopecks(kopecks, item.payload);
     }
-    return kopecksToRoubles(kopecks);
+    return Money::fromKopecks(kopecks);
 }
 
 std::string clientServerId(RentalChangeShell& shell, const RentalRecord& row) {
@@ -272,7 +272,7 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     const RentalRecord& first = group.items.front();
     const std::string rentalId = groupRentalId(group);
     const std::vector<CachedEntityRecord> active = runningItemRows(rental);
-    double total = run->charges[index] + run->refundedBefore;
+    Money total = Money::fromRoubles(run->charges[index]) + run->refundedBefore;
     std::vector<double> prices;
     for (const CachedEntityRecord& item : active) {
         prices.push_back(requireCachedNonNegativeNumber(item.payload.value("price", Json()), "Цена позиции"));
@@ -281,16 +281,14 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     // close counts them back in), so the active rows take what is left of it:
     // a per-item close charges the active rows alone and adds the returned
     // prices; any other charge covers every row, the returned ones included.
-    const double returned = returnedItemsTotal(rental);
-    const double activeShare =
-        run->perItem ? total
-                     : kopecksToRoubles(std::max<std::int64_t>(moneyKopecks(total) - moneyKopecks(returned), 0));
-    const std::vector<double> allocation = allocateRentalPaymentOverItems(prices, activeShare);
-    if (run->perItem) total = kopecksToRoubles(moneyKopecks(total) + moneyKopecks(returned));
+    const Money returned = returnedItemsTotal(rental);
+    const Money activeShare = run->perItem ? total : std::max(total - returned, Money());
+    const std::vector<double> allocation = allocateRentalPaymentOverItems(prices, activeShare.roubles());
+    if (run->perItem) total += returned;
     const bool noSurcharge = !(surcharge > 0);
     const bool sendToDebt = run->decision.sendToDebt;
     const RentalCollectAmount collect =
-        computeRentalCollectAmount(rental.payload, run->dueType, !sendToDebt, Money::fromRoubles(total), sendToDebt);
+        computeRentalCollectAmount(rental.payload, run->dueType, !sendToDebt, total, sendToDebt);
     // An older debt paid by card goes through the terminal in one charge
     // with the rental and is written in the close's transaction: the books
     // split the one charge, and a failed charge or close books neither.
@@ -475,10 +473,10 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
             co_return;
         }
         if (!run->perItem) {
-            run->refundedBefore = sumEarlierRentalRefunds(*shell->mainDatabase().open(), *rentalIds.begin()).roubles();
-            if (isPositiveMoney(run->refundedBefore)) {
+            run->refundedBefore = sumEarlierRentalRefunds(*shell->mainDatabase().open(), *rentalIds.begin());
+            if (run->refundedBefore.isPositive()) {
                 RentalCloseGroup& group = run->groups.front();
-                group.plannedTotal = std::max(group.plannedTotal - Money::fromRoubles(run->refundedBefore), Money());
+                group.plannedTotal = std::max(group.plannedTotal - run->refundedBefore, Money());
             }
         }
     }
@@ -552,11 +550,9 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
                     "Причина изменения возобновлённого проката");
                 if (!reason || !shell->viewShown()) co_return;
             }
-            double closeTotal = run->charges[g] + run->refundedBefore;
-            if (run->perItem) {
-                closeTotal = kopecksToRoubles(moneyKopecks(closeTotal) + moneyKopecks(returnedItemsTotal(rental)));
-            }
-            if (!reason && moneyToKopecks(closeTotal) < moneyToKopecks(stored)) {
+            Money closeTotal = Money::fromRoubles(run->charges[g]) + run->refundedBefore;
+            if (run->perItem) closeTotal += returnedItemsTotal(rental);
+            if (!reason && closeTotal < Money::fromRoubles(stored)) {
                 reason = co_await shell->promptTextInputFromWorkspace(
                     "Итог при закрытии меньше сохранённой суммы. Укажите причину уменьшения или возврата — она "
                     "сохранится в истории.",

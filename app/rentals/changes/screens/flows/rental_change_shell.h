@@ -62,7 +62,7 @@ public:
 
     // Dialogs: none when dismissed.
     virtual QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(
-        std::vector<RentalCloseGroup> groups, double refundedBefore, Money clientDebt, std::string paymentType) = 0;
+        std::vector<RentalCloseGroup> groups, Money refundedBefore, Money clientDebt, std::string paymentType) = 0;
     virtual QCoro::Task<std::optional<PartialReturnResult>> openPartialReturnDialog(PartialReturnDialogInput input) = 0;
     virtual QCoro::Task<bool> askRefundReceipt(Money refund, bool paymentsUnknown) = 0;
     // A reason of more than 2 characters, or none.
