@@ -170,7 +170,8 @@ void applyRentalEdit(LegacyRentalInventoryCache& cache, MainDatabase& database, 
         add.deviceId = in.deviceId;
         add.employeeId = result.employeeId;
         add.groupId = groupId;
-        add.price = computeRentalItemPrice(&in.client, in.minutes, item, result.tariffKind, result.clubCard);
+        add.price = Money::fromRoubles(
+            computeRentalItemPrice(&in.client, in.minutes, item, result.tariffKind, result.clubCard));
         add.halfHour = result.halfHour > 0;
         add.clubCard = result.clubCard;
         add.hours = result.hours;

@@ -87,7 +87,7 @@ QCoro::Task<void> createLegacyRental(NewRentalShell* shell, NewRentalSubmission 
         in.deviceId = deviceId;
         if (responsible) in.employeeId = responsible->id;
         in.groupId = groupId;
-        in.price = computeRentalItemPrice(&s.client, v.minutes, item, s.tariff_kind, s.club_card);
+        in.price = Money::fromRoubles(computeRentalItemPrice(&s.client, v.minutes, item, s.tariff_kind, s.club_card));
         in.halfHour = v.halfHour;
         in.clubCard = s.club_card;
         in.hours = v.hours;

@@ -364,7 +364,8 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
             const std::vector<double> prices =
                 weights.empty() ? std::vector<double>{} : allocateRentalPaymentOverItems(weights, run->charges[g]);
             for (std::size_t i = 0; i < group.items.size(); ++i) {
-                closeLegacyRentalItem(context, run->now, deviceId, run->legacyType, group.items[i], prices[i]);
+                closeLegacyRentalItem(context, run->now, deviceId, run->legacyType, group.items[i],
+                                      Money::fromRoubles(prices[i]));
                 markProtectedActionApplied(run->applied);
             }
         }
