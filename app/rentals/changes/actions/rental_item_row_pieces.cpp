@@ -45,10 +45,15 @@ bool isFinishedRentalRowWithInventory(const RentalRecord& row) {
     return isRentalFinished(row) && row.inventory_id.has_value();
 }
 
-std::vector<double> allocateCloseAmountOverGroups(const std::vector<double>& plannedTotals,
-                                                  const std::vector<RentalRecord>& rows, double amount) {
+std::vector<Money> allocateCloseAmountOverGroups(const std::vector<Money>& plannedTotals,
+                                                 const std::vector<RentalRecord>& rows, Money amount) {
     if (rows.empty()) return {};
-    return allocateRentalPaymentOverItems(plannedTotals, amount);
+    std::vector<double> weights;
+    for (const Money planned : plannedTotals) weights.push_back(planned.roubles());
+    std::vector<Money> shares;
+    for (const double share : allocateRentalPaymentOverItems(weights, amount.roubles()))
+        shares.push_back(Money::fromRoubles(share));
+    return shares;
 }
 
 std::string requireRentalItemServerId(const std::string& itemId) {

@@ -116,7 +116,7 @@ public:
         fields.shiftId = shiftId ? Json(*shiftId) : Json(nullptr);
         fields.pointId = command_.pointId;
         fields.category = category;
-        fields.amount = amount.roubles();
+        fields.amount = amount;
         fields.paymentMethod = method;
         fields.paymentTypeDisplay = cashMethodDisplay(method);
         fields.comment = command_.reason;
