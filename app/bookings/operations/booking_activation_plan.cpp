@@ -4,11 +4,11 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/bodies/build_booking_activate_operation.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/load_live_child_rows.h"
-#include "rentals/operations/store/real_from_text.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
 #include "rentals/operations/store/require_server_uuid.h"
 
@@ -65,7 +65,7 @@ BookingActivationPlan planBookingActivation(BusinessOperationStore& store, const
     for (std::size_t k = 0; k < selected.size(); ++k) {
         const Item& item = items[selected[k]];
         plan.items.push_back({deriveNameBasedUuid(operationId, "booking_activate:item:" + item.entityId), item.bikeId,
-                              static_cast<double>(prices[k]) / 100.0});
+                              Money::fromKopecks(prices[k])});
     }
     return plan;
 }
@@ -106,8 +106,8 @@ std::optional<RememberedPromoPlan> readRememberedPromoPlan(MainDatabase& databas
     const Json items = value.value("items", Json::array());
     if (items.is_array()) {
         for (const Json& item : items) {
-            const std::optional<double> price = realFromText(textOf(item, "price"));
-            plan.items.push_back({textOf(item, "item_id"), textOf(item, "bike_id"), price.value_or(0)});
+            const std::optional<Money> price = parseExactMoney(Json(textOf(item, "price")));
+            plan.items.push_back({textOf(item, "item_id"), textOf(item, "bike_id"), price.value_or(Money())});
         }
     }
     return plan;

@@ -216,7 +216,7 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
             if (bikeId.empty()) {
                 throw StateError("«" + s.items[i].name + "» не имеет UUID нового API. Нажмите «Синх».");
             }
-            items.push_back(PromoReservationItem{itemIds[i], bikeId, allocated[i]});
+            items.push_back(PromoReservationItem{itemIds[i], bikeId, Money::fromRoubles(allocated[i])});
         }
         const std::string pointServerId = trimText(resolution.point.external_id.value_or(std::string()));
         const Json reserved = co_await promotions.reserveRentalPromotion(
