@@ -15,47 +15,29 @@
 #include <sstream>
 #include <string>
 
-#include "clients_fixture.h"
+#include "debts/client_debt_fixture.h"
 #include "support/golden_text.h"
 
 namespace nurv::testing {
 namespace {
-
-constexpr const char* kPoint = "7c1d0000-0000-4000-8000-000000000001";
-constexpr const char* kEmployee = "7c1d0000-0000-4000-8000-000000000002";
-constexpr const char* kClient = "7c1d0000-0000-4000-8000-000000000003";
-constexpr const char* kBike = "7c1d0000-0000-4000-8000-000000000004";
 
 std::string goldenFile() {
     return QCoreApplication::applicationDirPath().toStdString() + "/" + NURV_TESTS_DIR_FROM_TEST +
            "/clients/debts/golden/client_debt_commands.golden";
 }
 
-class ClientDebtGoldenTest : public ClientsDatabaseTest {
+class ClientDebtGoldenTest : public ClientDebtDatabaseTest {
 protected:
     void SetUp() override {
-        ClientsDatabaseTest::SetUp();
+        ClientDebtDatabaseTest::SetUp();
         clock.setNow(*Instant::parseIso8601("2026-01-01T10:30:00Z"));
-        admin.role = "admin";
-        admin.login = "anna";
-        admin.employeeId = 7;
-        employee.id = 7;
-        employee.name = "Анна";
-        employee.local_ref = kEmployee;
-        seedRow("clients", kClient, Json::object({{"id", kClient}, {"last_name", "Смирнова"}}));
     }
 
     // The events staged and the debt row cached by one debt; the row's id,
     // derived from the drawn operation id, is written as such.
     void write(const std::string& title, double amount, const std::optional<std::string>& bike) {
         out << "# " << title << " " << jsonTextForm(Json(amount)) << "\n";
-        ClientDebtInputs in;
-        in.login = &admin;
-        in.clientId = kClient;
-        in.employee = employee;
-        in.point = RentalPoint{1, "Центр", std::string(kPoint)};
-        in.amount = Money::fromRoubles(amount);
-        in.reason = "Погнут обод";
+        ClientDebtInputs in = inputs(amount);
         in.inventoryId = bike;
         const std::string operationId = createClientDebt(*store, in);
         const std::string debtId = deriveNameBasedUuid(operationId, "client-debt");
@@ -78,15 +60,13 @@ protected:
         db().execute("DELETE FROM next_entity_cache WHERE entity_type IN ('client_debts', 'business_operations')");
     }
 
-    LoginRecord admin;
-    EmployeeRecord employee;
     std::ostringstream out;
 };
 
 TEST_F(ClientDebtGoldenTest, TheClientDebtCommandsPayloadsAreTheRecordedOnesByteForByte) {
     for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.3, 0.1 + 0.2}) {
         write("debt", amount, std::nullopt);
-        write("debt for a bike", amount, std::string(kBike));
+        write("debt for a bike", amount, std::string(kDebtBike));
     }
     RandomIds ids;
     expectGoldenText(ids.masked(out.str()), goldenFile());
