@@ -155,7 +155,7 @@ void formRedrawRaw(benchmark::State& state) {
     const PlainRedraw check = plainRedraw(s, query, start, end);
     if (check.shown != nurv::filterRentalClients(s, &prepared) ||
         check.allFree != nurv::canSubmitNewRental(s, nurv::NewRentalFormContext()) ||
-        std::lround(check.total) != std::lround(nurv::newRentalTotal(s)))
+        std::lround(check.total) != std::lround(nurv::newRentalTotal(s).roubles()))
         state.SkipWithError("the plain tests give other results than the form's");
     for (auto _ : state) benchmark::DoNotOptimize(plainRedraw(s, query, start, end));
 }

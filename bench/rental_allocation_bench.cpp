@@ -205,17 +205,20 @@ std::string splitText(const std::vector<std::pair<std::string, double>>& splits)
 }
 
 std::string oursSplit(Fixture& f) {
-    const auto splits = nurv::loadAcceptedPaymentComposition(*f.store, kRevision, "mixed", lookedUpRental(), kPaid);
+    const auto splits = nurv::loadAcceptedPaymentComposition(*f.store, kRevision, "mixed", lookedUpRental(),
+                                                             nurv::Money::fromRoubles(kPaid));
     if (!splits) return "not confirmed";
     std::vector<std::pair<std::string, double>> pairs;
-    for (const nurv::PaymentMethodAmount& split : *splits) pairs.emplace_back(split.payment_method, split.amount);
+    for (const nurv::PaymentMethodAmount& split : *splits)
+        pairs.emplace_back(split.payment_method, split.amount.roubles());
     return splitText(pairs);
 }
 
 void allocationSplitOurs(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        const auto splits = nurv::loadAcceptedPaymentComposition(*f.store, kRevision, "mixed", lookedUpRental(), kPaid);
+        const auto splits = nurv::loadAcceptedPaymentComposition(*f.store, kRevision, "mixed", lookedUpRental(),
+                                                                 nurv::Money::fromRoubles(kPaid));
         // A lookup that stops confirming the split is no figure to report.
         if (!splits || splits->size() != 2) std::abort();
         benchmark::DoNotOptimize(splits);

@@ -206,11 +206,11 @@ std::string splitText(const std::map<std::string, long long>& kopecks) {
 }
 
 std::string oursSplit(Fixture& f, const std::string& rental) {
-    const auto splits = nurv::loadAcceptedPaymentComposition(*f.store, 1, "mixed", rental, 2000.0);
+    const auto splits =
+        nurv::loadAcceptedPaymentComposition(*f.store, 1, "mixed", rental, nurv::Money::fromRoubles(2000.0));
     if (!splits) return "not confirmed";
     std::map<std::string, long long> kopecks;
-    for (const nurv::PaymentMethodAmount& split : *splits)
-        kopecks[split.payment_method] += std::llround(split.amount * 100);
+    for (const nurv::PaymentMethodAmount& split : *splits) kopecks[split.payment_method] += split.amount.kopecks();
     return splitText(kopecks);
 }
 
@@ -219,7 +219,8 @@ void acceptedCompositionOurs(benchmark::State& state) {
     Fixture& f = fixture();
     int round = 0;
     for (auto _ : state) {
-        const auto splits = nurv::loadAcceptedPaymentComposition(*f.store, 1, "mixed", acceptedRental(round++), 2000.0);
+        const auto splits = nurv::loadAcceptedPaymentComposition(*f.store, 1, "mixed", acceptedRental(round++),
+                                                                 nurv::Money::fromRoubles(2000.0));
         if (!splits || splits->size() != 2) throw std::runtime_error("split not confirmed");
         benchmark::DoNotOptimize(splits);
     }

@@ -237,8 +237,8 @@ struct Fixture {
         in.items = {nurv::RentalItemState{numbered("13131313", n), numbered("b4b4b4b4", n), 1000, "active", {}, {}}};
         in.totalAmount = 1000;
         in.paidAmount = 1000;
-        in.currentComposition = {nurv::PaymentMethodAmount{"cash", 1000}};
-        in.newComposition = {nurv::PaymentMethodAmount{"card", 1000}};
+        in.currentComposition = {nurv::PaymentMethodAmount{"cash", nurv::Money::fromRoubles(1000)}};
+        in.newComposition = {nurv::PaymentMethodAmount{"card", nurv::Money::fromRoubles(1000)}};
         in.operationTime = *nurv::Instant::parseIso8601("2026-06-01T12:00:00Z");
         return in;
     }

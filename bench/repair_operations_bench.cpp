@@ -247,8 +247,8 @@ struct Fixture {
         inputs.services = {{numbered("13131313", n), kService, "Настройка", 1, 800}};
         inputs.totalAmount = 800;
         inputs.paidAmount = 800;
-        inputs.currentComposition = std::vector<nurv::PaymentMethodAmount>{{"cash", 1000}};
-        inputs.newSplit = std::vector<nurv::PaymentMethodAmount>{{"cash", 800}};
+        inputs.currentComposition = std::vector<nurv::PaymentMethodAmount>{{"cash", nurv::Money::fromRoubles(1000)}};
+        inputs.newSplit = std::vector<nurv::PaymentMethodAmount>{{"cash", nurv::Money::fromRoubles(800)}};
         inputs.adjustmentMethod = "cash";
         inputs.reason = "Скидка";
         return inputs;

@@ -65,7 +65,7 @@ BookingActivationPlan planBookingActivation(BusinessOperationStore& store, const
     for (std::size_t k = 0; k < selected.size(); ++k) {
         const Item& item = items[selected[k]];
         plan.items.push_back({deriveNameBasedUuid(operationId, "booking_activate:item:" + item.entityId), item.bikeId,
-                              static_cast<double>(prices[k]) / 100.0});
+                              Money::fromKopecks(prices[k])});
     }
     return plan;
 }
@@ -107,7 +107,7 @@ std::optional<RememberedPromoPlan> readRememberedPromoPlan(MainDatabase& databas
     if (items.is_array()) {
         for (const Json& item : items) {
             const std::optional<Money> price = parseExactMoney(Json(textOf(item, "price")));
-            plan.items.push_back({textOf(item, "item_id"), textOf(item, "bike_id"), price.value_or(Money()).roubles()});
+            plan.items.push_back({textOf(item, "item_id"), textOf(item, "bike_id"), price.value_or(Money())});
         }
     }
     return plan;

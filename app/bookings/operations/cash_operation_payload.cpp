@@ -13,7 +13,7 @@ Json buildCashOperationPayload(const CashOperationPayloadInputs& inputs) {
     fields.shiftId = inputs.shiftId ? Json(*inputs.shiftId) : Json(nullptr);
     fields.pointId = inputs.point ? trimText(inputs.point->external_id.value_or("")) : std::string();
     fields.category = inputs.category;
-    fields.amount = inputs.amount.roubles();
+    fields.amount = inputs.amount;
     fields.paymentMethod = normalizePaymentMethodCode(inputs.paymentMethod);
     fields.paymentTypeDisplay = paymentMethodRussianLabel(fields.paymentMethod);
     fields.comment = inputs.comment;

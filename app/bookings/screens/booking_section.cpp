@@ -189,7 +189,7 @@ QCoro::Task<void> runDeletion(ShellBookings* s, BookingRecord booking) {
 
 std::optional<Json> recordBookingPrepaymentCashEntry(ShellBookings* s, const BookingFormResult& result,
                                                      const std::optional<RentalPoint>& point) {
-    if (std::llround(result.prepayment * 100.0) < 1) return std::nullopt;
+    if (!result.prepayment.isPositive()) return std::nullopt;
     if (trimText(result.prepaymentMethod).empty()) throw StateError("Выбери способ оплаты предоплаты.");
     AppShellState& state = stateOf(s);
     CashOperationPayloadInputs in;
@@ -198,7 +198,7 @@ std::optional<Json> recordBookingPrepaymentCashEntry(ShellBookings* s, const Boo
     in.comment = "Бронь: " + clientDisplayName(result.client);
     in.date = state.clock().now().toLocal().toIso8601().substr(0, 10);
     in.employee = s->road().findEmployeeForCurrentUser();
-    in.amount = Money::fromRoubles(result.prepayment);
+    in.amount = result.prepayment;
     in.point = point;
     in.paymentMethod = result.prepaymentMethod;
     in.at = state.clock().now().toUtc().toIso8601();
@@ -236,8 +236,8 @@ QCoro::Task<void> createBooking(ShellBookings* s, BookingFormResult result) {
         request.halfHour = result.halfHour;
         request.days = result.days;
         request.tariffKind = result.tariffKind;
-        request.total = Money::fromRoubles(result.price);
-        request.prepayment = Money::fromRoubles(result.prepayment);
+        request.total = result.price;
+        request.prepayment = result.prepayment;
         request.prepaymentMethod = result.prepaymentMethod;
         request.comment = result.comment;
         request.employeeId = employeeReference(s, result.employeeId);

@@ -15,8 +15,8 @@ LegacyBookingCreate legacyBookingCreateFrom(const BookingFormResult& result, con
     create.halfHour = result.halfHour;
     create.days = result.days;
     create.tariffKind = result.tariffKind;
-    create.total = Money::fromRoubles(result.price);
-    create.prepayment = Money::fromRoubles(result.prepayment);
+    create.total = result.price;
+    create.prepayment = result.prepayment;
     create.prepaymentMethod = result.prepaymentMethod;
     create.comment = result.comment;
     if (result.employeeId > 0) create.employeeId = result.employeeId;

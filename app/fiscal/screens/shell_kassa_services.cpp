@@ -185,7 +185,7 @@ QCoro::Task<std::optional<std::string>> ShellRentalRegisterPort::payByCardThroug
     payment.subjectId = request.subjectId;
     payment.subjectKind = request.subjectKind;
     payment.title = request.title;
-    payment.amount = Money::fromRoubles(request.amount);
+    payment.amount = request.amount;
     payment.customerPhone = request.contact;
     std::shared_ptr<ShellKassaServices> services = services_;
     co_return co_await nurv::payByCardThroughKassa(services.get(), found->second, std::move(payment));
@@ -206,7 +206,7 @@ std::optional<std::string> ShellRentalRegisterPort::buildKassaCashPayment(std::o
     cash.purpose = request.purpose;
     cash.subjectId = request.subjectId;
     cash.subjectKind = request.subjectKind;
-    cash.amount = Money::fromRoubles(request.amount);
+    cash.amount = request.amount;
     cash.customerPhone = kassaCustomerPhone(*services_, request.contact, request.subjectKind, request.subjectId);
     const std::optional<KassaPaymentRequest> built = nurv::buildKassaCashPayment(
         found->second, cash, services_->newOperationId(), services_->clock().now().toLocal());
@@ -252,7 +252,7 @@ QCoro::Task<std::optional<std::string>> ShellRentalRegisterPort::refundToCardThr
     refund.identity = request.idempotencyKey;
     refund.subjectId = request.subjectId;
     refund.subjectKind = request.subjectKind;
-    refund.amount = Money::fromRoubles(request.amount);
+    refund.amount = request.amount;
     refund.cancelLabel = request.cancelText;
     refund.title = request.title;
     std::shared_ptr<ShellKassaServices> services = services_;

@@ -162,8 +162,8 @@ protected:
                                     *Instant::parseIso8601("2025-03-05T12:00:00Z")}};
         in.totalAmount = Money::fromRoubles(850.5);
         in.paidAmount = Money::fromRoubles(850.5);
-        in.currentComposition = {PaymentMethodAmount{"cash", 1000}};
-        in.newComposition = {PaymentMethodAmount{"cash", 850.5}};
+        in.currentComposition = {PaymentMethodAmount{"cash", Money::fromRoubles(1000)}};
+        in.newComposition = {PaymentMethodAmount{"cash", Money::fromRoubles(850.5)}};
         in.adjustmentPaymentMethod = "cash";
         in.operationTime = *Instant::parseIso8601("2025-03-05T13:00:00Z");
         runTask(buildRentalAdminCorrectionOperation(operations.get(), in));

@@ -56,7 +56,8 @@ TEST_F(BookingActivationPlanTest, SplitsPrepaymentOverAllItemsAndPricesTheChosen
         const BookingActivationPlan made = plan(c.bikes, c.total);
         EXPECT_NEAR(made.selectedPrepayment.roubles(), c.share, 1e-9);
         ASSERT_EQ(made.items.size(), c.prices.size());
-        for (std::size_t k = 0; k < c.prices.size(); ++k) EXPECT_NEAR(made.items[k].price, c.prices[k], 1e-9);
+        for (std::size_t k = 0; k < c.prices.size(); ++k)
+            EXPECT_EQ(made.items[k].price, Money::fromRoubles(c.prices[k]));
     }
     const BookingActivationPlan all = plan({kBikes[0], kBikes[1], kBikes[2]}, 100);
     EXPECT_EQ(all.rentalId, deriveNameBasedUuid(kOperation, "booking_activate:rental"));

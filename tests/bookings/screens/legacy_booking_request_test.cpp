@@ -29,8 +29,8 @@ protected:
         r.items = std::move(bikes);
         r.start = clock.now() + std::chrono::hours(1);
         r.hours = 2;
-        r.price = 900;
-        r.prepayment = 300;
+        r.price = Money::fromRoubles(900);
+        r.prepayment = Money::fromRoubles(300);
         r.prepaymentMethod = "Наличные";
         r.employeeId = 5;
         return r;

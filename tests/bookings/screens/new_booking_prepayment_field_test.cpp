@@ -87,7 +87,7 @@ TEST(NewBookingPrepaymentFieldTest, ThePrepaymentIsReadOrRefusedUnderTheField) {
         testing::settleNewBookingForm();
         if (accepted) {
             ASSERT_TRUE(answer->has_value() && answer->value().has_value()) << c.label();
-            EXPECT_EQ(answer->value()->prepayment, c.kopecks ? c.roubles() : 0.0) << c.label();
+            EXPECT_EQ(answer->value()->prepayment, Money::fromRoubles(c.kopecks ? c.roubles() : 0.0)) << c.label();
             continue;
         }
         EXPECT_FALSE(answer->has_value()) << c.label();

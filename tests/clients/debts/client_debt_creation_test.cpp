@@ -5,54 +5,25 @@
 #include "clients/debts/client_debt_creation.h"
 #include "core/base/errors.h"
 
-#include "clients_fixture.h"
+#include "debts/client_debt_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace nurv::testing {
 namespace {
 
-constexpr const char* kPoint = "7c1d0000-0000-4000-8000-000000000001";
-constexpr const char* kEmployee = "7c1d0000-0000-4000-8000-000000000002";
-constexpr const char* kClient = "7c1d0000-0000-4000-8000-000000000003";
-constexpr const char* kBike = "7c1d0000-0000-4000-8000-000000000004";
-
-class ClientDebtCreationTest : public ClientsDatabaseTest {
-protected:
-    void SetUp() override {
-        ClientsDatabaseTest::SetUp();
-        admin.role = "admin";
-        admin.login = "anna";
-        admin.employeeId = 7;
-        employee.id = 7;
-        employee.name = "Анна";
-        employee.local_ref = kEmployee;
-        seedRow("clients", kClient, Json::object({{"id", kClient}, {"last_name", "Смирнова"}}));
-    }
-    ClientDebtInputs inputs(double amount, std::string reason = "Погнут обод") {
-        ClientDebtInputs in;
-        in.login = &admin;
-        in.clientId = kClient;
-        in.employee = employee;
-        in.point = RentalPoint{1, "Центр", std::string(kPoint)};
-        in.amount = Money::fromRoubles(amount);
-        in.reason = std::move(reason);
-        return in;
-    }
-    LoginRecord admin;
-    EmployeeRecord employee;
-};
+class ClientDebtCreationTest : public ClientDebtDatabaseTest {};
 
 TEST_F(ClientDebtCreationTest, OneDebtRowOperationAndEventCarryTheRoundedAmount) {
     ClientDebtInputs in = inputs(1500.254);
-    in.inventoryId = std::string(kBike);
+    in.inventoryId = std::string(kDebtBike);
     const std::string operation = createClientDebt(*store, in);
     EXPECT_EQ(sql("SELECT json_extract(payload_json,'$.kind') || '|' || json_extract(payload_json,'$.amount') || "
                   "'|' || json_extract(payload_json,'$.inventory_id') || '|' || "
                   "ifnull(json_extract(payload_json,'$.shift_id'),'null') || '|' || "
                   "json_array_length(json_extract(payload_json,'$.cash_entries')) FROM next_entity_cache WHERE "
                   "entity_type='business_operations'"),
-              std::string("client_debt_create|1500.25|") + kBike + "|null|0");
+              std::string("client_debt_create|1500.25|") + kDebtBike + "|null|0");
     EXPECT_EQ(sql("SELECT json_extract(payload_json,'$.status') || '|' || json_extract(payload_json,'$.amount') || "
                   "'|' || json_extract(payload_json,'$.outstanding_amount') || '|' || "
                   "json_extract(payload_json,'$.source_type') || '|' || json_extract(payload_json,'$.source_id') "
@@ -97,7 +68,7 @@ TEST_F(ClientDebtCreationTest, RefusalsWriteNothing) {
 
 TEST(ClientDebtFormTest, ReadsCommaAmountsAndRefusesWhatCannotBeCharged) {
     ClientRecord client;
-    client.local_client_id = kClient;
+    client.local_client_id = kDebtClient;
     EXPECT_EQ(readClientDebtForm("1500,25", " Погнут обод ", client).amount, Money::fromKopecks(150025));
     EXPECT_EQ(readClientDebtForm("10", " Погнут обод ", client).reason, "Погнут обод");
     struct Case {

@@ -96,7 +96,7 @@ protected:
         request.subjectId = "r-1";
         request.subjectKind = "rental";
         request.title = "Оплата проката картой";
-        request.amount = 1500;
+        request.amount = Money::fromRoubles(1500);
         return StartedTask<std::optional<std::string>>(port->payByCardThroughKassa(*binding, request));
     }
     std::optional<std::string> finish(const StartedTask<std::optional<std::string>>& task) {
@@ -121,7 +121,7 @@ protected:
         request.purpose = "rental";
         request.subjectId = rentalId;
         request.subjectKind = "rental";
-        request.amount = amount;
+        request.amount = Money::fromRoubles(amount);
         return request;
     }
 
@@ -438,7 +438,7 @@ TEST_F(KassaCardDialogTest, ACardRefundRunsInTheRefundDialog) {
     request.idempotencyKey = "rental:r-1|revision:2|items:5|kopecks:30000";
     request.subjectId = "r-1";
     request.subjectKind = "rental";
-    request.amount = 300;
+    request.amount = Money::fromRoubles(300);
     request.cancelText = "Не закрывать прокат";
     kassa->scriptDefault({KassaScriptStep{"payment_failed", "Canceled"}});
     StartedTask<std::optional<std::string>> refused(port->refundToCardThroughKassa(*binding, request));

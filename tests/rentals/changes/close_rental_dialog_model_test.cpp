@@ -40,7 +40,8 @@ CloseRentalDialogInput closeInput(double planned, bool paid, double debt = 0) {
 TEST(RentalCloseGroups, ByGroupIdElseRowIdWithPlannedAndActualTotals) {
     const std::vector<RentalRecord> items = {closeItem(1, "r-1", 500), closeItem(2, nullptr, 300),
                                              closeItem(3, " r-1 ", -40), closeItem(4, "r-2", 200)};
-    const auto groups = groupRentalItemsForClose(items, [](const RentalRecord& r) { return r.price * 2; });
+    const auto groups =
+        groupRentalItemsForClose(items, [](const RentalRecord& r) { return Money::fromRoubles(r.price * 2); });
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0].items.size(), 2u);
     EXPECT_DOUBLE_EQ(groups[0].plannedTotal.roubles(), 500);  // a negative price counts as 0
@@ -65,13 +66,15 @@ TEST(CloseRentalDialogModel, OpeningValuesAndTexts) {
     second.inventory_name = "Forward";
     RentalRecord third = closeItem(3, "r-1", 100);
     third.inventory_name = " ";
-    const auto groups = groupRentalItemsForClose({first, second, third}, [](const RentalRecord&) { return 1.0; });
-    CloseRentalDialogInput input = closeRentalDialogInput(groups, 50, Money::fromKopecks(12000), "Карта");
+    const auto groups =
+        groupRentalItemsForClose({first, second, third}, [](const RentalRecord&) { return Money::fromRoubles(1.0); });
+    CloseRentalDialogInput input =
+        closeRentalDialogInput(groups, Money::fromRoubles(50), Money::fromKopecks(12000), "Карта");
     EXPECT_EQ(input.paymentType, "Наличные");
     EXPECT_TRUE(input.isPaid);
     EXPECT_DOUBLE_EQ(input.plannedTotal.roubles(), 900);
     EXPECT_DOUBLE_EQ(input.actualTotal.roubles(), 3);
-    EXPECT_DOUBLE_EQ(input.refundedBefore, 50);
+    EXPECT_EQ(input.refundedBefore, Money::fromRoubles(50));
     EXPECT_DOUBLE_EQ(input.clientDebt.roubles(), 120);
     EXPECT_EQ(closeRentalClientLine(input.items), "Иванов Пётр");
     EXPECT_EQ(closeRentalBikesLine(input.items), "Stels Navigator; Forward");
@@ -81,10 +84,11 @@ TEST(CloseRentalDialogModel, OpeningValuesAndTexts) {
     // Without a stored type the shell form's one; "Не указано" is none.
     first.payment_type.clear();
     first.payment_status = "unpaid";
-    EXPECT_EQ(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), 0, Money(), "Перевод").paymentType,
+    EXPECT_EQ(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), Money(), Money(), "Перевод").paymentType,
               "Перевод");
-    EXPECT_EQ(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), 0, Money(), "Не указано").paymentType, "");
-    EXPECT_FALSE(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), 0, Money(), "").isPaid);
+    EXPECT_EQ(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), Money(), Money(), "Не указано").paymentType,
+              "");
+    EXPECT_FALSE(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), Money(), Money(), "").isPaid);
 
     const CloseRentalDialogState state = initCloseRentalDialog(input);
     EXPECT_EQ(state.amountBasis, CloseAmountBasis::planned);

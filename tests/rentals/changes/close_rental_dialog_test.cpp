@@ -44,9 +44,10 @@ CloseRentalDialogInput paidCloseInput() {
     RentalRecord second = closeDialogItem("paid", 400);
     second.id = 42;
     second.inventory_name = "Forward Sporting";
-    const auto groups = groupRentalItemsForClose({closeDialogItem("paid", 800), second},
-                                                 [](const RentalRecord& r) { return r.price * 0.75; });
-    return closeRentalDialogInput(groups, 0, Money(), {});
+    const auto groups = groupRentalItemsForClose({closeDialogItem("paid", 800), second}, [](const RentalRecord& r) {
+        return Money::fromRoubles(r.price * 0.75);
+    });
+    return closeRentalDialogInput(groups, Money(), Money(), {});
 }
 
 TEST(CloseRentalDialogTest, APaidRentalClosedByTheTimeRiddenAsksHowToRefund) {
@@ -78,7 +79,7 @@ TEST(CloseRentalDialogTest, APaidRentalClosedByTheTimeRiddenAsksHowToRefund) {
 
 TEST(CloseRentalDialogTest, AnUnpaidRentalGoesToDebtWithAReason) {
     const auto groups = groupRentalItemsForClose({closeDialogItem("unpaid", 1500)}, {});
-    CloseRentalDialogInput input = closeRentalDialogInput(groups, 0, Money::fromKopecks(35000), {});
+    CloseRentalDialogInput input = closeRentalDialogInput(groups, Money(), Money::fromKopecks(35000), {});
     input.paymentType.clear();
     CloseRentalDialog dialog(input);
     auto* submit = testing::changeDialogPart<QPushButton>(dialog, "rental-close-submit");
@@ -121,7 +122,8 @@ TEST(CloseRentalDialogTest, AHeldDepositBlocksTheCloseUntilItsActionIsChosen) {
     item.deposit_status = "held";
     item.deposit_amount = 5000;
     item.deposit_method = "card";
-    CloseRentalDialog dialog(closeRentalDialogInput(groupRentalItemsForClose({item}, {}), 200, Money(), {}));
+    CloseRentalDialog dialog(
+        closeRentalDialogInput(groupRentalItemsForClose({item}, {}), Money::fromRoubles(200), Money(), {}));
     auto* submit = testing::changeDialogPart<QPushButton>(dialog, "rental-close-submit");
     EXPECT_FALSE(submit->isEnabled());
     EXPECT_NE(testing::changeDialogPart<QLabel>(dialog, "rental-close-deposit-amount")
@@ -134,7 +136,7 @@ TEST(CloseRentalDialogTest, AHeldDepositBlocksTheCloseUntilItsActionIsChosen) {
               -1);
     testing::shootChangeDialog(QStringLiteral("close_rental_dialog_held_deposit"), [&item](QWidget* window) {
         return std::make_unique<CloseRentalDialog>(
-            closeRentalDialogInput(groupRentalItemsForClose({item}, {}), 200, Money(), {}), window);
+            closeRentalDialogInput(groupRentalItemsForClose({item}, {}), Money::fromRoubles(200), Money(), {}), window);
     });
 }
 
@@ -149,8 +151,9 @@ TEST(CloseRentalDialogTest, TheDialogGrowsToItsContentAndSaysUnderItsButtonWhatI
     QWidget window;
     window.resize(1400, 900);
     CloseRentalDialog dialog(
-        closeRentalDialogInput(groupRentalItemsForClose({item}, [](const RentalRecord&) { return 700.0; }), 0, Money(),
-                               {}),
+        closeRentalDialogInput(
+            groupRentalItemsForClose({item}, [](const RentalRecord&) { return Money::fromRoubles(700.0); }), Money(),
+            Money(), {}),
         &window);
     EXPECT_EQ(dialog.maximumHeight(),
               static_cast<int>(QApplication::primaryScreen()->availableGeometry().height() * 0.9));
@@ -177,15 +180,15 @@ TEST(CloseRentalDialogTest, TheDialogGrowsToItsContentAndSaysUnderItsButtonWhatI
 TEST(CloseRentalDialogTest, NoGroupsOpenNoDialog) {
     QWidget window;
     testing::StartedTask<std::optional<CloseRentalDialogResult>> opened(
-        openCloseRentalDialog(QPointer<QWidget>(&window), {}, 0, Money(), {}));
+        openCloseRentalDialog(QPointer<QWidget>(&window), {}, Money(), Money(), {}));
     ASSERT_TRUE(opened.done());
     EXPECT_FALSE(opened.result());
     EXPECT_EQ(window.findChild<CloseRentalDialog*>(), nullptr);
 }
 
 CloseRentalDialogInput typedCloseInput(const char* paymentStatus, double price) {
-    return closeRentalDialogInput(groupRentalItemsForClose({closeDialogItem(paymentStatus, price)}, {}), 0, Money(),
-                                  {});
+    return closeRentalDialogInput(groupRentalItemsForClose({closeDialogItem(paymentStatus, price)}, {}), Money(),
+                                  Money(), {});
 }
 
 void typeCustomCloseAmount(CloseRentalDialog& dialog, const QString& typed) {

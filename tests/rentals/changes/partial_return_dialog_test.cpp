@@ -53,7 +53,7 @@ PartialReturnDialogInput partialDialogInput(const char* payment, bool reopened =
     rows[2].inventory_category = "Аксессуары";
     if (reopened) rows[0].reopen_count = 1;
     // Ridden so far: two thirds of each price.
-    return preparePartialReturnDialog(rows, [](const RentalRecord& r) { return r.price * 2 / 3; });
+    return preparePartialReturnDialog(rows, [](const RentalRecord& r) { return Money::fromRoubles(r.price * 2 / 3); });
 }
 
 TEST(PartialReturnDialogTest, APaidReturnProposesTheRefundAndAsksHowToPayItBack) {

@@ -28,7 +28,7 @@ PartialReturnDialogInput paidInput() {
     const std::vector<RentalRecord> rows = {returnRow(1, " it-1 ", 600), returnRow(2, "it-2", 400),
                                             returnRow(3, "it-3", 300), returnRow(4, "", 200), returnRow(5, "it-1", 50)};
     return preparePartialReturnDialog(rows, [](const RentalRecord& r) {
-        return r.id == 1 ? 450.0 : r.id == 2 ? 100.0 : 300.0;
+        return Money::fromRoubles(r.id == 1 ? 450.0 : r.id == 2 ? 100.0 : 300.0);
     });
 }
 
@@ -112,7 +112,8 @@ TEST(PartialReturnModelTest, TheRefundBoundsAndTheMethodDecideTheResult) {
 
 TEST(PartialReturnModelTest, AnUnpaidRentalHasNoRefundAndAReopenedOneNeedsAReason) {
     const std::vector<RentalRecord> unpaid = {returnRow(1, "it-1", 600, "unpaid"), returnRow(2, "it-2", 400, "unpaid")};
-    const PartialReturnDialogInput input = preparePartialReturnDialog(unpaid, [](const RentalRecord&) { return 0.0; });
+    const PartialReturnDialogInput input =
+        preparePartialReturnDialog(unpaid, [](const RentalRecord&) { return Money(); });
     EXPECT_FALSE(input.isPaid);
     PartialReturnDialogState state;
     togglePartialReturnItem(input, state, "it-1");
@@ -126,7 +127,7 @@ TEST(PartialReturnModelTest, AnUnpaidRentalHasNoRefundAndAReopenedOneNeedsAReaso
     std::vector<RentalRecord> reopened = unpaid;
     reopened[1].reopen_count = 1;
     const PartialReturnDialogInput again =
-        preparePartialReturnDialog(reopened, [](const RentalRecord&) { return 0.0; });
+        preparePartialReturnDialog(reopened, [](const RentalRecord&) { return Money(); });
     PartialReturnDialogState reason;
     EXPECT_EQ(partialReturnMissingText(again, reason), "Отметьте инвентарь, который клиент уже вернул.");
     togglePartialReturnItem(again, reason, "it-1");
@@ -144,8 +145,8 @@ TEST(PartialReturnModelTest, AnUnpaidRentalHasNoRefundAndAReopenedOneNeedsAReaso
 
 TEST(PartialReturnModelTest, TheProposalIsWholeOrHasTwoDecimalsAndRowsNameTheirItem) {
     const std::vector<RentalRecord> rows = {returnRow(1, "it-1", 300.5), returnRow(2, "it-2", 100)};
-    const PartialReturnDialogInput input =
-        preparePartialReturnDialog(rows, [](const RentalRecord& r) { return r.id == 1 ? 150.0 : 0.0; });
+    const PartialReturnDialogInput input = preparePartialReturnDialog(
+        rows, [](const RentalRecord& r) { return Money::fromRoubles(r.id == 1 ? 150.0 : 0.0); });
     PartialReturnDialogState state;
     togglePartialReturnItem(input, state, "it-1");
     EXPECT_EQ(state.refundText, "150.50");

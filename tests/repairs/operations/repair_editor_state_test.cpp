@@ -326,7 +326,7 @@ TEST(RepairEditorTexts, SaveFailureTextsAndTheBar) {
     EXPECT_EQ(repairSaveFailureTitle(false), "Ремонт не изменён");
 
     EXPECT_EQ(describeRepairPayments({}), "Оплата отсутствует");
-    EXPECT_EQ(describeRepairPayments({{"card", 1500}, {"cash", 500}}),
+    EXPECT_EQ(describeRepairPayments({{"card", Money::fromRoubles(1500)}, {"cash", Money::fromRoubles(500)}}),
               "Карта: 1\u00a0500\u00a0₽ · Наличные: 500\u00a0₽");
     EXPECT_EQ(repairPaymentMethodLabel(" CLIENT_BALANCE "), "Баланс");
     // A stored code reads as its word; a word no method has as it is.
@@ -376,8 +376,10 @@ namespace nurv::testing {
 namespace {
 
 TEST(RepairPaymentCompositionForm, StartTextsAndTheCheck) {
-    EXPECT_EQ(repairCompositionStartTexts({{"CARD", 500}, {"cash", 1}, {"cash", 1000.5}}),
-              (RepairCompositionTexts{"1000.50", "500", "0", "0"}));
+    EXPECT_EQ(
+        repairCompositionStartTexts(
+            {{"CARD", Money::fromRoubles(500)}, {"cash", Money::fromRoubles(1)}, {"cash", Money::fromRoubles(1000.5)}}),
+        (RepairCompositionTexts{"1000.50", "500", "0", "0"}));
     struct Row {
         const char* name;
         double paid;
@@ -431,7 +433,7 @@ TEST(RepairPaymentCompositionForm, StartTextsAndTheCheck) {
         ASSERT_EQ(check.composition->size(), row.composition.size());
         for (std::size_t i = 0; i < row.composition.size(); ++i) {
             EXPECT_EQ((*check.composition)[i].payment_method, row.composition[i].first);
-            EXPECT_DOUBLE_EQ((*check.composition)[i].amount, row.composition[i].second);
+            EXPECT_EQ((*check.composition)[i].amount, Money::fromRoubles(row.composition[i].second));
         }
     }
 }

@@ -179,7 +179,7 @@ protected:
         if (!lines) return "none";
         std::string text;
         for (const PaymentMethodAmount& line : *lines) {
-            text += line.payment_method + "=" + std::to_string(static_cast<long long>(line.amount * 100)) + ";";
+            text += line.payment_method + "=" + std::to_string(line.amount.kopecks()) + ";";
         }
         return text;
     }

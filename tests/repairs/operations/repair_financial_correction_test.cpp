@@ -97,26 +97,28 @@ TEST_F(RepairFinancialCorrectionTest, InputChecksComeBeforeTheDatabase) {
         {with([](auto& i) { i.paidAmount = Money::fromRoubles(800.01); }),
          "Оплаченная сумма ремонта не может быть больше итоговой суммы."},
         {with([](auto& i) {
-             i.newSplit = std::vector<PaymentMethodAmount>{{"cash", 800}};
+             i.newSplit = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(800)}};
              i.paidAmount = Money::fromRoubles(800);
          }),
          "Текущий состав оплаты не подтверждён. Синхронизируйте ремонт и повторите сохранение."},
         {with([](auto& i) {
              i.paidAmount = Money::fromRoubles(800);
-             i.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
-             i.newSplit = std::vector<PaymentMethodAmount>{{"cash", 500}, {"Наличные", 300}};
+             i.currentComposition = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(1000)}};
+             i.newSplit = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(500)},
+                                                           {"Наличные", Money::fromRoubles(300)}};
          }),
          "Один способ оплаты указан в распределении дважды."},
         {with([](auto& i) {
              i.paidAmount = Money::fromRoubles(800);
-             i.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
-             i.newSplit = std::vector<PaymentMethodAmount>{{"cash", 500}, {"card", 300.01}};
+             i.currentComposition = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(1000)}};
+             i.newSplit = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(500)},
+                                                           {"card", Money::fromRoubles(300.01)}};
          }),
          "Сумма частей оплаты должна точно совпадать с полем «Оплачено»."},
         {with([](auto& i) {
              i.paidAmount = Money::fromRoubles(0);
-             i.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
-             i.newSplit = std::vector<PaymentMethodAmount>{{"cash", 10}};
+             i.currentComposition = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(1000)}};
+             i.newSplit = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(10)}};
          }),
          "При нулевой оплате распределение по способам должно быть пустым."},
     };
@@ -137,8 +139,9 @@ TEST_F(RepairFinancialCorrectionTest, LinesTotalsAndSplitsOfThePayload) {
     EXPECT_EQ(errorOf(inputs), "Итоговая сумма не совпадает с суммой услуг и запчастей.");
     inputs.totalAmount = Money::fromRoubles(30.04);
     inputs.paidAmount = Money::fromRoubles(30.04);
-    inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
-    inputs.newSplit = std::vector<PaymentMethodAmount>{{"Баланс клиента", 10}, {"cash", 20.04}};
+    inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(1000)}};
+    inputs.newSplit = std::vector<PaymentMethodAmount>{{"Баланс клиента", Money::fromRoubles(10)},
+                                                       {"cash", Money::fromRoubles(20.04)}};
     inputs.adjustmentMethod = "Наличные";
     const RepairFinancialCorrection checked = checkRepairFinancialCorrection(inputs, clock);
     EXPECT_EQ(checked.payload.at("total_amount"), 30.04);
@@ -164,8 +167,8 @@ TEST_F(RepairFinancialCorrectionTest, PaidCashRepairCorrectedDownWithASplit) {
     seedRow("cash_operations", kIssuePayment, paid);
     RepairFinancialCorrectionInputs inputs = correctionTo(800);
     inputs.paidAmount = Money::fromRoubles(800);
-    inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
-    inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", 800}};
+    inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(1000)}};
+    inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(800)}};
     inputs.adjustmentMethod = "cash";
     EXPECT_EQ(buildRepairFinancialCorrection(*store, inputs).operationId, kCorrectionOperation);
 
@@ -217,8 +220,8 @@ TEST_F(RepairFinancialCorrectionTest, ANewSplitReplacesThePrepaymentRowsToo) {
                           {"payment_method", "cash"}}));
     RepairFinancialCorrectionInputs inputs = correctionTo(1000);
     inputs.paidAmount = Money::fromRoubles(1000);
-    inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
-    inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", 1000}};
+    inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(1000)}};
+    inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(1000)}};
     inputs.adjustmentMethod = "cash";
     buildRepairFinancialCorrection(*store, inputs);
     EXPECT_EQ(sqlite3Output(file(),
@@ -313,8 +316,8 @@ TEST_F(RepairFinancialCorrectionTest, ClientBalanceAndClubCashback) {
             Json::object({{"id", kRepairClient}, {"balance", 0}, {"bonus_balance", 5}, {"club_card", "да"}}));
     RepairFinancialCorrectionInputs inputs = correctionTo(800);
     inputs.paidAmount = Money::fromRoubles(800);
-    inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
-    inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", 800}};
+    inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(1000)}};
+    inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(800)}};
     inputs.adjustmentMethod = "client_balance";
     buildRepairFinancialCorrection(*store, inputs);
     const Json client = payloadOf("clients", kRepairClient);

@@ -64,10 +64,13 @@ TEST(RepairLineAmounts, SplitMarkerAndSignature) {
               "KR_REPAIR_SPLIT labor=99.50 parts=0\nНастройка");
     EXPECT_EQ(writeRepairSplitMarker("KR_REPAIR_SPLIT labor=1 parts=2\nСтарое описание", "", rub(10), rub(20)),
               "KR_REPAIR_SPLIT labor=10 parts=20\nСтарое описание");
-    EXPECT_EQ(paymentCompositionSignature({{"cash", 500}, {"card", 300}}),
-              paymentCompositionSignature({{" CARD ", 300.001}, {"cash", 500}}));
-    EXPECT_NE(paymentCompositionSignature({{"cash", 500}}), paymentCompositionSignature({{"cash", 500}, {"card", 0}}));
-    EXPECT_EQ(paymentCompositionSignature({{"cash", std::nan("")}}), "cash:NaN");
+    EXPECT_EQ(
+        paymentCompositionSignature({{"cash", Money::fromRoubles(500)}, {"card", Money::fromRoubles(300)}}),
+        paymentCompositionSignature({{" CARD ", Money::fromRoubles(300.001)}, {"cash", Money::fromRoubles(500)}}));
+    EXPECT_NE(paymentCompositionSignature({{"cash", Money::fromRoubles(500)}}),
+              paymentCompositionSignature({{"cash", Money::fromRoubles(500)}, {"card", Money::fromRoubles(0)}}));
+    // A split holds whole kopecks (no NaN any more): a signed amount keeps its sign.
+    EXPECT_EQ(paymentCompositionSignature({{"cash", Money::fromKopecks(-1)}}), "cash:-0.01");
 }
 
 class CollectRepairLinesTest : public RepairDatabaseTest {

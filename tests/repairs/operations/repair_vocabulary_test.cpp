@@ -127,7 +127,7 @@ TEST(RepairVocabulary, PaymentSplits) {
     ASSERT_TRUE(lines);
     ASSERT_EQ(lines->size(), 2U);
     EXPECT_EQ((*lines)[0].payment_method, "card");
-    EXPECT_EQ((*lines)[1].amount, 10.5);
+    EXPECT_EQ((*lines)[1].amount, Money::fromRoubles(10.5));
 }
 
 // A line's money from the largest quantities and prices a server can send:

@@ -43,7 +43,7 @@ public:
     }
     std::optional<std::string> buildKassaCashPayment(std::optional<KassaBinding> bound,
                                                      RentalKassaPaymentRequest request) override {
-        if (!bound || request.method != "cash" || moneyKopecks(request.amount) < 1) return std::nullopt;
+        if (!bound || request.method != "cash" || request.amount.kopecks() < 1) return std::nullopt;
         cashReceipts.push_back(request);
         return "receipt-" + std::to_string(cashReceipts.size());
     }

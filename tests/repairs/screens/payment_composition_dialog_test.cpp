@@ -50,7 +50,7 @@ TEST(PaymentCompositionDialog, ApplyChecksTheSumAndAnswersTheComposition) {
     host.resize(800, 600);
     host.show();
     CompositionAnswer answer;
-    std::vector<PaymentMethodAmount> current{{"cash", 1500}};
+    std::vector<PaymentMethodAmount> current{{"cash", Money::fromRoubles(1500)}};
     static_cast<void>(askComposition(QPointer<QWidget>(&host), 1500, current, false, &answer));
     ASSERT_TRUE(spinUntil([] { return openCompositionDialog() != nullptr; }));
     QDialog* dialog = openCompositionDialog();
@@ -91,7 +91,8 @@ TEST(PaymentCompositionDialog, IsInTheProgramsDialogFrame) {
     host.resize(800, 600);
     host.show();
     CompositionAnswer answer;
-    static_cast<void>(askComposition(QPointer<QWidget>(&host), 1500, {{"cash", 1500}}, false, &answer));
+    static_cast<void>(
+        askComposition(QPointer<QWidget>(&host), 1500, {{"cash", Money::fromRoubles(1500)}}, false, &answer));
     ASSERT_TRUE(spinUntil([] { return openCompositionDialog() != nullptr; }));
     QDialog* dialog = openCompositionDialog();
     expectInTheDarkDialogFrame(dialog, {"payment-composition-cancel", "payment-composition-apply"});
@@ -111,7 +112,8 @@ TEST(PaymentCompositionDialog, KeepsItsWidthOverAWideWindow) {
         host.resize(window);
         host.show();
         CompositionAnswer answer;
-        static_cast<void>(askComposition(QPointer<QWidget>(&host), 1500, {{"cash", 1500}}, false, &answer));
+        static_cast<void>(
+            askComposition(QPointer<QWidget>(&host), 1500, {{"cash", Money::fromRoubles(1500)}}, false, &answer));
         ASSERT_TRUE(spinUntil([] { return openCompositionDialog() != nullptr; }));
         QDialog* dialog = openCompositionDialog();
         EXPECT_EQ(dialog->width(), width);
@@ -155,7 +157,7 @@ TEST(PaymentCompositionDialog, EachMethodReadsTheTypedAmountOrRefusesItUnderItsF
                 ASSERT_TRUE(answer->has_value()) << what;
                 ASSERT_EQ((*answer)->size(), 1u) << what;
                 EXPECT_EQ((**answer)[0].payment_method, code) << what;
-                EXPECT_EQ(moneyToKopecks((**answer)[0].amount), *c.kopecks) << what;
+                EXPECT_EQ((**answer)[0].amount.kopecks(), *c.kopecks) << what;
                 continue;
             }
             spinPending();

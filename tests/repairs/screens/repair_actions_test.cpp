@@ -82,7 +82,7 @@ TEST_F(RepairIssueActionTest, OverlappingAuditedRunsMarkOnlyTheirOwnMarker) {
 TEST_F(RepairIssueActionTest, ACardIssueIsPaidAtTheTerminalBeforeItIsStored) {
     issue("Карта");
     ASSERT_EQ(kassa.cardPayments.size(), 1u);
-    EXPECT_EQ(kassa.cardPayments[0].amount, 1500);
+    EXPECT_EQ(kassa.cardPayments[0].amount, Money::fromRoubles(1500));
     EXPECT_EQ(kassa.cardPayments[0].subjectId, kRepairId);
     EXPECT_EQ(kassa.cardPayments[0].title, "Оплата ремонта картой");
     EXPECT_EQ(kassa.operationsStoredAtCardPayment, std::vector<int>{0});
@@ -141,8 +141,8 @@ TEST_F(RepairIssueActionTest, RegisterStepsOfTheIssue) {
         const std::string before = dump();
         issue(c.label, c.split);
         std::vector<double> card, cash;
-        for (const auto& request : kassa.cardPayments) card.push_back(request.amount);
-        for (const auto& request : kassa.cashReceipts) cash.push_back(request.amount);
+        for (const auto& request : kassa.cardPayments) card.push_back(request.amount.roubles());
+        for (const auto& request : kassa.cashReceipts) cash.push_back(request.amount.roubles());
         EXPECT_EQ(card, c.card);
         EXPECT_EQ(cash, c.cash);
         EXPECT_EQ(repairStatus(), c.status);

@@ -175,7 +175,7 @@ public:
             RentalItemState{kSeedItemA, kSeedBikeA, Money::fromRoubles(price), "active", std::nullopt, std::nullopt}};
         in.totalAmount = Money::fromRoubles(price);
         in.paidAmount = Money::fromRoubles(paid);
-        in.currentComposition = {PaymentMethodAmount{"cash", 1000}};
+        in.currentComposition = {PaymentMethodAmount{"cash", Money::fromRoubles(1000)}};
         in.newComposition = std::move(split);
         if (adjustment != nullptr) in.adjustmentPaymentMethod = adjustment;
         in.operationTime = at();
@@ -213,10 +213,12 @@ TEST_F(StandinCashRowsAgreementTest, EachCorrectionLeavesTheSameCashRowsOnTheDes
         };
     };
     const std::vector<Case> cases = {
-        {"paid lowered, 200 back in cash", adminCorrection(800, 800, {{"cash", 800}}, "cash"), 3},
-        {"paid lowered, 200 back by card", adminCorrection(800, 800, {{"cash", 800}}, "card"), 3},
-        {"price raised, 200 more in cash", adminCorrection(1200, 1200, {{"cash", 1200}}, "cash"), 3},
-        {"the same paid moved to the card", adminCorrection(1000, 1000, {{"card", 1000}}, nullptr), 1},
+        {"paid lowered, 200 back in cash", adminCorrection(800, 800, {{"cash", Money::fromRoubles(800)}}, "cash"), 3},
+        {"paid lowered, 200 back by card", adminCorrection(800, 800, {{"cash", Money::fromRoubles(800)}}, "card"), 3},
+        {"price raised, 200 more in cash", adminCorrection(1200, 1200, {{"cash", Money::fromRoubles(1200)}}, "cash"),
+         3},
+        {"the same paid moved to the card", adminCorrection(1000, 1000, {{"card", Money::fromRoubles(1000)}}, nullptr),
+         1},
         {"club card, 100 back in cash", clubCard(900, "cash"), 2},
     };
     for (const Case& c : cases) {
@@ -246,9 +248,17 @@ TEST_F(StandinCashRowsAgreementTest, ACorrectionsBalancePartMovesTheSameBalanceO
         double balanceAfter;
     };
     const std::vector<Case> cases = {
-        {"400 of the cash paid from the balance instead", 1000, {{"cash", 600}, {"client_balance", 400}}, nullptr, 100},
-        {"200 more, taken from the balance", 1200, {{"cash", 1000}, {"client_balance", 200}}, "client_balance", 300},
-        {"200 less, given back onto the balance", 800, {{"cash", 800}}, "client_balance", 700},
+        {"400 of the cash paid from the balance instead",
+         1000,
+         {{"cash", Money::fromRoubles(600)}, {"client_balance", Money::fromRoubles(400)}},
+         nullptr,
+         100},
+        {"200 more, taken from the balance",
+         1200,
+         {{"cash", Money::fromRoubles(1000)}, {"client_balance", Money::fromRoubles(200)}},
+         "client_balance",
+         300},
+        {"200 less, given back onto the balance", 800, {{"cash", Money::fromRoubles(800)}}, "client_balance", 700},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -410,7 +410,7 @@ RentalAdminCorrectionInputs rentalCorrection(StandinClosedShiftPaymentsTest& t, 
         RentalItemState{kSeedItemA, kSeedBikeA, Money::fromRoubles(paid), "active", std::nullopt, std::nullopt}};
     in.totalAmount = Money::fromRoubles(paid);
     in.paidAmount = Money::fromRoubles(paid);
-    in.currentComposition = {PaymentMethodAmount{"cash", 800}};
+    in.currentComposition = {PaymentMethodAmount{"cash", Money::fromRoubles(800)}};
     in.newComposition = std::move(split);
     if (adjustment != nullptr) in.adjustmentPaymentMethod = adjustment;
     in.operationTime = t.at();
@@ -431,7 +431,7 @@ RepairFinancialCorrectionInputs repairCorrection(StandinClosedShiftPaymentsTest&
     in.services = {RepairServiceLine{kRepairLine, kService, "Настройка", 1, Money::fromRoubles(total)}};
     in.totalAmount = Money::fromRoubles(total);
     in.paidAmount = Money::fromRoubles(paid);
-    in.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 800}};
+    in.currentComposition = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(800)}};
     in.newSplit = std::move(split);
     if (adjustment != nullptr) in.adjustmentMethod = adjustment;
     in.reason = "Скидка постоянному клиенту";
@@ -449,7 +449,7 @@ void seedDeposit(StandinClosedShiftPaymentsTest& t) {
 std::function<void(StandinClosedShiftPaymentsTest&)> correctDeposit(
     std::function<RentalDepositState(StandinClosedShiftPaymentsTest&)> target) {
     return [target](StandinClosedShiftPaymentsTest& t) {
-        RentalAdminCorrectionInputs in = rentalCorrection(t, 800, {{"cash", 800}}, nullptr);
+        RentalAdminCorrectionInputs in = rentalCorrection(t, 800, {{"cash", Money::fromRoubles(800)}}, nullptr);
         in.deposit = target(t);
         testing::runTask(buildRentalAdminCorrectionOperation(t.operations(), in));
     };
@@ -457,7 +457,7 @@ std::function<void(StandinClosedShiftPaymentsTest&)> correctDeposit(
 
 // An allocation names no shift: its rows are the point's.
 void allocateToTheCard(StandinClosedShiftPaymentsTest& t) {
-    RentalAdminCorrectionInputs in = rentalCorrection(t, 800, {{"card", 800}}, nullptr);
+    RentalAdminCorrectionInputs in = rentalCorrection(t, 800, {{"card", Money::fromRoubles(800)}}, nullptr);
     in.paymentAllocationOnly = true;
     in.shift.reset();
     testing::runTask(buildRentalAdminCorrectionOperation(t.operations(), in));
@@ -500,8 +500,8 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
     const std::vector<Case> cases = {
         {"rental correction, 800 paid lowered to 700, 100 back in cash", [](auto& t) { t.seedRental(800); },
          [](auto& t) {
-             testing::runTask(buildRentalAdminCorrectionOperation(t.operations(),
-                                                                  rentalCorrection(t, 700, {{"cash", 700}}, "cash")));
+             testing::runTask(buildRentalAdminCorrectionOperation(
+                 t.operations(), rentalCorrection(t, 700, {{"cash", Money::fromRoubles(700)}}, "cash")));
          },
          -10000},
         {"rental correction, the 800 moved from cash to the card", [](auto& t) { t.seedRental(800); },
@@ -514,17 +514,20 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
          seedRentalInAnOpenShift, clubCardWith(false), -8000},
         {"repair correction, 800 paid lowered to 700, 100 back in cash", [](auto& t) { t.seedRepair(800); },
          [](auto& t) {
-             buildRepairFinancialCorrection(*t.operations(), repairCorrection(t, 700, 700, {{"cash", 700}}, "cash"));
+             buildRepairFinancialCorrection(*t.operations(),
+                                            repairCorrection(t, 700, 700, {{"cash", Money::fromRoubles(700)}}, "cash"));
          },
          -10000},
         {"repair correction, the 800 moved from cash to the card", [](auto& t) { t.seedRepair(800); },
          [](auto& t) {
-             buildRepairFinancialCorrection(*t.operations(), repairCorrection(t, 800, 800, {{"card", 800}}, nullptr));
+             buildRepairFinancialCorrection(
+                 *t.operations(), repairCorrection(t, 800, 800, {{"card", Money::fromRoubles(800)}}, nullptr));
          },
          -80000},
         {"repair correction, price raised to 900, 100 more in cash", [](auto& t) { t.seedRepair(800); },
          [](auto& t) {
-             buildRepairFinancialCorrection(*t.operations(), repairCorrection(t, 900, 900, {{"cash", 900}}, "cash"));
+             buildRepairFinancialCorrection(*t.operations(),
+                                            repairCorrection(t, 900, 900, {{"cash", Money::fromRoubles(900)}}, "cash"));
          },
          10000},
         {"repair payment method correction, the 800 moved from cash to the card",

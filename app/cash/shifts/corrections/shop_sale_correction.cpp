@@ -124,7 +124,7 @@ public:
         fields.shiftId = Json();
         fields.pointId = plan_.pointId;
         fields.category = type == "income" ? "Продажа магазина" : "Возврат магазина";
-        fields.amount = amount.roubles();
+        fields.amount = amount;
         fields.paymentMethod = method == "client_balance" ? "balance" : method;
         fields.paymentTypeDisplay = method;
         fields.comment = comment;

@@ -45,14 +45,10 @@ bool isFinishedRentalRowWithInventory(const RentalRecord& row) {
     return isRentalFinished(row) && row.inventory_id.has_value();
 }
 
-std::vector<double> allocateCloseAmountOverGroups(const std::vector<double>& plannedTotals,
-                                                  const std::vector<RentalRecord>& rows, double amount) {
+std::vector<Money> allocateCloseAmountOverGroups(const std::vector<Money>& plannedTotals,
+                                                 const std::vector<RentalRecord>& rows, Money amount) {
     if (rows.empty()) return {};
-    std::vector<Money> weights;
-    for (double planned : plannedTotals) weights.push_back(Money::fromRoubles(planned));
-    std::vector<double> shares;
-    for (Money share : allocateRentalPaymentOverItems(weights, Money::fromRoubles(amount)))
-        shares.push_back(share.roubles());
+    std::vector<Money> shares = allocateRentalPaymentOverItems(plannedTotals, amount);
     return shares;
 }
 

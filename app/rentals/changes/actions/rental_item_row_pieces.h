@@ -9,6 +9,7 @@
 #include "cache/records/rental_record.h"
 #include "cache/store/cached_entity_record.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "rentals/operations/scope/rental_command_scope.h"
 
 #include <cstdint>
@@ -30,8 +31,8 @@ bool compareRentalItemsOpenFirst(const RentalRecord& a, const RentalRecord& b);
 bool isFinishedRentalRowWithInventory(const RentalRecord& row);
 
 // Nothing without rows, else the amount allocated over the planned totals.
-std::vector<double> allocateCloseAmountOverGroups(const std::vector<double>& plannedTotals,
-                                                  const std::vector<RentalRecord>& rows, double amount);
+std::vector<Money> allocateCloseAmountOverGroups(const std::vector<Money>& plannedTotals,
+                                                 const std::vector<RentalRecord>& rows, Money amount);
 
 // The id trimmed; StateError "Не найден серверный идентификатор позиции
 // проката." when blank.

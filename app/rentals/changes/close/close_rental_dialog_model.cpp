@@ -28,7 +28,7 @@ bool hasPaidStatusWord(const std::vector<RentalRecord>& items) {
     return false;
 }
 
-CloseRentalDialogInput closeRentalDialogInput(const std::vector<RentalCloseGroup>& groups, double refundedBefore,
+CloseRentalDialogInput closeRentalDialogInput(const std::vector<RentalCloseGroup>& groups, Money refundedBefore,
                                               Money clientDebt, const std::string& formPaymentType) {
     CloseRentalDialogInput input;
     for (const RentalCloseGroup& group : groups) {

@@ -24,7 +24,7 @@ struct CloseRentalDialogInput {
     std::string paymentType;
     bool isPaid = false;
     Money clientDebt;
-    double refundedBefore = 0;
+    Money refundedBefore;
 };
 
 struct CloseRentalDialogState {
@@ -60,7 +60,7 @@ bool hasPaidStatusWord(const std::vector<RentalRecord>& items);
 // The groups' items and totals; the payment type from the first item's
 // stored type (its Russian label), else the one of the shell's form; "Не
 // указано" counts as none.
-CloseRentalDialogInput closeRentalDialogInput(const std::vector<RentalCloseGroup>& groups, double refundedBefore,
+CloseRentalDialogInput closeRentalDialogInput(const std::vector<RentalCloseGroup>& groups, Money refundedBefore,
                                               Money clientDebt, const std::string& formPaymentType);
 CloseRentalDialogState initCloseRentalDialog(const CloseRentalDialogInput& input);
 

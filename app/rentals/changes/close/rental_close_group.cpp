@@ -34,7 +34,7 @@ std::vector<RentalCloseGroup> groupRentalItemsForClose(const std::vector<RentalR
         RentalCloseGroup& group = groups[it->second];
         group.items.push_back(item);
         group.plannedTotal += item.price > 0 ? Money::fromRoubles(item.price) : Money();
-        group.actualTotal += currentPrice ? Money::fromRoubles(currentPrice(item)) : Money();
+        group.actualTotal += currentPrice ? currentPrice(item) : Money();
     }
     return groups;
 }

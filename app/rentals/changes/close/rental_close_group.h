@@ -19,7 +19,7 @@ struct RentalCloseGroup {
 };
 
 // The price of one item for the time ridden until now.
-using RentalItemPriceNow = std::function<double(const RentalRecord& item)>;
+using RentalItemPriceNow = std::function<Money(const RentalRecord& item)>;
 
 // Whole minutes from the start (else creation) to the close time (else now);
 // from the creation when the start is not before that end but the creation

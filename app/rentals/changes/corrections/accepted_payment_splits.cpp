@@ -4,18 +4,16 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
-#include "core/text/money_format.h"
+#include "core/records/money_value.h"
 #include "rentals/operations/inputs/normalize_settlement_payment_method.h"
 #include "rentals/operations/rules/payment_composition.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/payload_member.h"
-#include "rentals/operations/store/real_from_text.h"
 #include "rentals/operations/store/require_non_negative_money.h"
 #include "rentals/operations/store/require_server_uuid.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <set>
 
@@ -47,20 +45,10 @@ std::optional<std::string> acceptedPostingMethod(const std::string& account) {
     return std::nullopt;
 }
 
-// A number, or a text with a decimal point or comma.
-double acceptedPostingAmount(const Json& value) {
-    if (value.is_string()) {
-        std::string text = trimText(value.get<std::string>());
-        std::replace(text.begin(), text.end(), ',', '.');
-        return realFromText(text).value_or(std::nan(""));
-    }
-    return toDoubleLenient(value);
-}
-
 std::optional<std::vector<PaymentMethodAmount>> acceptedCorrectionSplits(SqliteDatabase& db,
                                                                          const AcceptedPaymentSources& sources,
                                                                          std::int64_t revision, const std::string& id,
-                                                                         double paid) {
+                                                                         Money paid) {
     // Derived rows by their parent on its index, rows not derived yet by
     // their text; every candidate is checked exactly after decoding.
     const std::vector<Json> rows = db.query(
@@ -81,7 +69,7 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedCorrectionSplits(SqliteD
         if (result.empty() || acceptedLedgerText(result, sources.idKey) != id) continue;
         if (toIntLenient(result.value("revision", Json()), 0) != revision) continue;
         std::optional<std::vector<PaymentMethodAmount>> splits =
-            parsePaymentComposition(result.value("payment_splits", Json()), Money::fromRoubles(paid));
+            parsePaymentComposition(result.value("payment_splits", Json()), paid);
         if (splits) return splits;
     }
     return std::nullopt;
@@ -89,7 +77,7 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedCorrectionSplits(SqliteD
 
 std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatabase& db,
                                                                      const AcceptedPaymentSources& sources,
-                                                                     const std::string& id, double paid) {
+                                                                     const std::string& id, Money paid) {
     // The transactions derived under the id, and every transaction not
     // derived yet that names the id or is a reversal.
     const std::vector<Json> rows = db.query(
@@ -145,7 +133,7 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatab
     for (const auto& [key, payload] : remaining) {
         const Json metadata = decodeJsonObjectLoose(payload.value("metadata_json", Json()));
         std::optional<std::vector<PaymentMethodAmount>> splits =
-            parsePaymentComposition(metadata.value("payment_splits", Json()), Money::fromRoubles(paid));
+            parsePaymentComposition(metadata.value("payment_splits", Json()), paid);
         if (splits) return splits;
     }
     std::set<std::string> ids;
@@ -164,7 +152,7 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatab
             "FROM json_each(?1) AS wanted WHERE instr(lower(payload_json), wanted.value) > 0)",
         {idList.dump(), kLedgerTimelineProjectionVersion});
     std::set<std::string> seen;
-    std::map<std::string, double> totals;
+    std::map<std::string, Money> totals;
     for (const Json& row : postings) {
         const Json posting = decodeEntityPayload(row);
         const std::string transaction = acceptedLedgerText(posting, "transaction_id");
@@ -173,26 +161,26 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatab
         if (acceptedLedgerText(posting, "side") != "debit") continue;
         const std::optional<std::string> method =
             acceptedPostingMethod(trimText(payloadMemberText(posting, "account_code")));
-        const double amount = acceptedPostingAmount(posting.value("amount", Json()));
-        if (!method || !std::isfinite(amount) || !isPositiveMoney(amount)) return std::nullopt;
-        totals[*method] += amount;
+        const std::optional<Money> amount = parseExactMoney(posting.value("amount", Json()));
+        if (!method || !amount || !amount->isPositive()) return std::nullopt;
+        totals[*method] += *amount;
     }
     if (seen.size() != ids.size()) return std::nullopt;
     Json list = Json::array();
     for (const auto& [method, amount] : totals) {
-        list.push_back(Json::object({{"payment_method", method}, {"amount", amount}}));
+        list.push_back(Json::object({{"payment_method", method}, {"amount", moneyJsonReal(amount)}}));
     }
-    return parsePaymentComposition(list, Money::fromRoubles(paid));
+    return parsePaymentComposition(list, paid);
 }
 
 }  // namespace
 
 std::optional<std::vector<PaymentMethodAmount>> loadConfirmedRentalPaymentSplits(
     SqliteDatabase& db, const AcceptedPaymentSources& sources, std::int64_t revision, const std::string& paymentMethod,
-    const std::string& id, double paidAmount) {
+    const std::string& id, Money paidAmount) {
     const std::string key = requireServerUuid(std::optional<std::string>(id), sources.idLabel);
-    const double paid = requireNonNegativeMoney(Json(paidAmount), sources.paidLabel);
-    if (!isPositiveMoney(paid)) return std::vector<PaymentMethodAmount>{};
+    const Money paid = requireNonNegativeRounded(sources.paidLabel, paidAmount);
+    if (!paid.isPositive()) return std::vector<PaymentMethodAmount>{};
     if (auto splits = acceptedCorrectionSplits(db, sources, revision, key, paid)) return splits;
     if (auto splits = acceptedLedgerSplits(db, sources, key, paid)) return splits;
     const std::string method = toLowerText(trimText(paymentMethod));

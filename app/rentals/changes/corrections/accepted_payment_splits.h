@@ -26,11 +26,11 @@ struct AcceptedPaymentSources {
     std::string paidLabel;  // "rental paid amount"
 };
 
-// The id must be a server UUID and the paid amount finite and not negative;
-// an amount under a kopeck gives the empty list. A candidate payload that
+// The id must be a server UUID and the paid amount not negative; nothing
+// paid gives the empty list. A candidate payload that
 // is not a JSON object raises "Invalid entity payload".
 std::optional<std::vector<PaymentMethodAmount>> loadConfirmedRentalPaymentSplits(
     SqliteDatabase& db, const AcceptedPaymentSources& sources, std::int64_t revision, const std::string& paymentMethod,
-    const std::string& id, double paidAmount);
+    const std::string& id, Money paidAmount);
 
 }  // namespace nurv

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "rentals/operations/legacy/insert_pending_legacy_rental.h"
 #include "rentals/operations/legacy/queue_legacy_rental_create.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
@@ -40,7 +41,7 @@ std::string legacyEditPointName(const RentalEditDialogResult& result) {
 
 }  // namespace
 
-Json legacyRentalRowPatch(const RentalRecord& row, const RentalEditDialogResult& result, double price,
+Json legacyRentalRowPatch(const RentalRecord& row, const RentalEditDialogResult& result, Money price,
                           const Instant& now) {
     const std::string kind = legacyTariffKind(result.tariffKind);
     const std::int64_t hours = std::max<std::int64_t>(result.hours, 0);
@@ -57,7 +58,7 @@ Json legacyRentalRowPatch(const RentalRecord& row, const RentalEditDialogResult&
     patch["hours"] = hours;
     patch["half_hours"] = halfHour;
     patch["days"] = days;
-    patch["price"] = price;
+    patch["price"] = moneyJsonReal(price);
     patch["payment_type"] = method.empty() ? row.payment_type : method;
     patch["payment_status"] = status.empty() ? row.payment_status : status;
     patch["employee_id"] = result.employeeId ? Json(*result.employeeId) : Json(nullptr);
@@ -153,12 +154,11 @@ void applyRentalEdit(LegacyRentalInventoryCache& cache, MainDatabase& database, 
     // before a row is touched.
     std::vector<Json> patches;
     for (const RentalRecord& row : in.retained) {
-        double price = std::max(0.0, row.price);
+        Money price = Money::fromRoubles(std::max(0.0, row.price));
         if (result.priceChanged) {
             const ClientRecord client = legacyEditClientOfRow(row, in.clients);
             price = computeRentalItemPrice(&client, in.minutes, inventoryItemForRental(row, in.inventory),
-                                           result.tariffKind, result.clubCard)
-                        .roubles();
+                                           result.tariffKind, result.clubCard);
         }
         patches.push_back(legacyRentalRowPatch(row, result, price, now));
     }
@@ -171,7 +171,7 @@ void applyRentalEdit(LegacyRentalInventoryCache& cache, MainDatabase& database, 
         add.deviceId = in.deviceId;
         add.employeeId = result.employeeId;
         add.groupId = groupId;
-        add.price = computeRentalItemPrice(&in.client, in.minutes, item, result.tariffKind, result.clubCard).roubles();
+        add.price = computeRentalItemPrice(&in.client, in.minutes, item, result.tariffKind, result.clubCard);
         add.halfHour = result.halfHour > 0;
         add.clubCard = result.clubCard;
         add.hours = result.hours;

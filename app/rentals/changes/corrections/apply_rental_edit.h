@@ -14,6 +14,7 @@
 #include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/rules/rental_edit_dialog_result.h"
 
 #include <cstdint>
@@ -36,7 +37,7 @@ struct LegacyRentalEditInputs {
 };
 
 // The patch of a row, keys in the order the legacy server reads them.
-Json legacyRentalRowPatch(const RentalRecord& row, const RentalEditDialogResult& result, double price,
+Json legacyRentalRowPatch(const RentalRecord& row, const RentalEditDialogResult& result, Money price,
                           const Instant& now);
 // "vantle_<ms>_<count>_<hash of the device id>".
 std::string legacyEditGroupId(const Instant& now, std::size_t count, const std::string& deviceId);

@@ -18,7 +18,7 @@ std::optional<std::vector<PaymentMethodAmount>> loadAcceptedPaymentComposition(B
                                                                                std::int64_t revision,
                                                                                const std::string& paymentMethod,
                                                                                const std::string& rentalId,
-                                                                               double paidAmount) {
+                                                                               Money paidAmount) {
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
     return loadConfirmedRentalPaymentSplits(*db, rentalAcceptedPaymentSources(), revision, paymentMethod, rentalId,
                                             paidAmount);

@@ -18,12 +18,12 @@ namespace nurv {
 // the replacement transactions of its corrections.
 const AcceptedPaymentSources& rentalAcceptedPaymentSources();
 
-// Empty when nothing is paid (less than a kopeck); none when the composition
+// Empty when nothing is paid; none when the composition
 // cannot be confirmed locally.
 std::optional<std::vector<PaymentMethodAmount>> loadAcceptedPaymentComposition(BusinessOperationStore& store,
                                                                                std::int64_t revision,
                                                                                const std::string& paymentMethod,
                                                                                const std::string& rentalId,
-                                                                               double paidAmount);
+                                                                               Money paidAmount);
 
 }  // namespace nurv

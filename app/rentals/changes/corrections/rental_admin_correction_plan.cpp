@@ -33,9 +33,9 @@ std::string planMember(const Json& object, const char* key) {
 
 std::string planLowered(const std::string& text) { return toLowerText(trimText(text)); }
 
-double planCachedAmount(const Json& object, const char* key, const std::string& label) {
+Money planCachedAmount(const Json& object, const char* key, const std::string& label) {
     const auto found = object.find(key);
-    return requireCachedNonNegativeNumber(found == object.end() ? Json() : *found, label);
+    return Money::fromRoubles(requireCachedNonNegativeNumber(found == object.end() ? Json() : *found, label));
 }
 
 std::optional<Instant> planTime(const std::string& text) {
@@ -48,7 +48,7 @@ bool isClosedPlanItemStatus(const std::string& status) {
     return closed.contains(planLowered(status));
 }
 
-std::string planRubles(double amount) { return formatRublesExact(amount); }
+std::string planRubles(Money amount) { return formatRublesExact(amount); }
 
 // The dialog's deposit is the stored one: status, amount, methods, and each
 // moment the stored deposit names (one it lacks is the dialog's proposal).
@@ -121,19 +121,19 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
     std::vector<bool> target;
     std::set<std::string> storedActiveIds;
     std::map<std::string, const Json*> storedById;
-    double storedSum = 0;
+    Money storedSum;
     for (const CachedEntityRecord& row : in.items) {
         const Json& payload = row.payload;
         std::string itemId = planLowered(row.entity_id);
         if (itemId.empty()) itemId = planLowered(planMember(payload, "id"));
         const std::string status = normalizeRentalItemStatus(payload.value("status", Json()));
-        const double stored = planCachedAmount(payload, "price", "Цена позиции проката");
+        const Money stored = planCachedAmount(payload, "price", "Цена позиции проката");
         storedSum += stored;
         storedById[itemId] = &payload;
         if (!isClosedPlanItemStatus(planMember(payload, "status"))) storedActiveIds.insert(itemId);
         const std::string bike = planLowered(planMember(payload, "bike_id"));
         const auto pick = chosen.find(bike);
-        RentalItemState state{itemId, bike, Money::fromRoubles(stored), status, std::nullopt, std::nullopt};
+        RentalItemState state{itemId, bike, stored, status, std::nullopt, std::nullopt};
         bool isTarget = false;
         if (status != "active") {
             const bool firstTime = pick != chosen.end() && !met.contains(bike);
@@ -142,11 +142,11 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
                 isTarget = superAdmin || !active;
             }
             if (!superAdmin && active) {
-                state.price = Money::fromRoubles(stored);
+                state.price = stored;
             } else if (pick == chosen.end()) {
-                state.price = active ? Money::fromRoubles(stored) : Money();
+                state.price = active ? stored : Money();
             } else if (firstTime) {
-                state.price = Money::fromRoubles(priceRule(pick->second, stored, itemId));
+                state.price = Money::fromRoubles(priceRule(pick->second, stored.roubles(), itemId));
             }
             if (pick == chosen.end() && !active) state.status = "cancelled";
             std::optional<Instant> end = planTime(planMember(payload, "actual_end_time"));
@@ -159,7 +159,7 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
         } else {
             met.insert(bike);
             isTarget = true;
-            state.price = Money::fromRoubles(priceRule(pick->second, stored, itemId));
+            state.price = Money::fromRoubles(priceRule(pick->second, stored.roubles(), itemId));
             state.status = "active";
         }
         plan.items.push_back(std::move(state));
@@ -193,45 +193,39 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
     }
 
     if (result.totalOverride) {
-        const double total = result.totalOverride->roubles();
-        std::vector<double> prices;
-        double fixed = 0;
+        const Money total = *result.totalOverride;
+        std::vector<Money> prices;
+        Money fixed;
         for (std::size_t i = 0; i < plan.items.size(); ++i) {
             if (target[i]) {
-                prices.push_back(plan.items[i].price.roubles());
+                prices.push_back(plan.items[i].price);
             } else {
-                fixed += plan.items[i].price.roubles();
+                fixed += plan.items[i].price;
             }
         }
-        fixed = exactMoney(fixed);
-        if (prices.empty() && isPositiveMoney(total))
+        if (prices.empty() && total.isPositive())
             throw StateError("Нет позиций, между которыми можно распределить итог.");
-        if (moneyToKopecks(total) < moneyToKopecks(fixed)) {
+        if (total < fixed) {
             throw StateError("Итог меньше уже сохранённой стоимости завершённых позиций " + planRubles(fixed) + ".");
         }
         if (!prices.empty()) {
-            std::vector<Money> weights;
-            for (double p : prices) weights.push_back(Money::fromRoubles(p));
-            const std::vector<Money> spread =
-                allocateRentalPaymentOverItems(weights, Money::fromRoubles(std::max(0.0, total - fixed)));
+            const std::vector<Money> spread = allocateRentalPaymentOverItems(prices, total - fixed);
             std::size_t next = 0;
             for (std::size_t i = 0; i < plan.items.size(); ++i) {
                 if (target[i]) plan.items[i].price = spread[next++];
             }
         }
     }
-    double sum = 0;
-    for (const RentalItemState& state : plan.items) sum += state.price.roubles();
-    plan.newTotal = roundMoney2(sum);
+    for (const RentalItemState& state : plan.items) plan.newTotal += state.price;
 
-    plan.paid = result.paid.roubles();
-    if (moneyToKopecks(plan.paid) > moneyToKopecks(plan.newTotal)) {
+    plan.paid = result.paid;
+    if (plan.paid > plan.newTotal) {
         throw StateError("Оплаченная сумма " + planRubles(plan.paid) + " больше нового итога " +
                          planRubles(plan.newTotal) + ".");
     }
-    double compositionSum = 0;
+    Money compositionSum;
     for (const PaymentMethodAmount& part : result.composition) compositionSum += part.amount;
-    if (!isSameMoney(compositionSum, plan.paid)) {
+    if (compositionSum != plan.paid) {
         throw StateError("Состав оплаты " + planRubles(compositionSum) + " не совпадает с полем «Оплачено» " +
                          planRubles(plan.paid) + ".");
     }
@@ -242,9 +236,9 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
     }
     for (const std::string& id : storedActiveIds) plan.removed += newActiveIds.contains(id) ? 0 : 1;
     for (const std::string& id : newActiveIds) plan.added += storedActiveIds.contains(id) ? 0 : 1;
-    plan.delta = exactMoney(plan.paid - plan.storedPaid);
+    plan.delta = plan.paid - plan.storedPaid;
     plan.storedTotal = planCachedAmount(rental, "total_amount", "Сумма проката");
-    plan.storedItemSum = exactMoney(storedSum);
+    plan.storedItemSum = storedSum;
 
     // Only the split of the paid amount changes?
     std::string storedStart = planMember(rental, "start_time");
@@ -261,19 +255,17 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
             break;
         }
         const Json& stored = *found->second;
-        const double price = planCachedAmount(stored, "price", "Цена позиции проката");
-        sameItems = sameItems && planLowered(planMember(stored, "bike_id")) == state.bike_id &&
-                    isSameMoney(price, state.price.roubles()) &&
+        const Money price = planCachedAmount(stored, "price", "Цена позиции проката");
+        sameItems = sameItems && planLowered(planMember(stored, "bike_id")) == state.bike_id && price == state.price &&
                     normalizeRentalItemStatus(stored.value("status", Json())) == state.status;
     }
     plan.compositionOnly =
-        plan.removed == 0 && plan.added == 0 && moneyToKopecks(plan.delta) == 0 &&
-        isSameMoney(plan.storedTotal, plan.newTotal) && (!start || *start == result.start) &&
-        (!end || *end == plannedEnd) &&
+        plan.removed == 0 && plan.added == 0 && plan.delta.isZero() && plan.storedTotal == plan.newTotal &&
+        (!start || *start == result.start) && (!end || *end == plannedEnd) &&
         normalizeTariffKind(planMember(rental, "tariff_type")) == normalizeTariffKind(result.tariffKind) &&
         storedClub == result.clubCard && planMember(rental, "comment") == trimText(result.comment) && sameItems &&
         (!result.deposit || isStoredDeposit(rental, *result.deposit)) && in.administrator &&
-        isPositiveMoney(plan.storedPaid);
+        plan.storedPaid.isPositive();
     return plan;
 }
 

@@ -34,12 +34,12 @@ struct RentalAdminCorrectionPlanInputs {
 
 struct RentalAdminCorrectionPlan {
     std::vector<RentalItemState> items;
-    double newTotal = 0;
-    double storedTotal = 0;
-    double storedPaid = 0;
-    double paid = 0;
-    double delta = 0;  // paid − storedPaid
-    double storedItemSum = 0;
+    Money newTotal;
+    Money storedTotal;
+    Money storedPaid;
+    Money paid;
+    Money delta;  // paid − storedPaid
+    Money storedItemSum;
     int removed = 0;
     int added = 0;
     bool active = false;

@@ -4,13 +4,13 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/changes/extension/rental_extension_rules.h"
 #include "rentals/operations/pricing/apply_category_pricing_to_operation.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/promotion_lineage.h"
-#include "rentals/operations/store/real_from_text.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
 #include "rentals/operations/store/require_non_negative_money.h"
 #include "rentals/operations/store/require_server_uuid.h"
@@ -40,15 +40,11 @@ const Json* extensionObjectMember(const Json& object, const char* key) {
 }
 
 // The item's current price as the pricing request carries it: a number, or
-// text with a decimal comma, 0 when unreadable.
-double extensionRequestPrice(const Json& item) {
+// text with a decimal point or comma, to the kopeck; 0 when unreadable.
+Money extensionRequestPrice(const Json& item) {
     const Json* price = findMember(item, "price");
-    if (price == nullptr) return 0;
-    if (price->is_number()) return price->get<double>();
-    std::string text = jsonTextForm(*price);
-    for (char& c : text)
-        if (c == ',') c = '.';
-    return realFromText(text).value_or(0);
+    if (price == nullptr) return Money();
+    return parseExactMoney(*price).value_or(Money());
 }
 
 }  // namespace
@@ -118,7 +114,7 @@ RentalExtensionQuote computeRentalExtensionQuote(SqliteDatabase& tx, int periods
     for (const auto& [item, id] : open) {
         items.push_back(Json::object({{"item_id", id},
                                       {"bike_id", jsonTextForm(item->value("bike_id", Json()))},
-                                      {"price", extensionRequestPrice(*item)}}));
+                                      {"price", moneyJsonReal(extensionRequestPrice(*item))}}));
     }
     Json request = Json::object({{"kind", "rental_update"},
                                  {"rental_id", rentalId},

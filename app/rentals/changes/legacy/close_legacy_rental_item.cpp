@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "rentals/operations/legacy/queue_legacy_rental_create.h"
 #include "sync/legacy/legacy_operation_queue.h"
 
@@ -85,13 +86,13 @@ void rekeyClosedLegacyRow(SqliteDatabase& db, const RentalRecord& row, std::int6
 
 }  // namespace
 
-Json legacyRentalCloseFields(const Instant& closeTime, const std::string& paymentType, double price) {
+Json legacyRentalCloseFields(const Instant& closeTime, const std::string& paymentType, Money price) {
     const std::string at = closeTime.toUtc().toIso8601();
     Json fields = Json::object();
     fields["status"] = "completed";
     fields["end_time"] = at;
     fields["closed_at"] = at;
-    fields["price"] = price;
+    fields["price"] = moneyJsonReal(price);
     const std::string type = trimText(paymentType);
     if (!type.empty()) {
         fields["payment_type"] = type;
@@ -144,7 +145,7 @@ void enqueueLegacyRentalClose(SqliteDatabase& db, const Clock& clock, const std:
 
 void closeLegacyRentalItem(const LegacyRentalCloseContext& context, const Instant& closeTime,
                            const std::string& deviceId, const std::string& paymentType, const RentalRecord& row,
-                           double allocatedPrice) {
+                           Money allocatedPrice) {
     const Json fields = legacyRentalCloseFields(closeTime, paymentType, allocatedPrice);
     const std::string cachedAt = closeTime.toUtc().toIso8601();
     const std::string groupId = trimText(row.group_id.value_or(std::string()));

@@ -13,6 +13,7 @@
 #include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,7 +29,7 @@ struct LegacyRentalCloseContext {
 
 // status, end_time, closed_at, price, and payment_type with payment_status
 // "paid" only for a non-empty payment type.
-Json legacyRentalCloseFields(const Instant& closeTime, const std::string& paymentType, double price);
+Json legacyRentalCloseFields(const Instant& closeTime, const std::string& paymentType, Money price);
 
 // The server id of the group's rental for one bike: a cached row with a
 // positive id, else an applied "rental.create" whose answer's item has the
@@ -45,6 +46,6 @@ void enqueueLegacyRentalClose(SqliteDatabase& db, const Clock& clock, const std:
 
 void closeLegacyRentalItem(const LegacyRentalCloseContext& context, const Instant& closeTime,
                            const std::string& deviceId, const std::string& paymentType, const RentalRecord& row,
-                           double allocatedPrice);
+                           Money allocatedPrice);
 
 }  // namespace nurv

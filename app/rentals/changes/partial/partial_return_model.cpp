@@ -24,7 +24,7 @@ Money valueAt(const std::map<std::string, Money>& values, const std::string& key
 std::string partialReturnItemKey(const RentalRecord& row) { return trimText(row.local_rental_item_id.value_or("")); }
 
 PartialReturnDialogInput preparePartialReturnDialog(const std::vector<RentalRecord>& rows,
-                                                    const std::function<double(const RentalRecord&)>& priceNow) {
+                                                    const std::function<Money(const RentalRecord&)>& priceNow) {
     PartialReturnDialogInput input;
     for (const RentalRecord& row : rows) {
         const std::string key = partialReturnItemKey(row);
@@ -32,7 +32,7 @@ PartialReturnDialogInput preparePartialReturnDialog(const std::vector<RentalReco
         input.rows.push_back(row);
         input.isPaid = input.isPaid || isPaidPaymentStatus(row.payment_status);
         input.paidByKey[key] = Money::fromRoubles(std::max(0.0, row.price));
-        input.priceNowByKey[key] = Money::fromRoubles(priceNow(row));
+        input.priceNowByKey[key] = priceNow(row);
     }
     return input;
 }

@@ -44,7 +44,7 @@ std::string partialReturnItemKey(const RentalRecord& row);
 // The rows with a key, each key once; `priceNow` is the item's price for
 // the time ridden until the moment the flow took.
 PartialReturnDialogInput preparePartialReturnDialog(const std::vector<RentalRecord>& rows,
-                                                    const std::function<double(const RentalRecord&)>& priceNow);
+                                                    const std::function<Money(const RentalRecord&)>& priceNow);
 
 Money paidForSelected(const PartialReturnDialogInput& input, const PartialReturnDialogState& state);
 Money refundDueByTime(const PartialReturnDialogInput& input, const PartialReturnDialogState& state);

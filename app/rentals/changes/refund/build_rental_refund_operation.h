@@ -13,6 +13,7 @@
 #include "core/base/instant.h"
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/close/normalize_deposit_resolution.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "session/records/login_record.h"

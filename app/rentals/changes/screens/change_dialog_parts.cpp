@@ -69,8 +69,6 @@ QLabel* changeDialogTextLine(const QString& text, const QString& name, bool mute
     return label;
 }
 
-QString changeDialogMoney(double amount) { return toQString(formatRublesExact(std::isfinite(amount) ? amount : 0)); }
-
 QString changeDialogMoney(Money amount) { return toQString(formatRublesExact(amount)); }
 
 }  // namespace nurv

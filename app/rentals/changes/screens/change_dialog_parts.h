@@ -21,7 +21,6 @@ namespace nurv {
 QScrollArea* changeDialogScrollArea(const QString& name, QVBoxLayout*& column, bool growsWithContent = false);
 QLabel* changeDialogTextLine(const QString& text, const QString& name, bool muted = false, bool bold = false);
 // A non-finite amount is shown as 0.
-QString changeDialogMoney(double amount);
 QString changeDialogMoney(Money amount);
 
 }  // namespace nurv

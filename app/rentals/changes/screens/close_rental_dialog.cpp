@@ -114,7 +114,7 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, ChangeDialogF
     basis->addButton(custom_);
     column->addWidget(actual_);
     column->addWidget(planned_);
-    if (isPositiveMoney(input_.refundedBefore)) {
+    if (input_.refundedBefore.isPositive()) {
         column->addWidget(changeDialogTextLine(QStringLiteral("Уже возвращено клиенту ") +
                                                    changeDialogMoney(input_.refundedBefore) +
                                                    QStringLiteral(" — учтено в расчёте."),
@@ -229,9 +229,9 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, ChangeDialogF
         frame->setObjectName(QStringLiteral("rental-close-deposit"));
         depositBlock_ = frame;
         auto* depositColumn = new QVBoxLayout(frame);
-        depositColumn->addWidget(
-            changeDialogTextLine(QStringLiteral("У клиента денежный залог ") + changeDialogMoney(held->deposit_amount),
-                                 QStringLiteral("rental-close-deposit-amount"), false, true));
+        depositColumn->addWidget(changeDialogTextLine(
+            QStringLiteral("У клиента денежный залог ") + changeDialogMoney(Money::fromRoubles(held->deposit_amount)),
+            QStringLiteral("rental-close-deposit-amount"), false, true));
         depositColumn->addWidget(
             changeDialogTextLine(QStringLiteral("Закрытие невозможно, пока не указано, что сделано с "
                                                 "залогом."),
@@ -342,7 +342,7 @@ void CloseRentalDialog::submit() {
 
 QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(QPointer<QWidget> context,
                                                                           std::vector<RentalCloseGroup> groups,
-                                                                          double refundedBefore, Money clientDebt,
+                                                                          Money refundedBefore, Money clientDebt,
                                                                           std::string formPaymentType) {
     if (groups.empty() || context.isNull()) co_return std::nullopt;
     QPointer<CloseRentalDialog> dialog = new CloseRentalDialog(

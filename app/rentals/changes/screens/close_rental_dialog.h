@@ -63,7 +63,7 @@ private:
 // and its result once it closes.
 QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(QPointer<QWidget> context,
                                                                           std::vector<RentalCloseGroup> groups,
-                                                                          double refundedBefore, Money clientDebt,
+                                                                          Money refundedBefore, Money clientDebt,
                                                                           std::string formPaymentType);
 
 }  // namespace nurv

@@ -151,7 +151,8 @@ std::vector<BookingPair> loadBookingPairs(SqliteDatabase& tx, const std::string&
     return pairs;
 }
 
-double promotionPrice(const Json& promotion, const std::string& itemId, const std::string& bikeId) {
+// The promotion's price of the item, read once to the kopeck.
+Money promotionPrice(const Json& promotion, const std::string& itemId, const std::string& bikeId) {
     const Json items = promotion.is_object() ? promotion.value("items", Json()) : Json();
     const Json* found = nullptr;
     int matches = 0;
@@ -166,7 +167,8 @@ double promotionPrice(const Json& promotion, const std::string& itemId, const st
     }
     if (matches != 1) throw StateError("Promotion does not price booking item " + itemId + " exactly once.");
     const std::string text = jsonTextForm(found->value("price", Json()));
-    const std::optional<double> price = realFromText(text);
+    const std::optional<double> number = realFromText(text);
+    const std::optional<Money> price = number ? exactMoneyOf(*number) : std::nullopt;
     if (!price) throw FormatError("Invalid double: " + text);
     return *price;
 }
@@ -338,7 +340,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         std::vector<std::string> categories;
         bool partnerBike = false;
         bool legacyPartner = false;
-        double promotionSum = 0;
+        Money promotionSum;
         for (std::size_t l = 0; l < activated.size(); ++l) {
             const BookingPair& pair = pairs[activated[l]];
             const std::string itemId = deriveNameBasedUuid(operationId, "booking_activate:item:" + pair.bookingItemId);
@@ -351,8 +353,8 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
                 throw StateError("Bike " + pair.bikeId + " is not available for booking activation.");
             }
             requireEntityAbsent(tx, "rental_items", itemId);
-            const double price = inputs.promotion ? promotionPrice(*inputs.promotion, itemId, pair.bikeId)
-                                                  : static_cast<double>(activationShares[l]) / 100.0;
+            const Money price = inputs.promotion ? promotionPrice(*inputs.promotion, itemId, pair.bikeId)
+                                                 : Money::fromKopecks(activationShares[l]);
             promotionSum += price;
             const std::string category = trimText(jsonTextForm(bike.value("category", Json())));
             if (!category.empty()) categories.push_back(category);
@@ -363,14 +365,14 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
             items.push_back(Json::object({{"item_id", itemId},
                                           {"bike_id", pair.bikeId},
                                           {"bike_revision", revisions.at(pair.bikeId)},
-                                          {"price", price}}));
+                                          {"price", moneyJsonReal(price)}}));
             selectedItemIds.push_back(pair.bookingItemId);
             bikeRows.push_back(std::move(bikeRow));
             bikePayloads.push_back(bike);
         }
         // Promotion prices that do not add up to the total would leave a
         // rental that later corrections refuse.
-        if (inputs.promotion && Money::fromRoubles(promotionSum) != activationTotal) {
+        if (inputs.promotion && promotionSum != activationTotal) {
             throw StateError("Цены позиций по акции не сходятся с итогом выдачи. Выдача не сохранена.");
         }
 

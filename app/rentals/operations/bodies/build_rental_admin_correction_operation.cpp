@@ -69,7 +69,8 @@ Money balanceOfSplits(const Json& splits) {
 Json projectionOfCorrection(const RentalAdminCorrectionCommand& command, const Json& rental) {
     Json splits = Json::array();
     for (const PaymentMethodAmount& part : command.currentCompositionAsPassed) {
-        splits.push_back(Json::object({{"payment_method", part.payment_method}, {"amount", part.amount}}));
+        splits.push_back(
+            Json::object({{"payment_method", part.payment_method}, {"amount", moneyJsonReal(part.amount)}}));
     }
     return Json::object({{"current_payment_splits", splits}, {"client_id", rental.value("client_id", Json())}});
 }
@@ -166,7 +167,7 @@ CorrectionOutcome correctRental(BusinessOperationStore& store, SqliteDatabase& t
     const Money storedPaid =
         requireNonNegativeMoneyAmount(rental.value("paid_amount", Json()), "stored rental paid amount");
     Money currentSum;
-    for (const auto& entry : command.currentComposition) currentSum += Money::fromRoubles(entry.second);
+    for (const auto& entry : command.currentComposition) currentSum += entry.second;
     if (currentSum != storedPaid) {
         throw StateError(
             "Текущий состав оплаты не совпадает с полем «Оплачено». Синхронизируйте прокат и повторите сохранение.");
@@ -175,7 +176,7 @@ CorrectionOutcome correctRental(BusinessOperationStore& store, SqliteDatabase& t
     if (command.paymentAllocationOnly) {
         const auto currentBalance = command.currentComposition.find("client_balance");
         const Money balanceBefore =
-            currentBalance == command.currentComposition.end() ? Money() : Money::fromRoubles(currentBalance->second);
+            currentBalance == command.currentComposition.end() ? Money() : currentBalance->second;
         if (command.totalAmount != storedTotal || command.paidAmount != storedPaid ||
             balanceOfSplits(command.splits) != balanceBefore || liveRows.size() != command.items.size()) {
             throw StateError("При распределении оплаты нельзя менять сумму, баланс клиента или позиции проката.");

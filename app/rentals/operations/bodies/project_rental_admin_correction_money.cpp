@@ -27,23 +27,23 @@ namespace nurv {
 
 namespace {
 
-using Composition = std::map<std::string, double>;
+using Composition = std::map<std::string, Money>;
 
 Money balancePart(const Composition& composition) {
     const auto found = composition.find("client_balance");
-    return found == composition.end() ? Money() : Money::fromRoubles(found->second);
+    return found == composition.end() ? Money() : found->second;
 }
 
 Money currentAmount(const Composition& composition, const std::string& method) {
     const auto found = composition.find(method);
-    return found == composition.end() ? Money() : Money::fromRoubles(found->second);
+    return found == composition.end() ? Money() : found->second;
 }
 
 bool compositionChanged(const Composition& current, const Composition& next) {
     if (current.size() != next.size()) return true;
     for (const auto& entry : current) {
         const auto found = next.find(entry.first);
-        if (found == next.end() || !isSameMoney(found->second, entry.second)) return true;
+        if (found == next.end() || found->second != entry.second) return true;
     }
     return false;
 }
@@ -64,8 +64,8 @@ std::optional<std::string> compensationMethod(const RentalAdminCorrectionCommand
             if (laterPaid) candidate = entry.first;
             continue;
         }
-        const Money candidateAmount = Money::fromRoubles(next.at(*candidate));
-        const Money entryAmount = Money::fromRoubles(entry.second);
+        const Money candidateAmount = next.at(*candidate);
+        const Money entryAmount = entry.second;
         if (entryAmount > candidateAmount || (entryAmount == candidateAmount && entry.first > *candidate)) {
             candidate = entry.first;
         }
@@ -116,7 +116,7 @@ public:
         fields.shiftId = shiftId ? Json(*shiftId) : Json(nullptr);
         fields.pointId = command_.pointId;
         fields.category = category;
-        fields.amount = amount.roubles();
+        fields.amount = amount;
         fields.paymentMethod = method;
         fields.paymentTypeDisplay = cashMethodDisplay(method);
         fields.comment = command_.reason;
@@ -291,7 +291,7 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
     const Composition& current = command.currentComposition;
     Composition next;
     for (const Json& split : command.splits) {
-        next[split.at("payment_method").get<std::string>()] = toDoubleLenient(split.at("amount"));
+        next[split.at("payment_method").get<std::string>()] = Money::fromRoubles(toDoubleLenient(split.at("amount")));
     }
     const Money delta = money.paidDelta;
     const bool moved = !delta.isZero();

@@ -172,12 +172,9 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
         if (cmd.currentComposition.contains(code)) {
             throw StateError("Текущий состав оплаты содержит повторяющийся способ.");
         }
-        if (!std::isfinite(part.amount) || part.amount < 0) {
-            throw StateError("current rental payment split must be finite and non-negative.");
-        }
-        const Money amount = Money::fromRoubles(part.amount);
+        const Money amount = requireNonNegativeRounded("current rental payment split", part.amount);
         if (!amount.isPositive()) throw StateError("Текущая часть оплаты должна быть больше нуля.");
-        cmd.currentComposition[code] = amount.roubles();
+        cmd.currentComposition[code] = amount;
     }
     cmd.currentCompositionAsPassed = in.currentComposition;
 
@@ -187,10 +184,7 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
     for (const PaymentMethodAmount& part : in.newComposition) {
         const std::string code = normalizeSettlementPaymentMethod(part.payment_method);
         if (!splitMethods.insert(code).second) throw StateError("Один способ оплаты указан в распределении дважды.");
-        if (!std::isfinite(part.amount) || part.amount < 0) {
-            throw StateError("rental admin correction payment split must be finite and non-negative.");
-        }
-        const Money amount = Money::fromRoubles(part.amount);
+        const Money amount = requireNonNegativeRounded("rental admin correction payment split", part.amount);
         if (!amount.isPositive()) throw StateError("Каждая часть оплаты должна быть больше нуля.");
         Json split = Json::object();
         split["payment_method"] = code;

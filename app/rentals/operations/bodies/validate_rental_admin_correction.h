@@ -43,7 +43,7 @@ struct RentalDepositState {
 
 struct PaymentMethodAmount {
     std::string payment_method;
-    double amount = 0;
+    Money amount;
 };
 
 struct RentalAdminCorrectionResult {
@@ -96,7 +96,7 @@ struct RentalAdminCorrectionCommand {
     Json items;  // the payload's item maps
     Money totalAmount;
     Money paidAmount;
-    std::map<std::string, double> currentComposition;
+    std::map<std::string, Money> currentComposition;
     std::vector<PaymentMethodAmount> currentCompositionAsPassed;
     Json splits;  // the payload's split maps
     std::optional<std::string> adjustmentMethod;

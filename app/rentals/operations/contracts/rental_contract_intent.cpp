@@ -87,8 +87,8 @@ std::optional<Money> contractIntentTotalAmount(const RentalContractIntent& inten
     Money sum;
     for (const Json& item : *items) {
         if (!item.is_object()) return std::nullopt;
-        const std::optional<double> price = realFromValue(item.value("price", Json()));
-        const std::optional<Money> exact = price ? exactMoneyOf(*price) : std::nullopt;
+        const std::optional<double> number = realFromValue(item.value("price", Json()));
+        const std::optional<Money> exact = number ? exactMoneyOf(*number) : std::nullopt;
         if (!exact) return std::nullopt;
         sum += *exact;
     }

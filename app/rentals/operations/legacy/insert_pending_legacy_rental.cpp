@@ -2,6 +2,7 @@
 
 #include "cache/records/projections/inventory_category_labels.h"
 #include "core/base/text.h"
+#include "core/records/money_value.h"
 #include "rentals/operations/legacy/legacy_rental_row_map.h"
 #include "rentals/operations/legacy/queue_legacy_rental_create.h"
 #include "rentals/operations/pricing/normalize_tariff_kind.h"
@@ -36,7 +37,7 @@ Json legacyRentalCreatePayload(const PendingLegacyRentalInputs& in) {
     payload["days"] = days;
     payload["has_card"] = in.clubCard ? 1 : 0;
     payload["has_child_seat"] = in.bike.has_child_seat ? 1 : 0;
-    payload["price"] = static_cast<double>(in.price);
+    payload["price"] = moneyJsonReal(in.price);
     payload["payment_type"] = in.paymentMethod;
     payload["payment_status"] = paymentStatus.empty() ? "paid" : paymentStatus;
     payload["status"] = "active";

@@ -11,6 +11,7 @@
 #include "core/base/instant.h"
 #include "core/base/json.h"
 #include "core/database/main_database.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,7 +25,7 @@ struct PendingLegacyRentalInputs {
     std::string deviceId;
     std::optional<std::int64_t> employeeId;
     std::string groupId;
-    double price = 0;  // roubles
+    Money price;
     bool halfHour = false;
     bool clubCard = false;
     std::int64_t hours = 0;

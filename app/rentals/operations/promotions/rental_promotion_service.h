@@ -7,6 +7,7 @@
 #include "core/base/instant.h"
 #include "core/base/json.h"
 #include "core/database/main_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/promotions/rental_promotions_client.h"
 
 #include <QCoroTask>
@@ -19,7 +20,7 @@ namespace nurv {
 struct PromoReservationItem {
     std::string item_id;
     std::string bike_id;
-    double price = 0;  // roubles
+    Money price;
 };
 
 inline constexpr const char* kPromoReservationMarkPrefix = "rental_promotions.reservation.";

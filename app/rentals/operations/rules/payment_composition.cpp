@@ -48,7 +48,7 @@ std::optional<std::vector<PaymentMethodAmount>> parsePaymentComposition(const Js
         const std::optional<Money> amount = amountOf(element);
         if (!amount || !amount->isPositive()) return std::nullopt;
         sum += *amount;
-        parts.push_back({code, amount->roubles()});
+        parts.push_back({code, *amount});
     }
     if (sum != expectedTotal) return std::nullopt;
     std::sort(parts.begin(), parts.end(), [](const PaymentMethodAmount& a, const PaymentMethodAmount& b) {
@@ -60,13 +60,13 @@ std::optional<std::vector<PaymentMethodAmount>> parsePaymentComposition(const Js
 std::optional<std::string> dominantTopUpMethod(const std::vector<PaymentMethodAmount>& before,
                                                const std::vector<PaymentMethodAmount>& after) {
     std::map<std::string, double> previous;
-    for (const PaymentMethodAmount& entry : before) previous[lowerTrim(entry.payment_method)] = entry.amount;
+    for (const PaymentMethodAmount& entry : before) previous[lowerTrim(entry.payment_method)] = entry.amount.roubles();
     std::optional<std::string> best;
     double bestGrowth = 0;
     for (const PaymentMethodAmount& entry : after) {
         const std::string code = lowerTrim(entry.payment_method);
         const auto it = previous.find(code);
-        const double growth = entry.amount - (it == previous.end() ? 0.0 : it->second);
+        const double growth = entry.amount.roubles() - (it == previous.end() ? 0.0 : it->second);
         if (moneyToKopecks(growth) > moneyToKopecks(bestGrowth)) {
             best = code;
             bestGrowth = growth;

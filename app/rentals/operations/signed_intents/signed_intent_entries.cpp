@@ -121,8 +121,7 @@ RentalItemState itemStateFromPayload(const Json& entry) {
 
 PaymentMethodAmount paymentSplitFromPayload(const Json& entry) {
     const Json object = decodeServerJsonObject(entry);
-    return PaymentMethodAmount{payloadText(object, "payment_method"),
-                               toDoubleLenient(signedIntentEntriesMember(object, "amount"))};
+    return PaymentMethodAmount{payloadText(object, "payment_method"), payloadMoney(object, "amount")};
 }
 
 RentalDepositState depositStateFromIntentEntry(const Json& entry) {

@@ -1,6 +1,7 @@
 #include "rentals/operations/store/build_income_cache_row.h"
 
 #include "core/base/text.h"
+#include "core/records/money_value.h"
 
 namespace nurv {
 
@@ -11,7 +12,7 @@ Json buildIncomeCacheRow(const IncomeCacheRowFields& fields) {
     row["point_id"] = fields.pointId;
     row["type"] = "income";
     row["category"] = fields.category;
-    row["amount"] = fields.amount;
+    row["amount"] = moneyJsonReal(fields.amount);
     row["payment_method"] = fields.paymentMethod;
     row["payment_type_display"] = fields.paymentTypeDisplay;
     row["comment"] = fields.comment;

@@ -4,6 +4,7 @@
 
 #include "cache/records/employee_record.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "session/records/login_record.h"
 
 #include <string>
@@ -15,7 +16,7 @@ struct IncomeCacheRowFields {
     Json shiftId;  // text or null
     std::string pointId;
     std::string category;
-    double amount = 0;
+    Money amount;
     std::string paymentMethod;
     std::string paymentTypeDisplay;
     std::string comment;

@@ -28,7 +28,7 @@ void writeMovedLine(EntityCacheStore& cache, SqliteDatabase& tx, const InitialPa
     fields.shiftId = scope.shift_id ? Json(*scope.shift_id) : Json();
     fields.pointId = scope.point_id;
     fields.category = "Распределение оплаты проката";
-    fields.amount = roundMoney2(std::fabs(line.amount.roubles()));
+    fields.amount = line.amount.isNegative() ? -line.amount : line.amount;
     fields.paymentMethod = line.method;
     fields.paymentTypeDisplay = cashMethodDisplay(line.method);
     fields.entityType = "rental_financial_split";

@@ -68,9 +68,9 @@ std::int64_t bookingFormDurationMinutes(const BookingFormState& state) {
     return formDurationMinutes(state.start, state.end, state.tariffKind);
 }
 
-double bookingPrepaymentAmount(const std::string& text) {
-    const std::optional<double> amount = readTypedMoney(text);
-    return amount && *amount > 0 ? *amount : 0.0;
+Money bookingPrepaymentAmount(const std::string& text) {
+    const std::optional<Money> amount = readTypedAmount(text);
+    return amount && amount->isPositive() ? *amount : Money();
 }
 
 // The prepayment is optional: an empty field means none.
@@ -91,7 +91,7 @@ std::vector<std::string> missingBookingFields(const BookingFormState& state) {
     }
     if (bookingFormDurationMinutes(state) < kBookingFormMinimumMinutes) missing.emplace_back("срок брони");
     if (!state.employeeId) missing.emplace_back("ответственный сотрудник");
-    if (isPositiveMoney(bookingPrepaymentAmount(state.prepaymentText)) && !isMeaningfulChoice(state.prepaymentMethod)) {
+    if (bookingPrepaymentAmount(state.prepaymentText).isPositive() && !isMeaningfulChoice(state.prepaymentMethod)) {
         missing.emplace_back("способ оплаты предоплаты");
     }
     return missing;
@@ -133,7 +133,7 @@ BookingFormResult buildBookingFormResult(const BookingFormState& state) {
     result.start = state.start;
     const ClientRecord* client = state.client ? &*state.client : nullptr;
     for (const InventoryItemRecord& item : state.items) {
-        result.price += computeRentalItemPrice(client, minutes, item, state.tariffKind).roubles();
+        result.price += computeRentalItemPrice(client, minutes, item, state.tariffKind);
     }
     if (const std::optional<std::string> refusal = bookingPrepaymentRefusal(state.prepaymentText))
         throw StateError(*refusal);

@@ -8,6 +8,7 @@
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/rental_record.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 #include "navigation/workspace/windows_workflow_settings.h"
 #include "rentals/screens/initial/booking_initial_state.h"
 #include "rentals/screens/selection/inventory_multi_picker_state.h"
@@ -64,8 +65,8 @@ struct BookingFormResult {
     std::string tariffKind;
     std::int64_t days = 1;
     Instant start;
-    double price = 0;  // roubles, the items' prices for the client and length
-    double prepayment = 0;
+    Money price;  // the items' prices for the client and length
+    Money prepayment;
     std::string prepaymentMethod;
     std::string comment;
     std::int64_t employeeId = 0;
@@ -81,7 +82,7 @@ BookingFormContext bookingFormContextOf(const NewBookingFormInputs& inputs);
 std::int64_t bookingFormDurationMinutes(const BookingFormState& state);
 // The prepayment text trimmed, a comma read as the decimal point; 0 when it
 // does not read or is negative.
-double bookingPrepaymentAmount(const std::string& text);
+Money bookingPrepaymentAmount(const std::string& text);
 // The refusal under the prepayment field: typedMoneyRefusal (an empty field
 // too: "0" is no prepayment), or a negative amount; none when it reads. The
 // form submits nothing while there is one.

@@ -427,7 +427,7 @@ void RentalEditDialog::drawParameters() {
     values.wheelMode =
         isWholeDayTariff(state_.terms.form.selectedItems, state_.terms.form.tariffKind) ? "daily" : "hourly";
     values.wheelEnabled = open && !sup;
-    values.total = total.roubles();
+    values.total = total;
     values.count = state_.terms.form.selectedItems.size();
     values.durationLabel = rentalEditDurationLabel(state_);
     TimeAndCostCallbacks callbacks;

@@ -31,7 +31,7 @@ namespace {
 
 Money editCompositionSum(const std::vector<PaymentMethodAmount>& composition) {
     Money sum;
-    for (const PaymentMethodAmount& part : composition) sum += Money::fromRoubles(part.amount);
+    for (const PaymentMethodAmount& part : composition) sum += part.amount;
     return sum;
 }
 
@@ -227,7 +227,7 @@ void applyRentalEditPaymentChoice(RentalEditDialogState& state, const std::strin
     if (!paymentSectionShown) return;
     const std::optional<Money> paid = parseRentalEditPaid(state.paidText);
     if (!unpaid && paid && paid->isPositive()) {
-        if (method) state.composition = {PaymentMethodAmount{paymentMethodCode(value, "cash"), paid->roubles()}};
+        if (method) state.composition = {PaymentMethodAmount{paymentMethodCode(value, "cash"), *paid}};
         return;
     }
     state.paidText = "0";
@@ -288,7 +288,7 @@ std::string paymentCompositionText(const std::vector<PaymentMethodAmount>& compo
     std::vector<std::string> parts;
     for (const PaymentMethodAmount& part : composition) {
         parts.push_back(rentalEditPaymentMethodLabel(part.payment_method) + " " +
-                        editRubles(Money::fromRoubles(part.amount)));
+                        editRubles(part.amount));
     }
     return joinTexts(parts, " + ");
 }
@@ -326,11 +326,11 @@ std::vector<PaymentMethodAmount> mergeRentalFunding(const std::vector<PaymentMet
     std::vector<std::int64_t> kopecks;
     std::int64_t sum = 0;
     for (const PaymentMethodAmount& part : composition) {
-        if (!std::isfinite(part.amount) || part.amount <= 0 || !isPaymentCompositionMethod(part.payment_method) ||
+        if (!part.amount.isPositive() || !isPaymentCompositionMethod(part.payment_method) ||
             !seen.insert(part.payment_method).second) {
             throw ArgumentError("Invalid existing rental funding");
         }
-        kopecks.push_back(moneyKopecks(part.amount));
+        kopecks.push_back(part.amount.kopecks());
         sum += kopecks.back();
     }
     const std::int64_t before = paidBefore.kopecks();
@@ -344,9 +344,9 @@ std::vector<PaymentMethodAmount> mergeRentalFunding(const std::vector<PaymentMet
             amount += target - before;
             added = true;
         }
-        merged.push_back(PaymentMethodAmount{composition[i].payment_method, kopecksToRoubles(amount)});
+        merged.push_back(PaymentMethodAmount{composition[i].payment_method, Money::fromKopecks(amount)});
     }
-    if (!added) merged.push_back(PaymentMethodAmount{code, kopecksToRoubles(target - before)});
+    if (!added) merged.push_back(PaymentMethodAmount{code, Money::fromKopecks(target - before)});
     return merged;
 }
 
@@ -357,10 +357,10 @@ std::vector<PaymentMethodAmount> trimPaymentComposition(const std::vector<Paymen
     if (remaining <= 0) return trimmed;
     for (const PaymentMethodAmount& part : composition) {
         if (remaining <= 0) break;
-        const std::int64_t amount = moneyKopecks(std::max(0.0, part.amount));
+        const std::int64_t amount = std::max<std::int64_t>(0, part.amount.kopecks());
         if (amount <= 0) continue;
         const std::int64_t kept = std::min(amount, remaining);
-        trimmed.push_back(PaymentMethodAmount{part.payment_method, kopecksToRoubles(kept)});
+        trimmed.push_back(PaymentMethodAmount{part.payment_method, Money::fromKopecks(kept)});
         remaining -= kept;
     }
     if (remaining > 0) {

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/photos/client_photo_form_rows.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/operations/rules/bike_availability.h"
@@ -647,11 +648,10 @@ void NewRentalForm::drawItems() {
         details->setWordWrap(true);
         texts->addWidget(details);
         row->addLayout(texts, 1);
-        std::optional<double> price;
+        std::optional<Money> price;
         try {
             price = computeRentalItemPrice(state_.client ? &*state_.client : nullptr, minutes, item,
-                                           state_.form.tariffKind, state_.clubCardDiscount)
-                        .roubles();
+                                           state_.form.tariffKind, state_.clubCardDiscount);
         } catch (const std::exception&) {
         }
         if (price) row->addWidget(newRentalFormText(toQString(formatRublesExact(*price)), 14, 700, c.text, tile));

@@ -24,8 +24,8 @@ namespace {
 bool isDepositMethod(const std::string& method) { return method == "cash" || method == "card" || method == "transfer"; }
 
 bool depositAmountMissing(const NewRentalFormState& state) {
-    const std::optional<double> amount = parseDepositAmount(state.depositAmountText);
-    return state.depositTaken && !(amount && *amount > 0);
+    const std::optional<Money> amount = parseDepositAmount(state.depositAmountText);
+    return state.depositTaken && !(amount && amount->isPositive());
 }
 
 // Whether every chosen item is free for the form's period. A finished
@@ -84,20 +84,19 @@ std::int64_t newRentalDurationMinutes(const NewRentalFormState& state) {
     return formDurationMinutes(state.form.start, state.form.end, state.form.tariffKind);
 }
 
-double newRentalTotal(const NewRentalFormState& state) {
-    if (state.form.selectedItems.empty()) return 0;
+Money newRentalTotal(const NewRentalFormState& state) {
+    if (state.form.selectedItems.empty()) return Money();
     try {
         return rentalItemsTotal(state.client ? &*state.client : nullptr, newRentalDurationMinutes(state),
-                                state.form.selectedItems, state.form.tariffKind, state.clubCardDiscount)
-            .roubles();
+                                state.form.selectedItems, state.form.tariffKind, state.clubCardDiscount);
     } catch (const std::exception&) {
-        return 0;
+        return Money();
     }
 }
 
-std::optional<double> parseDepositAmount(const std::string& text) {
-    const std::optional<double> amount = readTypedMoney(text);
-    if (!amount || *amount < 0) return std::nullopt;
+std::optional<Money> parseDepositAmount(const std::string& text) {
+    const std::optional<Money> amount = readTypedAmount(text);
+    if (!amount || amount->isNegative()) return std::nullopt;
     return amount;
 }
 
@@ -198,8 +197,8 @@ NewRentalSubmission newRentalSubmission(const NewRentalFormState& state) {
     s.point = state.form.point;
     s.club_card = state.clubCardDiscount;
     // The submission is refused while a taken deposit has no amount read.
-    const std::optional<double> deposit = parseDepositAmount(state.depositAmountText);
-    s.deposit_amount = state.depositTaken && deposit ? *deposit : 0;
+    const std::optional<Money> deposit = parseDepositAmount(state.depositAmountText);
+    s.deposit_amount = state.depositTaken && deposit ? *deposit : Money();
     s.deposit_method = state.depositTaken ? state.depositMethod : std::string();
     s.promo_code = toUpperText(trimText(state.promoCodeText));
     s.rental_id = state.attemptId;

@@ -79,10 +79,10 @@ bool isRentalFormPaymentChoiceValid(const NewRentalFormState& state);
 std::int64_t newRentalDurationMinutes(const NewRentalFormState& state);
 // The items' prices for the client, length, kind and card discount; 0 when
 // a price cannot be computed (the form shows its tariff notice instead).
-double newRentalTotal(const NewRentalFormState& state);
-// The typed deposit (readTypedMoney); none for a text that is no amount or a
+Money newRentalTotal(const NewRentalFormState& state);
+// The typed deposit (readTypedAmount); none for a text that is no amount or a
 // negative one.
-std::optional<double> parseDepositAmount(const std::string& text);
+std::optional<Money> parseDepositAmount(const std::string& text);
 // The refusal under the deposit's amount of a typed text the form cannot
 // take, in the amount reader's words (typedPositiveMoneyRefusal; "Укажите
 // сумму денежного залога больше нуля." for 0 and below); none without a

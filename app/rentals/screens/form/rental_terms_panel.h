@@ -7,6 +7,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 #include "ui/controls/wheel_stepping.h"
 
 #include <QWidget>
@@ -31,7 +32,7 @@ struct TimeAndCostValues {
     std::int64_t minutes = 30;
     std::string wheelMode = "hourly";
     bool wheelEnabled = true;
-    double total = 0;
+    Money total;
     std::size_t count = 0;
     std::string durationLabel;
     bool tall = false;

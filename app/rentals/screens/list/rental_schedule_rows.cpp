@@ -2,6 +2,7 @@
 
 #include "core/base/json.h"
 #include "core/base/text.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/rules/rental_durations.h"
 #include "rentals/operations/rules/rental_row_predicates.h"
@@ -30,9 +31,10 @@ namespace {
 constexpr int kScheduleBarTop = 4;
 constexpr int kScheduleBarHeight = 26;
 
-QString scheduleMoneyText(double amount) {
-    if (!std::isfinite(amount)) return QString();
-    return toQString(formatRublesExact(amount));
+// The amount a record holds to the kopeck; nothing for one that is no amount.
+QString scheduleMoneyText(std::optional<Money> amount) {
+    if (!amount) return QString();
+    return toQString(formatRublesExact(*amount));
 }
 
 QString rentalBarLabel(const RentalRecord& rental, const Instant& now) {
@@ -51,7 +53,7 @@ QString rentalBarLabel(const RentalRecord& rental, const Instant& now) {
 QString rentalBarHover(const RentalRecord& rental) {
     const std::string times = scheduleClockText(parseDateTextLocal(rental.start_time)) + " - " +
                               scheduleClockText(parseDateTextLocal(rental.end_time));
-    return toQString(rental.client_name + "\n" + times + "\n") + scheduleMoneyText(rental.price) +
+    return toQString(rental.client_name + "\n" + times + "\n") + scheduleMoneyText(exactMoneyOf(rental.price)) +
            QStringLiteral(" · ") + toQString(paymentStatusLabel(rental.payment_status));
 }
 
@@ -77,7 +79,7 @@ QString bookingBarHover(const BookingRecord& booking, const Instant& now) {
     const Instant start = bookingStartTime(booking).value_or(now);
     const Instant end = bookingEndTime(booking).value_or(start + bookingDuration(booking));
     return toQString("Бронь: " + who + "\n" + scheduleClockText(start) + " - " + scheduleClockText(end) + "\n") +
-           scheduleMoneyText(booking.total_price.roubles());
+           scheduleMoneyText(booking.total_price);
 }
 
 RentalScheduleBar::Look bookingBarLook(const BookingRecord& booking, const Instant& now) {

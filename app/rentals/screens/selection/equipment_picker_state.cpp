@@ -21,16 +21,16 @@ const InventoryItemRecord* selectedEntryOf(const EquipmentPickerState& state, co
 }
 
 struct PriceOutcome {
-    double amount = 0;
+    Money amount;
     std::optional<std::string> failure;
 };
 
 PriceOutcome priceOf(const EquipmentPickerInput& input, const InventoryItemRecord& entry) {
     if (!input.price) return {};
     try {
-        return {input.price(entry), std::nullopt};
+        return {Money::fromRoubles(input.price(entry)), std::nullopt};
     } catch (const std::exception& error) {
-        return {0, personErrorText(error)};
+        return {Money(), personErrorText(error)};
     }
 }
 
@@ -104,7 +104,7 @@ EquipmentCandidateRow equipmentCandidateRow(const EquipmentPickerInput& input, c
         const PriceOutcome price = priceOf(input, equipmentEntryForCandidate(state, candidate));
         if (price.failure)
             row.subtitle = *price.failure;
-        else if (price.amount == 0.0)
+        else if (price.amount.isZero())
             row.subtitle = "Бесплатно · входит в договор";
         else
             row.subtitle = formatRublesExact(price.amount) + " за весь срок";
@@ -127,7 +127,7 @@ void toggleEquipmentCandidate(EquipmentPickerState& state, const InventoryItemRe
 }
 
 std::string equipmentPickerSummary(const EquipmentPickerInput& input, const EquipmentPickerState& state) {
-    double total = 0;
+    Money total;
     for (const InventoryItemRecord& entry : state.selected) total += priceOf(input, entry).amount;
     return "Выбрано: " + std::to_string(state.selected.size()) + " · " + formatRublesExact(total);
 }

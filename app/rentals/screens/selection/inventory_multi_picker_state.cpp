@@ -141,7 +141,7 @@ void togglePickerUnit(const InventoryMultiPickerInput& input, InventoryMultiPick
     state.chosen.push_back(unit);
 }
 
-double pickerSelectionTotal(const InventoryMultiPickerInput& input, const InventoryMultiPickerState& state) {
+Money pickerSelectionTotal(const InventoryMultiPickerInput& input, const InventoryMultiPickerState& state) {
     std::optional<TariffDefinition> tariff;
     try {
         tariff = resolveCategoryTariff(state.chosen, input.tariffKind);
@@ -150,9 +150,9 @@ double pickerSelectionTotal(const InventoryMultiPickerInput& input, const Invent
         tariff.reset();
     }
     const std::string kind = tariff ? tariff->id : input.tariffKind;
-    if (equipmentRuleMessage(state.chosen, kind)) return 0;
+    if (equipmentRuleMessage(state.chosen, kind)) return Money();
     const ClientRecord* client = input.client ? &*input.client : nullptr;
-    return rentalItemsTotal(client, input.durationMinutes, state.chosen, kind, input.clubCardApplied).roubles();
+    return rentalItemsTotal(client, input.durationMinutes, state.chosen, kind, input.clubCardApplied);
 }
 
 std::string pickerSelectionLine(const InventoryMultiPickerInput& input, const InventoryMultiPickerState& state) {

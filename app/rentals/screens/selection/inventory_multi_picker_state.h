@@ -7,6 +7,7 @@
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/rental_record.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 #include "rentals/screens/selection/inventory_status_choices.h"
 
 #include <cstdint>
@@ -89,7 +90,7 @@ void togglePickerUnit(const InventoryMultiPickerInput& input, InventoryMultiPick
 
 // The price of the chosen units for the period; 0 while the tariff rules
 // refuse the selection.
-double pickerSelectionTotal(const InventoryMultiPickerInput& input, const InventoryMultiPickerState& state);
+Money pickerSelectionTotal(const InventoryMultiPickerInput& input, const InventoryMultiPickerState& state);
 
 // "Не выбрано", or "Выбрано: " + count + " · " + the whole-rouble total.
 std::string pickerSelectionLine(const InventoryMultiPickerInput& input, const InventoryMultiPickerState& state);

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/signed_intents/operations_from_signed_intents.h"
 #include "rentals/operations/store/payload_member.h"
@@ -34,17 +35,19 @@ std::optional<ClientRecord> intentClient(RentalSigningShell& shell, const Rental
     return std::nullopt;
 }
 
-// The sum of the cash entries paid exactly by the method.
-double cashEntriesSum(const Json& payload, const char* method) {
-    double sum = 0;
+// The sum of the cash entries paid exactly by the method, each read to the
+// kopeck.
+Money cashEntriesSum(const Json& payload, const char* method) {
+    Money sum;
     const Json& entries = payloadMember(payload, "cash_entries");
-    if (!entries.is_array()) return 0;
+    if (!entries.is_array()) return sum;
     for (const Json& entry : entries) {
         if (!entry.is_object()) continue;
         const Json& amount = payloadMember(entry, "amount");
         if (!amount.is_number()) continue;
         const Json& paidBy = payloadMember(entry, "payment_method");
-        if (paidBy.is_string() && paidBy.get<std::string>() == method) sum += amount.get<double>();
+        if (!paidBy.is_string() || paidBy.get<std::string>() != method) continue;
+        if (const std::optional<Money> part = parseExactMoney(amount)) sum += *part;
     }
     return sum;
 }
@@ -56,14 +59,14 @@ QCoro::Task<std::optional<std::string>> recordSignedRentalCreate(RentalSigningSh
     RentalRegisterPort& kassa = shell->registerPort();
     const std::optional<KassaBinding> binding =
         skipRegisterPayments ? std::nullopt : kassa.findKassaBindingForPoint(point);
-    const double cardSum = cashEntriesSum(intent.payload, "card");
-    const double cashSum = cashEntriesSum(intent.payload, "cash");
+    const Money cardSum = cashEntriesSum(intent.payload, "card");
+    const Money cashSum = cashEntriesSum(intent.payload, "cash");
     const std::optional<ClientRecord> client = intentClient(*shell, intent);
     const std::optional<std::string> contact = client ? std::optional(client->phone) : std::nullopt;
     const std::string rentalId = intent.rental_id;
 
     std::optional<std::string> cardOperation;
-    if (binding && moneyKopecks(cardSum) >= 1) {
+    if (binding && cardSum.isPositive()) {
         const RentalKassaPaymentRequest card{"card",  "rental", rentalId, "rental", "Оплата проката картой",
                                              cardSum, contact};
         cardOperation = co_await kassa.payByCardThroughKassa(*binding, card);

@@ -4,6 +4,7 @@
 // a recording fake in its place.
 
 #include "cache/store/rental_point.h"
+#include "core/text/money.h"
 
 #include <QCoroTask>
 
@@ -27,7 +28,7 @@ struct RentalKassaPaymentRequest {
     std::string subjectId;
     std::string subjectKind;
     std::string title;
-    double amount = 0;                   // roubles
+    Money amount;
     std::optional<std::string> contact;  // the receipt contact (phone)
 };
 
@@ -37,7 +38,7 @@ struct RentalKassaRefundRequest {
     std::string idempotencyKey;
     std::string subjectId;
     std::string subjectKind;
-    double amount = 0;  // roubles
+    Money amount;
     std::string cancelText = "Не возвращать";
     std::string title = "Возврат на карту";
 };

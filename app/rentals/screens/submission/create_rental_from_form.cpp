@@ -88,7 +88,7 @@ QCoro::Task<void> createLegacyRental(NewRentalShell* shell, NewRentalSubmission 
         in.deviceId = deviceId;
         if (responsible) in.employeeId = responsible->id;
         in.groupId = groupId;
-        in.price = computeRentalItemPrice(&s.client, v.minutes, item, s.tariff_kind, s.club_card).roubles();
+        in.price = computeRentalItemPrice(&s.client, v.minutes, item, s.tariff_kind, s.club_card);
         in.halfHour = v.halfHour;
         in.clubCard = s.club_card;
         in.hours = v.hours;
@@ -221,7 +221,7 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
             if (bikeId.empty()) {
                 throw StateError("«" + s.items[i].name + "» не имеет UUID нового API. Нажмите «Синх».");
             }
-            items.push_back(PromoReservationItem{itemIds[i], bikeId, allocated[i]});
+            items.push_back(PromoReservationItem{itemIds[i], bikeId, Money::fromRoubles(allocated[i])});
         }
         const std::string pointServerId = trimText(resolution.point.external_id.value_or(std::string()));
         const Json reserved = co_await promotions.reserveRentalPromotion(
@@ -256,8 +256,8 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
     RentalRegisterPort& kassa = shell->registerPort();
     const std::optional<KassaBinding> binding = kassa.findKassaBindingForPoint(resolution.point);
     const std::optional<std::string> contact = s.client.phone;
-    const RentalKassaPaymentRequest cardRequest{
-        "card", "rental", rentalId, "rental", "Оплата проката картой", plan.amount.roubles(), contact};
+    const RentalKassaPaymentRequest cardRequest{"card",      "rental", rentalId, "rental", "Оплата проката картой",
+                                                plan.amount, contact};
     const bool cardPlanned = binding && plan.method == std::string("card") && plan.amount.kopecks() >= 1;
     const bool signatureRequired = requiresSignatureForItems(shell->contractRules(), s.items);
 
@@ -295,7 +295,7 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
         in.items.push_back(RentalItemPriceLine{itemIds[i], serverIdOf(item), Money::fromRoubles(allocated[i]),
                                                item.revision, equipmentParentOf(s, i), item.equipment_ordinal});
     }
-    if (s.deposit_amount > 0) in.deposit = RentalDepositInput{Money::fromRoubles(s.deposit_amount), s.deposit_method};
+    if (s.deposit_amount.isPositive()) in.deposit = RentalDepositInput{s.deposit_amount, s.deposit_method};
     in.contractRules = shell->contractRules();
 
     std::optional<std::string> operationId;
@@ -334,7 +334,7 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
         if (!cardPlanned) {
             const std::optional<std::string> receipt = kassa.buildKassaCashPayment(
                 binding, RentalKassaPaymentRequest{plan.method.value_or(std::string()), "rental", rentalId, "rental",
-                                                   "", plan.amount.roubles(), contact});
+                                                   "", plan.amount, contact});
             if (receipt) kassa.showKassaOperationStatus(*receipt);
         } else {
             const std::optional<std::string> paid = co_await kassa.payByCardThroughKassa(*binding, cardRequest);

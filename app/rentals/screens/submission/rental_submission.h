@@ -8,6 +8,7 @@
 #include "cache/records/inventory_item_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 #include "rentals/operations/inputs/build_rental_position_lines.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/rules/payment_methods.h"
@@ -36,7 +37,7 @@ struct NewRentalSubmission {
     std::optional<std::int64_t> responsible_employee_id;
     std::optional<RentalPoint> point;
     bool club_card = false;
-    double deposit_amount = 0;  // 0 when the form says no deposit
+    Money deposit_amount;  // 0 when the form says no deposit
     std::string deposit_method;
     std::string promo_code;  // trimmed, upper case
     std::optional<std::string> rental_id;

@@ -113,7 +113,7 @@ QCoro::Task<bool> ShellRentalChanges::requireOpenShiftForAction(std::optional<Re
 bool ShellRentalChanges::canReopenClosedRentals() { return canEditRentalsAsAdmin(loginRecord()); }
 
 QCoro::Task<std::optional<CloseRentalDialogResult>> ShellRentalChanges::openCloseRentalDialog(
-    std::vector<RentalCloseGroup> groups, double refundedBefore, Money clientDebt, std::string paymentType) {
+    std::vector<RentalCloseGroup> groups, Money refundedBefore, Money clientDebt, std::string paymentType) {
     co_return co_await nurv::openCloseRentalDialog(QPointer<QWidget>(dialogContext()), std::move(groups),
                                                    refundedBefore, clientDebt, std::move(paymentType));
 }

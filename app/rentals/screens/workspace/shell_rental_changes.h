@@ -68,7 +68,7 @@ public:
     const OdometerReadingsContext* odometerContext() override { return road_.odometerContext(); }
     bool canReopenClosedRentals() override;
     QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(std::vector<RentalCloseGroup> groups,
-                                                                              double refundedBefore, Money clientDebt,
+                                                                              Money refundedBefore, Money clientDebt,
                                                                               std::string paymentType) override;
     QCoro::Task<std::optional<PartialReturnResult>> openPartialReturnDialog(PartialReturnDialogInput input) override;
     QCoro::Task<bool> askRefundReceipt(Money refund, bool paymentsUnknown) override;

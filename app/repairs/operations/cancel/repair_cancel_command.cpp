@@ -176,7 +176,7 @@ RepairCancelResult buildRepairCancelCommand(BusinessOperationStore& store, const
             fields.shiftId = shiftId ? Json(*shiftId) : Json();
             fields.pointId = pointId;
             fields.category = wholePrepayment ? "Возврат предоплаты за ремонт" : "Возврат при отмене ремонта";
-            fields.amount = refund.roubles();
+            fields.amount = refund;
             fields.paymentMethod = *method;
             fields.paymentTypeDisplay = refundDisplay(*method);
             fields.comment = "Отмена ремонта: " + reason;

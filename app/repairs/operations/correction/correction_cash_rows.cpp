@@ -39,7 +39,7 @@ void writeCashRow(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinan
     fields.shiftId = c.shiftId ? Json(*c.shiftId) : Json();
     fields.pointId = c.pointId;
     fields.category = cashRow.category;
-    fields.amount = cashRow.amount.roubles();
+    fields.amount = cashRow.amount;
     fields.paymentMethod = cashRow.method;
     fields.paymentTypeDisplay = cashMethodDisplay(cashRow.method);
     fields.comment = c.reason;

@@ -124,8 +124,7 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
         for (const PaymentMethodAmount& entry : *inputs.currentComposition) {
             const std::string method = normalizeSettlementPaymentMethod(entry.payment_method);
             if (current.contains(method)) throw StateError("Текущий состав оплаты содержит повторяющийся способ.");
-            const Money amount =
-                Money::fromRoubles(requireNonNegativeMoney(Json(entry.amount), "current repair payment split"));
+            const Money amount = requireNonNegativeRounded("current repair payment split", entry.amount);
             if (!amount.isPositive()) throw StateError("Текущая часть оплаты должна быть больше нуля.");
             current[method] = amount;
         }
@@ -139,10 +138,7 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
         for (const PaymentMethodAmount& entry : *inputs.newSplit) {
             const std::string method = normalizeSettlementPaymentMethod(entry.payment_method);
             if (!methods.insert(method).second) throw StateError("Один способ оплаты указан в распределении дважды.");
-            if (!std::isfinite(entry.amount) || entry.amount < 0) {
-                throw StateError("repair financial correction payment split must be finite and non-negative.");
-            }
-            const Money amount = Money::fromRoubles(entry.amount);
+            const Money amount = requireNonNegativeRounded("repair financial correction payment split", entry.amount);
             if (!amount.isPositive()) throw StateError("Каждая указанная часть оплаты должна быть больше нуля.");
             sum += amount;
             Json object = Json::object({{"payment_method", method}, {"amount", moneyJsonReal(amount)}});

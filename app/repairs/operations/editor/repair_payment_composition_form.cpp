@@ -22,7 +22,7 @@ std::optional<std::string> repairCompositionFieldRefusal(const std::string& text
 
 RepairCompositionTexts repairCompositionStartTexts(const std::vector<PaymentMethodAmount>& current) {
     std::map<std::string, double> byCode;
-    for (const PaymentMethodAmount& line : current) byCode[normalizedKey(line.payment_method)] = line.amount;
+    for (const PaymentMethodAmount& line : current) byCode[normalizedKey(line.payment_method)] = line.amount.roubles();
     RepairCompositionTexts texts;
     for (std::size_t i = 0; i < kRepairCompositionMethods.size(); ++i) {
         const auto it = byCode.find(kRepairCompositionMethods[i].code);
@@ -45,7 +45,7 @@ RepairCompositionCheck checkRepairComposition(Money paid, const RepairCompositio
     for (std::size_t i = 0; i < kRepairCompositionMethods.size(); ++i) {
         const std::int64_t kopecks = isBlank(texts[i]) ? 0 : *readTypedKopecks(texts[i]);
         if (kopecks <= 0) continue;
-        lines.push_back({kRepairCompositionMethods[i].code, static_cast<double>(kopecks) / 100.0});
+        lines.push_back({kRepairCompositionMethods[i].code, Money::fromKopecks(kopecks)});
         sum += kopecks;
     }
     if (sum != paid.kopecks()) {

@@ -305,7 +305,7 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
             fields.shiftId = c.shiftId ? Json(*c.shiftId) : Json();
             fields.pointId = c.pointId;
             fields.category = "Ремонт";
-            fields.amount = entry.amount.roubles();
+            fields.amount = entry.amount;
             fields.paymentMethod = entry.method;
             fields.paymentTypeDisplay = entry.display;
             fields.comment = entry.comment;

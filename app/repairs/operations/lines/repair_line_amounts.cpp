@@ -78,7 +78,7 @@ std::string paymentCompositionSignature(const std::vector<PaymentMethodAmount>& 
     std::vector<std::string> parts;
     parts.reserve(composition.size());
     for (const PaymentMethodAmount& entry : composition) {
-        const std::string amount = std::isnan(entry.amount) ? std::string("NaN") : formatMoneyTwoDecimals(entry.amount);
+        const std::string amount = formatMoneyTwoDecimals(entry.amount);
         parts.push_back(toLowerText(trimText(entry.payment_method)) + ":" + amount);
     }
     std::sort(parts.begin(), parts.end());

@@ -172,7 +172,7 @@ RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
                 fields.shiftId = shiftId ? Json(*shiftId) : Json();
                 fields.pointId = pointId;
                 fields.category = "Распределение оплаты ремонта";
-                fields.amount = roundMoney2(std::fabs(line.amount.roubles()));
+                fields.amount = line.amount.isNegative() ? -line.amount : line.amount;
                 fields.paymentMethod = line.method;
                 fields.paymentTypeDisplay = correctionMethodLabel(line.method);
                 fields.comment = reason.value_or(std::string());

@@ -88,7 +88,7 @@ std::string recordRepairPrepayment(BusinessOperationStore& store, const RepairPr
         fields.shiftId = shiftId;
         fields.pointId = pointId;
         fields.category = "Предоплата за ремонт";
-        fields.amount = amount.roubles();
+        fields.amount = amount;
         fields.paymentMethod = method;
         fields.paymentTypeDisplay = label;
         fields.comment = "Предоплата за ремонт";

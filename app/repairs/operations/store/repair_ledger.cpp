@@ -167,7 +167,7 @@ std::optional<std::vector<PaymentMethodAmount>> resolveRepairPaymentSplits(Sqlit
     const std::string method = toLowerText(trimText(paymentMethod));
     if (method.empty() || method == "mixed") return std::nullopt;
     try {
-        return std::vector<PaymentMethodAmount>{{normalizeSettlementPaymentMethod(method), paid.roubles()}};
+        return std::vector<PaymentMethodAmount>{{normalizeSettlementPaymentMethod(method), paid}};
     } catch (const StateError&) {
         return std::nullopt;
     }

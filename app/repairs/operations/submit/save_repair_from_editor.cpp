@@ -98,7 +98,7 @@ bool isPaymentMethodOnlyChange(const LoginRecord* login, const RepairEditorState
 
 Money saveRepairCompositionSum(const std::vector<PaymentMethodAmount>& lines) {
     Money sum;
-    for (const PaymentMethodAmount& line : lines) sum += Money::fromRoubles(line.amount);
+    for (const PaymentMethodAmount& line : lines) sum += line.amount;
     return sum;
 }
 

@@ -44,7 +44,7 @@ RentalKassaPaymentRequest repairKassaRequest(const std::string& method, const st
     request.subjectId = repairId;
     request.subjectKind = "repair";
     request.title = method == "card" ? "Оплата ремонта картой" : "Оплата ремонта";
-    request.amount = amount.roubles();
+    request.amount = amount;
     return request;
 }
 

@@ -59,7 +59,7 @@ QCoro::Task<void> recordPrepaymentAction(RepairShell* shell, RepairRecord repair
     request.subjectId = repairId;
     request.subjectKind = "repair";
     request.title = "Предоплата за ремонт картой";
-    request.amount = answer.amount.roubles();
+    request.amount = answer.amount;
     std::optional<std::string> cardOperation;
     if (method == "card" && binding) {
         cardOperation = co_await port.payByCardThroughKassa(*binding, request);

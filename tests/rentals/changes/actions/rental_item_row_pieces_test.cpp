@@ -110,9 +110,10 @@ TEST(RentalItemRowPiecesTest, OdometerRequestsForPartnerItemsAndItemsWithAStartR
 }
 
 TEST(RentalItemRowPiecesTest, TheCloseAmountOverGroups) {
-    EXPECT_TRUE(allocateCloseAmountOverGroups({500, 500}, {}, 300).empty());
-    EXPECT_EQ(allocateCloseAmountOverGroups({600, 300}, {rentalRow("active", "paid")}, 300),
-              (std::vector<double>{200, 100}));
+    const auto money = [](double roubles) { return Money::fromRoubles(roubles); };
+    EXPECT_TRUE(allocateCloseAmountOverGroups({money(500), money(500)}, {}, money(300)).empty());
+    EXPECT_EQ(allocateCloseAmountOverGroups({money(600), money(300)}, {rentalRow("active", "paid")}, money(300)),
+              (std::vector<Money>{money(200), money(100)}));
 }
 
 TEST(RentalItemRowPiecesTest, AReopenNeedsAnAdministratorWithTheRight) {

@@ -28,7 +28,8 @@ std::string describeAccepted(const std::optional<std::vector<PaymentMethodAmount
     if (!composition) return "none";
     std::string text;
     for (const PaymentMethodAmount& part : *composition) {
-        text += (text.empty() ? "" : "+") + part.payment_method + ":" + std::to_string(static_cast<int>(part.amount));
+        text += (text.empty() ? "" : "+") + part.payment_method + ":" +
+                std::to_string(static_cast<int>(part.amount.roubles()));
     }
     return text.empty() ? "empty" : text;
 }
@@ -36,7 +37,8 @@ std::string describeAccepted(const std::optional<std::vector<PaymentMethodAmount
 class AcceptedPaymentCompositionTest : public testing::RunningRentalTest {
 protected:
     std::string load(const std::string& method, double paid = 1200, std::int64_t revision = 5) {
-        return describeAccepted(loadAcceptedPaymentComposition(*store, revision, method, kSeedRental, paid));
+        return describeAccepted(
+            loadAcceptedPaymentComposition(*store, revision, method, kSeedRental, Money::fromRoubles(paid)));
     }
     void transaction(const char* id, const std::string& kind, const std::string& sourceType, const Json& splits,
                      const Json& extra = Json::object()) {
@@ -194,7 +196,7 @@ TEST_F(AcceptedPaymentCompositionTest, ABrokenCandidatePayloadIsAFormatError) {
         "('financial_transactions', ?, ?, 'upsert', 1, '2026-01-01T00:00:00Z')",
         {kAcceptedTxB, std::string("[\"") + kSeedRental + "\"]"});
     EXPECT_THROW(load("cash"), FormatError);
-    EXPECT_THROW(loadAcceptedPaymentComposition(*store, 5, "cash", "not-a-uuid", 100), StateError);
+    EXPECT_THROW(loadAcceptedPaymentComposition(*store, 5, "cash", "not-a-uuid", Money::fromRoubles(100)), StateError);
 }
 
 }  // namespace

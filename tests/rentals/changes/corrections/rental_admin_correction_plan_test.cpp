@@ -71,7 +71,7 @@ protected:
         in.result.tariffKind = "hourly";
         in.result.hours = 1;
         in.result.paid = Money::fromKopecks(120000);
-        in.result.composition = {{"cash", 1200}};
+        in.result.composition = {{"cash", Money::fromRoubles(1200)}};
         in.result.comment = "Старый";
         in.administrator = true;
         in.now = *Instant::parseIso8601("2026-01-01T10:30:00Z");
@@ -123,11 +123,11 @@ TEST_F(RentalAdminCorrectionPlanTest, ItemsAreKeptCancelledOrAddedAndTheTotalIsS
         for (const char* uuid : c.chosen) in.result.items.push_back(planBike(uuid));
         in.result.totalOverride = c.total ? std::optional<Money>(Money::fromRoubles(*c.total)) : std::nullopt;
         in.result.paid = Money::fromRoubles(c.paid);
-        in.result.composition = {{"cash", c.paid}};
+        in.result.composition = {{"cash", Money::fromRoubles(c.paid)}};
         const RentalAdminCorrectionPlan plan = planRentalAdminCorrection(in);
         EXPECT_EQ(planStates(plan), c.states);
-        EXPECT_DOUBLE_EQ(plan.newTotal, c.newTotal);
-        EXPECT_DOUBLE_EQ(plan.delta, c.paid - 1200);
+        EXPECT_EQ(plan.newTotal, Money::fromRoubles(c.newTotal));
+        EXPECT_EQ(plan.delta, Money::fromRoubles(c.paid - 1200));
         EXPECT_EQ(plan.removed, c.removed);
         EXPECT_EQ(plan.added, c.added);
         EXPECT_FALSE(plan.compositionOnly);
@@ -135,7 +135,7 @@ TEST_F(RentalAdminCorrectionPlanTest, ItemsAreKeptCancelledOrAddedAndTheTotalIsS
 }
 
 TEST_F(RentalAdminCorrectionPlanTest, OnlyTheSplitChangingIsCompositionOnlyForAnAdministrator) {
-    in.result.composition = {{"card", 700}, {"cash", 500}};
+    in.result.composition = {{"card", Money::fromRoubles(700)}, {"cash", Money::fromRoubles(500)}};
     EXPECT_TRUE(planRentalAdminCorrection(in).compositionOnly);
     in.result.comment = "Новый";
     EXPECT_FALSE(planRentalAdminCorrection(in).compositionOnly);
@@ -187,13 +187,13 @@ TEST_F(RentalAdminCorrectionPlanTest, TheCorrectionRouteRefusesWhatItCannotStage
         {"paid above the new total",
          [](RentalAdminCorrectionPlanInputs& p) {
              p.result.paid = Money::fromKopecks(130000);
-             p.result.composition = {{"cash", 1300}};
+             p.result.composition = {{"cash", Money::fromRoubles(1300)}};
          },
          "Оплаченная сумма 1\u00a0300\u00a0₽ больше нового итога "
          "1\u00a0200\u00a0₽."},
         {"a split off the paid amount",
          [](RentalAdminCorrectionPlanInputs& p) {
-             p.result.composition = {{"cash", 1000}};
+             p.result.composition = {{"cash", Money::fromRoubles(1000)}};
          },
          "Состав оплаты 1\u00a0000\u00a0₽ не совпадает с полем «Оплачено» "
          "1\u00a0200\u00a0₽."},
@@ -210,10 +210,10 @@ TEST_F(RentalAdminCorrectionPlanTest, TheCorrectionRouteRefusesWhatItCannotStage
 TEST_F(RentalAdminCorrectionPlanTest, TheQuestionsNameTheMoneyAndTheMethods) {
     in.result.items = {planBike(kPlanBikeA)};
     in.result.paid = Money::fromKopecks(60000);
-    in.result.composition = {{"cash", 100}, {"card", 500}};
+    in.result.composition = {{"cash", Money::fromRoubles(100)}, {"card", Money::fromRoubles(500)}};
     const RentalAdminCorrectionPlan plan = planRentalAdminCorrection(in);
     EXPECT_EQ(refundMethodTitle(plan), "Как вернуть 600\u00a0₽ клиенту");
-    const std::string message = refundMethodMessage(plan, {{"cash", 1200}}, in.result.composition);
+    const std::string message = refundMethodMessage(plan, {{"cash", Money::fromRoubles(1200)}}, in.result.composition);
     EXPECT_TRUE(message.starts_with("Из действующего проката исключено велосипедов: 1, добавлено: 0."));
     EXPECT_TRUE(message.ends_with(" По исходной оплате подходит вариант «Наличные».")) << message;
     EXPECT_EQ(refundCorrectionReason(plan, "card"),

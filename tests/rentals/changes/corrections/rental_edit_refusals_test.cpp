@@ -95,7 +95,7 @@ protected:
         RentalEditDialogResult result;
         result.items = {bike(kSeedBikeA), bike(kSeedBikeB)};
         result.paid = Money::fromKopecks(120000);
-        result.composition = {PaymentMethodAmount{"cash", 1200}};
+        result.composition = {PaymentMethodAmount{"cash", Money::fromRoubles(1200)}};
         result.start = *Instant::parseIso8601("2026-01-01T10:00:00Z");
         result.tariffKind = "hourly";
         result.hours = 1;
@@ -195,7 +195,7 @@ TEST_F(RentalEditRefusalTest, ABikeTakenOffEndsAtTheMomentTheCorrectionIsConfirm
     RentalEditDialogResult result = unchangedResult();
     result.items = {bike(kSeedBikeA)};
     result.paid = Money::fromKopecks(60000);
-    result.composition = {PaymentMethodAmount{"cash", 600}};
+    result.composition = {PaymentMethodAmount{"cash", Money::fromRoubles(600)}};
     dialogAnswer = result;
     const Instant confirmed = *Instant::parseIso8601("2026-01-01T10:41:30Z");
     whileChoosing = [&] { fakeClock().setNow(confirmed); };
@@ -401,13 +401,13 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
         {"paid above the new total",
          [](T&, Rows&, Result& result) {
              result.paid = Money::fromKopecks(150000);
-             result.composition = {PaymentMethodAmount{"cash", 1500}};
+             result.composition = {PaymentMethodAmount{"cash", Money::fromRoubles(1500)}};
          },
          kRaised,
          "Оплаченная сумма " + formatRublesExact(1500) + " больше нового итога " + formatRublesExact(1200) + "."},
         {"composition not equal to the paid amount",
          [](T&, Rows&, Result& result) {
-             result.composition = {PaymentMethodAmount{"cash", 1000}};
+             result.composition = {PaymentMethodAmount{"cash", Money::fromRoubles(1000)}};
          },
          kRaised,
          "Состав оплаты " + formatRublesExact(1000) + " не совпадает с полем «Оплачено» " + formatRublesExact(1200) +
@@ -424,7 +424,7 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
              rows = t.rowsOf(kSeedRental);
              result.items = {result.items.back()};
              result.paid = Money::fromKopecks(60000);
-             result.composition = {PaymentMethodAmount{"cash", 600}};
+             result.composition = {PaymentMethodAmount{"cash", Money::fromRoubles(600)}};
          },
          kRaised,
          "Действующий прокат нельзя сохранить без активного инвентаря. Для полного закрытия используйте «Закрыть "
@@ -607,7 +607,7 @@ TEST_F(RentalEditRefusalTest, ACancelledStepOrABusyShellSavesNothing) {
         {"refund method chooser cancelled",
          [](RentalEditRefusalTest& t, RentalEditDialogResult& result) {
              result.paid = Money::fromKopecks(100000);
-             result.composition = {PaymentMethodAmount{"cash", 1000}};
+             result.composition = {PaymentMethodAmount{"cash", Money::fromRoubles(1000)}};
              t.cancelMethodChoice();
          },
          true, 1},

@@ -114,7 +114,7 @@ TEST_F(CloseRentalFlowTest, EarlierRefundsComeOffThePlanAndTheCloseKeepsTheWhole
 
     EXPECT_EQ(errors.size(), 0u) << errorText();
     ASSERT_EQ(closeDialogs.size(), 1u);
-    EXPECT_DOUBLE_EQ(closeDialogs[0].refundedBefore, 300);
+    EXPECT_EQ(closeDialogs[0].refundedBefore, Money::fromRoubles(300));
     EXPECT_DOUBLE_EQ(closeDialogs[0].groups.at(0).plannedTotal.roubles(), 700);
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
     EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "1000.0");
@@ -136,7 +136,7 @@ TEST_F(CloseRentalFlowTest, AfterAPartialReturnWithARefundTheCloseOnThePlanIsAcc
     close(listRows());
     EXPECT_TRUE(errors.empty()) << errorText();
     ASSERT_EQ(closeDialogs.size(), 1u);
-    EXPECT_DOUBLE_EQ(closeDialogs[0].refundedBefore, 200.5);
+    EXPECT_EQ(closeDialogs[0].refundedBefore, Money::fromRoubles(200.5));
     EXPECT_DOUBLE_EQ(closeDialogs[0].groups.at(0).plannedTotal.roubles(), 999.5);
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
     EXPECT_EQ(field("rentals", kSeedRental, "payment_status"), "paid");
@@ -246,7 +246,7 @@ TEST_F(CloseRentalFlowTest, ACardPaymentIsReversedWhenTheCloseOrItsContractFails
 
         ASSERT_EQ(kassa.cardPayments.size(), 1u);
         EXPECT_EQ(kassa.cardPayments[0].title, "Оплата проката картой");
-        EXPECT_DOUBLE_EQ(kassa.cardPayments[0].amount, 1200);
+        EXPECT_EQ(kassa.cardPayments[0].amount, Money::fromRoubles(1200));
         EXPECT_EQ(kassa.cardPayments[0].subjectId, kSeedRental);
         EXPECT_EQ(kassa.reversals, std::vector<std::optional<std::string>>{std::string("card-op-1")});
         EXPECT_EQ(errors.empty() ? "" : errors[0].first + ": " + errors[0].second,
@@ -390,7 +390,7 @@ TEST_F(CloseRentalFlowTest, ACardRefundThatWasNotRecordedSaysSoAndARetryRefundsO
     close(listRows());
 
     ASSERT_EQ(kassa.refunds.size(), 1u);
-    EXPECT_DOUBLE_EQ(kassa.refunds[0].amount, 200);
+    EXPECT_EQ(kassa.refunds[0].amount, Money::fromRoubles(200));
     EXPECT_EQ(kassa.refunds[0].cancelText, "Не закрывать прокат");
     EXPECT_EQ(kassa.refunds[0].subjectKind, "rental");
     EXPECT_EQ(kassa.moneyRefunds, 1);
@@ -474,7 +474,7 @@ TEST_F(CloseRentalFlowTest, AnOlderDebtPaidByCardIsInTheOneChargeTheRowsSplit) {
     close(listRows());
     EXPECT_EQ(errors.size(), 0u) << errorText();
     ASSERT_EQ(kassa.cardPayments.size(), 1u);
-    EXPECT_EQ(moneyToKopecks(kassa.cardPayments[0].amount), 160050);
+    EXPECT_EQ(kassa.cardPayments[0].amount.kopecks(), 160050);
     EXPECT_TRUE(kassa.reversals.empty());
     EXPECT_EQ(sqlite3Output(file(),
                             "SELECT group_concat(k, ',') FROM (SELECT CAST(round(json_extract(payload_json,'$.amount') "
@@ -509,7 +509,7 @@ TEST_F(CloseRentalFlowTest, AFailedCloseOrDebtLineReversesTheOneChargeAndBooksNe
         const std::string before = dump();
         close(listRows());
         ASSERT_EQ(kassa.cardPayments.size(), 1u);
-        EXPECT_EQ(moneyToKopecks(kassa.cardPayments[0].amount), 160050);
+        EXPECT_EQ(kassa.cardPayments[0].amount.kopecks(), 160050);
         EXPECT_EQ(kassa.reversals, std::vector<std::optional<std::string>>{std::string("card-op-1")});
         EXPECT_EQ(errorTitles(), "Прокат не закрыт") << errorText();
         EXPECT_EQ(dump(), before);
@@ -547,7 +547,7 @@ TEST_F(CloseRentalFlowTest, ASignedCloseWithAnOlderDebtByCardBooksTheDebtInTheCl
         EXPECT_EQ(signingDialogs, 1);
         signingDialogs = 0;
         ASSERT_EQ(kassa.cardPayments.size(), 1u);
-        EXPECT_EQ(moneyToKopecks(kassa.cardPayments[0].amount), 160050);
+        EXPECT_EQ(kassa.cardPayments[0].amount.kopecks(), 160050);
         if (c.booked) {
             EXPECT_EQ(errors.size(), 0u) << errorText();
             EXPECT_TRUE(kassa.reversals.empty());

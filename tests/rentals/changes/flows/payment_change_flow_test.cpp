@@ -113,7 +113,7 @@ TEST_F(PaymentChangeFlowTest, AnAdministratorsCardOnAPaidRentalOpensTheAllocatio
     EXPECT_DOUBLE_EQ(compositions[0].first, 1200);
     ASSERT_EQ(compositions[0].second.size(), 1U);
     EXPECT_EQ(compositions[0].second[0].payment_method, "card");
-    EXPECT_DOUBLE_EQ(compositions[0].second[0].amount, 1200);
+    EXPECT_EQ(compositions[0].second[0].amount, Money::fromRoubles(1200));
     EXPECT_EQ(stagedKinds(), "");
 }
 
@@ -121,7 +121,8 @@ TEST_F(PaymentChangeFlowTest, TheAllocationStagesTheSplitAlone) {
     std::vector<RentalRecord> rows = listRows();
     for (RentalRecord& row : rows) row.employee_id = employee.id;
     // Parts that do not add up to the paid amount are refused.
-    compositionAnswer = std::vector<PaymentMethodAmount>{{"cash", 700}, {"card", 400}};
+    compositionAnswer =
+        std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(700)}, {"card", Money::fromRoubles(400)}};
     const std::string before = dump();
     change(rows, "payment_allocation");
     EXPECT_EQ(errorTitles(), "Распределение оплаты не изменено");
@@ -130,7 +131,8 @@ TEST_F(PaymentChangeFlowTest, TheAllocationStagesTheSplitAlone) {
 
     errors.clear();
     reasonPrompts.clear();
-    compositionAnswer = std::vector<PaymentMethodAmount>{{"cash", 700}, {"card", 500}};
+    compositionAnswer =
+        std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(700)}, {"card", Money::fromRoubles(500)}};
     change(rows, "payment_allocation");
     ASSERT_TRUE(errors.empty()) << errorText();
     EXPECT_EQ(stagedKinds(), "rental_admin_correction");
@@ -161,7 +163,8 @@ TEST_F(PaymentChangeFlowTest, AFailingReloadAfterAStoredChangeSaysTheChangeIsKep
 TEST_F(PaymentChangeFlowTest, AFailingReloadAfterAStoredAllocationSaysTheAllocationIsKept) {
     std::vector<RentalRecord> rows = listRows();
     for (RentalRecord& row : rows) row.employee_id = employee.id;
-    compositionAnswer = std::vector<PaymentMethodAmount>{{"cash", 700}, {"card", 500}};
+    compositionAnswer =
+        std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(700)}, {"card", Money::fromRoubles(500)}};
     reloadFails = true;
     change(rows, "payment_allocation");
     EXPECT_TRUE(errors.empty()) << errorText();
@@ -203,9 +206,10 @@ TEST(RentalCollectAmountTest, AFullyPaidRentalTakesNothingByItsOwnMethod) {
     for (const Case& c : cases) {
         const Json rental = {{"paid_amount", c.paid}, {"payment_method", c.stored}};
         try {
-            const RentalCollectAmount collect = computeRentalCollectAmount(rental, c.chosen, true, 500, false);
+            const RentalCollectAmount collect =
+                computeRentalCollectAmount(rental, c.chosen, true, Money::fromRoubles(500), false);
             EXPECT_EQ(c.refusal, nullptr) << c.name;
-            EXPECT_DOUBLE_EQ(collect.amount, c.amount) << c.name;
+            EXPECT_EQ(collect.amount, Money::fromRoubles(c.amount)) << c.name;
             EXPECT_EQ(collect.method, c.method) << c.name;
         } catch (const StateError& error) {
             ASSERT_NE(c.refusal, nullptr) << c.name << ": " << error.what();
@@ -215,22 +219,25 @@ TEST(RentalCollectAmountTest, AFullyPaidRentalTakesNothingByItsOwnMethod) {
 }
 
 TEST(PresetPaymentProposalTest, TheBalancePartIsKept) {
-    const std::vector<PaymentMethodAmount> current = {{"cash", 800}, {"client_balance", 400}};
-    const std::vector<PaymentMethodAmount> proposal = presetPaymentProposal(current, "card", 1200);
+    const std::vector<PaymentMethodAmount> current = {{"cash", Money::fromRoubles(800)},
+                                                      {"client_balance", Money::fromRoubles(400)}};
+    const std::vector<PaymentMethodAmount> proposal = presetPaymentProposal(current, "card", Money::fromRoubles(1200));
     ASSERT_EQ(proposal.size(), 2U);
     EXPECT_EQ(proposal[0].payment_method, "card");
-    EXPECT_DOUBLE_EQ(proposal[0].amount, 800);
+    EXPECT_EQ(proposal[0].amount, Money::fromRoubles(800));
     EXPECT_EQ(proposal[1].payment_method, "client_balance");
-    EXPECT_DOUBLE_EQ(proposal[1].amount, 400);
+    EXPECT_EQ(proposal[1].amount, Money::fromRoubles(400));
 }
 
 // The balance parts are summed in kopecks: 0,10 and 0,20 make exactly 0,30.
 TEST(PresetPaymentProposalTest, BalancePartsAreSummedInKopecks) {
-    const std::vector<PaymentMethodAmount> current = {{"client_balance", 0.1}, {"cash", 1}, {"client_balance", 0.2}};
-    const std::vector<PaymentMethodAmount> proposal = presetPaymentProposal(current, "card", 1.3);
+    const std::vector<PaymentMethodAmount> current = {{"client_balance", Money::fromRoubles(0.1)},
+                                                      {"cash", Money::fromRoubles(1)},
+                                                      {"client_balance", Money::fromRoubles(0.2)}};
+    const std::vector<PaymentMethodAmount> proposal = presetPaymentProposal(current, "card", Money::fromRoubles(1.3));
     ASSERT_EQ(proposal.size(), 2U);
-    EXPECT_EQ(proposal[0].amount, 1.0);
-    EXPECT_EQ(proposal[1].amount, 0.3);
+    EXPECT_EQ(proposal[0].amount, Money::fromKopecks(100));
+    EXPECT_EQ(proposal[1].amount, Money::fromKopecks(30));
 }
 
 class LegacyPaymentPatchTest : public RentalChangeFlowTest {

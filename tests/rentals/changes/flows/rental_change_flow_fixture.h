@@ -70,7 +70,7 @@ public:
     }
     std::optional<std::string> buildKassaCashPayment(std::optional<KassaBinding> bound,
                                                      RentalKassaPaymentRequest request) override {
-        if (!bound || request.method != "cash" || moneyKopecks(request.amount) < 1) return std::nullopt;
+        if (!bound || request.method != "cash" || request.amount.kopecks() < 1) return std::nullopt;
         cashReceipts.push_back(request);
         return "receipt-" + std::to_string(cashReceipts.size());
     }
@@ -281,7 +281,7 @@ protected:
     const OdometerReadingsContext* odometerContext() override { return &odometer; }
     bool canReopenClosedRentals() override { return mayReopen; }
     QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(std::vector<RentalCloseGroup> groups,
-                                                                              double refundedBefore, Money clientDebt,
+                                                                              Money refundedBefore, Money clientDebt,
                                                                               std::string type) override {
         closeDialogs.push_back(CloseDialogOpening{std::move(groups), refundedBefore, clientDebt, std::move(type)});
         if (whileDialogOpen) whileDialogOpen();
@@ -351,7 +351,7 @@ protected:
     // --- records ---
     struct CloseDialogOpening {
         std::vector<RentalCloseGroup> groups;
-        double refundedBefore = 0;
+        Money refundedBefore;
         Money clientDebt;
         std::string paymentType;
     };

@@ -106,7 +106,7 @@ TEST_F(RentalExtensionFlowTest, CashForTwoPeriodsStagesTheExtensionWithItsCashEn
     EXPECT_EQ(kassa.cashReceipts[0].purpose, "rental");
     EXPECT_EQ(kassa.cashReceipts[0].subjectKind, "rental");
     EXPECT_EQ(kassa.cashReceipts[0].subjectId, kSeedRental);
-    EXPECT_DOUBLE_EQ(kassa.cashReceipts[0].amount, 600);
+    EXPECT_EQ(kassa.cashReceipts[0].amount, Money::fromRoubles(600));
     EXPECT_EQ(kassa.shown, std::vector<std::string>{"receipt-1"});
     EXPECT_TRUE(applied.applied());
     EXPECT_EQ(selected, std::vector<std::int64_t>{rows.front().id});

@@ -229,8 +229,9 @@ TEST_F(RentalPayloadsGoldenTest, TheRentalWritersPayloadsAreTheRecordedOnesByteF
                 RentalItemState{kSeedItemB, kSeedBikeB, Money::fromRoubles(600), "active", std::nullopt, std::nullopt}};
             in.totalAmount = Money::fromRoubles(1200 + amount);
             in.paidAmount = Money::fromRoubles(1200 + amount);
-            in.currentComposition = {PaymentMethodAmount{"cash", 1200}};
-            in.newComposition = {PaymentMethodAmount{"cash", 1200}, PaymentMethodAmount{"card", amount}};
+            in.currentComposition = {PaymentMethodAmount{"cash", Money::fromRoubles(1200)}};
+            in.newComposition = {PaymentMethodAmount{"cash", Money::fromRoubles(1200)},
+                                 PaymentMethodAmount{"card", Money::fromRoubles(amount)}};
             in.adjustmentPaymentMethod = "card";
             in.deposit = RentalDepositState{"held",
                                             Money::fromRoubles(amount),

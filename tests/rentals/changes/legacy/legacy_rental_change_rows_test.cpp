@@ -73,7 +73,8 @@ protected:
     }
     void close(const RentalRecord& row, const std::string& paymentType = "Карта") {
         closeLegacyRentalItem(LegacyRentalCloseContext{database.get(), &*cache, &clock},
-                              *Instant::parseIso8601("2025-06-01T12:00:00Z"), "dev-1", paymentType, row, 400);
+                              *Instant::parseIso8601("2025-06-01T12:00:00Z"), "dev-1", paymentType, row,
+                              Money::fromRoubles(400));
     }
     std::string out(const std::string& sql) { return sqlite3Output(file(), sql); }
     std::string closeRows() {

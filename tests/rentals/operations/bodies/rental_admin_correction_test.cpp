@@ -99,8 +99,8 @@ protected:
             RentalItemState{kSeedItemA, kSeedBikeA, Money::fromRoubles(price), "active", std::nullopt, std::nullopt}};
         in.totalAmount = Money::fromRoubles(price);
         in.paidAmount = Money::fromRoubles(paid);
-        in.currentComposition = {PaymentMethodAmount{"cash", 1000}};
-        if (paid > 0) in.newComposition = {PaymentMethodAmount{"cash", paid}};
+        in.currentComposition = {PaymentMethodAmount{"cash", Money::fromRoubles(1000)}};
+        if (paid > 0) in.newComposition = {PaymentMethodAmount{"cash", Money::fromRoubles(paid)}};
         in.operationTime = *Instant::parseIso8601("2026-01-02T09:00:00Z");
         return in;
     }
@@ -176,19 +176,21 @@ TEST_F(RentalAdminCorrectionTest, BadInputIsRefusedWithNothingWritten) {
          "Оплаченная сумма не может быть больше итога проката."},
         {"balance twice",
          [](RentalAdminCorrectionInputs& in) {
-             in.newComposition = {PaymentMethodAmount{"balance", 500}, PaymentMethodAmount{"client_balance", 500}};
+             in.newComposition = {PaymentMethodAmount{"balance", Money::fromRoubles(500)},
+                                  PaymentMethodAmount{"client_balance", Money::fromRoubles(500)}};
          },
          "Один способ оплаты указан в распределении дважды."},
         {"current balance twice",
          [](RentalAdminCorrectionInputs& in) {
-             in.currentComposition = {PaymentMethodAmount{"balance", 500}, PaymentMethodAmount{"client_balance", 500}};
+             in.currentComposition = {PaymentMethodAmount{"balance", Money::fromRoubles(500)},
+                                      PaymentMethodAmount{"client_balance", Money::fromRoubles(500)}};
          },
          "Текущий состав оплаты содержит повторяющийся способ."},
         {"paid without split", [](RentalAdminCorrectionInputs& in) { in.newComposition.clear(); },
          "Распределите оплаченную сумму по способам оплаты."},
         {"zero paid with split", [](RentalAdminCorrectionInputs& in) { in.paidAmount = Money::fromRoubles(0); },
          "При нулевой оплате распределение должно быть пустым."},
-        {"splits off", [](RentalAdminCorrectionInputs& in) { in.newComposition[0].amount = 900; },
+        {"splits off", [](RentalAdminCorrectionInputs& in) { in.newComposition[0].amount = Money::fromRoubles(900); },
          "Сумма способов оплаты должна точно совпадать с полем «Оплачено»."},
         {"blank tariff", [](RentalAdminCorrectionInputs& in) { in.tariffType = "  "; },
          "Тариф проката не может быть пустым."},
@@ -230,7 +232,8 @@ TEST_F(RentalAdminCorrectionTest, ReasonOfThreeAndFiveHundredUnitsIsAccepted) {
 
 TEST_F(RentalAdminCorrectionTest, ClientBalanceSplitHasNoCashRowId) {
     RentalAdminCorrectionInputs in = inputs();
-    in.newComposition = {PaymentMethodAmount{"Баланс клиента", 300}, PaymentMethodAmount{"наличные", 700}};
+    in.newComposition = {PaymentMethodAmount{"Баланс клиента", Money::fromRoubles(300)},
+                         PaymentMethodAmount{"наличные", Money::fromRoubles(700)}};
     const RentalAdminCorrectionCommand command = validateRentalAdminCorrection(in);
     EXPECT_EQ(
         command.payload["payment_splits"].dump(),
@@ -323,7 +326,7 @@ TEST_F(RentalAdminCorrectionTest, HistoryAndStatusChecksOfTheTransaction) {
              in.items[0].price = Money::fromRoubles(1200);
              in.totalAmount = Money::fromRoubles(1200);
              in.paidAmount = Money::fromRoubles(1200);
-             in.newComposition = {PaymentMethodAmount{"cash", 1200}};
+             in.newComposition = {PaymentMethodAmount{"cash", Money::fromRoubles(1200)}};
          },
          "Выберите фактический способ доплаты."},
         {"method without change", "active",
@@ -350,7 +353,7 @@ TEST_F(RentalAdminCorrectionTest, FinishedRentalNeedsSuperAdministratorUnlessAll
     EXPECT_EQ(refusal(in), "Завершённый прокат может скорректировать только суперадминистратор.");
     expectNothingWritten();
     in.paymentAllocationOnly = true;
-    in.newComposition = {PaymentMethodAmount{"card", 1000}};
+    in.newComposition = {PaymentMethodAmount{"card", Money::fromRoubles(1000)}};
     EXPECT_EQ(correct(in), kOperation);
 }
 
@@ -387,7 +390,7 @@ TEST_F(RentalAdminCorrectionTest, AllocationOnlyFromCashToCard) {
     seedRental();
     RentalAdminCorrectionInputs in = inputs();
     in.paymentAllocationOnly = true;
-    in.newComposition = {PaymentMethodAmount{"card", 1000}};
+    in.newComposition = {PaymentMethodAmount{"card", Money::fromRoubles(1000)}};
     correct(in);
     EXPECT_EQ(cashRows(),
               std::string(kOldCashRow) + "|income|1000.0|delete\n" + split("card") + "|income|1000.0|upsert");
@@ -465,8 +468,8 @@ TEST_F(RentalAdminCorrectionTest, APaymentOfAnotherShiftStaysAndOnlyTheDifferenc
     card.operationId = "0c0c0c0c-0000-4000-8000-000000000002";
     card.expectedRevision = 8;
     card.paymentAllocationOnly = true;
-    card.currentComposition = {PaymentMethodAmount{"cash", 800}};
-    card.newComposition = {PaymentMethodAmount{"card", 800}};
+    card.currentComposition = {PaymentMethodAmount{"cash", Money::fromRoubles(800)}};
+    card.newComposition = {PaymentMethodAmount{"card", Money::fromRoubles(800)}};
     correct(card);
     const auto of = [](const std::string& name) {
         return deriveNameBasedUuid("0c0c0c0c-0000-4000-8000-000000000002", name);
@@ -507,7 +510,8 @@ TEST_F(RentalAdminCorrectionTest, BalancePartNeedsAClientWithEnoughBalance) {
     seedRental();
     seedRow("clients", kSeedClient, Json::object({{"id", kSeedClient}, {"balance", 200.0}, {"revision", 4}}), 4);
     RentalAdminCorrectionInputs in = inputs();
-    in.newComposition = {PaymentMethodAmount{"cash", 700}, PaymentMethodAmount{"client_balance", 300}};
+    in.newComposition = {PaymentMethodAmount{"cash", Money::fromRoubles(700)},
+                         PaymentMethodAmount{"client_balance", Money::fromRoubles(300)}};
     EXPECT_EQ(refusal(in), "На балансе клиента недостаточно средств: доступно 200.00, требуется 300.00.");
     expectNothingWritten();
     seedRow("clients", kSeedClient, Json::object({{"id", kSeedClient}, {"balance", 500.0}, {"revision", 4}}), 4);
@@ -521,7 +525,8 @@ TEST_F(RentalAdminCorrectionTest, TheBalanceRefusalWritesItsAmountsWithAPointUnd
     seedRental();
     seedRow("clients", kSeedClient, Json::object({{"id", kSeedClient}, {"balance", 200.5}, {"revision", 4}}), 4);
     RentalAdminCorrectionInputs in = inputs();
-    in.newComposition = {PaymentMethodAmount{"cash", 700}, PaymentMethodAmount{"client_balance", 300}};
+    in.newComposition = {PaymentMethodAmount{"cash", Money::fromRoubles(700)},
+                         PaymentMethodAmount{"client_balance", Money::fromRoubles(300)}};
     testing::ScopedCommaLocale comma(tempDir());
     ASSERT_TRUE(comma.active());
     EXPECT_EQ(refusal(in), "На балансе клиента недостаточно средств: доступно 200.50, требуется 300.00.");
@@ -530,7 +535,8 @@ TEST_F(RentalAdminCorrectionTest, TheBalanceRefusalWritesItsAmountsWithAPointUnd
 TEST_F(RentalAdminCorrectionTest, BalancePartWithoutClientIsRefused) {
     seedRental(1000, Json::object({{"client_id", nullptr}}));
     RentalAdminCorrectionInputs in = inputs();
-    in.newComposition = {PaymentMethodAmount{"cash", 700}, PaymentMethodAmount{"client_balance", 300}};
+    in.newComposition = {PaymentMethodAmount{"cash", Money::fromRoubles(700)},
+                         PaymentMethodAmount{"client_balance", Money::fromRoubles(300)}};
     EXPECT_EQ(refusal(in), "Для оплаты с баланса у проката должен быть клиент.");
     expectNothingWritten();
 }
@@ -539,7 +545,8 @@ TEST_F(RentalAdminCorrectionTest, SurchargeFromBalanceWritesNoAdjustmentRow) {
     seedRental();
     seedRow("clients", kSeedClient, Json::object({{"id", kSeedClient}, {"balance", 500.0}}));
     RentalAdminCorrectionInputs in = inputs(1200, 1200);
-    in.newComposition = {PaymentMethodAmount{"cash", 1000}, PaymentMethodAmount{"client_balance", 200}};
+    in.newComposition = {PaymentMethodAmount{"cash", Money::fromRoubles(1000)},
+                         PaymentMethodAmount{"client_balance", Money::fromRoubles(200)}};
     in.adjustmentPaymentMethod = "client_balance";
     correct(in);
     EXPECT_EQ(cashRows(),

@@ -46,7 +46,7 @@ protected:
         in.deviceId = "dev-1";
         in.employeeId = 7;
         in.groupId = "vantle_1748768400000_2_77";
-        in.price = 350.5;
+        in.price = Money::fromKopecks(35050);
         in.hours = 2;
         in.bike.id = bikeId;
         in.bike.name = "Велосипед " + std::to_string(bikeId);

@@ -59,7 +59,8 @@ protected:
         OperationsDatabaseTest::TearDown();
     }
     std::vector<PromoReservationItem> items(double price = 600) {
-        return {PromoReservationItem{"i-1", "b-1", price}, PromoReservationItem{"i-2", "b-2", 600}};
+        return {PromoReservationItem{"i-1", "b-1", Money::fromRoubles(price)},
+                PromoReservationItem{"i-2", "b-2", Money::fromRoubles(600)}};
     }
     Json reserve(double price = 600, const std::string& code = " spring ") {
         return testing::runTask(service->reserveRentalPromotion(kClient, code, kRentalPromotionServiceReservation,

@@ -20,9 +20,9 @@ TEST(PaymentComposition, ReadsOnlyWhatAddsUp) {
     ASSERT_TRUE(parts);
     ASSERT_EQ(parts->size(), 2U);
     EXPECT_EQ((*parts)[0].payment_method, "card");
-    EXPECT_DOUBLE_EQ((*parts)[0].amount, 200);
+    EXPECT_EQ((*parts)[0].amount, Money::fromRoubles(200));
     EXPECT_EQ((*parts)[1].payment_method, "cash");
-    EXPECT_DOUBLE_EQ((*parts)[1].amount, 300);
+    EXPECT_EQ((*parts)[1].amount, Money::fromRoubles(300));
     EXPECT_FALSE(parsePaymentComposition(value, Money::fromRoubles(500.01)));
     const char* const refused[] = {
         R"([{"payment_method":"cash","amount":300},{"payment_method":"CASH","amount":200}])",
@@ -41,11 +41,16 @@ TEST(PaymentComposition, ReadsOnlyWhatAddsUp) {
 }
 
 TEST(PaymentComposition, DominantTopUp) {
-    EXPECT_EQ(dominantTopUpMethod({{"cash", 300}}, {{"cash", 300}, {"card", 100}}), "card");
-    EXPECT_FALSE(dominantTopUpMethod({{"cash", 300}}, {{"cash", 300.003}}));
-    EXPECT_EQ(dominantTopUpMethod({}, {{"card", 100}, {"cash", 100}}), "card");  // the earlier on a tie
-    EXPECT_FALSE(dominantTopUpMethod({}, {{"bonus", 100}}));
-    EXPECT_EQ(dominantTopUpMethod({{"cash", 300}, {"cash", 100}}, {{"cash", 200}}), "cash");  // later repeat counts
+    EXPECT_EQ(dominantTopUpMethod({{"cash", Money::fromRoubles(300)}},
+                                  {{"cash", Money::fromRoubles(300)}, {"card", Money::fromRoubles(100)}}),
+              "card");
+    EXPECT_FALSE(dominantTopUpMethod({{"cash", Money::fromRoubles(300)}}, {{"cash", Money::fromRoubles(300.003)}}));
+    EXPECT_EQ(dominantTopUpMethod({}, {{"card", Money::fromRoubles(100)}, {"cash", Money::fromRoubles(100)}}),
+              "card");  // the earlier on a tie
+    EXPECT_FALSE(dominantTopUpMethod({}, {{"bonus", Money::fromRoubles(100)}}));
+    EXPECT_EQ(dominantTopUpMethod({{"cash", Money::fromRoubles(300)}, {"cash", Money::fromRoubles(100)}},
+                                  {{"cash", Money::fromRoubles(200)}}),
+              "cash");  // later repeat counts
 }
 
 RentalRecord grouped(std::int64_t id, std::optional<std::string> group, const std::string& status = "active") {

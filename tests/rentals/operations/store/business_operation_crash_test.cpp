@@ -172,7 +172,7 @@ void insertLegacyRental(LegacyRentalInventoryCache& cache, MainDatabase& databas
     in.client.id = n;
     in.deviceId = "dev-1";
     in.groupId = "vantle_" + std::to_string(n);
-    in.price = 100;
+    in.price = Money::fromRoubles(100);
     in.hours = 1;
     in.bike.id = n;
     in.pointName = "Центр";

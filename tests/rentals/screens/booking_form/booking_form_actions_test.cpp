@@ -162,7 +162,7 @@ TEST_F(BookingFormActionsTest, SubmitListsTheMissingFieldsAndStaysOrClosesWithTh
     EXPECT_EQ(form->closedWith->client.id, 5);
     EXPECT_EQ(form->closedWith->employeeId, 7);
     EXPECT_EQ(form->closedWith->hours, 1);
-    EXPECT_DOUBLE_EQ(form->closedWith->price, 600.0);
+    EXPECT_EQ(form->closedWith->price, Money::fromRoubles(600.0));
     EXPECT_EQ(failures.size(), 1u);
 }
 

@@ -95,7 +95,7 @@ TEST(BookingFormRulesTest, ThePrepaymentReadsACommaAndNeverGoesBelowZero) {
     for (const Case& c : {Case{"-100", 0}, Case{"150,5", 150.5}, Case{" 200.25 ", 200.25}, Case{"", 0}, Case{"сто", 0},
                           Case{"0", 0}, Case{"inf", 0}}) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(bookingPrepaymentAmount(c.text), c.amount);
+        EXPECT_EQ(bookingPrepaymentAmount(c.text), Money::fromRoubles(c.amount));
     }
 }
 
@@ -217,8 +217,8 @@ TEST(BookingFormRulesTest, TheResultCarriesTheLengthDaysPriceAndCleanedTexts) {
     EXPECT_EQ(result.tariffKind, "hourly");
     EXPECT_EQ(result.days, 1);
     EXPECT_EQ(result.start, state.start);
-    EXPECT_DOUBLE_EQ(result.price, 1500.0);  // 600 for the hour and 150 for the started half hour, twice
-    EXPECT_DOUBLE_EQ(result.prepayment, 150.5);
+    EXPECT_EQ(result.price, Money::fromRoubles(1500.0));  // 600 for the hour and 150 for the started half hour, twice
+    EXPECT_EQ(result.prepayment, Money::fromRoubles(150.5));
     EXPECT_EQ(result.prepaymentMethod, "Карта");
     EXPECT_EQ(result.comment, "с детским креслом");
     EXPECT_EQ(result.employeeId, 7);

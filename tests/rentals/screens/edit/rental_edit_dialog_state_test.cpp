@@ -24,7 +24,7 @@ std::string describeSplit(const Composition& composition) {
     std::string text;
     for (const PaymentMethodAmount& part : composition) {
         char amount[32];
-        std::snprintf(amount, sizeof amount, "%.2f", part.amount);
+        std::snprintf(amount, sizeof amount, "%.2f", part.amount.roubles());
         text += (text.empty() ? "" : "+") + part.payment_method + ":" + amount;
     }
     return text;
@@ -81,7 +81,7 @@ TEST_F(RentalEditDialogStateTest, SaveReconcilesTotalPaidAndComposition) {
         {"lowered total under the recorded paid amount",
          3000,
          3000,
-         {{"cash", 3000}},
+         {{"cash", Money::fromRoubles(3000)}},
          "2000",
          nullptr,
          "",
@@ -92,7 +92,7 @@ TEST_F(RentalEditDialogStateTest, SaveReconcilesTotalPaidAndComposition) {
         {"lowered total with a paid amount typed above it",
          3000,
          3000,
-         {{"cash", 3000}},
+         {{"cash", Money::fromRoubles(3000)}},
          "2000",
          "2500",
          "«Оплачено» должно быть числом от нуля до итоговой суммы.",
@@ -103,7 +103,7 @@ TEST_F(RentalEditDialogStateTest, SaveReconcilesTotalPaidAndComposition) {
         {"raised total asks for the additional payment",
          1000,
          1000,
-         {{"cash", 1000}},
+         {{"cash", Money::fromRoubles(1000)}},
          "1500",
          nullptr,
          "",
@@ -114,7 +114,7 @@ TEST_F(RentalEditDialogStateTest, SaveReconcilesTotalPaidAndComposition) {
         {"a split above the paid amount is cut down",
          1500,
          1500,
-         {{"cash", 800}, {"card", 700}},
+         {{"cash", Money::fromRoubles(800)}, {"card", Money::fromRoubles(700)}},
          "1500",
          "1000",
          "",
@@ -125,7 +125,7 @@ TEST_F(RentalEditDialogStateTest, SaveReconcilesTotalPaidAndComposition) {
         {"a split below the paid amount is refused",
          1500,
          1000,
-         {{"cash", 600}},
+         {{"cash", Money::fromRoubles(600)}},
          "1500",
          nullptr,
          "Состав оплаты 600\u00a0₽ не совпадает с полем «Оплачено» "
@@ -138,7 +138,7 @@ TEST_F(RentalEditDialogStateTest, SaveReconcilesTotalPaidAndComposition) {
         {"a total grouped by thousands reads as typed",
          1000,
          1000,
-         {{"cash", 1000}},
+         {{"cash", Money::fromRoubles(1000)}},
          "1 500",
          nullptr,
          "",
@@ -149,7 +149,7 @@ TEST_F(RentalEditDialogStateTest, SaveReconcilesTotalPaidAndComposition) {
         {"a total with a third decimal",
          1000,
          1000,
-         {{"cash", 1000}},
+         {{"cash", Money::fromRoubles(1000)}},
          "1500,005",
          nullptr,
          "Введите корректную сумму проката",
@@ -160,7 +160,7 @@ TEST_F(RentalEditDialogStateTest, SaveReconcilesTotalPaidAndComposition) {
         {"a total with letters",
          1000,
          1000,
-         {{"cash", 1000}},
+         {{"cash", Money::fromRoubles(1000)}},
          "тысяча",
          nullptr,
          "Введите корректную сумму проката",
@@ -186,7 +186,7 @@ TEST_F(RentalEditDialogStateTest, SaveReconcilesTotalPaidAndComposition) {
 }
 
 TEST_F(RentalEditDialogStateTest, TheAdditionalPaymentGoesToItsMethodOrStaysOwed) {
-    const RentalEditDialogOpening view = correctionView(1000, 1000, {{"cash", 1000}});
+    const RentalEditDialogOpening view = correctionView(1000, 1000, {{"cash", Money::fromRoubles(1000)}});
     RentalEditDialogState state = open(view);
     state.totalText = "1500";
     struct Answer {
@@ -221,7 +221,8 @@ TEST_F(RentalEditDialogStateTest, TheAdditionalPaymentGoesToItsMethodOrStaysOwed
 }
 
 TEST_F(RentalEditDialogStateTest, AFundingThatDoesNotReconcileRefusesTheAdditionalPayment) {
-    for (const Composition& broken : {Composition{{"cash", 1000}, {"card", 0}}, Composition{{"bonus", 1000}}}) {
+    for (const Composition& broken : {Composition{{"cash", Money::fromRoubles(1000)}, {"card", Money::fromRoubles(0)}},
+                                      Composition{{"bonus", Money::fromRoubles(1000)}}}) {
         RentalEditDialogOpening view = correctionView(1000, 1000, broken);
         RentalEditDialogState state = open(view);
         state.totalText = "1500";
@@ -234,10 +235,10 @@ TEST_F(RentalEditDialogStateTest, AFundingThatDoesNotReconcileRefusesTheAddition
 }
 
 TEST_F(RentalEditDialogStateTest, MergeAndTrimWorkInKopecksAndRefuseWhatDoesNotAddUp) {
-    EXPECT_EQ(describeSplit(mergeRentalFunding({{"cash", 0.1}, {"card", 0.2}}, "card", Money::fromKopecks(30),
-                                               Money::fromKopecks(100))),
+    EXPECT_EQ(describeSplit(mergeRentalFunding({{"cash", Money::fromRoubles(0.1)}, {"card", Money::fromRoubles(0.2)}},
+                                               "card", Money::fromKopecks(30), Money::fromKopecks(100))),
               "cash:0.10+card:0.90");
-    EXPECT_EQ(describeSplit(mergeRentalFunding({{"cash", 500}}, "transfer", Money::fromKopecks(50000),
+    EXPECT_EQ(describeSplit(mergeRentalFunding({{"cash", Money::fromRoubles(500)}}, "transfer", Money::fromKopecks(50000),
                                                Money::fromKopecks(80050))),
               "cash:500.00+transfer:300.50");
     const auto refusal = [](const Composition& composition, const std::string& code, double before, double total) {
@@ -248,17 +249,21 @@ TEST_F(RentalEditDialogStateTest, MergeAndTrimWorkInKopecksAndRefuseWhatDoesNotA
         }
         return std::string("none");
     };
-    EXPECT_EQ(refusal({{"cash", 500}}, "client_balance", 500, 800), "Invalid additional rental payment");
-    EXPECT_EQ(refusal({{"cash", 800}}, "cash", 800, 800), "Invalid additional rental payment");
-    EXPECT_EQ(refusal({{"cash", 500}, {"cash", 100}}, "card", 600, 800), "Invalid existing rental funding");
-    EXPECT_EQ(refusal({{"cash", 500}}, "card", 600, 800), "Rental funding does not reconcile");
+    EXPECT_EQ(refusal({{"cash", Money::fromRoubles(500)}}, "client_balance", 500, 800),
+              "Invalid additional rental payment");
+    EXPECT_EQ(refusal({{"cash", Money::fromRoubles(800)}}, "cash", 800, 800), "Invalid additional rental payment");
+    EXPECT_EQ(refusal({{"cash", Money::fromRoubles(500)}, {"cash", Money::fromRoubles(100)}}, "card", 600, 800),
+              "Invalid existing rental funding");
+    EXPECT_EQ(refusal({{"cash", Money::fromRoubles(500)}}, "card", 600, 800), "Rental funding does not reconcile");
 
-    EXPECT_EQ(describeSplit(trimPaymentComposition({{"cash", 800}, {"card", 700}}, Money::fromKopecks(100000))),
+    EXPECT_EQ(describeSplit(trimPaymentComposition({{"cash", Money::fromRoubles(800)}, {"card", Money::fromRoubles(700)}},
+                                                   Money::fromKopecks(100000))),
               "cash:800.00+card:200.00");
-    EXPECT_EQ(describeSplit(trimPaymentComposition({{"cash", -5}, {"card", 700}}, Money::fromKopecks(30000))),
+    EXPECT_EQ(describeSplit(trimPaymentComposition({{"cash", Money::fromRoubles(-5)}, {"card", Money::fromRoubles(700)}},
+                                                   Money::fromKopecks(30000))),
               "card:300.00");
-    EXPECT_TRUE(trimPaymentComposition({{"cash", 800}}, Money::fromRoubles(0.004)).empty());
-    EXPECT_THROW(trimPaymentComposition({{"cash", 300}}, Money::fromKopecks(100000)), StateError);
+    EXPECT_TRUE(trimPaymentComposition({{"cash", Money::fromRoubles(800)}}, Money::fromRoubles(0.004)).empty());
+    EXPECT_THROW(trimPaymentComposition({{"cash", Money::fromRoubles(300)}}, Money::fromKopecks(100000)), StateError);
 }
 
 TEST_F(RentalEditDialogStateTest, TheHiddenPaymentSectionKeepsTheStoredTotalAsPaid) {
@@ -273,7 +278,7 @@ TEST_F(RentalEditDialogStateTest, TheHiddenPaymentSectionKeepsTheStoredTotalAsPa
 }
 
 TEST_F(RentalEditDialogStateTest, TheDepositIsReadOnlyWhenItsSectionIsShown) {
-    RentalEditDialogOpening view = correctionView(1000, 1000, {{"cash", 1000}});
+    RentalEditDialogOpening view = correctionView(1000, 1000, {{"cash", Money::fromRoubles(1000)}});
     view.superAdministrator = true;
     RentalEditDialogState state = open(view);
     setEditedRentalDepositStatus(state, "returned", now());
@@ -289,7 +294,7 @@ TEST_F(RentalEditDialogStateTest, TheDepositIsReadOnlyWhenItsSectionIsShown) {
 }
 
 TEST_F(RentalEditDialogStateTest, TheBalanceLineFollowsTotalAndPaid) {
-    const RentalEditDialogOpening view = correctionView(1000, 1000, {{"cash", 1000}});
+    const RentalEditDialogOpening view = correctionView(1000, 1000, {{"cash", Money::fromRoubles(1000)}});
     RentalEditDialogState state = open(view);
     EXPECT_EQ(rentalEditBalanceText(state, view), "Полностью оплачено: 1\u00a0000\u00a0₽.");
     state.totalText = "1500";
@@ -315,7 +320,7 @@ TEST_F(RentalEditDialogStateTest, TheBalanceLineFollowsTotalAndPaid) {
 }
 
 TEST_F(RentalEditDialogStateTest, LengthsRoundToHalfHoursAndShortNightsCountAsANight) {
-    const RentalEditDialogOpening view = correctionView(600, 600, {{"cash", 600}});
+    const RentalEditDialogOpening view = correctionView(600, 600, {{"cash", Money::fromRoubles(600)}});
     RentalEditDialogState state = open(view);
     const Instant start = *Instant::parseIso8601("2026-01-01T10:00:00Z");
     struct Length {
@@ -336,7 +341,7 @@ TEST_F(RentalEditDialogStateTest, LengthsRoundToHalfHoursAndShortNightsCountAsAN
 // only another field keeps the stored one to the minute (and the stored
 // total); a finish the person moves is written from start and length.
 TEST_F(RentalEditDialogStateTest, AStoredFinishNobodyTouchedIsKeptToTheMinute) {
-    RentalEditDialogOpening view = correctionView(600, 600, {{"cash", 600}});
+    RentalEditDialogOpening view = correctionView(600, 600, {{"cash", Money::fromRoubles(600)}});
     view.rentals.front().end_time = "2026-01-01T11:47:00Z";
     const Instant stored = *Instant::parseIso8601("2026-01-01T11:47:00Z");
     RentalEditDialogState state = open(view);
@@ -355,7 +360,7 @@ TEST_F(RentalEditDialogStateTest, AStoredFinishNobodyTouchedIsKeptToTheMinute) {
 }
 
 TEST_F(RentalEditDialogStateTest, TheTotalStaysStoredUntilAPriceRelevantChange) {
-    const RentalEditDialogOpening view = correctionView(777, 777, {{"cash", 777}});
+    const RentalEditDialogOpening view = correctionView(777, 777, {{"cash", Money::fromRoubles(777)}});
     RentalEditDialogState state = open(view);
     EXPECT_DOUBLE_EQ(rentalEditTotal(state, view).roubles(), 777);
     state.commentText = "Новый";
@@ -373,7 +378,8 @@ TEST_F(RentalEditDialogStateTest, TheTotalStaysStoredUntilAPriceRelevantChange) 
 }
 
 TEST_F(RentalEditDialogStateTest, APaymentMethodChoiceReplacesTheSplitAndTheEmptyChoiceKeepsIt) {
-    const RentalEditDialogOpening view = correctionView(1200, 1200, {{"cash", 700}, {"transfer", 500}});
+    const RentalEditDialogOpening view =
+        correctionView(1200, 1200, {{"cash", Money::fromRoubles(700)}, {"transfer", Money::fromRoubles(500)}});
     RentalEditDialogState state = open(view);
     applyRentalEditPaymentChoice(state, "", true);
     EXPECT_EQ(describeSplit(state.composition), "cash:700.00+transfer:500.00");
@@ -385,7 +391,7 @@ TEST_F(RentalEditDialogStateTest, APaymentMethodChoiceReplacesTheSplitAndTheEmpt
 }
 
 TEST_F(RentalEditDialogStateTest, TitlesNameOneRowAGroupAndTheClosedCard) {
-    RentalEditDialogOpening view = correctionView(600, 600, {{"cash", 600}});
+    RentalEditDialogOpening view = correctionView(600, 600, {{"cash", Money::fromRoubles(600)}});
     EXPECT_EQ(rentalEditDialogTitle(view), "Редактирование проката #41");
     view.rentals.push_back(editRow(42, 600));
     EXPECT_EQ(rentalEditDialogTitle(view), "Редактирование группового проката");

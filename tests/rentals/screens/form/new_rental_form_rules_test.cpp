@@ -247,7 +247,7 @@ TEST(NewRentalFormRules, SubmissionCarriesTheFormsValues) {
     EXPECT_EQ(submission.rental_id, "attempt-1");
     EXPECT_EQ(submission.reservation_id, "attempt-2");
     EXPECT_TRUE(submission.club_card);
-    EXPECT_EQ(submission.deposit_amount, 0);
+    EXPECT_EQ(submission.deposit_amount, Money());
     EXPECT_EQ(submission.deposit_method, "");
     EXPECT_EQ(submission.responsible_employee_id, 5);
 
@@ -258,18 +258,18 @@ TEST(NewRentalFormRules, SubmissionCarriesTheFormsValues) {
     submission = newRentalSubmission(s);
     EXPECT_EQ(submission.hours, 1);
     EXPECT_EQ(submission.half_hours, 0);
-    EXPECT_DOUBLE_EQ(submission.deposit_amount, 2000.5);
+    EXPECT_EQ(submission.deposit_amount, Money::fromRoubles(2000.5));
     EXPECT_EQ(submission.deposit_method, "card");
     // Switching the deposit off empties the amount.
     s.depositTaken = false;
     submission = newRentalSubmission(s);
-    EXPECT_EQ(submission.deposit_amount, 0);
+    EXPECT_EQ(submission.deposit_amount, Money());
     EXPECT_EQ(submission.deposit_method, "");
     EXPECT_EQ(parseDepositAmount("abc"), std::nullopt);
     EXPECT_EQ(parseDepositAmount("-5"), std::nullopt);
     EXPECT_EQ(parseDepositAmount("1e3"), std::nullopt);
-    EXPECT_EQ(parseDepositAmount("1 500 ₽"), 1500.0);
-    EXPECT_EQ(parseDepositAmount(" 12.25 "), 12.25);
+    EXPECT_EQ(parseDepositAmount("1 500 ₽"), Money::fromRoubles(1500.0));
+    EXPECT_EQ(parseDepositAmount(" 12.25 "), Money::fromRoubles(12.25));
 }
 
 // A rental whose start nobody changed from the form's opening starts when
@@ -586,14 +586,14 @@ TEST(NewRentalFormRules, MoneyTextsDoNotFollowACommaLocale) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "nurv-form-comma-locale";
     testing::ScopedCommaLocale locale(folder);
     if (!locale.active()) GTEST_SKIP() << "localedef could not build ru_RU.UTF-8";
-    EXPECT_EQ(parseDepositAmount("1500.50"), 1500.5);
-    EXPECT_EQ(parseDepositAmount("1500,50"), 1500.5);
+    EXPECT_EQ(parseDepositAmount("1500.50"), Money::fromRoubles(1500.5));
+    EXPECT_EQ(parseDepositAmount("1500,50"), Money::fromRoubles(1500.5));
     NewRentalFormState s = filledState();
     s.form.selectedItems.push_back(formBike(2, "Forward"));
     EXPECT_EQ(newRentalFooterStatus(s), "1\u00a0200\u00a0₽");
     s.depositTaken = true;
     s.depositAmountText = "1500,50";
-    EXPECT_DOUBLE_EQ(newRentalSubmission(s).deposit_amount, 1500.5);
+    EXPECT_EQ(newRentalSubmission(s).deposit_amount, Money::fromRoubles(1500.5));
     EXPECT_EQ(formatDurationWheelValue(90, "hourly"), "1.5");
 }
 

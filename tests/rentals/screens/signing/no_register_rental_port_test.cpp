@@ -11,7 +11,7 @@ TEST(NoRegisterRentalPort, NoPointHasARegisterAndNothingIsPaidThroughOne) {
     NoRegisterRentalPort port;
     RentalKassaPaymentRequest cash;
     cash.method = "cash";
-    cash.amount = 1500.5;
+    cash.amount = Money::fromKopecks(150050);
     EXPECT_FALSE(port.findKassaBindingForPoint(RentalPoint{1, "Набережная", std::nullopt}).has_value());
     EXPECT_FALSE(port.buildKassaCashPayment(std::nullopt, cash).has_value());
     EXPECT_FALSE(port.buildKassaCashPayment(KassaBinding{"k-1"}, cash).has_value());

@@ -91,7 +91,7 @@ TEST_F(NewRentalSubmissionTest, APromotionAndASignatureCategoryGoThroughReserveS
 
     // The signing step took the discounted card sum before recording.
     ASSERT_EQ(kassa.cardPayments.size(), 1U);
-    EXPECT_DOUBLE_EQ(kassa.cardPayments[0].amount, 960);
+    EXPECT_EQ(kassa.cardPayments[0].amount, Money::fromRoubles(960));
     EXPECT_EQ(kassa.cardPayments[0].subjectId, kSeedRental);
     EXPECT_EQ(kassa.cardPayments[0].title, "Оплата проката картой");
     EXPECT_EQ(kassa.cardPayments[0].contact, client.phone);
@@ -134,7 +134,7 @@ TEST_F(NewRentalSubmissionTest, AFailedStoreReversesTheCardAndARetrySendsTheSame
     EXPECT_EQ(errors, (std::vector<std::pair<std::string, std::string>>{
                           {"Прокат не создан", std::string("Bike ") + kSeedBikeB + " is not available for rental."}}));
     ASSERT_EQ(kassa.cardPayments.size(), 1U);
-    EXPECT_DOUBLE_EQ(kassa.cardPayments[0].amount, 960);
+    EXPECT_EQ(kassa.cardPayments[0].amount, Money::fromRoubles(960));
     EXPECT_EQ(kassa.reversals, std::vector<std::optional<std::string>>{std::string("terminal-op-1")});
     EXPECT_TRUE(logHas("rental_submit:failed attempt_id="));
     expectNoRental();
@@ -371,7 +371,7 @@ TEST_F(NewRentalSubmissionTest, RegisterReceiptsAfterStoring) {
     s.payment_method = "cash";
     EXPECT_EQ(submitAndWait(s), true);
     ASSERT_EQ(kassa.cashReceipts.size(), 1U);
-    EXPECT_DOUBLE_EQ(kassa.cashReceipts[0].amount, 1200);
+    EXPECT_EQ(kassa.cashReceipts[0].amount, Money::fromRoubles(1200));
     EXPECT_EQ(kassa.shown, std::vector<std::string>{"receipt-1"});
     EXPECT_EQ(lastStatus(), "Создан групповой прокат в очереди нового API: 2 велосипеда");
 

@@ -112,8 +112,8 @@ protected:
         inputs.services = {RepairServiceLine{fixedId("a3", n), kServiceA, "Настройка", 1, Money::fromRoubles(amount)}};
         inputs.totalAmount = Money::fromRoubles(amount);
         inputs.paidAmount = Money::fromRoubles(amount);
-        inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", paid}};
-        inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", amount}};
+        inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(paid)}};
+        inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(amount)}};
         inputs.adjustmentMethod = "cash";
         inputs.reason = "Скидка постоянному клиенту";
         inputs.workDescription = "Настройка";

@@ -92,12 +92,12 @@ std::vector<ShownName> shownTransferNames() {
         {"правка проката, способ", [] { return rentalEditPaymentMethodLabel("transfer"); }, "Перевод", "Перевод СБП"},
         {"правка проката, состав",
          [] {
-             return paymentCompositionText({{"transfer", 200}});
+             return paymentCompositionText({{"transfer", Money::fromRoubles(200)}});
          },
          "Перевод 200\u00A0₽", "Перевод СБП 200\u00A0₽"},
         {"исправление проката, состав",
          [] {
-             return describePaymentComposition({{"transfer", 200}});
+             return describePaymentComposition({{"transfer", Money::fromRoubles(200)}});
          },
          "Перевод: 200\u00A0₽", "Перевод СБП: 200\u00A0₽"},
         {"прокаты, колонка оплаты", [] { return rentalPaymentMethodText("transfer"); }, "Перевод", "Перевод СБП"},

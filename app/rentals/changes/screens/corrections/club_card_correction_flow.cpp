@@ -59,7 +59,7 @@ QCoro::Task<void> performRentalClubCardToggle(RentalCorrectionShell* shell, std:
     const std::vector<InventoryItemRecord> bikes = shell->workspaceBikes();
     const Json promotion = payload.value("promotion", Json());
     std::vector<RentalItemPriceLine> lines;
-    double total = 0;
+    Money total;
     for (const CachedEntityRecord& item : rental.items) {
         const std::string bikeId = toLowerText(clubCardText(item.payload, "bike_id"));
         const InventoryItemRecord* bike = nullptr;
@@ -69,26 +69,24 @@ QCoro::Task<void> performRentalClubCardToggle(RentalCorrectionShell* shell, std:
             }
         }
         if (bike == nullptr) throw StateError("Не найден инвентарь позиции проката. Нажмите «Синх» и повторите.");
-        const double price =
+        const Money price =
             subtractRentalDiscount(computeRentalItemPrice(&client, minutes, *bike, kind, next),
                                    requireRentalMoney(rentalItemDiscountAmount(promotion, item.entity_id),
-                                                      "Некорректный расчёт скидки проката."))
-                .roubles();
-        lines.push_back(RentalItemPriceLine{item.entity_id, bikeId, Money::fromRoubles(price), std::nullopt,
-                                            std::nullopt, std::nullopt});
+                                                      "Некорректный расчёт скидки проката."));
+        lines.push_back(RentalItemPriceLine{item.entity_id, bikeId, price, std::nullopt, std::nullopt, std::nullopt});
         total += price;
     }
-    const double oldTotal = requireCachedNonNegativeNumber(payload.value("total_amount", Json()), "Сумма проката");
-    const double paid =
-        requireCachedNonNegativeNumber(payload.value("paid_amount", Json()), "Оплаченная сумма проката");
-    total = exactMoney(total);
-    const bool fullyPaid = isPositiveMoney(paid) && isSameMoney(paid, oldTotal);
-    const double refund = std::max(0.0, paid - total);
-    const double surcharge = fullyPaid ? std::max(0.0, total - oldTotal) : 0.0;
+    const Money oldTotal =
+        Money::fromRoubles(requireCachedNonNegativeNumber(payload.value("total_amount", Json()), "Сумма проката"));
+    const Money paid = Money::fromRoubles(
+        requireCachedNonNegativeNumber(payload.value("paid_amount", Json()), "Оплаченная сумма проката"));
+    const bool fullyPaid = paid.isPositive() && paid == oldTotal;
+    const Money refund = std::max(Money(), paid - total);
+    const Money surcharge = fullyPaid ? std::max(Money(), total - oldTotal) : Money();
     std::string cash = "Кассовая операция не требуется.";
-    if (isPositiveMoney(refund)) {
+    if (refund.isPositive()) {
         cash = "Автоматически будет создан расход на возврат " + formatRublesExact(refund) + ".";
-    } else if (isPositiveMoney(surcharge)) {
+    } else if (surcharge.isPositive()) {
         cash = "Автоматически будет создан доход на доплату " + formatRublesExact(surcharge) + ".";
     }
     const std::string question = "Сумма изменится с " + formatRublesExact(oldTotal) + " на " +

@@ -22,7 +22,6 @@
 #include "session/records/role_words.h"
 
 #include <chrono>
-#include <cmath>
 #include <exception>
 #include <memory>
 #include <set>
@@ -98,7 +97,7 @@ QCoro::Task<void> stageRentalAdminCorrection(RentalCorrectionShell* shell,
     in.items = s.plan.items;
     in.operationId = generateUuidV4();
     in.paidAmount = s.result.paid;
-    in.totalAmount = Money::fromRoubles(s.plan.newTotal);
+    in.totalAmount = s.plan.newTotal;
     in.operatorEmployee = s.scope.responsible;
     in.newComposition = s.result.composition;
     in.point = s.scope.point;
@@ -123,7 +122,7 @@ QCoro::Task<void> stageRentalAdminCorrection(RentalCorrectionShell* shell,
         const bool kept = stored != rental.end() && stored->is_string() &&
                           trimText(stored->get<std::string>()) == trimText(s.result.comment);
         in.comment = kept ? stored->get<std::string>() : trimText(s.result.comment);
-        in.normalizeLegacyTotal = !isSameMoney(s.plan.storedTotal, s.plan.storedItemSum);
+        in.normalizeLegacyTotal = s.plan.storedTotal != s.plan.storedItemSum;
         in.deposit = s.result.deposit;
     }
     std::optional<std::string> operationId;
@@ -195,20 +194,20 @@ QCoro::Task<std::optional<std::string>> prepareRentalAdminCorrection(
     run->planInputs = std::move(inputs);
     const RentalAdminCorrectionPlan& plan = run->plan;
 
-    if (isPositiveMoney(plan.delta)) {
-        if (result.additionalPaymentMethod && isSameMoney(result.additionalPaymentAmount.roubles(), plan.delta)) {
+    if (plan.delta.isPositive()) {
+        if (result.additionalPaymentMethod && result.additionalPaymentAmount == plan.delta) {
             run->method = result.additionalPaymentMethod;
         } else {
             run->method =
                 co_await shell->choosePaymentMethod(surchargeMethodMessage(plan, result), "Как принять доплату");
             if (!run->method || !shell->viewShown()) co_return std::nullopt;
         }
-    } else if (moneyToKopecks(plan.delta) < 0) {
+    } else if (plan.delta.isNegative()) {
         run->method = co_await shell->choosePaymentMethod(refundMethodMessage(plan, confirmed, result.composition),
                                                           refundMethodTitle(plan));
         if (!run->method || !shell->viewShown()) co_return std::nullopt;
     }
-    if (moneyToKopecks(plan.delta) >= 0) {
+    if (!plan.delta.isNegative()) {
         const std::optional<std::string> reason = co_await shell->promptTextInputFromWorkspace(
             correctionReasonMessage(plan), "Подтвердите корректировку проката");
         if (!reason || !shell->viewShown()) co_return std::nullopt;
@@ -280,8 +279,8 @@ QCoro::Task<void> editRentalGroup(RentalCorrectionShell* shell, std::vector<Rent
         if (ids.size() != 1) throw StateError("Одним сохранением можно скорректировать только один прокат.");
         selection = loadRentalEditSelection(shell->operationStore().entityCache(), *ids.begin());
         const auto paidValue = selection->payload.find("paid_amount");
-        const double paid = requireCachedNonNegativeNumber(paidValue == selection->payload.end() ? Json() : *paidValue,
-                                                           "Оплаченная сумма проката");
+        const Money paid = Money::fromRoubles(requireCachedNonNegativeNumber(
+            paidValue == selection->payload.end() ? Json() : *paidValue, "Оплаченная сумма проката"));
         const std::optional<std::vector<PaymentMethodAmount>> accepted =
             loadAcceptedPaymentComposition(shell->operationStore(), selection->revision,
                                            editPayloadText(selection->payload, "payment_method"), *ids.begin(), paid);

@@ -84,9 +84,9 @@ std::optional<EmployeeRecord> rowEmployee(RentalChangeShell* shell, const Rental
     return std::nullopt;
 }
 
-double cachedPaid(const RentalEditSelection& rental, const std::string& label) {
+Money cachedPaid(const RentalEditSelection& rental, const std::string& label) {
     const auto paid = rental.payload.find("paid_amount");
-    return requireCachedNonNegativeNumber(paid == rental.payload.end() ? Json() : *paid, label);
+    return Money::fromRoubles(requireCachedNonNegativeNumber(paid == rental.payload.end() ? Json() : *paid, label));
 }
 
 struct PaymentChangeRun {
@@ -104,7 +104,7 @@ QCoro::Task<void> checkRentalHasAcceptedPayment(RentalChangeShell* shell, std::s
     const std::optional<std::string> rentalId = singleRentalId(run->rows);
     if (!rentalId) throw StateError("Выберите один прокат.");
     const RentalEditSelection rental = loadRentalEditSelection(shell->operationStore().entityCache(), *rentalId);
-    run->accepted = isPositiveMoney(cachedPaid(rental, "Оплачено"));
+    run->accepted = cachedPaid(rental, "Оплачено").isPositive();
     run->finished = true;
     co_return;
 }
@@ -134,7 +134,7 @@ QCoro::Task<void> performRentalPaymentMethodChange(RentalChangeShell* shell, std
         const double totalAmount =
             requireCachedNonNegativeNumber(total == rental.payload.end() ? Json() : *total, "Сумма проката");
         const RentalCollectAmount collect =
-            computeRentalCollectAmount(rental.payload, run->label, true, totalAmount, false);
+            computeRentalCollectAmount(rental.payload, run->label, true, Money::fromRoubles(totalAmount), false);
         if (open.empty()) throw StateError("В прокате нет позиций.");
         std::vector<double> prices;
         for (const CachedEntityRecord* item : open) {
@@ -166,9 +166,9 @@ QCoro::Task<void> performRentalPaymentMethodChange(RentalChangeShell* shell, std
             line.price = Money::fromRoubles(amounts[i]);
             in.items.push_back(std::move(line));
         }
-        if (isPositiveMoney(collect.amount) && !collect.method.empty()) {
-            in.cashEntries.push_back(CashEntryDraft{std::nullopt, Money::fromRoubles(collect.amount), collect.method,
-                                                    "Прокат", "Оплата проката"});
+        if (collect.amount.isPositive() && !collect.method.empty()) {
+            in.cashEntries.push_back(
+                CashEntryDraft{std::nullopt, collect.amount, collect.method, "Прокат", "Оплата проката"});
         }
         run->operationId = co_await buildRentalUpdateOperation(&shell->operationStore(), std::move(in));
         markProtectedActionApplied(run->applied);
@@ -196,8 +196,8 @@ QCoro::Task<void> performRentalPaymentAllocation(RentalChangeShell* shell, std::
     const std::optional<std::string> rentalId = singleRentalId(run->rows);
     if (!rentalId) throw StateError("Выберите один прокат.");
     const RentalEditSelection rental = loadRentalEditSelection(shell->operationStore().entityCache(), *rentalId);
-    const double paid = cachedPaid(rental, "Оплачено");
-    if (!isPositiveMoney(paid)) throw StateError("У проката нет принятой оплаты.");
+    const Money paid = cachedPaid(rental, "Оплачено");
+    if (!paid.isPositive()) throw StateError("У проката нет принятой оплаты.");
     const std::optional<std::vector<PaymentMethodAmount>> current = loadAcceptedPaymentComposition(
         shell->operationStore(), rental.revision, payloadText(rental.payload, "payment_method"), *rentalId, paid);
     if (!current || current->empty())
@@ -207,7 +207,7 @@ QCoro::Task<void> performRentalPaymentAllocation(RentalChangeShell* shell, std::
         preset.empty() ? *current : presetPaymentProposal(*current, preset, paid);
     const PaymentCompositionEditor& editor = run->hooks.composition;
     if (!editor) throw StateError("Распределение оплаты недоступно на этом рабочем месте.");
-    const std::optional<std::vector<PaymentMethodAmount>> chosen = co_await editor(paid, proposal, false);
+    const std::optional<std::vector<PaymentMethodAmount>> chosen = co_await editor(paid.roubles(), proposal, false);
     if (!chosen || !shell->viewShown()) co_return;
     const std::optional<std::string> reason = co_await shell->promptTextInputFromWorkspace(
         "Меняются только способы уже принятой оплаты. Общая сумма и статус проката сохранятся. Укажи причину "
@@ -235,7 +235,7 @@ QCoro::Task<void> performRentalPaymentAllocation(RentalChangeShell* shell, std::
         in.items.push_back(std::move(state));
     }
     in.operationId = generateUuidV4();
-    in.paidAmount = Money::fromRoubles(paid);
+    in.paidAmount = paid;
     const auto total = rental.payload.find("total_amount");
     in.totalAmount =
         Money::fromRoubles(requireCachedNonNegativeNumber(total == rental.payload.end() ? Json() : *total, "Итого"));
@@ -259,15 +259,14 @@ QCoro::Task<void> refuse(RentalChangeShell* shell, std::string text) {
 }  // namespace
 
 std::vector<PaymentMethodAmount> presetPaymentProposal(const std::vector<PaymentMethodAmount>& current,
-                                                       const std::string& method, double paid) {
-    std::int64_t balanceKopecks = 0;
+                                                       const std::string& method, Money paid) {
+    Money balance;
     for (const PaymentMethodAmount& part : current)
-        if (part.payment_method == "client_balance") balanceKopecks += moneyKopecks(part.amount);
-    const double balance = kopecksToRoubles(balanceKopecks);
-    const double rest = kopecksToRoubles(moneyKopecks(paid) - balanceKopecks);
+        if (part.payment_method == "client_balance") balance += part.amount;
+    const Money rest = paid - balance;
     std::vector<PaymentMethodAmount> proposal;
-    if (isPositiveMoney(rest)) proposal.push_back(PaymentMethodAmount{method, rest});
-    if (isPositiveMoney(balance)) proposal.push_back(PaymentMethodAmount{"client_balance", balance});
+    if (rest.isPositive()) proposal.push_back(PaymentMethodAmount{method, rest});
+    if (balance.isPositive()) proposal.push_back(PaymentMethodAmount{"client_balance", balance});
     return proposal;
 }
 

@@ -45,6 +45,6 @@ void patchLegacyRentalPayment(MainDatabase& database, const Clock& clock, const 
 // The proposal of the allocation for a preset method: the paid amount less
 // the client-balance part with that method, then the balance part.
 std::vector<PaymentMethodAmount> presetPaymentProposal(const std::vector<PaymentMethodAmount>& current,
-                                                       const std::string& method, double paid);
+                                                       const std::string& method, Money paid);
 
 }  // namespace nurv

@@ -94,7 +94,7 @@ QCoro::Task<std::string> performRentalExtension(RentalChangeShell* shell, Rental
         request.subjectKind = "rental";
         request.subjectId = rentalId;
         request.title = "Продление проката";
-        request.amount = due.roubles();
+        request.amount = due;
         if (const std::optional<std::string> receipt =
                 port.buildKassaCashPayment(port.findKassaBindingForPoint(scope.point), request)) {
             port.showKassaOperationStatus(*receipt);

@@ -41,7 +41,7 @@ struct RentalCloseRun {
     Instant now;
     std::vector<RentalCloseGroup> groups;
     bool perItem = false;
-    double refundedBefore = 0;
+    Money refundedBefore;
     CloseRentalDialogResult decision;
     std::vector<double> charges;
     std::string dueType;
@@ -71,13 +71,13 @@ std::vector<CachedEntityRecord> runningItemRows(const RentalEditSelection& renta
 }
 
 // The prices of the items returned earlier, added in kopecks.
-double returnedItemsTotal(const RentalEditSelection& rental) {
+Money returnedItemsTotal(const RentalEditSelection& rental) {
     std::int64_t kopecks = 0;
     for (const CachedEntityRecord& item : rental.items) {
         if (!isClosedItemStatus(item.payload)) continue;
         kopecks = sumReturnedItemPricesKopecks(kopecks, item.payload);
     }
-    return kopecksToRoubles(kopecks);
+    return Money::fromKopecks(kopecks);
 }
 
 std::string clientServerId(RentalChangeShell& shell, const RentalRecord& row) {
@@ -136,7 +136,7 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
         request.idempotencyKey = rentalCardRefundKey(rentalId, itemIds, refund);
         request.subjectId = rentalId;
         request.subjectKind = "rental";
-        request.amount = refund.roubles();
+        request.amount = refund;
         request.cancelText = "Не закрывать прокат";
         terminal = co_await port.refundToCardThroughKassa(*binding, request);
         if (!terminal) {
@@ -240,8 +240,8 @@ RentalCloseInputs closeInputsOf(RentalChangeShell& shell, const RentalCloseRun& 
     in.rentalId = rentalId;
     in.expectedRevision = rental.revision;
     in.items = buildRentalItemPriceLines(active, allocation);
-    if (isPositiveMoney(collect.amount) && !collect.method.empty()) {
-        in.cashEntries = {CashEntryDraft{std::nullopt, Money::fromRoubles(collect.amount), collect.method, "Прокат",
+    if (collect.amount.isPositive() && !collect.method.empty()) {
+        in.cashEntries = {CashEntryDraft{std::nullopt, collect.amount, collect.method, "Прокат",
                                          noSurcharge ? "Оплата проката" : "Доплата проката"}};
     }
     in.occurredAt = run.now;
@@ -272,7 +272,7 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     const RentalRecord& first = group.items.front();
     const std::string rentalId = groupRentalId(group);
     const std::vector<CachedEntityRecord> active = runningItemRows(rental);
-    double total = run->charges[index] + run->refundedBefore;
+    Money total = Money::fromRoubles(run->charges[index]) + run->refundedBefore;
     std::vector<double> prices;
     for (const CachedEntityRecord& item : active) {
         prices.push_back(requireCachedNonNegativeNumber(item.payload.value("price", Json()), "Цена позиции"));
@@ -281,16 +281,13 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     // close counts them back in), so the active rows take what is left of it:
     // a per-item close charges the active rows alone and adds the returned
     // prices; any other charge covers every row, the returned ones included.
-    const double returned = returnedItemsTotal(rental);
-    const double activeShare =
-        run->perItem ? total
-                     : kopecksToRoubles(std::max<std::int64_t>(moneyKopecks(total) - moneyKopecks(returned), 0));
+    const Money returned = returnedItemsTotal(rental);
+    const Money activeShare = run->perItem ? total : std::max(total - returned, Money());
     std::vector<Money> weights;
     for (double p : prices) weights.push_back(Money::fromRoubles(p));
     std::vector<double> allocation;
-    for (Money part : allocateRentalPaymentOverItems(weights, Money::fromRoubles(activeShare)))
-        allocation.push_back(part.roubles());
-    if (run->perItem) total = kopecksToRoubles(moneyKopecks(total) + moneyKopecks(returned));
+    for (Money part : allocateRentalPaymentOverItems(weights, activeShare)) allocation.push_back(part.roubles());
+    if (run->perItem) total += returned;
     const bool noSurcharge = !(surcharge > 0);
     const bool sendToDebt = run->decision.sendToDebt;
     const RentalCollectAmount collect =
@@ -302,12 +299,12 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     if (collectsOldDebt(*run) && paymentMethodCode(run->dueType, "") == "card") {
         cardDebt = closeDebtPaymentInputs(*shell, *run, group, scope);
     }
-    const double cardCharge = sumMoney(
-        {collect.method == "card" ? collect.amount : 0.0, cardDebt ? run->decision.oldDebtToCollect.roubles() : 0.0});
+    const Money cardCharge =
+        (collect.method == "card" ? collect.amount : Money()) + (cardDebt ? run->decision.oldDebtToCollect : Money());
     RentalRegisterPort& port = shell->registerPort();
     const std::optional<KassaBinding> binding = port.findKassaBindingForPoint(scope.point);
     std::optional<std::string> card;
-    if (binding && isPositiveMoney(cardCharge)) {
+    if (binding && cardCharge.isPositive()) {
         RentalKassaPaymentRequest request;
         request.method = "card";
         request.purpose = "rental";
@@ -374,7 +371,8 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
                     prices.push_back(part.roubles());
             }
             for (std::size_t i = 0; i < group.items.size(); ++i) {
-                closeLegacyRentalItem(context, run->now, deviceId, run->legacyType, group.items[i], prices[i]);
+                closeLegacyRentalItem(context, run->now, deviceId, run->legacyType, group.items[i],
+                                      Money::fromRoubles(prices[i]));
                 markProtectedActionApplied(run->applied);
             }
         }
@@ -485,9 +483,9 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
         }
         if (!run->perItem) {
             run->refundedBefore = sumEarlierRentalRefunds(*shell->mainDatabase().open(), *rentalIds.begin());
-            if (isPositiveMoney(run->refundedBefore)) {
+            if (run->refundedBefore.isPositive()) {
                 RentalCloseGroup& group = run->groups.front();
-                group.plannedTotal = std::max(group.plannedTotal - Money::fromRoubles(run->refundedBefore), Money());
+                group.plannedTotal = std::max(group.plannedTotal - run->refundedBefore, Money());
             }
         }
     }
@@ -561,11 +559,9 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
                     "Причина изменения возобновлённого проката");
                 if (!reason || !shell->viewShown()) co_return;
             }
-            double closeTotal = run->charges[g] + run->refundedBefore;
-            if (run->perItem) {
-                closeTotal = kopecksToRoubles(moneyKopecks(closeTotal) + moneyKopecks(returnedItemsTotal(rental)));
-            }
-            if (!reason && moneyToKopecks(closeTotal) < moneyToKopecks(stored)) {
+            Money closeTotal = Money::fromRoubles(run->charges[g]) + run->refundedBefore;
+            if (run->perItem) closeTotal += returnedItemsTotal(rental);
+            if (!reason && closeTotal < Money::fromRoubles(stored)) {
                 reason = co_await shell->promptTextInputFromWorkspace(
                     "Итог при закрытии меньше сохранённой суммы. Укажите причину уменьшения или возврата — она "
                     "сохранится в истории.",

@@ -86,7 +86,7 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
         request.idempotencyKey = rentalCardRefundKey(run->rentalId, itemIds, amount);
         request.subjectId = run->rentalId;
         request.subjectKind = "rental";
-        request.amount = amount.roubles();
+        request.amount = amount;
         request.cancelText = "Не возвращать инвентарь";
         terminal = co_await port.refundToCardThroughKassa(*binding, request);
         if (!terminal) {

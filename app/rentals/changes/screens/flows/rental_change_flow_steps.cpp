@@ -56,14 +56,14 @@ std::vector<RentalRecord> loadCachedRentalItems(RentalChangeShell& shell, const 
     return rows;
 }
 
-double sumEarlierRentalRefunds(SqliteDatabase& db, const std::string& rentalId) {
-    std::int64_t kopecks = 0;
+Money sumEarlierRentalRefunds(SqliteDatabase& db, const std::string& rentalId) {
+    Money sum;
     for (const Json& row : loadLiveRentalRefundRows(db, rentalId)) {
         const Json payload = decodeEntityPayload(row);
-        kopecks = addKopecks(kopecks, moneyKopecks(requireCachedNonNegativeNumber(payload.value("amount", Json()),
-                                                                                  "Возврат по прокату")));
+        sum +=
+            Money::fromRoubles(requireCachedNonNegativeNumber(payload.value("amount", Json()), "Возврат по прокату"));
     }
-    return kopecksToRoubles(kopecks);
+    return sum;
 }
 
 ClientRecord findClientForRental(const std::vector<ClientRecord>& clients, const RentalRecord& row) {
@@ -85,13 +85,13 @@ ClientRecord findClientForRental(const std::vector<ClientRecord>& clients, const
     return made;
 }
 
-double currentRentalItemPrice(RentalChangeShell& shell, const RentalRecord& row, const Instant& now) {
+Money currentRentalItemPrice(RentalChangeShell& shell, const RentalRecord& row, const Instant& now) {
     const std::string bikeId = toLowerText(trimText(row.local_inventory_id.value_or(std::string())));
     std::optional<InventoryItemRecord> bike;
     for (const InventoryItemRecord& item : shell.workspaceBikes()) {
         if (toLowerText(trimText(item.local_ref.value_or(std::string()))) == bikeId) bike = item;
     }
-    if (!bike) return std::max(row.price, 0.0);
+    if (!bike) return Money::fromRoubles(std::max(row.price, 0.0));
     if (row.pricing_snapshot) bike->pricing_snapshot = row.pricing_snapshot;
     const std::vector<ClientRecord> clients = shell.loadedClients();
     const ClientRecord client = findClientForRental(clients, row);
@@ -100,13 +100,12 @@ double currentRentalItemPrice(RentalChangeShell& shell, const RentalRecord& row,
         const auto money = [](double roubles) {
             return requireRentalMoney(roubles, "Некорректный расчёт скидки проката.");
         };
-        const double price = computeRentalItemPrice(&client, minutes, *bike, row.tariff_type, row.has_card).roubles();
-        const double discount = promotionDiscountForPrice(money(price), money(std::max(row.price, 0.0)),
-                                                          money(std::max(row.promotion_discount, 0.0)))
-                                    .roubles();
-        return subtractRentalDiscount(money(price), money(discount)).roubles();
+        const Money price = computeRentalItemPrice(&client, minutes, *bike, row.tariff_type, row.has_card);
+        const Money discount =
+            promotionDiscountForPrice(price, money(std::max(row.price, 0.0)), money(std::max(row.promotion_discount, 0.0)));
+        return subtractRentalDiscount(price, discount);
     } catch (const StateError&) {
-        return std::max(row.price, 0.0);
+        return Money::fromRoubles(std::max(row.price, 0.0));
     }
 }
 
@@ -137,18 +136,18 @@ Json listOdometerItems(const std::vector<CachedEntityRecord>& items, const std::
 }
 
 RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::string& paymentType, bool collectNow,
-                                               double total, bool sendToDebt) {
-    if (!std::isfinite(total) || total < 0) throw StateError("Сумма проката некорректна.");
+                                               Money total, bool sendToDebt) {
+    if (total.isNegative()) throw StateError("Сумма проката некорректна.");
     const Json paidValue = rental.value("paid_amount", Json());
-    const double paid = paidValue.is_null() ? 0 : toDoubleLenient(paidValue);
-    if (!std::isfinite(paid) || paid < 0) throw StateError("Сохранённая сумма оплаты некорректна.");
-    if (moneyToKopecks(paid) > moneyToKopecks(total)) {
+    const std::optional<Money> paid = paidValue.is_null() ? Money() : exactMoneyOf(toDoubleLenient(paidValue));
+    if (!paid || paid->isNegative()) throw StateError("Сохранённая сумма оплаты некорректна.");
+    if (*paid > total) {
         throw StateError("Сумма уже принятой оплаты больше новой суммы. Оформите возврат, а не переписывайте оплату.");
     }
-    const double rest = kopecksToRoubles(moneyKopecks(total) - moneyKopecks(paid));
+    const Money rest = total - *paid;
     const std::string stored = toLowerText(trimText(jsonTextForm(rental.value("payment_method", Json()))));
     if (collectNow) {
-        if (isPositiveMoney(rest)) {
+        if (rest.isPositive()) {
             const std::string code = paymentMethodCode(paymentType, "");
             if (code.empty()) throw StateError("Для проката доступны только наличные, карта или перевод.");
             return {rest, code};
@@ -159,7 +158,7 @@ RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::st
         if (code == requireRentalPaymentMethod(stored)) return {};
         throw StateError("Прокат уже оплачен другим способом. Нужна аудируемая корректировка администратором.");
     }
-    if (!isPositiveMoney(paid) || sendToDebt) return {};
+    if (!paid->isPositive() || sendToDebt) return {};
     throw StateError("Уже принятую оплату нельзя отменить редактированием проката.");
 }
 

@@ -13,6 +13,7 @@
 #include "core/base/instant.h"
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 #include "rentals/changes/screens/flows/rental_change_shell.h"
 
 #include <QCoroTask>
@@ -41,8 +42,8 @@ RentalEditSelection loadRentalEditSelection(EntityCacheStore& cache, const std::
 std::vector<RentalRecord> loadCachedRentalItems(RentalChangeShell& shell, const std::string& rentalId);
 
 // The sum of the rental's refund cash rows ("Возврат по прокату" must be a
-// readable non-negative amount), in kopecks and back to roubles.
-double sumEarlierRentalRefunds(SqliteDatabase& db, const std::string& rentalId);
+// readable non-negative amount), each to the kopeck.
+Money sumEarlierRentalRefunds(SqliteDatabase& db, const std::string& rentalId);
 
 // The workspace's client of the row: by id, else by the phone's digits (one
 // ending with the other), else one made from the row without a server id.
@@ -51,7 +52,7 @@ ClientRecord findClientForRental(const std::vector<ClientRecord>& clients, const
 // The item's price for the minutes ridden until `now` (at least one) by its
 // bike's tariff, less its promotion discount; the stored price when it
 // cannot be priced.
-double currentRentalItemPrice(RentalChangeShell& shell, const RentalRecord& row, const Instant& now);
+Money currentRentalItemPrice(RentalChangeShell& shell, const RentalRecord& row, const Instant& now);
 
 // Administrators: the point's server id ("Выберите точку, чтобы закрыть
 // прокат."), the given employee or their own with a server id ("У проката
@@ -62,7 +63,7 @@ QCoro::Task<RentalResponsibleResolution> resolveRentalCloseScope(RentalChangeShe
                                                                  std::optional<EmployeeRecord> employee);
 
 struct RentalCollectAmount {
-    double amount = 0;
+    Money amount;
     std::string method;  // a code, empty when nothing is collected
 };
 
@@ -70,8 +71,11 @@ struct RentalCollectAmount {
 Json listOdometerItems(const std::vector<CachedEntityRecord>& items, const std::vector<InventoryItemRecord>& bikes);
 
 // What a close collects now of the new total, given what was paid.
+// StateErrors "Сумма проката некорректна." for a negative total and
+// "Сохранённая сумма оплаты некорректна." for a stored paid amount that is
+// negative, not finite or past the bound of money.
 RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::string& paymentType, bool collectNow,
-                                               double total, bool sendToDebt);
+                                               Money total, bool sendToDebt);
 
 // Starts the workspace reload, then shows the message; a failed reload is
 // logged under the tag and the message says the operation is kept. Not

@@ -62,7 +62,7 @@ public:
 
     // Dialogs: none when dismissed.
     virtual QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(
-        std::vector<RentalCloseGroup> groups, double refundedBefore, Money clientDebt, std::string paymentType) = 0;
+        std::vector<RentalCloseGroup> groups, Money refundedBefore, Money clientDebt, std::string paymentType) = 0;
     virtual QCoro::Task<std::optional<PartialReturnResult>> openPartialReturnDialog(PartialReturnDialogInput input) = 0;
     // Whether to print a receipt of the refund: the person's answer; the
     // question says so when the rental's payments could not be read

@@ -59,7 +59,7 @@ int main() {
             }
             nurv::Json out = nurv::Json::array();
             for (const nurv::PaymentMethodAmount& part : *parts) {
-                out.push_back({part.payment_method, shortest(part.amount)});
+                out.push_back({part.payment_method, shortest(part.amount.roubles())});
             }
             std::cout << out.dump() << '\n';
         } else {
