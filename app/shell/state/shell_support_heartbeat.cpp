@@ -76,8 +76,7 @@ public:
             try {
                 std::shared_ptr<SqliteDatabase> db = runtime_.services.outbox.get().database().open();
                 const std::optional<CashDrawerSnapshot> drawer = readCashDrawerSnapshotCache(*db, pointId);
-                if (drawer && trimText(drawer->point_id) == pointId)
-                    context.localCashAmount = drawer->current_amount;
+                if (drawer && trimText(drawer->point_id) == pointId) context.localCashAmount = drawer->current_amount;
             } catch (const std::exception&) {
                 context.localCashAmount.reset();
             }

@@ -268,8 +268,7 @@ std::string advancePointCashLine(const std::optional<CashDrawerSnapshot>& drawer
     if (failed || !drawer)
         return "Не удалось получить кассу точки «" + pointName + "» с сервера. Для наличного аванса нужна связь.";
     if (!drawer->initialized) return "Касса точки «" + pointName + "» ещё не начата.";
-    return "В кассе точки «" + pointName +
-           "» по данным сервера: " + formatRublesExact(drawer->current_amount);
+    return "В кассе точки «" + pointName + "» по данным сервера: " + formatRublesExact(drawer->current_amount);
 }
 
 std::string advanceSubmitFailureText(const std::string& statusNow, const std::string& statusBefore) {

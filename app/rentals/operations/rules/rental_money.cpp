@@ -15,8 +15,6 @@ std::int64_t moneyKopecks(double roubles) { return moneyToKopecks(roubles); }
 
 double kopecksToRoubles(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
 
-double exactMoney(double roubles) { return kopecksToRoubles(moneyKopecks(roubles)); }
-
 Money requireRentalMoney(double roubles, const std::string& refusal) {
     const std::optional<Money> amount = roubles < 0 ? std::nullopt : exactMoneyOf(roubles);
     if (!amount) throw StateError(refusal);

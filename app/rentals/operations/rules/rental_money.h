@@ -15,10 +15,9 @@ namespace nurv {
 
 // Bridges for code that still carries amounts in roubles as doubles (Money
 // replaces them): whole kopecks of a finite amount (1.005 gives 101), the
-// roubles of kopecks, and the amount made exact to the kopeck.
+// roubles of kopecks.
 std::int64_t moneyKopecks(double roubles);
 double kopecksToRoubles(std::int64_t kopecks);
-double exactMoney(double roubles);
 
 // The Money an amount in roubles stands for, to the kopeck (exactMoneyOf),
 // for a price, a total or a discount still carried as a double; StateError

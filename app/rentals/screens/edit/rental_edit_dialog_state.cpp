@@ -287,8 +287,7 @@ std::string rentalEditPaymentMethodLabel(const std::string& code) { return payme
 std::string paymentCompositionText(const std::vector<PaymentMethodAmount>& composition) {
     std::vector<std::string> parts;
     for (const PaymentMethodAmount& part : composition) {
-        parts.push_back(rentalEditPaymentMethodLabel(part.payment_method) + " " +
-                        editRubles(part.amount));
+        parts.push_back(rentalEditPaymentMethodLabel(part.payment_method) + " " + editRubles(part.amount));
     }
     return joinTexts(parts, " + ");
 }

@@ -238,8 +238,8 @@ TEST_F(RentalEditDialogStateTest, MergeAndTrimWorkInKopecksAndRefuseWhatDoesNotA
     EXPECT_EQ(describeSplit(mergeRentalFunding({{"cash", Money::fromRoubles(0.1)}, {"card", Money::fromRoubles(0.2)}},
                                                "card", Money::fromKopecks(30), Money::fromKopecks(100))),
               "cash:0.10+card:0.90");
-    EXPECT_EQ(describeSplit(mergeRentalFunding({{"cash", Money::fromRoubles(500)}}, "transfer", Money::fromKopecks(50000),
-                                               Money::fromKopecks(80050))),
+    EXPECT_EQ(describeSplit(mergeRentalFunding({{"cash", Money::fromRoubles(500)}}, "transfer",
+                                               Money::fromKopecks(50000), Money::fromKopecks(80050))),
               "cash:500.00+transfer:300.50");
     const auto refusal = [](const Composition& composition, const std::string& code, double before, double total) {
         try {
@@ -256,11 +256,11 @@ TEST_F(RentalEditDialogStateTest, MergeAndTrimWorkInKopecksAndRefuseWhatDoesNotA
               "Invalid existing rental funding");
     EXPECT_EQ(refusal({{"cash", Money::fromRoubles(500)}}, "card", 600, 800), "Rental funding does not reconcile");
 
-    EXPECT_EQ(describeSplit(trimPaymentComposition({{"cash", Money::fromRoubles(800)}, {"card", Money::fromRoubles(700)}},
-                                                   Money::fromKopecks(100000))),
+    EXPECT_EQ(describeSplit(trimPaymentComposition(
+                  {{"cash", Money::fromRoubles(800)}, {"card", Money::fromRoubles(700)}}, Money::fromKopecks(100000))),
               "cash:800.00+card:200.00");
-    EXPECT_EQ(describeSplit(trimPaymentComposition({{"cash", Money::fromRoubles(-5)}, {"card", Money::fromRoubles(700)}},
-                                                   Money::fromKopecks(30000))),
+    EXPECT_EQ(describeSplit(trimPaymentComposition(
+                  {{"cash", Money::fromRoubles(-5)}, {"card", Money::fromRoubles(700)}}, Money::fromKopecks(30000))),
               "card:300.00");
     EXPECT_TRUE(trimPaymentComposition({{"cash", Money::fromRoubles(800)}}, Money::fromRoubles(0.004)).empty());
     EXPECT_THROW(trimPaymentComposition({{"cash", Money::fromRoubles(300)}}, Money::fromKopecks(100000)), StateError);

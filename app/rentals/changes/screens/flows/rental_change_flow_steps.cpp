@@ -101,8 +101,8 @@ Money currentRentalItemPrice(RentalChangeShell& shell, const RentalRecord& row, 
             return requireRentalMoney(roubles, "Некорректный расчёт скидки проката.");
         };
         const Money price = computeRentalItemPrice(&client, minutes, *bike, row.tariff_type, row.has_card);
-        const Money discount =
-            promotionDiscountForPrice(price, money(std::max(row.price, 0.0)), money(std::max(row.promotion_discount, 0.0)));
+        const Money discount = promotionDiscountForPrice(price, money(std::max(row.price, 0.0)),
+                                                         money(std::max(row.promotion_discount, 0.0)));
         return subtractRentalDiscount(price, discount);
     } catch (const StateError&) {
         return Money::fromRoubles(std::max(row.price, 0.0));
