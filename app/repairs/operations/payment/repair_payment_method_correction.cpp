@@ -45,7 +45,7 @@ bool isUntouchedRepair(const Json& repair) {
     for (const char* key : {"reopened_at", "closed_at", "issued_at", "completed_at"}) {
         if (!trimText(payloadMemberText(repair, key)).empty()) return false;
     }
-    return !isPositiveMoney(toDoubleLenient(repair.value("paid_amount", Json())));
+    return !Money::fromRoubles(toDoubleLenient(repair.value("paid_amount", Json()))).isPositive();
 }
 
 std::string correctionMethodLabel(const std::string& method) {
@@ -172,7 +172,7 @@ RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
                 fields.shiftId = shiftId ? Json(*shiftId) : Json();
                 fields.pointId = pointId;
                 fields.category = "Распределение оплаты ремонта";
-                fields.amount = roundMoney2(std::fabs(line.amount.roubles()));
+                fields.amount = (line.amount.isNegative() ? -line.amount : line.amount).roubles();
                 fields.paymentMethod = line.method;
                 fields.paymentTypeDisplay = correctionMethodLabel(line.method);
                 fields.comment = reason.value_or(std::string());
