@@ -329,6 +329,29 @@ TEST_F(RepairFinancialCorrectionTest, ClientBalanceAndClubCashback) {
               "0");
 }
 
+// With the issue's cashback known, the bonus balance moves by the new
+// cashback less it, to the kopeck: 50,10 + (80 - 100,20) is 29,90.
+TEST_F(RepairFinancialCorrectionTest, AKnownCashbackMovesTheBonusBalanceByTheDifference) {
+    seedIssuedPaidRepair();
+    seedRow("clients", kRepairClient,
+            Json::object({{"id", kRepairClient}, {"balance", 0}, {"bonus_balance", 50.1}, {"club_card", "да"}}));
+    seedRow("business_operations", "6a000000-0000-4000-8000-000000000003",
+            Json::object({{"id", "6a000000-0000-4000-8000-000000000003"},
+                          {"kind", "repair_issue"},
+                          {"repair_id", kRepairId},
+                          {"result_json", Json::object({{"repair_id", kRepairId}, {"cashback", 100.2}}).dump()}}));
+    RepairFinancialCorrectionInputs inputs = correctionTo(800);
+    inputs.paidAmount = Money::fromRoubles(800);
+    inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
+    inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", 800}};
+    inputs.adjustmentMethod = "client_balance";
+    buildRepairFinancialCorrection(*store, inputs);
+    const Json client = payloadOf("clients", kRepairClient);
+    EXPECT_EQ(client.at("balance"), 200);
+    EXPECT_EQ(client.at("bonus_balance").dump(), "29.9");
+    EXPECT_EQ(client.at("bonus_balance_reconciliation_required"), false);
+}
+
 TEST_F(RepairFinancialCorrectionTest, NegativeCachedBalanceBlocksTheCorrection) {
     seedIssuedPaidRepair();
     seedRow("clients", kRepairClient, Json::object({{"id", kRepairClient}, {"balance", -1}}));
