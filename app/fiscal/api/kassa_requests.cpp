@@ -1,7 +1,7 @@
 #include "fiscal/api/kassa_requests.h"
 
 #include "core/base/errors.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 
 #include <cmath>
 
@@ -9,9 +9,9 @@ namespace nurv {
 
 std::int64_t toKopecks(double roubles) {
     if (!std::isfinite(roubles)) throw ArgumentError("amount must be a finite number");
-    // roundMoney2 rounds on the decimal value the double stands for, so that
-    // 1.005 roubles are 101 kopecks and not 100.
-    return moneyToKopecks(roubles);
+    // Counted on the decimal value the double stands for, so that 1.005
+    // roubles are 101 kopecks and not 100.
+    return Money::fromRoubles(roubles).kopecks();
 }
 
 }  // namespace nurv

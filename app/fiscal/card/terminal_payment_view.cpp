@@ -1,7 +1,7 @@
 #include "fiscal/card/terminal_payment_view.h"
 
 #include "core/base/text.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 
 namespace nurv {
 
@@ -113,7 +113,7 @@ bool terminalNotTaken(const TerminalPaymentDialog& config, const TerminalPayment
 TerminalPaymentView buildTerminalPaymentDialog(const TerminalPaymentDialog& config,
                                                const TerminalPaymentDialogState& state) {
     const bool payment = !config.isRefund();
-    const std::string sum = formatRublesExact(static_cast<double>(config.amountKopecks()) / 100.0);
+    const std::string sum = formatRublesExact(Money::fromKopecks(config.amountKopecks()));
     TerminalPaymentView view;
     view.title = config.title + " · " + sum;
     const TerminalRow row = terminalRowFor(config, state, sum);

@@ -2,7 +2,7 @@
 
 #include "core/async/async_time.h"
 #include "core/crypto/kassa_refund_ids.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "fiscal/api/kassa_requests.h"
 #include "fiscal/card/card_refund_flow.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kRefundUnavailable = "Возврат через кассу недоступен";
 
-std::string kopecksText(std::int64_t kopecks) { return formatRublesExact(static_cast<double>(kopecks) / 100.0); }
+std::string kopecksText(std::int64_t kopecks) { return formatRublesExact(Money::fromKopecks(kopecks)); }
 
 std::optional<std::string> refundOfPayment(const KassaSubjectPayments& payment) {
     if (payment.operationId.empty()) return std::nullopt;

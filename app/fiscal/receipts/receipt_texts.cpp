@@ -1,7 +1,7 @@
 #include "fiscal/receipts/receipt_texts.h"
 
 #include "core/base/text.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 
 namespace nurv {
 
@@ -84,10 +84,10 @@ std::string receiptReprintText(const std::vector<KassaOperation>& missing, bool 
         unknown = unknown || operation.receiptStatus == std::optional<std::string>("Unknown");
         if (!list.empty()) list += ", ";
         list += (operation.kind == "refund" ? "возврат " : "оплата ") +
-                formatRublesExact(static_cast<double>(operation.amountKopecks) / 100.0);
+                formatRublesExact(Money::fromKopecks(operation.amountKopecks));
     }
     std::string text = "Касса не пробила " + receiptCountText(static_cast<std::int64_t>(missing.size())) + " на " +
-                       formatRublesExact(static_cast<double>(sum) / 100.0) + ": " + list + ". ";
+                       formatRublesExact(Money::fromKopecks(sum)) + ": " + list + ". ";
     if (unknown) text += "Касса не ответила, пробит ли чек: сначала посмотрите на кассу — если чека нет, пробейте. ";
     text += kReceiptBackHint;
     if (mayDismiss) {

@@ -2,7 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "fiscal/api/kassa_operation.h"
 
 #include <QString>
@@ -128,8 +128,7 @@ std::string kassaDeviceLabel(const KassaDevice& device) {
 std::string lastReceiptText(const KassaDevice& device) {
     if (!device.lastReceiptAt) return device.lastReceiptError ? "чеки не прочитаны" : "чеков нет";
     std::string text = "последний чек " + formatLocalDateTimeShort(*device.lastReceiptAt);
-    if (device.lastReceiptKopecks)
-        text += ", " + formatRublesExact(static_cast<double>(*device.lastReceiptKopecks) / 100.0);
+    if (device.lastReceiptKopecks) text += ", " + formatRublesExact(Money::fromKopecks(*device.lastReceiptKopecks));
     return text;
 }
 

@@ -6,7 +6,7 @@
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
 #include "core/text/inventory_number.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "rentals/operations/rules/bike_availability.h"
 
 #include <algorithm>
@@ -111,7 +111,7 @@ std::optional<std::string> bikePriceText(const InventoryItemRecord& item,
     std::string tail;
     for (const TariffDefinition& tariff : tariffs) {
         if (!tariff.enabled) continue;
-        tail = " · " + tariff.title + " " + formatRublesExact(static_cast<double>(tariff.regular_price_kopecks) / 100);
+        tail = " · " + tariff.title + " " + formatRublesExact(Money::fromKopecks(tariff.regular_price_kopecks));
         break;
     }
     if (special == nullptr) return "по категории" + tail;

@@ -2,7 +2,7 @@
 
 #include "core/base/russian_count.h"
 #include "core/base/text.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "core/words/payment_method_catalog.h"
 #include "partners/model/partner_text_formats.h"
 
@@ -97,7 +97,7 @@ std::string formatRubleOrDash(const Json& value) {
     const bool money = text.find_first_not_of("+-0123456789.") == std::string::npos &&
                        text.find_first_of("0123456789") != std::string::npos;
     // money-text: the server's own text, which is no number
-    return money ? formatRublesExact(parseMoneyValue(Json(text))) : text + " ₽";
+    return money ? formatRublesExact(Money::fromRoubles(parseMoneyValue(Json(text)))) : text + " ₽";
 }
 
 std::string formatDistanceKm(const Json& value) {
@@ -214,9 +214,10 @@ std::string monthChartTooltip(const Json& month, bool partnerView) {
     const Json rentals = month.value("completed_rentals", Json());
     const std::string rentalsText = partnerValueText(rentals);
     return std::string(kFullMonths[monthChartMonthIndex(key)]) + " " + monthChartYear(key) + "\n" + labels[0] + ": " +
-           formatRublesExact(parseMoneyValue(month.value("paid_rent_net", Json()))) + "\n" + labels[1] + ": " +
-           formatRublesExact(parseMoneyValue(month.value("accrued", Json()))) + "\n" + labels[2] + ": " +
-           formatRublesExact(parseMoneyValue(month.value("paid_out", Json()))) +
+           formatRublesExact(Money::fromRoubles(parseMoneyValue(month.value("paid_rent_net", Json())))) + "\n" +
+           labels[1] + ": " + formatRublesExact(Money::fromRoubles(parseMoneyValue(month.value("accrued", Json())))) +
+           "\n" + labels[2] + ": " +
+           formatRublesExact(Money::fromRoubles(parseMoneyValue(month.value("paid_out", Json())))) +
            "\nПрокатов: " + (rentalsText.empty() ? std::string("0") : rentalsText);
 }
 
@@ -250,7 +251,7 @@ std::string settlementTileValue(const std::string& text) {
     const bool money = point != std::string::npos && point > i && point + 3 == text.size() &&
                        text.find_first_not_of("0123456789", i) == point &&
                        text.find_first_not_of("0123456789", point + 1) == std::string::npos;
-    return money ? formatRublesExact(parseMoneyValue(Json(text))) : text;
+    return money ? formatRublesExact(Money::fromRoubles(parseMoneyValue(Json(text)))) : text;
 }
 
 std::string formatIsoDate(const Json& value) {

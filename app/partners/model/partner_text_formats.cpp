@@ -3,7 +3,7 @@
 #include "core/base/instant.h"
 #include "core/base/text.h"
 #include "core/json/lenient_double.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "partners/client/partner_rentals_api_client.h"
 
 #include <cmath>
@@ -37,11 +37,13 @@ double parseMoneyValue(const Json& value) {
     return parsed && std::isfinite(*parsed) ? *parsed : 0;
 }
 
-std::string formatMoneyValueExact(const Json& value) { return formatRublesExact(parseMoneyValue(value)); }
+std::string formatMoneyValueExact(const Json& value) {
+    return formatRublesExact(Money::fromRoubles(parseMoneyValue(value)));
+}
 
 std::string formatSettlementMoney(const Json& value) {
     const std::string text = requirePartnerMoneyText(Json{{"amount", value}}, "amount");
-    return formatRublesExact(parseMoneyValue(Json(text)));
+    return formatRublesExact(Money::fromRoubles(parseMoneyValue(Json(text))));
 }
 
 std::string formatShareBpsPercent(long long shareBps) {

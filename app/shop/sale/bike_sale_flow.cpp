@@ -5,7 +5,7 @@
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "inventory/fleet/legacy_bike_writes.h"
 #include "shop/legacy/legacy_part_rows.h"
 #include "shop/sale/bike_sale_rules.h"
@@ -270,8 +270,9 @@ QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> sess
     const double limit = std::min(s.client ? s.client->bonus_balance.roubles() : 0.0, bonusEligible);
     if (const std::optional<std::string> bonusRefusal = bonusFieldRefusal(s.bonusText); refusal.empty() && bonusRefusal)
         refusal = *bonusRefusal;
-    if (refusal.empty() && (bonus < 0 || moneyToKopecks(bonus) > moneyToKopecks(limit))) {
-        refusal = "Бонусами можно оплатить только аксессуары, максимум " + formatRublesExact(limit) + ".";
+    if (refusal.empty() && (bonus < 0 || Money::fromRoubles(bonus) > Money::fromRoubles(limit))) {
+        refusal =
+            "Бонусами можно оплатить только аксессуары, максимум " + formatRublesExact(Money::fromRoubles(limit)) + ".";
     }
     if (!refusal.empty()) {
         s.error = refusal;

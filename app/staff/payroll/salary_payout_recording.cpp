@@ -6,7 +6,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
 #include "rentals/operations/scope/rental_command_scope.h"
 #include "rentals/operations/store/decode_entity_payload.h"
@@ -50,13 +50,13 @@ bool isSamePayout(const Json& stored, const Json& payload) {
         if (!storedSplits[i].is_object()) return false;
         if (jsonTextForm(storedSplits[i].value("payment_method", Json())) !=
                 jsonTextForm(splits[i].value("payment_method", Json())) ||
-            !isSameMoney(toDoubleLenient(storedSplits[i].value("amount", Json())),
-                         toDoubleLenient(splits[i].value("amount", Json())))) {
+            Money::fromRoubles(toDoubleLenient(storedSplits[i].value("amount", Json()))) !=
+                Money::fromRoubles(toDoubleLenient(splits[i].value("amount", Json())))) {
             return false;
         }
     }
-    return isSameMoney(toDoubleLenient(stored.value("requested_amount", Json())),
-                       toDoubleLenient(payload.value("requested_amount", Json())));
+    return Money::fromRoubles(toDoubleLenient(stored.value("requested_amount", Json()))) ==
+           Money::fromRoubles(toDoubleLenient(payload.value("requested_amount", Json())));
 }
 
 Json payloadOfRow(const Json& row) {

@@ -57,6 +57,20 @@ protected:
         inputs.workDescription = "KR_REPAIR_SPLIT labor=800 parts=0";
         return inputs;
     }
+    // A club card client with `bonus` on the bonus balance, after the paid
+    // 1 000 of the issued repair is corrected to 800 onto the client's balance.
+    Json clubClientAfterACorrectionOntoTheBalance(const Json& bonus) {
+        seedIssuedPaidRepair();
+        seedRow("clients", kRepairClient,
+                Json::object({{"id", kRepairClient}, {"balance", 0}, {"bonus_balance", bonus}, {"club_card", "да"}}));
+        RepairFinancialCorrectionInputs inputs = correctionTo(800);
+        inputs.paidAmount = Money::fromRoubles(800);
+        inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(1000)}};
+        inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(800)}};
+        inputs.adjustmentMethod = "client_balance";
+        buildRepairFinancialCorrection(*store, inputs);
+        return payloadOf("clients", kRepairClient);
+    }
     std::string errorOf(const RepairFinancialCorrectionInputs& inputs) {
         try {
             buildRepairFinancialCorrection(*store, inputs);
@@ -311,16 +325,7 @@ TEST_F(RepairFinancialCorrectionTest, PartStockUnderQuantityIsCorrectedUnderThat
 }
 
 TEST_F(RepairFinancialCorrectionTest, ClientBalanceAndClubCashback) {
-    seedIssuedPaidRepair();
-    seedRow("clients", kRepairClient,
-            Json::object({{"id", kRepairClient}, {"balance", 0}, {"bonus_balance", 5}, {"club_card", "да"}}));
-    RepairFinancialCorrectionInputs inputs = correctionTo(800);
-    inputs.paidAmount = Money::fromRoubles(800);
-    inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(1000)}};
-    inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", Money::fromRoubles(800)}};
-    inputs.adjustmentMethod = "client_balance";
-    buildRepairFinancialCorrection(*store, inputs);
-    const Json client = payloadOf("clients", kRepairClient);
+    const Json client = clubClientAfterACorrectionOntoTheBalance(5);
     EXPECT_EQ(client.at("balance"), 200);
     // No earlier cashback is known: the bonus balance stays, flagged.
     EXPECT_EQ(client.at("bonus_balance"), 5);
@@ -330,6 +335,20 @@ TEST_F(RepairFinancialCorrectionTest, ClientBalanceAndClubCashback) {
                             "SELECT count(*) FROM next_entity_cache WHERE json_extract(payload_json, "
                             "'$.entity_type') = 'repair_refund'"),
               "0");
+}
+
+// With the issue's cashback known, the bonus balance moves by the new
+// cashback less it, to the kopeck: 50,10 + (80 - 100,20) is 29,90.
+TEST_F(RepairFinancialCorrectionTest, AKnownCashbackMovesTheBonusBalanceByTheDifference) {
+    seedRow("business_operations", "6a000000-0000-4000-8000-000000000003",
+            Json::object({{"id", "6a000000-0000-4000-8000-000000000003"},
+                          {"kind", "repair_issue"},
+                          {"repair_id", kRepairId},
+                          {"result_json", Json::object({{"repair_id", kRepairId}, {"cashback", 100.2}}).dump()}}));
+    const Json client = clubClientAfterACorrectionOntoTheBalance(50.1);
+    EXPECT_EQ(client.at("balance"), 200);
+    EXPECT_EQ(client.at("bonus_balance").dump(), "29.9");
+    EXPECT_EQ(client.at("bonus_balance_reconciliation_required"), false);
 }
 
 TEST_F(RepairFinancialCorrectionTest, NegativeCachedBalanceBlocksTheCorrection) {

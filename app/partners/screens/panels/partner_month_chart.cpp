@@ -2,7 +2,7 @@
 
 #include "core/base/russian_count.h"
 #include "core/base/text.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "partners/model/partner_fleet_rules.h"
 #include "partners/model/partner_text_formats.h"
 #include "partners/screens/panels/partner_stats_blocks.h"
@@ -156,7 +156,8 @@ PartnerMonthChart::PartnerMonthChart(std::vector<Json> months, bool partnerView,
     const std::vector<QColor> colours = chartSeriesColours();
     for (std::size_t i = 0; i < 3; ++i)
         wrap->addWidget(new ChartLegendEntry(colours[i], QString::fromStdString(labels[i])));
-    auto* top = new QLabel(QString::fromStdString("верхняя линия — " + formatRublesExact(scale.top)));
+    auto* top =
+        new QLabel(QString::fromStdString("верхняя линия — " + formatRublesExact(Money::fromRoubles(scale.top))));
     top->setObjectName(QStringLiteral("partner_month_chart_top"));
     top->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(currentAppColors().textMuted.name()));
     wrap->addWidget(top);

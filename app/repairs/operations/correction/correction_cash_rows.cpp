@@ -7,7 +7,7 @@
 #include "core/json/lenient_values.h"
 #include "core/records/kept_shift_payments.h"
 #include "core/records/money_value.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/build_income_cache_row.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/load_live_child_rows.h"
@@ -74,8 +74,8 @@ bool isReplacedPaymentRow(const Json& payload) {
         return true;
     }
     return entityType == "repair_financial_reclassification" &&
-           isSameMoney(toDoubleLenient(payload.value("original_amount", Json())),
-                       toDoubleLenient(payload.value("final_amount", Json())));
+           Money::fromRoubles(toDoubleLenient(payload.value("original_amount", Json()))) ==
+               Money::fromRoubles(toDoubleLenient(payload.value("final_amount", Json())));
 }
 
 }  // namespace

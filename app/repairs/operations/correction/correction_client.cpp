@@ -5,7 +5,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/records/money_value.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/payload_member.h"
@@ -81,8 +81,10 @@ std::optional<double> ledgerCashback(SqliteDatabase& tx, const std::string& repa
     const Json& snapshot = matches.begin()->second;
     const std::optional<double> value =
         finiteValue(snapshot.value(snapshot.at("__correction").get<bool>() ? "cashback_after" : "amount", Json()));
-    if (!value || moneyToKopecks(*value) < 0) return std::nullopt;
-    return roundMoney2(*value);
+    if (!value) return std::nullopt;
+    const Money amount = Money::fromRoubles(*value);
+    if (amount.isNegative()) return std::nullopt;
+    return amount.roubles();
 }
 
 }  // namespace
@@ -105,12 +107,12 @@ std::optional<double> resolveRepairCashback(SqliteDatabase& tx, const std::strin
         if (kind.empty()) kind = cashbackText(result, "kind");
         if (kind == "repair_financial_correction") {
             const std::optional<double> value = finiteValue(result.value("cashback_after", Json()));
-            if (!value || moneyToKopecks(*value) < 0) continue;
+            if (!value || Money::fromRoubles(*value).isNegative()) continue;
             const std::int64_t revision = toIntLenient(result.value("revision", Json()), 0);
             if (!pick || revision >= pick->first) pick = std::make_pair(revision, *value);
         } else if (kind == "repair_issue" && !issue) {
             const std::optional<double> value = finiteValue(result.value("cashback", Json()));
-            if (value && moneyToKopecks(*value) >= 0) issue = roundMoney2(*value);
+            if (value && !Money::fromRoubles(*value).isNegative()) issue = Money::fromRoubles(*value).roubles();
         }
     }
     if (pick) return pick->second;
@@ -145,16 +147,16 @@ void applyCorrectionToClient(EntityCacheStore& cache, SqliteDatabase& tx, const 
     const std::optional<double> current = resolveRepairCashback(tx, c.repairId);
     const double target =
         correctionTargetCashback(c.services, hasClubCard(payload.value("club_card", Json())), paymentStatus);
-    const double bonusChange = current ? roundMoney2(target - *current) : 0;
+    const Money bonusChange = current ? Money::fromRoubles(target - *current) : Money();
     const double bonus = toDoubleLenient(payload.value("bonus_balance", Json()));
     if (!std::isfinite(bonus)) {
         throw StateError(
             "Локальный бонусный баланс клиента повреждён. Синхронизируйте карточку клиента и повторите корректировку.");
     }
-    if (!balanceMoves && moneyToKopecks(bonusChange) == 0 && current) return;
+    if (!balanceMoves && bonusChange.isZero() && current) return;
     const std::int64_t revision = maxRevision(*row, payload) + 1;
     payload["balance"] = newBalance.isNegative() ? Json(0.0) : moneyJsonReal(newBalance);
-    payload["bonus_balance"] = roundMoney2(bonus + bonusChange);
+    payload["bonus_balance"] = moneyJsonReal(Money::fromRoubles(bonus) + bonusChange);
     payload["bonus_balance_reconciliation_required"] = !current.has_value();
     payload["bonus_balance_reconciliation_operation_id"] = current ? Json() : Json(c.operationId);
     payload["updated_at"] = c.at;

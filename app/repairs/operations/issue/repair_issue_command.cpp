@@ -3,7 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/canonical_json.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
 #include "rentals/operations/scope/rental_command_scope.h"
 #include "rentals/operations/store/decode_entity_payload.h"
@@ -30,14 +30,14 @@ RepairPaymentSplit splitEntries(const std::optional<RepairPaymentSplit>& split) 
     RepairPaymentSplit entries;
     if (!split) return entries;
     for (const auto& [word, amount] : *split) {
-        const double rounded = roundMoney2(amount);
-        if (!(rounded > 0)) continue;
+        const Money rounded = Money::fromRoubles(amount);
+        if (!rounded.isPositive()) continue;
         const std::string key = toLowerText(trimText(word));
         const auto same = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == key; });
         if (same != entries.end()) {
-            same->second = rounded;
+            same->second = rounded.roubles();
         } else {
-            entries.emplace_back(key, rounded);
+            entries.emplace_back(key, rounded.roubles());
         }
     }
     return entries;
@@ -57,7 +57,7 @@ Json commandOf(const RepairIssueCommand& c, const RepairRecord& repair, std::int
     command["payment_method"] = nullOr(c.paymentCode);
     if (!c.split.empty()) {
         Json split = Json::object();
-        for (const auto& [method, amount] : c.split) split[method] = formatMoneyTwoDecimals(amount);
+        for (const auto& [method, amount] : c.split) split[method] = formatMoneyTwoDecimals(Money::fromRoubles(amount));
         command["payment_split"] = split;
     }
     command["payment_status"] = c.paymentStatus;

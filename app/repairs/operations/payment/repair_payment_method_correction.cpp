@@ -45,7 +45,7 @@ bool isUntouchedRepair(const Json& repair) {
     for (const char* key : {"reopened_at", "closed_at", "issued_at", "completed_at"}) {
         if (!trimText(payloadMemberText(repair, key)).empty()) return false;
     }
-    return !isPositiveMoney(toDoubleLenient(repair.value("paid_amount", Json())));
+    return !Money::fromRoubles(toDoubleLenient(repair.value("paid_amount", Json()))).isPositive();
 }
 
 std::string correctionMethodLabel(const std::string& method) {

@@ -6,7 +6,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/store/require_server_uuid.h"
 #include "repairs/operations/correction/repair_financial_correction.h"
@@ -60,7 +60,7 @@ struct SaveRepairPlan {
     std::vector<std::string> queued;
 };
 
-bool saveRepairAbove(double x) { return isPositiveMoney(x); }
+bool saveRepairAbove(double x) { return Money::fromRoubles(x).isPositive(); }
 bool saveRepairAbove(Money x) { return x.isPositive(); }
 
 std::string saveRepairServerId(const std::optional<std::string>& text) {
