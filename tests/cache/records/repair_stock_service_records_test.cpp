@@ -91,7 +91,7 @@ TEST(RepairStockServiceRecordsTest, ServiceRow) {
     const ServiceRecord s = serviceRecordFromRow(
         Json{{"id", 5}, {"name", "Настройка"}, {"price", "450,5"}, {"labor_minutes", "30"}, {"local_ref", "srv:x"}});
     EXPECT_EQ(s.name, "Настройка");
-    EXPECT_EQ(s.price, 450.5);
+    EXPECT_EQ(s.price, Money::fromKopecks(45050));
     EXPECT_EQ(s.labor_minutes, 30);
     EXPECT_EQ(s.local_ref, "srv:x");
     EXPECT_EQ(s.created_at, std::nullopt);

@@ -25,7 +25,8 @@ struct EditorFixture {
     bool administrator = false;
 
     EditorFixture() {
-        services = {ServiceRecord{4, "Настройка", 1000}, ServiceRecord{9, "Смазка цепи", 500}};
+        services = {ServiceRecord{4, "Настройка", Money::fromKopecks(100000)},
+                    ServiceRecord{9, "Смазка цепи", Money::fromKopecks(50000)}};
         PartStockRecord camera{};
         camera.id = 21;
         camera.name = "Камера 26";

@@ -75,7 +75,7 @@ protected:
     ServiceRecord service(const char* id, const char* name, double price) const {
         ServiceRecord record;
         record.name = name;
-        record.price = price;
+        record.price = Money::fromRoubles(price);
         record.local_ref = id;
         return record;
     }

@@ -481,7 +481,7 @@ TEST_F(SaveRepairFromEditorTest, TheLegacyModeStoresOnePendingRepairAndItsCreate
     ServiceRecord tune;
     tune.id = 5;
     tune.name = "Правка колеса";
-    tune.price = 300;
+    tune.price = Money::fromKopecks(30000);
     PartStockRecord tube;
     tube.id = 9;
     tube.name = "Камера 26";

@@ -101,7 +101,7 @@ LegacyCacheRow legacyServiceCacheRow(const ServiceRecord& s) {
     Json c = Json::object();
     c["id"] = s.id;
     c["name"] = s.name;
-    c["price"] = s.price;
+    c["price"] = moneyJsonReal(s.price);
     c["description"] = s.description;
     c["category"] = s.category;
     c["labor_minutes"] = s.labor_minutes;

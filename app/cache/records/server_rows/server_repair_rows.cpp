@@ -63,7 +63,7 @@ ServiceRecord parseServiceRow(const Json& row) {
     ServiceRecord s;
     s.id = toIntLenient(rowValue(row, "id"), 0);
     s.name = rowText(row, "name");
-    s.price = rowAmount(row, "price");
+    s.price = rowMoney(row, "price");
     s.description = rowText(row, "description");
     s.category = rowText(row, "category");
     s.labor_minutes = toIntLenient(rowValueOr(row, "labor_minutes", "laborMinutes"), 0);

@@ -132,7 +132,7 @@ Money servicesCostOf(const RepairEditorModel& model, const RepairQuantities& qua
     Money sum;
     for (const ServiceRecord& service : model.services) {
         const auto it = quantities.find(service.id);
-        if (it != quantities.end()) sum += Money::fromRoubles(service.price).times(it->second);
+        if (it != quantities.end()) sum += service.price.times(it->second);
     }
     return sum;
 }

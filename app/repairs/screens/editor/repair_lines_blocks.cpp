@@ -122,8 +122,8 @@ std::string repairServiceLineTitle(const ServiceRecord& service, std::int64_t co
 }
 
 std::string repairServiceLineSubtitle(const ServiceRecord& service, std::int64_t count) {
-    return categoryLabelOrNone(service) + " · " + formatRublesExact(service.price * static_cast<double>(count)) +
-           " · " + formatLabourDuration(count * serviceLaborMinutes(service));
+    return categoryLabelOrNone(service) + " · " + formatRublesExact(service.price.times(count)) + " · " +
+           formatLabourDuration(count * serviceLaborMinutes(service));
 }
 
 std::string repairPartLineTitle(const PartStockRecord& part, std::int64_t count) {
@@ -144,7 +144,7 @@ std::string repairServicesSummary(const std::vector<ServiceRecord>& catalog, con
         const std::int64_t n = repairLinesCount(counts, service.id);
         if (n <= 0) continue;
         anyChosen = true;
-        sum += Money::fromRoubles(service.price).times(n);
+        sum += service.price.times(n);
         minutes += n * serviceLaborMinutes(service);
     }
     if (!anyChosen) return "Услуги не выбраны";

@@ -225,7 +225,7 @@ Money repairCatalogueServicesAmount(const RepairRecord& repair, const RepairCata
     Money sum;
     for (const std::int64_t id : ids) {
         const auto found = prices.services.find(id);
-        if (found != prices.services.end()) sum += Money::fromRoubles(found->second);
+        if (found != prices.services.end()) sum += found->second;
     }
     return sum;
 }

@@ -225,13 +225,13 @@ TEST_F(SeededPartsAndServicesTest, ServiceListInCatalogOrder) {
     ASSERT_EQ(services.size(), 3u);
     EXPECT_EQ(services[0].local_ref, "svc-inspection");
     EXPECT_EQ(services[0].labor_minutes, 13);
-    EXPECT_EQ(services[0].price, 500.0);
+    EXPECT_EQ(services[0].price, Money::fromKopecks(50000));
     EXPECT_EQ(services[0].id, entityNumber("svc-inspection"));
     EXPECT_EQ(services[1].local_ref, "svc-chain");
-    EXPECT_EQ(services[1].price, 700.5);
+    EXPECT_EQ(services[1].price, Money::fromKopecks(70050));
     EXPECT_EQ(services[1].labor_minutes, 30);
     EXPECT_EQ(services[2].local_ref, "svc-tyre");
-    EXPECT_EQ(services[2].price, 300.0);
+    EXPECT_EQ(services[2].price, Money::fromKopecks(30000));
     EXPECT_EQ(services[2].local_state, "");
 }
 

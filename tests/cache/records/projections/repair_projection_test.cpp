@@ -25,7 +25,7 @@ ServiceRecord service(std::int64_t id, std::string name, double price) {
     ServiceRecord s;
     s.id = id;
     s.name = std::move(name);
-    s.price = price;
+    s.price = Money::fromRoubles(price);
     return s;
 }
 

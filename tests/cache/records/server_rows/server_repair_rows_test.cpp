@@ -92,7 +92,7 @@ TEST(ServerRepairRowsTest, ServiceRow) {
     const ServiceRecord s =
         parseServiceRow({{"id", "8"}, {"name", "Осмотр"}, {"price", "450,5"}, {"category", 5}, {"local_ref", "svc-1"}});
     EXPECT_EQ(s.id, 8);
-    EXPECT_EQ(s.price, 450.5);
+    EXPECT_EQ(s.price, Money::fromKopecks(45050));
     EXPECT_EQ(s.category, "5");
     EXPECT_EQ(s.local_ref, "svc-1");
     EXPECT_EQ(s.created_at, std::nullopt);
