@@ -53,7 +53,7 @@ Json partsCsvRows(const std::vector<PartStockRecord>& parts) {
         Json::array({Json::array({"id", "name", "sku", "category", "point", "quantity", "purchase", "selling"})});
     for (const PartStockRecord& part : parts)
         rows.push_back(Json::array({part.id, part.name, part.sku, part.category, part.point_name, part.quantity,
-                                    part.purchase_price, part.selling_price}));
+                                    moneyJsonReal(part.purchase_price), moneyJsonReal(part.selling_price)}));
     return rows;
 }
 

@@ -78,8 +78,8 @@ TEST(RepairStockServiceRecordsTest, PartStockRow) {
     const PartStockRecord q = partStockRecordFromRow(
         Json{{"id", 2}, {"quantity", "3"}, {"selling_price", "120,5"}, {"purchase_price", 80}, {"point_id", 6}});
     EXPECT_EQ(q.quantity, 3);
-    EXPECT_EQ(q.selling_price, 120.5);
-    EXPECT_EQ(q.purchase_price, 80.0);
+    EXPECT_EQ(q.selling_price, Money::fromKopecks(12050));
+    EXPECT_EQ(q.purchase_price, Money::fromKopecks(8000));
     EXPECT_EQ(q.point_id, 6);
     EXPECT_EQ(partStockRecordFromRow(Json{{"id", 2}, {"quantity", "много"}}).quantity, 0);
 

@@ -90,7 +90,7 @@ TEST_F(CollectRepairLinesTest, SelectionGivesOneLinePerServiceAndChosenParts) {
     PartStockRecord part;
     part.id = 3;
     part.local_ref = kPartA;
-    part.selling_price = 120;
+    part.selling_price = Money::fromKopecks(12000);
     PartStockRecord unchosen = part;
     unchosen.id = 4;
     selection.offeredParts = {part, unchosen};

@@ -485,7 +485,7 @@ TEST_F(SaveRepairFromEditorTest, TheLegacyModeStoresOnePendingRepairAndItsCreate
     PartStockRecord tube;
     tube.id = 9;
     tube.name = "Камера 26";
-    tube.selling_price = 450;
+    tube.selling_price = Money::fromKopecks(45000);
     tube.quantity = 3;
     shell->services = {tune};
     shell->parts = {tube};

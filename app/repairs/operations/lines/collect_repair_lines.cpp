@@ -96,7 +96,7 @@ RepairLineSet collectRepairLinesForSave(SqliteDatabase& db, const RepairLineSele
                 requireServerUuid(std::optional<std::string>(lineIdFor(partLineIds, partId)), "repair part line");
             lines.parts.push_back(
                 RepairPartLine{lineId, partId, static_cast<double>(chosen->second),
-                               requireNonNegativeMoneyAmount(Json(part.selling_price), "part price")});
+                               requireNonNegativeMoneyAmount(moneyJsonReal(part.selling_price), "part price")});
         }
     } else {
         for (const Json& row : partRows) {

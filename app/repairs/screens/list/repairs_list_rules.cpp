@@ -213,7 +213,7 @@ Money repairCataloguePartsAmount(const RepairRecord& repair, const RepairCatalog
     Money sum;
     forEachPositiveRepairId(repair.parts_ids, [&](std::int64_t id) {
         const auto found = prices.parts.find(id);
-        if (found != prices.parts.end()) sum += Money::fromRoubles(found->second);
+        if (found != prices.parts.end()) sum += found->second;
     });
     return sum;
 }

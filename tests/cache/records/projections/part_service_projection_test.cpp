@@ -93,8 +93,8 @@ TEST(PartStockProjectionTest, CompletenessScore) {
     part.name = "Цепь";
     part.sku = " ";
     part.quantity = -1;
-    part.purchase_price = -5;
-    part.selling_price = 0.01;
+    part.purchase_price = Money::fromKopecks(-500);
+    part.selling_price = Money::fromKopecks(1);
     EXPECT_EQ(partCompletenessScore(part), 3);
 }
 
@@ -198,7 +198,7 @@ TEST_F(SeededPartsAndServicesTest, PartListMergesAppliesOverridesAndHidesEmptyNa
     const PartStockRecord& chain = parts.at("part-chain-new");
     EXPECT_EQ(chain.id, entityNumber("part-chain-new"));
     EXPECT_EQ(chain.quantity, 4);
-    EXPECT_EQ(chain.selling_price, 1200.0);
+    EXPECT_EQ(chain.selling_price, Money::fromKopecks(120000));
     EXPECT_EQ(chain.point_id, entityNumber("pt-center"));
     EXPECT_EQ(chain.point_name, "Центр");
     EXPECT_EQ(chain.local_state, "");

@@ -110,8 +110,8 @@ TEST(ServerRepairRowsTest, PartRowRoundsItsNumbers) {
     for (const auto& [value, pointId] : points) {
         EXPECT_EQ(parsePartStockRow({{"point_id", value}}).point_id, pointId) << value.dump();
     }
-    EXPECT_EQ(parsePartStockRow({{"price", 350}}).selling_price, 350.0);
-    EXPECT_EQ(parsePartStockRow({{"price", 350}, {"selling_price", "400"}}).selling_price, 400.0);
+    EXPECT_EQ(parsePartStockRow({{"price", 350}}).selling_price, Money::fromKopecks(35000));
+    EXPECT_EQ(parsePartStockRow({{"price", 350}, {"selling_price", "400"}}).selling_price, Money::fromKopecks(40000));
     const PartStockRecord p = parsePartStockRow({{"id", "12,5"}, {"stock_revision", "3"}, {"local_state", "pending"}});
     EXPECT_EQ(p.id, 13);
     EXPECT_EQ(p.stock_revision, 3);
