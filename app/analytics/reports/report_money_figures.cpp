@@ -333,7 +333,7 @@ std::map<std::int64_t, Money> partPricesById(const std::vector<PartStockRecord>&
     std::map<std::int64_t, Money> prices;
     for (const PartStockRecord& part : parts) {
         if (positiveOnly && part.id <= 0) continue;
-        prices[part.id] = Money::fromRoubles(part.selling_price);
+        prices[part.id] = part.selling_price;
     }
     return prices;
 }

@@ -113,7 +113,7 @@ PartStockRecord decodePartRow(const Json& row, const std::string& pointName) {
     PartStockRecord part;
     part.id = intCellAt(row, 0);
     part.quantity = intCellAt(row, 1);
-    part.selling_price = doubleCellAt(row, 2);
+    part.selling_price = Money::fromRoubles(doubleCellAt(row, 2));
     part.point_name = pointName;
     return part;
 }
@@ -585,8 +585,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.shop_bike_sales = sumRecords(keepRecords(manualIncomes, isShopBikeSale), amountOf);
     snapshot.parts_total = static_cast<std::int64_t>(parts.size());
     snapshot.parts_low = countRecords(parts, isLowStockPart);
-    snapshot.parts_retail_value =
-        sumRecords(parts, [](const PartStockRecord& part) { return multiplyMoney(part.selling_price, part.quantity); });
+    snapshot.parts_retail_value = sumRecords(
+        parts, [](const PartStockRecord& part) { return multiplyMoney(part.selling_price.roubles(), part.quantity); });
     snapshot.income_total = rentalRevenue + repairPaid + sumRecords(heldRepairIncomes, amountOf) +
                             sumRecords(givenBackOnRepairs, amountOf) + sumRecords(manualIncomes, amountOf) +
                             Money::fromRoubles(deposits.forfeited);

@@ -97,7 +97,9 @@ Json repairReportRow(const RepairRecord& repair) {
                         optionalTextCell(repair.local_repair_id), repair.local_state});
 }
 
-Json partReportRow(const PartStockRecord& part) { return Json::array({part.id, part.quantity, part.selling_price}); }
+Json partReportRow(const PartStockRecord& part) {
+    return Json::array({part.id, part.quantity, moneyJsonReal(part.selling_price)});
+}
 
 Json employeeReportRow(const EmployeeRecord& employee) {
     return Json::array(

@@ -18,8 +18,8 @@ PartStockRecord partStockRecordFromRow(const Json& row) {
     p.point_id = coerceRowIntegerOrNullLenient(rowValue(row, "point_id"));
     p.point_name = strictRowText(row, "point_name");
     p.quantity = toIntLenient(rowValue(row, "quantity"), 0);
-    p.purchase_price = toDoubleLenient(rowValue(row, "purchase_price"));
-    p.selling_price = toDoubleLenient(rowValue(row, "selling_price"));
+    p.purchase_price = rowMoney(row, "purchase_price");
+    p.selling_price = rowMoney(row, "selling_price");
     p.description = strictRowText(row, "description");
     p.created_at = strictRowTextOrNull(row, "created_at");
     p.local_ref = strictRowTextOrNull(row, "local_ref");

@@ -2,6 +2,7 @@
 // A spare part with its stock at one point.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "core/text/typed_decimal.h"
 
 #include <cstdint>
@@ -18,8 +19,8 @@ struct PartStockRecord {
     std::optional<std::int64_t> point_id;
     std::string point_name;
     std::int64_t quantity = 0;
-    double purchase_price = 0;
-    double selling_price = 0;
+    Money purchase_price;
+    Money selling_price;
     std::string description;
     std::optional<std::string> created_at;
     std::optional<std::string> local_ref;

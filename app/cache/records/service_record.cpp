@@ -13,7 +13,7 @@ ServiceRecord serviceRecordFromRow(const Json& row) {
     s.name = strictRowText(row, "name");
     // Read by the amount rule, as labor_minutes is read leniently: one odd
     // price must not make the whole catalogue unreadable.
-    s.price = toDoubleLenient(rowValue(row, "price"));
+    s.price = rowMoney(row, "price");
     s.description = strictRowText(row, "description");
     s.category = strictRowText(row, "category");
     s.labor_minutes = toIntLenient(rowValue(row, "labor_minutes"), 0);

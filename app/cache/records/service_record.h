@@ -2,6 +2,7 @@
 // One entry of the service catalogue.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +13,7 @@ namespace nurv {
 struct ServiceRecord {
     std::int64_t id = 0;
     std::string name;
-    double price = 0;
+    Money price;
     std::string description;
     std::string category;
     std::int64_t labor_minutes = 0;

@@ -48,7 +48,7 @@ std::vector<PartStockRecord> accessoryOfferFilters(const std::vector<PartStockRe
     std::map<std::pair<std::optional<std::int64_t>, std::string>, bool> atPoint;
     for (const PartStockRecord& item : items) {
         if (isNewBikeShopItem(item)) continue;
-        if (item.quantity <= 0 || !(item.selling_price > 0)) continue;
+        if (item.quantity <= 0 || !item.selling_price.isPositive()) continue;
         const auto key = std::make_pair(item.point_id, item.point_name);
         auto known = atPoint.find(key);
         if (known == atPoint.end()) known = atPoint.emplace(key, atSelectedPoint(item, scope)).first;
@@ -79,7 +79,7 @@ bool isCartItemSellable(const AccessoryCart& cart, const std::vector<PartStockRe
         if (pointName && *pointName != name) return false;
         pointName = name;
         if (isNewBikeShopItem(*item)) return false;
-        if (!(item->selling_price > 0) || quantity <= 0 || item->quantity < quantity) return false;
+        if (!item->selling_price.isPositive() || quantity <= 0 || item->quantity < quantity) return false;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "cache/records/projections/inventory_category_labels.h"
 #include "core/base/text.h"
+#include "core/records/money_value.h"
 
 namespace nurv {
 
@@ -42,7 +43,8 @@ Json inventoryCsvRows(const std::vector<InventoryItemRecord>& items) {
 Json servicesCsvRows(const std::vector<ServiceRecord>& services) {
     Json rows = Json::array({Json::array({"id", "name", "category", "price", "description"})});
     for (const ServiceRecord& service : services)
-        rows.push_back(Json::array({service.id, service.name, service.category, service.price, service.description}));
+        rows.push_back(Json::array(
+            {service.id, service.name, service.category, moneyJsonReal(service.price), service.description}));
     return rows;
 }
 
@@ -51,7 +53,7 @@ Json partsCsvRows(const std::vector<PartStockRecord>& parts) {
         Json::array({Json::array({"id", "name", "sku", "category", "point", "quantity", "purchase", "selling"})});
     for (const PartStockRecord& part : parts)
         rows.push_back(Json::array({part.id, part.name, part.sku, part.category, part.point_name, part.quantity,
-                                    part.purchase_price, part.selling_price}));
+                                    moneyJsonReal(part.purchase_price), moneyJsonReal(part.selling_price)}));
     return rows;
 }
 

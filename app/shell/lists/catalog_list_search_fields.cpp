@@ -31,12 +31,12 @@ std::string serviceEntryId(const ServiceRecord& service) {
 
 std::vector<std::optional<std::string>> serviceCatalogSearchFields(const ServiceRecord& service) {
     return {service.name, service.category, categoryLabelOrNone(service), service.description,
-            priceWithoutDecimals(exactMoneyOf(service.price))};
+            priceWithoutDecimals(service.price)};
 }
 
 std::vector<std::optional<std::string>> servicePickerSearchFields(const ServiceRecord& service) {
     return {service.name, service.description, service.category, categoryLabelOrNone(service),
-            priceWithoutDecimals(exactMoneyOf(service.price))};
+            priceWithoutDecimals(service.price)};
 }
 
 }  // namespace nurv

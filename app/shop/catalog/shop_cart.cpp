@@ -51,8 +51,7 @@ std::vector<PartStockRecord> shopCartParts(const AccessoryCart& cart, const std:
 
 Money shopCartTotal(const AccessoryCart& cart, const std::vector<PartStockRecord>& parts) {
     Money total;
-    for (const PartStockRecord& part : shopCartParts(cart, parts))
-        total += Money::fromRoubles(part.selling_price).times(cart.at(part.id));
+    for (const PartStockRecord& part : shopCartParts(cart, parts)) total += part.selling_price.times(cart.at(part.id));
     return total;
 }
 

@@ -62,13 +62,13 @@ std::string shopProductCategory(const ShopProduct& product) {
 }
 
 Money shopProductPrice(const ShopProduct& product) {
-    if (product.part) return Money::fromRoubles(product.part->selling_price);
+    if (product.part) return product.part->selling_price;
     return product.usedBike ? Money::fromRoubles(product.usedBike->price) : Money();
 }
 
 bool shopProductHasPrice(const ShopProduct& product) {
     // The stored price as it stands: any part of a kopeck above 0 is a price.
-    if (product.part) return product.part->selling_price > 0;
+    if (product.part) return product.part->selling_price.isPositive();
     return product.usedBike && product.usedBike->price > 0;
 }
 

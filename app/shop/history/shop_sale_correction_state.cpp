@@ -131,8 +131,7 @@ void recomputeShopSaleCorrectionTotal(ShopSaleCorrectionState& state) {
     for (const std::string& id : ids) {
         const auto found = state.partsById.find(id);
         if (found == state.partsById.end()) continue;
-        delta += Money::fromRoubles(found->second.selling_price)
-                     .times(currentCorrectionQuantity(state, id) - soldQuantity(state, id));
+        delta += found->second.selling_price.times(currentCorrectionQuantity(state, id) - soldQuantity(state, id));
     }
     state.amountField = twoDecimals(std::max(state.sale.bonusAmount, state.sale.totalAmount + delta));
 }

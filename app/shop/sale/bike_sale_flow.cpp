@@ -36,7 +36,7 @@ BikeLine usedBikeLine(const InventoryItemRecord& bike, Money price) {
 
 BikeLine newBikeLine(const PartStockRecord& bike) {
     return {"Магазин: новый велосипед", "Продажа нового велосипеда: " + bike.name + ". Бонус сотрудника 5%.",
-            Money::fromRoubles(bike.selling_price), "Продан новый велосипед: "};
+            bike.selling_price, "Продан новый велосипед: "};
 }
 
 std::string soldText(const BikeLine& line, const std::string& bikeName, Money accessoriesTotal) {
@@ -230,8 +230,8 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellNewShopBike(ShopSaleHost* host, 
         change.deviceId = host->legacyDeviceId();
         change.name = newBike.name;
         change.point = legacyRecordPoint(host, newBike.point_id, newBike.point_name, sale.point);
-        change.purchasePrice = Money::fromRoubles(newBike.purchase_price);
-        change.sellingPrice = Money::fromRoubles(newBike.selling_price);
+        change.purchasePrice = newBike.purchase_price;
+        change.sellingPrice = newBike.selling_price;
         change.quantity = std::max<std::int64_t>(0, newBike.quantity - 1);
         change.part = newBike;
         change.sku = newBike.sku;

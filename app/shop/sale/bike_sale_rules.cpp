@@ -62,7 +62,8 @@ BikeSaleView buildBikeSaleView(BikeSaleDialogState& state) {
     for (const PartStockRecord& item : state.parts) {
         if (!isShopItemAtSelectedPoint(item, state.point, state.scope)) continue;
         if (hasNewBikeInStock(item)) view.newBikes.push_back(item);
-        if (!isNewBikeShopItem(item) && item.quantity > 0 && item.selling_price > 0) view.extras.push_back(item);
+        if (!isNewBikeShopItem(item) && item.quantity > 0 && item.selling_price.isPositive())
+            view.extras.push_back(item);
     }
     for (const InventoryItemRecord& bike : state.bikes) {
         if (isSellableUsedBike(bike) && isBikeAtSelectedPoint(bike, state.point)) view.usedBikes.push_back(bike);
@@ -88,7 +89,7 @@ BikeSaleView buildBikeSaleView(BikeSaleDialogState& state) {
 
     const bool newMode = state.kind == "new";
     if (newMode) {
-        view.price = state.newBike ? Money::fromRoubles(state.newBike->selling_price) : Money();
+        view.price = state.newBike ? state.newBike->selling_price : Money();
     } else {
         view.priceRefusal = bikeSalePriceRefusal(state);
         if (!view.priceRefusal) view.price = *readTypedAmount(state.priceText);
@@ -96,8 +97,7 @@ BikeSaleView buildBikeSaleView(BikeSaleDialogState& state) {
     view.lines = buildQuickSaleLines(state.quantities, view.extras);
     view.extrasTotal = sumQuickSaleLines(view.lines);
     for (const QuickSaleLine& line : view.lines) {
-        if (isAccessorySaleLine(line))
-            view.bonusEligible += Money::fromRoubles(line.item.selling_price).times(line.quantity);
+        if (isAccessorySaleLine(line)) view.bonusEligible += line.item.selling_price.times(line.quantity);
     }
     view.debt = state.client ? state.client->debt_balance : Money();
     view.bonusLimit = std::min(state.client ? state.client->bonus_balance : Money(), view.bonusEligible);

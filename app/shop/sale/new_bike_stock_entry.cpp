@@ -93,8 +93,8 @@ QCoro::Task<void> saveNewShopBike(ShopSaleHost* host, SaveShopPartCard saveShopP
             part.category = kNewBikesStockCategory;
             part.point_id = point->id;
             part.point_name = point->name;
-            part.purchase_price = purchasePrice.roubles();
-            part.selling_price = sellingPrice.roubles();
+            part.purchase_price = purchasePrice;
+            part.selling_price = sellingPrice;
             part.local_ref = partId;
             stageStockReceipt(*host->operations(), "Остаток внесён при создании карточки магазина.",
                               {StockLineSelection{part, quantity}}, host->clock().now(), randomUuidV4Text(), *point,

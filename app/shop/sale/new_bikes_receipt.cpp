@@ -92,8 +92,8 @@ QCoro::Task<bool> receiveNewBikesIntoStock(ShopSaleHost* host, std::map<std::str
                 change.deviceId = host->legacyDeviceId();
                 change.name = line.part.name;
                 change.point = points[i];
-                change.purchasePrice = Money::fromRoubles(line.part.purchase_price);
-                change.sellingPrice = Money::fromRoubles(line.part.selling_price);
+                change.purchasePrice = line.part.purchase_price;
+                change.sellingPrice = line.part.selling_price;
                 change.quantity = line.part.quantity + line.quantity;
                 change.part = line.part;
                 change.sku = line.part.sku;

@@ -118,8 +118,7 @@ QuickSaleView buildQuickSaleView(QuickShopSaleState& state) {
     view.lines = buildQuickSaleLines(state.quantities, available);
     view.goodsTotal = sumQuickSaleLines(view.lines);
     for (const QuickSaleLine& line : view.lines) {
-        if (isAccessorySaleLine(line))
-            view.accessoriesTotal += Money::fromRoubles(line.item.selling_price).times(line.quantity);
+        if (isAccessorySaleLine(line)) view.accessoriesTotal += line.item.selling_price.times(line.quantity);
     }
     const Money balance = state.client ? state.client->bonus_balance : Money();
     view.bonusLimit = std::min(balance, view.accessoriesTotal);

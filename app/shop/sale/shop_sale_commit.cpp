@@ -59,8 +59,8 @@ void writeLegacyShopSale(ShopSaleHost* host, const std::vector<QuickSaleLine>& l
             change.deviceId = deviceId;
             change.name = line.item.name;
             change.point = legacyRecordPoint(host, line.item.point_id, line.item.point_name, point);
-            change.purchasePrice = Money::fromRoubles(line.item.purchase_price);
-            change.sellingPrice = Money::fromRoubles(line.item.selling_price);
+            change.purchasePrice = line.item.purchase_price;
+            change.sellingPrice = line.item.selling_price;
             change.quantity = line.item.quantity - line.quantity;
             change.part = line.item;
             change.sku = line.item.sku;
@@ -97,7 +97,7 @@ std::string shopSaleComment(const std::vector<QuickSaleLine>& lines, const std::
 
 Money sumQuickSaleLines(const std::vector<QuickSaleLine>& lines) {
     Money total;
-    for (const QuickSaleLine& line : lines) total += Money::fromRoubles(line.item.selling_price).times(line.quantity);
+    for (const QuickSaleLine& line : lines) total += line.item.selling_price.times(line.quantity);
     return total;
 }
 
@@ -152,7 +152,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellShopGoods(ShopSaleHost* host, st
     std::vector<SaleStockLine> stockLines;
     for (const QuickSaleLine& line : lines) {
         const bool accessory = isAccessoryShopItem(line.item);
-        if (accessory) eligible += line.item.selling_price * static_cast<double>(line.quantity);
+        if (accessory) eligible += line.item.selling_price.roubles() * static_cast<double>(line.quantity);
         stockLines.push_back(SaleStockLine{line.item, line.quantity, accessory});
     }
     double bonusApplied = 0;

@@ -76,7 +76,7 @@ QWidget* buildBikeSaleAccessoryRow(BikeSaleDialogState& state, const PartStockRe
     detail->setStyleSheet(QStringLiteral("color: %1;").arg(shopRgba(currentAppColors().textSecondary)));
     texts->addWidget(detail);
     line->addLayout(texts, 1);
-    line->addWidget(new QLabel(saleRubles(Money::fromRoubles(item.selling_price)), row));
+    line->addWidget(new QLabel(saleRubles(item.selling_price), row));
     auto* minus = makeAppIconButton(QStringLiteral("−"), QStringLiteral("Уменьшить"),
                                     QStringLiteral("bike-sale-extra-decrease:") + id, AppButtonLook::outlined, row);
     minus->setEnabled(!busy && q > 0);

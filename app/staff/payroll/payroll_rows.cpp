@@ -289,7 +289,7 @@ void refreshPartCatalogueCaches(PayrollComputationCache& cache, const PayrollLis
         std::vector<std::string> keys;
         for (const PartStockRecord& part : *cache.catalogueHeld) {
             cache.catalogueByNameLength.push_back(&part);
-            cache.sellingPriceById[part.id] += Money::fromRoubles(part.selling_price);
+            cache.sellingPriceById[part.id] += part.selling_price;
             const std::string sku = compactKey(part.sku);
             if (codePointCount(sku) >= 3) keys.push_back(sku);
             const std::string name = compactKey(part.name);

@@ -56,8 +56,8 @@ void createPartStockLegacy(MainDatabase& database, const Clock& clock, const Leg
     if (fields.at("point_id").is_number_integer()) row.point_id = fields.at("point_id").get<std::int64_t>();
     row.point_name = fields.at("point_name").get<std::string>();
     row.quantity = change.quantity;
-    row.purchase_price = change.purchasePrice.roubles();
-    row.selling_price = change.sellingPrice.roubles();
+    row.purchase_price = change.purchasePrice;
+    row.selling_price = change.sellingPrice;
     row.created_at = now;
     row.local_ref = fields.at("local_ref").get<std::string>();
     row.local_state = "pending_create";

@@ -147,7 +147,7 @@ TEST_F(ReportAggregationTest, PaidRepairRevenueSplitsByTheExplicitAmountsElseByT
     byIds.parts_ids = "5, 5";
     PartStockRecord part;
     part.id = 5;
-    part.selling_price = 400;
+    part.selling_price = Money::fromKopecks(40000);
     EXPECT_EQ(splitPaidRepairRevenue({byIds}, {part}).service, 2200);
     EXPECT_EQ(splitPaidRepairRevenue({byIds}, {part}).parts, 800);
     // No parts and no explicit split: all is service.
@@ -233,7 +233,7 @@ TEST(HeldRepairMoneySplit, APrepaymentFollowsItsRepairsShares) {
     cancelled.status = "cancelled";
     PartStockRecord part;
     part.id = 5;
-    part.selling_price = 250;
+    part.selling_price = Money::fromKopecks(25000);
     const auto held = [](double amount, const char* repair) {
         CashIncomeRecord row;
         row.amount = amount;

@@ -8,7 +8,8 @@
 // Recorded again where a record's money became Money: a stored amount is
 // read to the kopeck once, so the inexact sum 0.1 + 0.2 reads back as 0.3
 // where the doubles kept 0.30000000000000004 (the report map's figures, the
-// booking rows' total and prepayment).
+// booking rows' total and prepayment, the service row's price, the part
+// rows' prices).
 
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "cache/lists/cash_drawer_snapshot_store.h"

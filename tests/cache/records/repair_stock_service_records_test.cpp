@@ -78,8 +78,8 @@ TEST(RepairStockServiceRecordsTest, PartStockRow) {
     const PartStockRecord q = partStockRecordFromRow(
         Json{{"id", 2}, {"quantity", "3"}, {"selling_price", "120,5"}, {"purchase_price", 80}, {"point_id", 6}});
     EXPECT_EQ(q.quantity, 3);
-    EXPECT_EQ(q.selling_price, 120.5);
-    EXPECT_EQ(q.purchase_price, 80.0);
+    EXPECT_EQ(q.selling_price, Money::fromKopecks(12050));
+    EXPECT_EQ(q.purchase_price, Money::fromKopecks(8000));
     EXPECT_EQ(q.point_id, 6);
     EXPECT_EQ(partStockRecordFromRow(Json{{"id", 2}, {"quantity", "много"}}).quantity, 0);
 
@@ -91,7 +91,7 @@ TEST(RepairStockServiceRecordsTest, ServiceRow) {
     const ServiceRecord s = serviceRecordFromRow(
         Json{{"id", 5}, {"name", "Настройка"}, {"price", "450,5"}, {"labor_minutes", "30"}, {"local_ref", "srv:x"}});
     EXPECT_EQ(s.name, "Настройка");
-    EXPECT_EQ(s.price, 450.5);
+    EXPECT_EQ(s.price, Money::fromKopecks(45050));
     EXPECT_EQ(s.labor_minutes, 30);
     EXPECT_EQ(s.local_ref, "srv:x");
     EXPECT_EQ(s.created_at, std::nullopt);

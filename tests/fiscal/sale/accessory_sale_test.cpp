@@ -17,7 +17,7 @@ PartStockRecord stockItem(std::int64_t id, const std::string& name, std::int64_t
     item.id = id;
     item.name = name;
     item.quantity = quantity;
-    item.selling_price = price;
+    item.selling_price = Money::fromRoubles(price);
     item.point_name = point;
     return item;
 }

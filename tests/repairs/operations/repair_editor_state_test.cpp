@@ -25,17 +25,18 @@ struct EditorFixture {
     bool administrator = false;
 
     EditorFixture() {
-        services = {ServiceRecord{4, "Настройка", 1000}, ServiceRecord{9, "Смазка цепи", 500}};
+        services = {ServiceRecord{4, "Настройка", Money::fromKopecks(100000)},
+                    ServiceRecord{9, "Смазка цепи", Money::fromKopecks(50000)}};
         PartStockRecord camera{};
         camera.id = 21;
         camera.name = "Камера 26";
-        camera.selling_price = 600;
+        camera.selling_price = Money::fromKopecks(60000);
         camera.quantity = 2;
         camera.point_name = "Центр";
         PartStockRecord axle = camera;
         axle.id = 22;
         axle.name = "Ось";
-        axle.selling_price = 300;
+        axle.selling_price = Money::fromKopecks(30000);
         PartStockRecord short_name = camera;
         short_name.id = 23;
         short_name.name = "Ку";

@@ -78,7 +78,7 @@ protected:
     ServiceRecord service(const char* id, const char* name, double price) const {
         ServiceRecord record;
         record.name = name;
-        record.price = price;
+        record.price = Money::fromRoubles(price);
         record.local_ref = id;
         return record;
     }
@@ -93,7 +93,7 @@ TEST_F(CollectRepairLinesTest, SelectionGivesOneLinePerServiceAndChosenParts) {
     PartStockRecord part;
     part.id = 3;
     part.local_ref = kPartA;
-    part.selling_price = 120;
+    part.selling_price = Money::fromKopecks(12000);
     PartStockRecord unchosen = part;
     unchosen.id = 4;
     selection.offeredParts = {part, unchosen};

@@ -481,11 +481,11 @@ TEST_F(SaveRepairFromEditorTest, TheLegacyModeStoresOnePendingRepairAndItsCreate
     ServiceRecord tune;
     tune.id = 5;
     tune.name = "Правка колеса";
-    tune.price = 300;
+    tune.price = Money::fromKopecks(30000);
     PartStockRecord tube;
     tube.id = 9;
     tube.name = "Камера 26";
-    tube.selling_price = 450;
+    tube.selling_price = Money::fromKopecks(45000);
     tube.quantity = 3;
     shell->services = {tune};
     shell->parts = {tube};

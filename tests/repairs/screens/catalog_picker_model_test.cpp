@@ -17,7 +17,7 @@ std::vector<ServiceRecord> pickerServices(int n) {
         ServiceRecord s;
         s.id = i;
         s.name = "Услуга " + std::string(i < 10 ? "0" : "") + std::to_string(i);
-        s.price = 100.0 * i;
+        s.price = Money::fromKopecks(10000).times(i);
         s.category = i % 2 == 0 ? "Колёса" : "";
         s.labor_minutes = 30;
         services.push_back(s);
@@ -135,7 +135,7 @@ TEST(RepairEditorBlocks, LineTitlesSummariesAndDurations) {
     ServiceRecord service;
     service.id = 3;
     service.name = "Настройка";
-    service.price = 1000;
+    service.price = Money::fromKopecks(100000);
     service.labor_minutes = 45;
     EXPECT_EQ(repairServiceLineTitle(service, 1), "Настройка");
     EXPECT_EQ(repairServiceLineTitle(service, 2), "2 x Настройка");

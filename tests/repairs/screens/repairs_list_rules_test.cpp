@@ -218,9 +218,10 @@ TEST_F(RepairsListRulesTest, HeaderTapsAndQuickFilters) {
 }
 
 TEST_F(RepairsListRulesTest, ServicesAndPartsAmounts) {
-    prices = repairCataloguePrices({ServiceRecord{3, "Настройка", 500}, ServiceRecord{5, "Смазка", 250}},
+    prices = repairCataloguePrices({ServiceRecord{3, "Настройка", Money::fromKopecks(50000)},
+                                    ServiceRecord{5, "Смазка", Money::fromKopecks(25000)}},
                                    {PartStockRecord{7, "Камера"}});
-    prices.parts[7] = 200;
+    prices.parts[7] = Money::fromKopecks(20000);
     struct Case {
         const char* what;
         double labour;

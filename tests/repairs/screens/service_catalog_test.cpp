@@ -18,7 +18,7 @@ ServiceRecord serviceOf(std::int64_t id, const std::string& name, double price, 
     ServiceRecord service;
     service.id = id;
     service.name = name;
-    service.price = price;
+    service.price = Money::fromRoubles(price);
     service.category = category;
     return service;
 }
@@ -138,10 +138,10 @@ TEST(ServiceCard, RulesOfTheRecord) {
     EXPECT_FALSE(isUuidText("5b1d00000000400080000000000000aa"));
     ServiceRecord priced = serviceOf(1, "Сборка", 1499.5);
     EXPECT_EQ(serviceCardFieldsOf(priced).price, "1\u00a0499,50");
-    priced.price = 99.99;
+    priced.price = Money::fromKopecks(9999);
     priced.labor_minutes = 20;
     EXPECT_EQ(serviceCardFieldsOf(priced).price, "99,99");
-    priced.price = 1500;
+    priced.price = Money::fromKopecks(150000);
     EXPECT_EQ(serviceCardFieldsOf(priced).price, "1\u00a0500");
     EXPECT_EQ(serviceCardFieldsOf(priced).laborMinutes, "20");
     ServiceCardFields empty;

@@ -186,7 +186,7 @@ TEST(RepairsTypedMoneyFieldsTest, TheServiceCardShowsAStoredPriceInTheFieldForm)
     ServiceRecord service;
     service.id = 7;
     service.name = "Сборка";
-    service.price = 1299.5;
+    service.price = Money::fromKopecks(129950);
     auto fields = std::make_shared<ServiceCardFields>(serviceCardFieldsOf(service));
     ServiceCardDialogInputs inputs;
     inputs.fields = fields;

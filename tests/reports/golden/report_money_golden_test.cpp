@@ -9,6 +9,7 @@
 // Money: the inexact sum 0.1 + 0.2 is read to the kopeck where it enters
 // them, so their own lines show 0.3 (and 0.6 for twice it) where the doubles
 // showed 0.30000000000000004 (0.6000000000000001); nothing else changed.
+// Again once a part's prices held Money: the request's part row gives 0.3.
 
 #include "analytics/reports/report_snapshot_request.h"
 #include "cache/lists/report_snapshot.h"
@@ -49,7 +50,7 @@ ReportSourceLists listsWith(double amount) {
     lists.repairs.push_back(repair);
     PartStockRecord part;
     part.id = 3;
-    part.selling_price = amount;
+    part.selling_price = Money::fromRoubles(amount);
     lists.parts.push_back(part);
     EmployeeRecord employee;
     employee.id = 4;

@@ -123,7 +123,7 @@ TEST(CatalogListSearchFieldsTest, ServiceLabelsAndIds) {
     ServiceRecord service;
     service.name = "  Замена  Ёлки ";
     service.category = "  ";
-    service.price = 1499.6;
+    service.price = Money::fromKopecks(149960);
     EXPECT_EQ(categoryLabelOrNone(service), "Без категории");
     EXPECT_EQ(serviceEntryId(service), "service-name:замена елки");
     service.local_ref = " srv-1 ";

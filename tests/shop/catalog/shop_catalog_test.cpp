@@ -24,7 +24,7 @@ PartStockRecord part(std::int64_t id, std::string name, std::string category, st
     p.name = std::move(name);
     p.category = std::move(category);
     p.quantity = quantity;
-    p.selling_price = price;
+    p.selling_price = Money::fromRoubles(price);
     p.point_name = std::move(point);
     p.sku = std::move(sku);
     p.local_ref = "00000000-0000-4000-8000-0000000000" + std::to_string(10 + id);

@@ -24,7 +24,7 @@ PartStockRecord stockPart(std::int64_t id, std::string name, std::string sku, st
     part.sku = std::move(sku);
     part.category = std::move(category);
     part.quantity = quantity;
-    part.selling_price = price;
+    part.selling_price = Money::fromRoubles(price);
     return part;
 }
 

@@ -21,7 +21,7 @@ PartStockRecord item(const std::string& name, const std::string& category = "", 
     p.name = name;
     p.category = category;
     p.quantity = quantity;
-    p.selling_price = price;
+    p.selling_price = Money::fromRoubles(price);
     return p;
 }
 

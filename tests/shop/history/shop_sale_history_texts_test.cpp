@@ -27,7 +27,7 @@ PartStockRecord stock(std::int64_t id, std::string name, const char* ref, double
     p.id = id;
     p.name = std::move(name);
     p.local_ref = ref;
-    p.selling_price = price;
+    p.selling_price = Money::fromRoubles(price);
     p.quantity = quantity;
     p.point_name = std::move(point);
     p.category = "Аксессуары";

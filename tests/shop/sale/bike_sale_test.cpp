@@ -57,11 +57,12 @@ public:
         for (const PartStockRecord& part : host->partList) {
             if (!accessories.contains(part.id)) continue;
             lines.push_back({part, accessories.at(part.id)});
-            eligible += part.selling_price * accessories.at(part.id);
+            eligible += part.selling_price.roubles() * accessories.at(part.id);
         }
         // The price the dialog's view reads from the field (none read: 0).
         const std::optional<double> typed = readTypedMoney(session->priceText);
-        const double price = session->kind == "new" ? session->newBike->selling_price : (typed ? *typed : 0.0);
+        const double price =
+            session->kind == "new" ? session->newBike->selling_price.roubles() : (typed ? *typed : 0.0);
         co_await submitBikeSaleDialog(session, lines, eligible, Money::fromRoubles(price));
         dialogError = session->error;
         priceRefusalTold = session->priceRefusalTold;

@@ -52,7 +52,7 @@ TEST_F(ShopSaleDeliveryTest, ASaleToADebtorReachesTheServerBeforeTheDebtPaymentT
     bell.local_ref = kDeliveryBell;
     bell.name = "Звонок";
     bell.quantity = 3;
-    bell.selling_price = 300;
+    bell.selling_price = Money::fromKopecks(30000);
     bell.category = "Аксессуары";
     bell.point_id = 1;
     bell.point_name = "Набережная";

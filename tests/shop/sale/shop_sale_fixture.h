@@ -25,7 +25,7 @@ inline PartStockRecord shopPart(std::int64_t id, const std::string& ref, const s
     part.local_ref = ref;
     part.name = name;
     part.quantity = quantity;
-    part.selling_price = price;
+    part.selling_price = Money::fromRoubles(price);
     part.category = category;
     part.point_id = 1;
     part.point_name = "Набережная";

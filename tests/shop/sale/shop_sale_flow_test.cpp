@@ -63,7 +63,7 @@ public:
             const std::vector<QuickSaleLine> lines = linesOf(session->quantities);
             double eligible = 0;
             for (const QuickSaleLine& line : lines) {
-                if (line.item.category == "Аксессуары") eligible += line.item.selling_price * line.quantity;
+                if (line.item.category == "Аксессуары") eligible += line.item.selling_price.roubles() * line.quantity;
             }
             co_await submitShopSaleDialog(session, lines, sumQuickSaleLines(lines), eligible);
             dialogErrors.push_back(session->error);
@@ -258,7 +258,7 @@ TEST_F(ShopSaleFlowTest, CommitEdgeCases) {
         EXPECT_EQ(std::string(error.what()), "Продажа невозможна: \"Фляга\" — остаток 5, требуется 0.");
     }
     PartStockRecord free = host->partList[0];
-    free.selling_price = 0;
+    free.selling_price = Money::fromKopecks(0);
     EXPECT_FALSE(runTask(sellShopGoods(host.get(), {{free, 1}}, "r", employee, "Наличные", point, options)));
 
     // A club-card owner with 300 of bonus, accessories for 500 in a total of
@@ -282,7 +282,7 @@ TEST_F(ShopSaleFlowTest, TheMoneyLineAfterABonusIsTheExactDifference) {
     options.client = client;
     options.bonus = 0.2;
     PartStockRecord cheap = host->partList[0];
-    cheap.selling_price = 1.1;
+    cheap.selling_price = Money::fromKopecks(110);
     runTask(sellShopGoods(host.get(), {{cheap, 1}}, "r", employee, "Наличные", point, options));
     EXPECT_EQ(sqlite3Output(file(),
                             "SELECT json_extract(payload_json, '$.cash_entries[0].amount') = 0.9 FROM "
@@ -314,7 +314,7 @@ public:
             db().execute(
                 "INSERT INTO parts_cache (id, name, category, point_id, point_name, quantity, selling_price, "
                 "local_ref, cached_at) VALUES (?, ?, ?, 1, 'Набережная', ?, ?, NULL, '')",
-                {part.id, part.name, part.category, part.quantity, part.selling_price});
+                {part.id, part.name, part.category, part.quantity, part.selling_price.roubles()});
         }
     }
     std::string legacyState() {

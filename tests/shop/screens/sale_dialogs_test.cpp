@@ -62,7 +62,7 @@ PartStockRecord part(std::int64_t id, const char* ref, const char* name, std::in
     p.name = name;
     p.sku = sku;
     p.quantity = quantity;
-    p.selling_price = price;
+    p.selling_price = Money::fromRoubles(price);
     p.category = category;
     p.point_id = 1;
     p.point_name = "Набережная";

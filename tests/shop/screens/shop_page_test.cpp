@@ -40,7 +40,7 @@ PartStockRecord good(std::int64_t id, std::string name, std::int64_t quantity, d
     p.name = std::move(name);
     p.category = "Аксессуары";
     p.quantity = quantity;
-    p.selling_price = price;
+    p.selling_price = Money::fromRoubles(price);
     p.point_name = std::move(point);
     p.local_ref = "99999999-0000-4000-8000-0000000000" + std::to_string(10 + id);
     return p;

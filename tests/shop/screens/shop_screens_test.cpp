@@ -44,7 +44,7 @@ PartStockRecord stockPart(std::int64_t id, std::string name, std::string categor
     part.name = std::move(name);
     part.category = std::move(category);
     part.quantity = quantity;
-    part.selling_price = price;
+    part.selling_price = Money::fromRoubles(price);
     part.sku = std::move(sku);
     part.point_name = std::move(point);
     return part;

@@ -186,11 +186,11 @@ TEST_F(PayrollRowsTest, RepairTextNamesCataloguePartsWithTheirCount) {
     PartStockRecord tube;
     tube.id = 11;
     tube.name = "Камера 26";
-    tube.selling_price = 300;
+    tube.selling_price = Money::fromKopecks(30000);
     PartStockRecord chain;
     chain.id = 12;
     chain.name = "Цепь KMC";
-    chain.selling_price = 900;
+    chain.selling_price = Money::fromKopecks(90000);
     inputs.partCatalogue = listOfRows<PartStockRecord>({tube, chain});
     struct Case {
         const char* description;
@@ -219,7 +219,7 @@ TEST_F(PayrollRowsTest, APartsCountFromARepairsTextOrIdListStopsAtTheLineBound) 
     PartStockRecord tube;
     tube.id = 11;
     tube.name = "Камера 26";
-    tube.selling_price = 1;
+    tube.selling_price = Money::fromKopecks(100);
     inputs.partCatalogue = listOfRows<PartStockRecord>({tube});
     refreshPartCatalogueCaches(cache, inputs.partCatalogue, nullptr);
     struct Case {

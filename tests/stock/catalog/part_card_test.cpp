@@ -28,8 +28,8 @@ TEST(PartCardInputsTest, APartFillsTheCardWithItsExactPrices) {
     PartStockRecord part = partNamed("Покрышка 26");
     part.sku = "K-26";
     part.quantity = 4;
-    part.purchase_price = 149.6;
-    part.selling_price = 299.4;
+    part.purchase_price = Money::fromKopecks(14960);
+    part.selling_price = Money::fromKopecks(29940);
     const PartCardInputs inputs = partCardInputsOf(part, RentalPoint{1, "Центр", std::string(kPoint)});
     EXPECT_EQ(inputs.purchasePrice, "149,60");
     EXPECT_EQ(inputs.sellingPrice, "299,40");

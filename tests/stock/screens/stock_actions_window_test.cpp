@@ -280,8 +280,8 @@ TEST_F(StockActionsWindowTest, ACardWithStockKeepsItsPointAndItsQuantity) {
 TEST_F(StockActionsWindowTest, ThePartCardsPriceFieldsShowTheFieldFormAndReadBackUnchanged) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     PartStockRecord part = loadedPart(kChainPart);
-    part.purchase_price = 149.6;
-    part.selling_price = 1299.5;
+    part.purchase_price = Money::fromKopecks(14960);
+    part.selling_price = Money::fromKopecks(129950);
     static_cast<void>(editPartCard(actions(), context(), part));
     ASSERT_TRUE(runUntil([this] { return newestInEditor<SparePartEditor>(QString()); }));
     EXPECT_EQ(shownActionDialog()->windowTitle(), QStringLiteral("Редактирование запчасти"));

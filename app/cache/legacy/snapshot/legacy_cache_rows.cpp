@@ -89,8 +89,8 @@ LegacyCacheRow legacyPartCacheRow(const PartStockRecord& p) {
     c["point_id"] = orNull(p.point_id);
     c["point_name"] = p.point_name;
     c["quantity"] = p.quantity;
-    c["purchase_price"] = p.purchase_price;
-    c["selling_price"] = p.selling_price;
+    c["purchase_price"] = moneyJsonReal(p.purchase_price);
+    c["selling_price"] = moneyJsonReal(p.selling_price);
     c["created_at"] = orNull(p.created_at);
     c["local_ref"] = orNull(p.local_ref);
     c["local_state"] = p.local_state;
@@ -101,7 +101,7 @@ LegacyCacheRow legacyServiceCacheRow(const ServiceRecord& s) {
     Json c = Json::object();
     c["id"] = s.id;
     c["name"] = s.name;
-    c["price"] = s.price;
+    c["price"] = moneyJsonReal(s.price);
     c["description"] = s.description;
     c["category"] = s.category;
     c["labor_minutes"] = s.labor_minutes;

@@ -1,6 +1,7 @@
 #include "cache/records/projections/part_stock_projection.h"
 
 #include "cache/records/values/payload_values.h"
+#include "cache/records/values/row_value_rules.h"
 #include "core/base/text.h"
 #include "core/base/value_text_form.h"
 #include "core/json/lenient_values.h"
@@ -70,8 +71,8 @@ PartStockRecord projectPartFields(const CachedEntityRecord& row, PayloadFields& 
 
     const Json& qty = fields[kPartQty];
     part.quantity = readRoundedWholeNumber(qty.is_null() ? fields[kPartQuantity] : qty);
-    part.purchase_price = toDoubleLenient(fields[kPartPurchasePrice]);
-    part.selling_price = toDoubleLenient(fields[kPartPrice]);
+    part.purchase_price = lenientMoneyOf(fields[kPartPurchasePrice]);
+    part.selling_price = lenientMoneyOf(fields[kPartPrice]);
     part.description = fields.takeText(kPartDescription);
     part.created_at = fields.takeOptionalText(kPartCreatedAt);
     part.stock_revision = readRoundedWholeNumber(fields[kPartStockRevision]);
@@ -144,8 +145,8 @@ int partCompletenessScore(const PartStockRecord& part) {
         if (!isBlank(*text)) ++score;
     }
     if (part.quantity != 0) ++score;
-    if (part.purchase_price > 0) ++score;
-    if (part.selling_price > 0) ++score;
+    if (part.purchase_price.isPositive()) ++score;
+    if (part.selling_price.isPositive()) ++score;
     return score;
 }
 

@@ -164,7 +164,7 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
         const std::int64_t entries = std::min(qty, kMaxRepairLineEntries);
         for (std::int64_t i = 0; i < entries; ++i) tally.partIds.push_back(std::to_string(part->id));
         partLabels.push_back(std::to_string(qty) + " x " + part->name);
-        if (!price.isPositive()) price = Money::fromRoubles(part->selling_price);
+        if (!price.isPositive()) price = part->selling_price;
         partsSum = heldSum(partsSum, heldLineMoney(price, static_cast<double>(qty)));
     }
 

@@ -1,6 +1,7 @@
 #include "cache/records/projections/service_projection.h"
 
 #include "cache/records/values/payload_values.h"
+#include "cache/records/values/row_value_rules.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 
@@ -14,7 +15,7 @@ ServiceRecord projectServiceRecord(const CachedEntityRecord& row) {
     service.name = payloadText(row, "name");
     service.description = payloadText(row, "description");
     service.category = payloadText(row, "category");
-    service.price = toDoubleLenient(payloadValue(row, "price"));
+    service.price = lenientMoneyOf(payloadValue(row, "price"));
     service.labor_minutes = readRoundedWholeNumber(payloadValue(row, "labor_minutes"));
     service.created_at = payloadOptionalText(row, "created_at");
     return service;

@@ -63,7 +63,7 @@ ServiceRecord parseServiceRow(const Json& row) {
     ServiceRecord s;
     s.id = toIntLenient(rowValue(row, "id"), 0);
     s.name = rowText(row, "name");
-    s.price = rowAmount(row, "price");
+    s.price = rowMoney(row, "price");
     s.description = rowText(row, "description");
     s.category = rowText(row, "category");
     s.labor_minutes = toIntLenient(rowValueOr(row, "labor_minutes", "laborMinutes"), 0);
@@ -82,8 +82,8 @@ PartStockRecord parsePartStockRow(const Json& row) {
     p.point_id = coerceRowIntegerRoundedOrNull(rowValue(row, "point_id"));
     p.point_name = rowText(row, "point_name");
     p.quantity = coerceRowIntegerRounded(rowValue(row, "quantity"));
-    p.purchase_price = rowAmount(row, "purchase_price");
-    p.selling_price = toDoubleLenient(rowValueOr(row, "selling_price", "price"));
+    p.purchase_price = rowMoney(row, "purchase_price");
+    p.selling_price = lenientMoneyOf(rowValueOr(row, "selling_price", "price"));
     p.description = rowText(row, "description");
     p.created_at = rowTextOrNull(row, "created_at");
     p.local_ref = rowTextOrNull(row, "local_ref");

@@ -369,7 +369,7 @@ void applyShopSaleCorrection(BusinessOperationStore& store, const ShopSaleCorrec
             // Both at most the bound: the sum cannot overflow.
             found->quantity += line.quantity;
             if (found->quantity > kMaxStockQuantity) throw StateError(kStockQuantityTooLargeText);
-            found->unitPrice = Money::fromRoubles(line.part.selling_price);
+            found->unitPrice = line.part.selling_price;
             found->name = line.part.name;
             found->expectedStockRevision = line.part.stock_revision;
         }

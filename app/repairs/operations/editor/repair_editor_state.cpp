@@ -123,7 +123,7 @@ Money partsCostOf(const RepairEditorModel& model, const RepairQuantities& quanti
     Money sum;
     for (const PartStockRecord& part : editorPartsCatalog(model)) {
         const auto it = quantities.find(part.id);
-        if (it != quantities.end()) sum += Money::fromRoubles(part.selling_price).times(it->second);
+        if (it != quantities.end()) sum += part.selling_price.times(it->second);
     }
     return sum;
 }
@@ -132,7 +132,7 @@ Money servicesCostOf(const RepairEditorModel& model, const RepairQuantities& qua
     Money sum;
     for (const ServiceRecord& service : model.services) {
         const auto it = quantities.find(service.id);
-        if (it != quantities.end()) sum += Money::fromRoubles(service.price).times(it->second);
+        if (it != quantities.end()) sum += service.price.times(it->second);
     }
     return sum;
 }

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/russian_phone.h"
 #include "core/words/word_key.h"
 #include "rentals/operations/store/decode_entity_payload.h"
@@ -67,7 +68,7 @@ RepairLineSet collectRepairLinesForSave(SqliteDatabase& db, const RepairLineSele
                 requireServerUuid(std::optional<std::string>(lineIdFor(serviceLineIds, id)), "repair service line");
             lines.services.push_back(
                 RepairServiceLine{lineId, id, trimText(record->name), static_cast<double>(count),
-                                  requireNonNegativeMoneyAmount(Json(record->price), "service price")});
+                                  requireNonNegativeMoneyAmount(moneyJsonReal(record->price), "service price")});
         }
     } else {
         for (const Json& row : serviceRows) {
@@ -95,7 +96,7 @@ RepairLineSet collectRepairLinesForSave(SqliteDatabase& db, const RepairLineSele
                 requireServerUuid(std::optional<std::string>(lineIdFor(partLineIds, partId)), "repair part line");
             lines.parts.push_back(
                 RepairPartLine{lineId, partId, static_cast<double>(chosen->second),
-                               requireNonNegativeMoneyAmount(Json(part.selling_price), "part price")});
+                               requireNonNegativeMoneyAmount(moneyJsonReal(part.selling_price), "part price")});
         }
     } else {
         for (const Json& row : partRows) {

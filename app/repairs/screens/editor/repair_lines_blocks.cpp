@@ -122,8 +122,8 @@ std::string repairServiceLineTitle(const ServiceRecord& service, std::int64_t co
 }
 
 std::string repairServiceLineSubtitle(const ServiceRecord& service, std::int64_t count) {
-    return categoryLabelOrNone(service) + " · " + formatRublesExact(service.price * static_cast<double>(count)) +
-           " · " + formatLabourDuration(count * serviceLaborMinutes(service));
+    return categoryLabelOrNone(service) + " · " + formatRublesExact(service.price.times(count)) + " · " +
+           formatLabourDuration(count * serviceLaborMinutes(service));
 }
 
 std::string repairPartLineTitle(const PartStockRecord& part, std::int64_t count) {
@@ -132,8 +132,8 @@ std::string repairPartLineTitle(const PartStockRecord& part, std::int64_t count)
 }
 
 std::string repairPartLineSubtitle(const PartStockRecord& part, std::int64_t count) {
-    return partDisplayCategory(part) + " · " + formatRublesExact(part.selling_price * static_cast<double>(count)) +
-           " · остаток " + std::to_string(part.quantity);
+    return partDisplayCategory(part) + " · " + formatRublesExact(part.selling_price.times(count)) + " · остаток " +
+           std::to_string(part.quantity);
 }
 
 std::string repairServicesSummary(const std::vector<ServiceRecord>& catalog, const RepairQuantities& counts) {
@@ -144,7 +144,7 @@ std::string repairServicesSummary(const std::vector<ServiceRecord>& catalog, con
         const std::int64_t n = repairLinesCount(counts, service.id);
         if (n <= 0) continue;
         anyChosen = true;
-        sum += Money::fromRoubles(service.price).times(n);
+        sum += service.price.times(n);
         minutes += n * serviceLaborMinutes(service);
     }
     if (!anyChosen) return "Услуги не выбраны";
@@ -160,7 +160,7 @@ std::string repairPartsSummary(const std::vector<PartStockRecord>& parts, const 
         const std::int64_t n = repairLinesCount(counts, part.id);
         if (n <= 0) continue;
         ++lines;
-        sum += Money::fromRoubles(part.selling_price).times(n);
+        sum += part.selling_price.times(n);
     }
     if (lines == 0) return "Запчасти не выбраны";
     return std::to_string(lines) + " поз. · " + formatRublesExact(sum);

@@ -213,7 +213,7 @@ Money repairCataloguePartsAmount(const RepairRecord& repair, const RepairCatalog
     Money sum;
     forEachPositiveRepairId(repair.parts_ids, [&](std::int64_t id) {
         const auto found = prices.parts.find(id);
-        if (found != prices.parts.end()) sum += Money::fromRoubles(found->second);
+        if (found != prices.parts.end()) sum += found->second;
     });
     return sum;
 }
@@ -225,7 +225,7 @@ Money repairCatalogueServicesAmount(const RepairRecord& repair, const RepairCata
     Money sum;
     for (const std::int64_t id : ids) {
         const auto found = prices.services.find(id);
-        if (found != prices.services.end()) sum += Money::fromRoubles(found->second);
+        if (found != prices.services.end()) sum += found->second;
     }
     return sum;
 }

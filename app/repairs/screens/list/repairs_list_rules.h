@@ -73,8 +73,8 @@ std::string repairServicesText(const RepairRecord& repair);
 
 // The catalogue prices by numeric id, made once per build of the list.
 struct RepairCataloguePrices {
-    std::unordered_map<std::int64_t, double> services;
-    std::unordered_map<std::int64_t, double> parts;
+    std::unordered_map<std::int64_t, Money> services;
+    std::unordered_map<std::int64_t, Money> parts;
 };
 RepairCataloguePrices repairCataloguePrices(const std::vector<ServiceRecord>& services,
                                             const std::vector<PartStockRecord>& parts);

@@ -158,7 +158,7 @@ void saveServiceLegacy(MainDatabase& database, const Clock& clock, const std::st
             ServiceRecord created;
             created.id = -serviceEpochMillis(clock);
             created.name = v.name;
-            created.price = v.price.roubles();
+            created.price = v.price;
             created.category = v.category;
             created.description = v.description;
             created.labor_minutes = v.laborMinutes;

@@ -181,8 +181,8 @@ QCoro::Task<void> savePartCardBody(std::shared_ptr<ShellStockActions> actions, P
         created.category = category;
         created.point_id = point->id;
         created.point_name = point->name;
-        created.purchase_price = purchasePrice.roubles();
-        created.selling_price = sellingPrice.roubles();
+        created.purchase_price = purchasePrice;
+        created.selling_price = sellingPrice;
         created.description = description;
         created.local_ref = partId;
         stageStockReceipt(actions->operations(), "Остаток внесён при создании карточки товара.",
@@ -314,8 +314,8 @@ QCoro::Task<void> executePartWriteOff(std::shared_ptr<ShellStockActions> actions
         change.deviceId = shell.legacyDeviceId;
         change.name = part.name;
         change.point = stockPoint;
-        change.purchasePrice = Money::fromRoubles(part.purchase_price);
-        change.sellingPrice = Money::fromRoubles(part.selling_price);
+        change.purchasePrice = part.purchase_price;
+        change.sellingPrice = part.selling_price;
         change.quantity = newQuantity;
         change.part = part;
         change.sku = part.sku;

@@ -114,8 +114,8 @@ DataListRow partRow(const PartsListScreen& screen, const PartStockRecord& part, 
     quantity.content.chip = chip;
     quantity.flex = 2;
     row.cells.push_back(quantity);
-    textCell(priceText(part.purchase_price), 2);
-    textCell(priceText(part.selling_price), 2);
+    textCell(priceText(part.purchase_price.roubles()), 2);
+    textCell(priceText(part.selling_price.roubles()), 2);
     row.onTap = [current, part] {
         if (const auto s = current(); s && !s->busy && s->onSelect) s->onSelect(part);
     };

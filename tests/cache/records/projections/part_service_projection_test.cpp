@@ -93,8 +93,8 @@ TEST(PartStockProjectionTest, CompletenessScore) {
     part.name = "Цепь";
     part.sku = " ";
     part.quantity = -1;
-    part.purchase_price = -5;
-    part.selling_price = 0.01;
+    part.purchase_price = Money::fromKopecks(-500);
+    part.selling_price = Money::fromKopecks(1);
     EXPECT_EQ(partCompletenessScore(part), 3);
 }
 
@@ -198,7 +198,7 @@ TEST_F(SeededPartsAndServicesTest, PartListMergesAppliesOverridesAndHidesEmptyNa
     const PartStockRecord& chain = parts.at("part-chain-new");
     EXPECT_EQ(chain.id, entityNumber("part-chain-new"));
     EXPECT_EQ(chain.quantity, 4);
-    EXPECT_EQ(chain.selling_price, 1200.0);
+    EXPECT_EQ(chain.selling_price, Money::fromKopecks(120000));
     EXPECT_EQ(chain.point_id, entityNumber("pt-center"));
     EXPECT_EQ(chain.point_name, "Центр");
     EXPECT_EQ(chain.local_state, "");
@@ -225,13 +225,13 @@ TEST_F(SeededPartsAndServicesTest, ServiceListInCatalogOrder) {
     ASSERT_EQ(services.size(), 3u);
     EXPECT_EQ(services[0].local_ref, "svc-inspection");
     EXPECT_EQ(services[0].labor_minutes, 13);
-    EXPECT_EQ(services[0].price, 500.0);
+    EXPECT_EQ(services[0].price, Money::fromKopecks(50000));
     EXPECT_EQ(services[0].id, entityNumber("svc-inspection"));
     EXPECT_EQ(services[1].local_ref, "svc-chain");
-    EXPECT_EQ(services[1].price, 700.5);
+    EXPECT_EQ(services[1].price, Money::fromKopecks(70050));
     EXPECT_EQ(services[1].labor_minutes, 30);
     EXPECT_EQ(services[2].local_ref, "svc-tyre");
-    EXPECT_EQ(services[2].price, 300.0);
+    EXPECT_EQ(services[2].price, Money::fromKopecks(30000));
     EXPECT_EQ(services[2].local_state, "");
 }
 

@@ -25,7 +25,7 @@ ServiceRecord service(std::int64_t id, std::string name, double price) {
     ServiceRecord s;
     s.id = id;
     s.name = std::move(name);
-    s.price = price;
+    s.price = Money::fromRoubles(price);
     return s;
 }
 
@@ -190,7 +190,7 @@ protected:
         PartStockRecord pads;
         pads.id = 77;
         pads.name = "Колодки";
-        pads.selling_price = 350;
+        pads.selling_price = Money::fromKopecks(35000);
         parts["part-pads"] = pads;
         servicesById["svc-brakes"] = service(31, "Тормоза", 900);
     }

@@ -51,7 +51,7 @@ TEST(ServerNumberBoundsTest, RepairLineQuantitiesAndPricesHoldTheirBounds) {
     PartStockRecord pads;
     pads.id = 77;
     pads.name = "Колодки";
-    pads.selling_price = 350;
+    pads.selling_price = Money::fromKopecks(35000);
     const CachedPartsMap parts{{"part-pads", pads}};
     ServiceRecord brakes;
     brakes.id = 31;

@@ -92,7 +92,7 @@ TEST(ServerRepairRowsTest, ServiceRow) {
     const ServiceRecord s =
         parseServiceRow({{"id", "8"}, {"name", "Осмотр"}, {"price", "450,5"}, {"category", 5}, {"local_ref", "svc-1"}});
     EXPECT_EQ(s.id, 8);
-    EXPECT_EQ(s.price, 450.5);
+    EXPECT_EQ(s.price, Money::fromKopecks(45050));
     EXPECT_EQ(s.category, "5");
     EXPECT_EQ(s.local_ref, "svc-1");
     EXPECT_EQ(s.created_at, std::nullopt);
@@ -110,8 +110,8 @@ TEST(ServerRepairRowsTest, PartRowRoundsItsNumbers) {
     for (const auto& [value, pointId] : points) {
         EXPECT_EQ(parsePartStockRow({{"point_id", value}}).point_id, pointId) << value.dump();
     }
-    EXPECT_EQ(parsePartStockRow({{"price", 350}}).selling_price, 350.0);
-    EXPECT_EQ(parsePartStockRow({{"price", 350}, {"selling_price", "400"}}).selling_price, 400.0);
+    EXPECT_EQ(parsePartStockRow({{"price", 350}}).selling_price, Money::fromKopecks(35000));
+    EXPECT_EQ(parsePartStockRow({{"price", 350}, {"selling_price", "400"}}).selling_price, Money::fromKopecks(40000));
     const PartStockRecord p = parsePartStockRow({{"id", "12,5"}, {"stock_revision", "3"}, {"local_state", "pending"}});
     EXPECT_EQ(p.id, 13);
     EXPECT_EQ(p.stock_revision, 3);

@@ -114,12 +114,12 @@ protected:
         PartStockRecord a;
         a.local_ref = kPartA;
         a.name = "Звонок";
-        a.selling_price = 300;
+        a.selling_price = Money::fromKopecks(30000);
         a.stock_revision = 3;
         PartStockRecord b;
         b.local_ref = kPartB;
         b.name = "Камера";
-        b.selling_price = 850;
+        b.selling_price = Money::fromKopecks(85000);
         b.stock_revision = 1;
         input.lines = {{a, 1}, {b, 2}};
         return input;
@@ -466,7 +466,7 @@ TEST_F(ShopSaleCorrectionTest, ThePayloadsAreTheRecordedOnesByteForByte) {
         db().execute("DELETE FROM next_outbox_events");
         seedSale();
         ShopSaleCorrectionInput changed = correction(false, amount + 1700, "cash");
-        changed.lines[0].part.selling_price = amount;
+        changed.lines[0].part.selling_price = Money::fromRoubles(amount);
         applyShopSaleCorrection(*operations, changed);
         payloads += "## " + shopSaleCancellationText(Money::fromRoubles(amount)) + "\n" +
                     testing::storedCashPayloads(db(), ids, "'cash_operations', 'clients'");

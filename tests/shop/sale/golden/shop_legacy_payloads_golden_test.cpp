@@ -48,7 +48,7 @@ protected:
     PartStockRecord legacyPart(std::int64_t id, const std::string& category, double price) {
         PartStockRecord part = shopPart(id, "", "Товар " + std::to_string(id), 3, price, category);
         part.local_ref.reset();
-        part.purchase_price = price;
+        part.purchase_price = Money::fromRoubles(price);
         part.sku = "SKU-" + std::to_string(id);
         db().execute(
             "INSERT INTO parts_cache (id, name, sku, category, point_id, point_name, quantity, purchase_price, "

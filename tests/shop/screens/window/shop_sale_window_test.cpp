@@ -65,7 +65,7 @@ protected:
         bottle.local_ref = kShopBottle;
         bottle.name = "Фляга Elite 750 мл";
         bottle.quantity = 4;
-        bottle.selling_price = 500;
+        bottle.selling_price = Money::fromKopecks(50000);
         bottle.category = "Аксессуары";
         bottle.point_id = 1;
         bottle.point_name = "Набережная";
