@@ -192,8 +192,10 @@ struct Fixture {
     }
 
     std::vector<nurv::RentalItemPriceLine> runningItems(int n) const {
-        return {nurv::RentalItemPriceLine{numbered("14141414", n), numbered("b5b5b5b5", n), nurv::Money::fromRoubles(500), {}, {}, {}},
-                nurv::RentalItemPriceLine{numbered("15151515", n), numbered("b6b6b6b6", n), nurv::Money::fromRoubles(500), {}, {}, {}}};
+        return {nurv::RentalItemPriceLine{
+                    numbered("14141414", n), numbered("b5b5b5b5", n), nurv::Money::fromRoubles(500), {}, {}, {}},
+                nurv::RentalItemPriceLine{
+                    numbered("15151515", n), numbered("b6b6b6b6", n), nurv::Money::fromRoubles(500), {}, {}, {}}};
     }
 
     // A new comment and a later planned end.
@@ -235,7 +237,8 @@ struct Fixture {
         in.operatorEmployee = employee;
         in.point = nurv::RentalPoint{1, "Набережная", std::string(kPoint)};
         in.reason = "Ошибка кассира";
-        in.items = {nurv::RentalItemState{numbered("13131313", n), numbered("b4b4b4b4", n), nurv::Money::fromRoubles(1000), "active", {}, {}}};
+        in.items = {nurv::RentalItemState{
+            numbered("13131313", n), numbered("b4b4b4b4", n), nurv::Money::fromRoubles(1000), "active", {}, {}}};
         in.totalAmount = nurv::Money::fromRoubles(1000);
         in.paidAmount = nurv::Money::fromRoubles(1000);
         in.currentComposition = {nurv::PaymentMethodAmount{"cash", nurv::Money::fromRoubles(1000)}};
@@ -256,8 +259,10 @@ struct Fixture {
         in.start = *nurv::Instant::parseIso8601("2026-06-01T10:00:00Z");
         in.plannedEnd = *nurv::Instant::parseIso8601("2026-06-01T11:00:00Z");
         in.occurredAt = in.start;
-        in.items = {nurv::RentalItemPriceLine{numbered("11111111", n), numbered("b1b1b1b1", n), nurv::Money::fromRoubles(500), 1, {}, {}},
-                    nurv::RentalItemPriceLine{numbered("12121212", n), numbered("b2b2b2b2", n), nurv::Money::fromRoubles(500), 1, {}, {}}};
+        in.items = {nurv::RentalItemPriceLine{
+                        numbered("11111111", n), numbered("b1b1b1b1", n), nurv::Money::fromRoubles(500), 1, {}, {}},
+                    nurv::RentalItemPriceLine{
+                        numbered("12121212", n), numbered("b2b2b2b2", n), nurv::Money::fromRoubles(500), 1, {}, {}}};
         in.cashEntries = {nurv::CashEntryDraft{std::nullopt, nurv::Money::fromRoubles(1000), "cash", "Rental", ""}};
         return in;
     }

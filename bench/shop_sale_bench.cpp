@@ -103,7 +103,8 @@ struct Fixture {
             stock.bonusEligible = true;
             in.stockLines.push_back(stock);
         }
-        in.incomeLines = {nurv::SaleIncomeLine{"Магазин: аксессуары", nurv::Money::fromRoubles(2500), "Продажа магазина."}};
+        in.incomeLines = {
+            nurv::SaleIncomeLine{"Магазин: аксессуары", nurv::Money::fromRoubles(2500), "Продажа магазина."}};
         return in;
     }
 };
