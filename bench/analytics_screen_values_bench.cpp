@@ -160,13 +160,13 @@ void screenValuesOurs(benchmark::State& state) {
     for (auto _ : state) {
         const std::vector<std::string> categories = nurv::analyticsCategoryList(s.bikes, std::nullopt, nullptr);
         const nurv::ExpenseCategoryTotals totals = nurv::computeExpenseCategoryTotals(s.expenses);
-        const double encashed = nurv::encashmentTotal(s.expenses);
+        const nurv::Money encashed = nurv::encashmentTotal(s.expenses);
         const nurv::AcquisitionCounts sources =
             nurv::countClientsByAcquisitionSource(s.clients, std::nullopt, kFrom, kTo);
         const std::optional<nurv::FleetLoad> load =
             nurv::computeFleetLoad(kFrom, kTo, static_cast<long long>(s.bikes.size()), s.rentals, now);
         benchmark::DoNotOptimize(categories.size() + totals.entries.size() + sources.size());
-        benchmark::DoNotOptimize(encashed + (load ? load->rented_hours : 0));
+        benchmark::DoNotOptimize(encashed.roubles() + (load ? load->rented_hours : 0));
     }
 }
 

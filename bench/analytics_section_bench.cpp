@@ -15,6 +15,7 @@
 #include "analytics/projection/analytics_sql_support.h"
 #include "analytics/projection/incremental_projection.h"
 #include "analytics/reports/report_snapshot_run.h"
+#include "analytics/screens/values/analytics_period_rows.h"
 #include "analytics/section/analytics_section_load.h"
 #include "analytics/section/projection_summary_query.h"
 #include "analytics/tasks/worker_tasks.h"
@@ -128,12 +129,20 @@ struct SeasonSection final : public nurv::AnalyticsSectionShell {
         return nurv::loadReportSnapshotForConsumer(engines, std::move(key), from, to, std::move(point), session,
                                                    reconcile, drawersToo);
     }
+    // The bench's device covers every point, as its drawer reader's scope.
+    bool serverDrawersReachable(const std::optional<nurv::RentalPoint>&) override { return true; }
     void applyRejectedServerStateForScope() override {}
     std::unique_ptr<nurv::EntityQueryMemo> newReadSession() override {
         return std::make_unique<nurv::EntityQueryMemo>(*store);
     }
     std::map<std::string, nurv::RentalPoint> mapRentalsToPoints(nurv::EntityQueryMemo* session) override {
         return nurv::mapRentalsToPoints(*reader, session);
+    }
+    std::optional<nurv::AnalyticsPeriodRows> readPeriodRows(std::optional<QDate> from, std::optional<QDate> to,
+                                                            const std::optional<nurv::RentalPoint>& point,
+                                                            nurv::EntityQueryMemo* session) override {
+        return nurv::readAnalyticsPeriodRows(*reader, point, nurv::analyticsDayStart(from), nurv::analyticsDayStart(to),
+                                             session);
     }
     QCoro::Task<nurv::CashListBundle> loadScopedCashData(std::optional<QDate> from, std::optional<QDate> to,
                                                          std::optional<nurv::RentalPoint> point,

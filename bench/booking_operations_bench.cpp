@@ -138,7 +138,7 @@ struct Fixture {
         }
         request.start = *nurv::Instant::parseIso8601("2026-06-03T10:00:00Z");
         request.hours = 2;
-        request.total = 1200;
+        request.total = nurv::Money::fromRoubles(1200);
         return request;
     }
 };

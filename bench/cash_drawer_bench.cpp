@@ -13,6 +13,7 @@
 #include "cash/shifts/intents/offline_cash_chain.h"
 #include "core/base/json.h"
 #include "core/database/main_database.h"
+#include "core/text/money.h"
 
 #include "ratio_reporter.h"
 
@@ -102,7 +103,7 @@ struct CashFixture {
             nurv::CashDrawerSnapshot snapshot;
             snapshot.point_id = kCashBenchPoint;
             snapshot.initialized = true;
-            snapshot.current_amount = 1000;
+            snapshot.current_amount = nurv::Money::fromKopecks(100'000);
             snapshot.drawer_version = 12;
             snapshot.drawer_hash = std::string(64, 'c');
             snapshot.observed_at = nurv::Instant::fromMillisSinceEpoch(1767225600000);
@@ -172,7 +173,7 @@ bool drawersDiffer(benchmark::State& state) {
     const std::int64_t plain = plainDrawerKopecks(db);
     sqlite3_close(db);
     const nurv::CashDrawerSnapshot ours = nurv::readServerDrawerForCommand(*cashFixture().store, kCashBenchRentalPoint);
-    return nurv::bench::sidesDiffer(state, "the drawer in kopecks", std::llround(ours.current_amount * 100), plain);
+    return nurv::bench::sidesDiffer(state, "the drawer in kopecks", ours.current_amount.kopecks(), plain);
 }
 
 void drawerForCommandRaw(benchmark::State& state) {
@@ -191,7 +192,7 @@ void drawerForCommandOurs(benchmark::State& state) {
     CashFixture& fixture = cashFixture();
     for (auto _ : state) {
         const nurv::CashDrawerSnapshot drawer = nurv::readServerDrawerForCommand(*fixture.store, kCashBenchRentalPoint);
-        state.counters["drawer"] = drawer.current_amount;
+        state.counters["drawer"] = drawer.current_amount.roubles();
     }
 }
 

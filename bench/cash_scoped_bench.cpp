@@ -11,6 +11,7 @@
 #include "cash/shifts/intents/stage_cash_command.h"
 #include "core/base/json.h"
 #include "core/database/main_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/business_operation_store.h"
 
 #include "plain_cash_staging.h"
@@ -92,8 +93,8 @@ nurv::CashDrawerSnapshot scopedBenchDrawer(const std::string& point, std::option
     nurv::CashDrawerSnapshot snapshot;
     snapshot.point_id = point;
     snapshot.initialized = true;
-    snapshot.opening_amount = 1000;
-    snapshot.current_amount = 1000;
+    snapshot.opening_amount = nurv::Money::fromKopecks(100'000);
+    snapshot.current_amount = nurv::Money::fromKopecks(100'000);
     snapshot.drawer_version = 12;
     snapshot.drawer_hash = std::string(64, 'c');
     snapshot.observed_at = nurv::Instant::fromMillisSinceEpoch(1767225600000);
@@ -218,22 +219,21 @@ nurv::ScopedCashDataOptions scopedBenchOptions() {
 
 // Ours' figures in the peer's terms.
 nurv::bench::PlainScopedCashFigures scopedBenchFigures(const nurv::CashListBundle& bundle) {
-    const auto kopecks = [](double roubles) { return std::llround(roubles * 100); };
     nurv::bench::PlainScopedCashFigures figures;
     figures.incomes = bundle.incomes.size();
     figures.expenses = bundle.expenses.size();
     figures.shifts = bundle.shifts.size();
     figures.expenseCategories = bundle.expense_categories.size();
-    figures.incomeTotal = kopecks(bundle.income_total);
-    figures.expenseTotal = kopecks(bundle.expense_total);
-    figures.cashIncomeTotal = kopecks(bundle.cash_income_total);
-    figures.cashExpenseTotal = kopecks(bundle.cash_expense_total);
-    figures.encashmentTotal = kopecks(bundle.encashment_total);
+    figures.incomeTotal = bundle.income_total.kopecks();
+    figures.expenseTotal = bundle.expense_total.kopecks();
+    figures.cashIncomeTotal = bundle.cash_income_total.kopecks();
+    figures.cashExpenseTotal = bundle.cash_expense_total.kopecks();
+    figures.encashmentTotal = bundle.encashment_total.kopecks();
     if (bundle.current_shift) figures.currentShift = bundle.current_shift->local_shift_id.value_or("");
-    figures.currentCashIncome = kopecks(bundle.current_shift_cash_income);
-    figures.currentCashExpense = kopecks(bundle.current_shift_cash_expense);
-    figures.currentEncashment = kopecks(bundle.current_shift_encashment);
-    figures.drawer = kopecks(bundle.drawer.current_amount);
+    figures.currentCashIncome = bundle.current_shift_cash_income.kopecks();
+    figures.currentCashExpense = bundle.current_shift_cash_expense.kopecks();
+    figures.currentEncashment = bundle.current_shift_encashment.kopecks();
+    figures.drawer = bundle.drawer.current_amount.kopecks();
     return figures;
 }
 

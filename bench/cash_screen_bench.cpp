@@ -139,7 +139,7 @@ nurv::CashScreenProps propsOf(const Fixture& f, bool twin = false, bool newRows 
     props.rights.canEditRows = true;
     props.rights.canDeleteIncome = true;
     props.rights.canDeleteExpenses = true;
-    props.drawerCash = 12500;
+    props.drawerCash = nurv::Money::fromRoubles(12500);
     return props;
 }
 

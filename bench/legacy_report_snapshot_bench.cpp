@@ -4,6 +4,7 @@
 
 #include "analytics/legacy/legacy_report_snapshot.h"
 #include "core/database/main_database.h"
+#include "core/text/money.h"
 
 #include "ratio_reporter.h"
 
@@ -346,6 +347,7 @@ nurv::ReportSnapshot peerSnapshot(const std::vector<sqlite3_stmt*>& statements,
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const auto i = [stmt](int c) { return static_cast<std::int64_t>(sqlite3_column_int64(stmt, c)); };
             const auto d = [stmt](int c) { return sqlite3_column_double(stmt, c); };
+            const auto m = [&d](int c) { return nurv::Money::fromRoubles(d(c)); };
             switch (index) {
                 case kClients:
                     s.clients_total = i(0);
@@ -359,16 +361,16 @@ nurv::ReportSnapshot peerSnapshot(const std::vector<sqlite3_stmt*>& statements,
                 case kParts:
                     s.parts_total = i(0);
                     s.parts_low = i(1);
-                    s.parts_retail_value = d(2);
+                    s.parts_retail_value = m(2);
                     break;
                 case kShifts:
-                    s.shift_cash_start = d(0);
-                    s.shift_cash_expected = d(1);
-                    s.shift_cash_end = d(2);
+                    s.shift_cash_start = m(0);
+                    s.shift_cash_expected = m(1);
+                    s.shift_cash_end = m(2);
                     s.active_shifts = i(3);
                     break;
                 case kSalary:
-                    s.shift_salary_accrued += d(0);
+                    s.shift_salary_accrued += m(0);
                     break;
                 case kOutbox:
                     s.pending_operations = i(0);
@@ -381,7 +383,7 @@ nurv::ReportSnapshot peerSnapshot(const std::vector<sqlite3_stmt*>& statements,
                     break;
                 case kPeriodRentals:
                     s.rental_count = i(0);
-                    s.rental_revenue = d(1);
+                    s.rental_revenue = m(1);
                     s.loyalty_rental_count = i(2);
                     s.night_rental_bikes = i(3);
                     s.daily_rental_bikes = i(4);
@@ -393,32 +395,32 @@ nurv::ReportSnapshot peerSnapshot(const std::vector<sqlite3_stmt*>& statements,
                     s.paid_repair_count = i(2);
                     s.overdue_repair_count = i(3);
                     s.average_repair_hours = d(4);
-                    s.repair_paid = d(5);
-                    s.repair_unpaid = d(6);
-                    s.repair_service_paid = d(7);
-                    s.repair_parts_paid = d(8);
-                    s.shift_salary_accrued += d(9);
+                    s.repair_paid = m(5);
+                    s.repair_unpaid = m(6);
+                    s.repair_service_paid = m(7);
+                    s.repair_parts_paid = m(8);
+                    s.shift_salary_accrued += m(9);
                     break;
                 case kIncomes:
-                    s.part_sales = d(0);
-                    s.shop_bike_sales = d(1);
-                    s.income_total = d(2);
-                    s.cash_income_total = d(3);
-                    s.card_income_total = d(4);
-                    s.transfer_income_total = d(5);
+                    s.part_sales = m(0);
+                    s.shop_bike_sales = m(1);
+                    s.income_total = m(2);
+                    s.cash_income_total = m(3);
+                    s.card_income_total = m(4);
+                    s.transfer_income_total = m(5);
                     break;
                 case kSaleShares:
-                    s.shift_salary_accrued += d(0);
+                    s.shift_salary_accrued += m(0);
                     break;
                 case kExpenses:
-                    s.expense_total = d(0);
-                    s.cash_expense_total = d(1);
-                    s.encashment_total = d(2);
-                    s.payroll_advance_total = d(3);
+                    s.expense_total = m(0);
+                    s.cash_expense_total = m(1);
+                    s.encashment_total = m(2);
+                    s.payroll_advance_total = m(3);
                     break;
                 case kAdvanceLines:
                     s.payroll_advance_lines.push_back(
-                        {reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), d(1)});
+                        {reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), m(1)});
                     break;
                 case kLatestCache:
                     if (const unsigned char* text = sqlite3_column_text(stmt, 0))
@@ -446,6 +448,10 @@ std::vector<sqlite3_stmt*> preparePeerStatements(sqlite3* db) {
     return prepared;
 }
 
+// A figure as the check prints it: money in roubles, counts as they are.
+double figureOf(nurv::Money amount) { return amount.roubles(); }
+double figureOf(std::int64_t count) { return static_cast<double>(count); }
+
 // Names every figure on which the peer and ours differ: the peer must do
 // the work the screen's figures need.
 bool sameFigures(const nurv::ReportSnapshot& ours, const nurv::ReportSnapshot& peer) {
@@ -455,7 +461,7 @@ bool sameFigures(const nurv::ReportSnapshot& ours, const nurv::ReportSnapshot& p
         std::fprintf(stderr, "figure %s: ours %.6f, peer %.6f\n", name, a, b);
         same = false;
     };
-#define NURV_CHECK_FIGURE(field) check(#field, static_cast<double>(ours.field), static_cast<double>(peer.field))
+#define NURV_CHECK_FIGURE(field) check(#field, figureOf(ours.field), figureOf(peer.field))
     NURV_CHECK_FIGURE(clients_total);
     NURV_CHECK_FIGURE(inventory_total);
     NURV_CHECK_FIGURE(inventory_free);
@@ -503,8 +509,8 @@ bool sameFigures(const nurv::ReportSnapshot& ours, const nurv::ReportSnapshot& p
     check("payroll_advance_lines", static_cast<double>(ours.payroll_advance_lines.size()),
           static_cast<double>(peer.payroll_advance_lines.size()));
     for (std::size_t i = 0; i < ours.payroll_advance_lines.size() && i < peer.payroll_advance_lines.size(); ++i) {
-        check("payroll_advance_lines.amount", ours.payroll_advance_lines[i].amount,
-              peer.payroll_advance_lines[i].amount);
+        check("payroll_advance_lines.amount", ours.payroll_advance_lines[i].amount.roubles(),
+              peer.payroll_advance_lines[i].amount.roubles());
         if (ours.payroll_advance_lines[i].name != peer.payroll_advance_lines[i].name) {
             std::fprintf(stderr, "advance line %zu: ours %s, peer %s\n", i, ours.payroll_advance_lines[i].name.c_str(),
                          peer.payroll_advance_lines[i].name.c_str());

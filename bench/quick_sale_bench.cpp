@@ -75,7 +75,7 @@ SaleResult oursResult(nurv::QuickShopSaleState& sale) {
     const nurv::QuickSaleView view = nurv::buildQuickSaleView(sale);
     SaleResult result;
     for (const nurv::PartStockRecord* part : view.shown) result.shown.push_back(part->id);
-    result.toPayKopecks = kopecks(view.toPay);
+    result.toPayKopecks = view.toPay.kopecks();
     return result;
 }
 

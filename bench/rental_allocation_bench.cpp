@@ -316,7 +316,9 @@ void extensionQuoteOurs(benchmark::State& state) {
         periods = periods % kMaxQuotedPeriods + 1;
         const nurv::RentalExtensionQuote quote = nurv::requestRentalExtension(*f.store, periods, quotedRental());
         // A quote that stops pricing both items by the step is no figure.
-        if (quote.lines.size() != kQuotedItems || quote.lines.front().price != 600 + 150.0 * periods) std::abort();
+        if (quote.lines.size() != kQuotedItems ||
+            quote.lines.front().price != nurv::Money::fromRoubles(600 + 150.0 * periods))
+            std::abort();
         benchmark::DoNotOptimize(quote);
     }
 }

@@ -148,7 +148,7 @@ struct Fixture {
         for (int i = 0; i < items; ++i) {
             out.push_back(nurv::RentalItemPriceLine{numbered(itemHead(i), n),
                                                     numbered(itemBikeHead(i), n),
-                                                    500,
+                                                    nurv::Money::fromRoubles(500),
                                                     revisions ? std::optional<std::int64_t>(1) : std::nullopt,
                                                     {},
                                                     {}});
@@ -174,7 +174,7 @@ struct Fixture {
         in.clientId = kClient;
         in.employee = employee;
         in.occurredAt = *nurv::Instant::parseIso8601("2026-06-01T10:40:00Z");
-        in.refundAmount = 200;
+        in.refundAmount = nurv::Money::fromRoubles(200);
         in.point = point;
         in.refundMethod = "cash";
         in.rentalId = numbered("d3d3d3d3", n);

@@ -182,7 +182,9 @@ struct Fixture {
         in.adjustmentPaymentMethod = "cash";
         in.clubCardApplied = true;
         in.expectedRevision = 1;
-        for (int k = 0; k < 2; ++k) in.lines.push_back({switchItem(k, n), switchBike(k, n), 400, std::nullopt, {}, {}});
+        for (int k = 0; k < 2; ++k)
+            in.lines.push_back(
+                {switchItem(k, n), switchBike(k, n), nurv::Money::fromRoubles(400), std::nullopt, {}, {}});
         in.employee = employee;
         in.point = point;
         in.reason = "Клиент показал клубную карту";

@@ -13,6 +13,7 @@
 #include "cache/records/projections/stored_inventory_category_catalog.h"
 #include "core/base/clock.h"
 #include "core/database/main_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/bodies/build_booking_activate_operation.h"
 #include "rentals/operations/bodies/build_rental_admin_correction_operation.h"
 #include "rentals/operations/bodies/build_rental_create_operation.h"
@@ -191,8 +192,10 @@ struct Fixture {
     }
 
     std::vector<nurv::RentalItemPriceLine> runningItems(int n) const {
-        return {nurv::RentalItemPriceLine{numbered("14141414", n), numbered("b5b5b5b5", n), 500, {}, {}, {}},
-                nurv::RentalItemPriceLine{numbered("15151515", n), numbered("b6b6b6b6", n), 500, {}, {}, {}}};
+        return {nurv::RentalItemPriceLine{
+                    numbered("14141414", n), numbered("b5b5b5b5", n), nurv::Money::fromRoubles(500), {}, {}, {}},
+                nurv::RentalItemPriceLine{
+                    numbered("15151515", n), numbered("b6b6b6b6", n), nurv::Money::fromRoubles(500), {}, {}, {}}};
     }
 
     // A new comment and a later planned end.
@@ -234,9 +237,10 @@ struct Fixture {
         in.operatorEmployee = employee;
         in.point = nurv::RentalPoint{1, "Набережная", std::string(kPoint)};
         in.reason = "Ошибка кассира";
-        in.items = {nurv::RentalItemState{numbered("13131313", n), numbered("b4b4b4b4", n), 1000, "active", {}, {}}};
-        in.totalAmount = 1000;
-        in.paidAmount = 1000;
+        in.items = {nurv::RentalItemState{
+            numbered("13131313", n), numbered("b4b4b4b4", n), nurv::Money::fromRoubles(1000), "active", {}, {}}};
+        in.totalAmount = nurv::Money::fromRoubles(1000);
+        in.paidAmount = nurv::Money::fromRoubles(1000);
         in.currentComposition = {nurv::PaymentMethodAmount{"cash", nurv::Money::fromRoubles(1000)}};
         in.newComposition = {nurv::PaymentMethodAmount{"card", nurv::Money::fromRoubles(1000)}};
         in.operationTime = *nurv::Instant::parseIso8601("2026-06-01T12:00:00Z");
@@ -255,9 +259,11 @@ struct Fixture {
         in.start = *nurv::Instant::parseIso8601("2026-06-01T10:00:00Z");
         in.plannedEnd = *nurv::Instant::parseIso8601("2026-06-01T11:00:00Z");
         in.occurredAt = in.start;
-        in.items = {nurv::RentalItemPriceLine{numbered("11111111", n), numbered("b1b1b1b1", n), 500, 1, {}, {}},
-                    nurv::RentalItemPriceLine{numbered("12121212", n), numbered("b2b2b2b2", n), 500, 1, {}, {}}};
-        in.cashEntries = {nurv::CashEntryDraft{std::nullopt, 1000, "cash", "Rental", ""}};
+        in.items = {nurv::RentalItemPriceLine{
+                        numbered("11111111", n), numbered("b1b1b1b1", n), nurv::Money::fromRoubles(500), 1, {}, {}},
+                    nurv::RentalItemPriceLine{
+                        numbered("12121212", n), numbered("b2b2b2b2", n), nurv::Money::fromRoubles(500), 1, {}, {}}};
+        in.cashEntries = {nurv::CashEntryDraft{std::nullopt, nurv::Money::fromRoubles(1000), "cash", "Rental", ""}};
         return in;
     }
 
@@ -266,8 +272,8 @@ struct Fixture {
         in.operationId = numbered("0a0a0a0a", n);
         in.login = &admin;
         in.booking.local_booking_id = numbered("b0b0b0b0", n);
-        in.total = 100;
-        in.cashEntries = {nurv::CashEntryDraft{std::nullopt, 100, "cash", "Прокат", ""}};
+        in.total = nurv::Money::fromRoubles(100);
+        in.cashEntries = {nurv::CashEntryDraft{std::nullopt, nurv::Money::fromRoubles(100), "cash", "Прокат", ""}};
         in.employee = employee;
         in.occurredAt = *nurv::Instant::parseIso8601("2026-06-01T10:00:00Z");
         in.plannedEnd = *nurv::Instant::parseIso8601("2026-06-01T11:00:00Z");

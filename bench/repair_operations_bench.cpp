@@ -25,6 +25,7 @@
 
 #include "core/base/clock.h"
 #include "core/database/main_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "repairs/operations/correction/repair_financial_correction.h"
 #include "repairs/operations/issue/repair_issue_command.h"
@@ -210,7 +211,7 @@ struct Fixture {
         inputs.occurredAt = *nurv::Instant::parseIso8601(kAt);
         inputs.operationId = numbered("0e0e0e0e", n);
         inputs.method = "cash";
-        inputs.amount = 300;
+        inputs.amount = nurv::Money::fromRoubles(300);
         inputs.point = point;
         inputs.repair.local_repair_id = numbered("d3d3d3d3", n);
         return inputs;
@@ -225,9 +226,9 @@ struct Fixture {
         inputs.occurredAt = *nurv::Instant::parseIso8601(kAt);
         inputs.operationId = numbered("0a0a0a0a", n);
         inputs.actor = master;
-        inputs.services = {{numbered("11111111", n), kService, "Настройка", 1, 300},
-                           {numbered("12121212", n), kServiceB, "Смазка", 2, 150}};
-        inputs.parts = {{numbered("1a1a1a1a", n), kPart, 1, 200}};
+        inputs.services = {{numbered("11111111", n), kService, "Настройка", 1, nurv::Money::fromRoubles(300)},
+                           {numbered("12121212", n), kServiceB, "Смазка", 2, nurv::Money::fromRoubles(150)}};
+        inputs.parts = {{numbered("1a1a1a1a", n), kPart, 1, nurv::Money::fromRoubles(200)}};
         inputs.point = point;
         inputs.repairId = numbered("d1d1d1d1", n);
         inputs.status = "in_progress";
@@ -244,9 +245,9 @@ struct Fixture {
         inputs.point = point;
         inputs.employee = master;
         inputs.occurredAt = *nurv::Instant::parseIso8601(kAt);
-        inputs.services = {{numbered("13131313", n), kService, "Настройка", 1, 800}};
-        inputs.totalAmount = 800;
-        inputs.paidAmount = 800;
+        inputs.services = {{numbered("13131313", n), kService, "Настройка", 1, nurv::Money::fromRoubles(800)}};
+        inputs.totalAmount = nurv::Money::fromRoubles(800);
+        inputs.paidAmount = nurv::Money::fromRoubles(800);
         inputs.currentComposition = std::vector<nurv::PaymentMethodAmount>{{"cash", nurv::Money::fromRoubles(1000)}};
         inputs.newSplit = std::vector<nurv::PaymentMethodAmount>{{"cash", nurv::Money::fromRoubles(800)}};
         inputs.adjustmentMethod = "cash";
@@ -507,11 +508,11 @@ std::string heldSumDifference(Fixture& f, sqlite3* raw) {
     bool held = false;
     for (int n = 0; n < 8; ++n) {
         const std::string repair = numbered("d0d0d0d0", n);
-        const double ours = nurv::sumHeldRepairPrepayment(*db, repair);
+        const nurv::Money ours = nurv::sumHeldRepairPrepayment(*db, repair);
         const double sum = plain(repair);
-        held = held || ours > 0;
-        if (std::llround(ours * 100) != std::llround(sum * 100))
-            return "the held prepayment of " + repair + ": ours " + std::to_string(ours) + ", raw " +
+        held = held || ours.isPositive();
+        if (ours.kopecks() != std::llround(sum * 100))
+            return "the held prepayment of " + repair + ": ours " + nurv::formatMoneyTwoDecimals(ours) + ", raw " +
                    std::to_string(sum);
     }
     return held ? std::string() : std::string("no repair holds a prepayment");

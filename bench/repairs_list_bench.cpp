@@ -140,8 +140,9 @@ void fillPlainRepairs(QStandardItemModel& model, const nurv::RepairCataloguePric
               << new QStandardItem(QString::fromStdString(r.created_at.value_or("")))
               << new QStandardItem(QString::fromStdString(r.closed_at.value_or("")))
               << new QStandardItem(
-                     QString::fromStdString(nurv::formatRublesWhole(nurv::repairServicesAmount(r, prices))))
-              << new QStandardItem(QString::fromStdString(nurv::formatRublesWhole(nurv::repairPartsAmount(r, prices))))
+                     QString::fromStdString(nurv::formatRublesWhole(nurv::repairServicesAmount(r, prices).roubles())))
+              << new QStandardItem(
+                     QString::fromStdString(nurv::formatRublesWhole(nurv::repairPartsAmount(r, prices).roubles())))
               << new QStandardItem(QString::fromStdString(nurv::formatRublesWhole(r.price)))
               << new QStandardItem(QString::fromStdString(nurv::repairPaymentLabel(r)))
               << new QStandardItem(QString::fromStdString(nurv::normalizeRepairStatus(r)));

@@ -384,10 +384,12 @@ PlainReport plainReport(sqlite3* db, std::int64_t from, std::int64_t to, std::in
 }
 
 // The rentals and the money of both sides, side by side in kopecks.
-std::string reportFigures(std::int64_t rentals, double income, double expense, double encashment) {
-    return std::to_string(rentals) + " rentals, in " + std::to_string(std::llround(income * 100)) + ", out " +
-           std::to_string(std::llround(expense * 100)) + ", encashed " + std::to_string(std::llround(encashment * 100));
+std::string reportFigures(std::int64_t rentals, std::int64_t income, std::int64_t expense, std::int64_t encashment) {
+    return std::to_string(rentals) + " rentals, in " + std::to_string(income) + ", out " + std::to_string(expense) +
+           ", encashed " + std::to_string(encashment);
 }
+
+std::int64_t kopecksOf(double roubles) { return std::llround(roubles * 100); }
 
 bool reportsDiffer(benchmark::State& state) {
     SeasonReport& season = seasonReport();
@@ -404,9 +406,10 @@ bool reportsDiffer(benchmark::State& state) {
     sqlite3_close(db);
     return nurv::bench::sidesDiffer(
         state, "the report's figures",
-        reportFigures(ours.rental_count, ours.income_total, ours.expense_total, ours.encashment_total),
-        reportFigures(plain.counts["rental_count"], plain.sums["income_total"], plain.sums["expense_total"],
-                      plain.sums["encashment_total"]));
+        reportFigures(ours.rental_count, ours.income_total.kopecks(), ours.expense_total.kopecks(),
+                      ours.encashment_total.kopecks()),
+        reportFigures(plain.counts["rental_count"], kopecksOf(plain.sums["income_total"]),
+                      kopecksOf(plain.sums["expense_total"]), kopecksOf(plain.sums["encashment_total"])));
 }
 
 void reportRaw(benchmark::State& state) {

@@ -996,7 +996,7 @@ QStringList plainClientLines(SeasonShell& season) {
     QStringList lines;
     for (const nurv::ClientRecord& client : season.shell->runtime().state.lists.clients)
         lines << QString::fromStdString(nurv::clientDisplayName(client) + "  " + client.phone + "  " +
-                                        std::to_string(client.balance));
+                                        std::to_string(client.balance.roubles()));
     return lines;
 }
 

@@ -5,6 +5,7 @@
 // side is checked to write as many rows to each table before the timing.
 
 #include "core/database/main_database.h"
+#include "core/text/money.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "shop/sale/shop_sale_intents.h"
 #include "shop/sale/shop_sale_operation.h"
@@ -102,7 +103,8 @@ struct Fixture {
             stock.bonusEligible = true;
             in.stockLines.push_back(stock);
         }
-        in.incomeLines = {nurv::SaleIncomeLine{"Магазин: аксессуары", 2500, "Продажа магазина."}};
+        in.incomeLines = {
+            nurv::SaleIncomeLine{"Магазин: аксессуары", nurv::Money::fromRoubles(2500), "Продажа магазина."}};
         return in;
     }
 };
