@@ -61,8 +61,8 @@ const std::vector<nurv::PartStockRecord>& parts() {
             part.category = kCategories[static_cast<std::size_t>(i / 6) % kCategories.size()];
             part.point_name = i % 2 == 0 ? "Центр" : "Набережная";
             part.quantity = i % 7;
-            part.purchase_price = 100 + i % 900;
-            part.selling_price = 200 + i % 1500;
+            part.purchase_price = nurv::Money::fromRoubles(100 + i % 900);
+            part.selling_price = nurv::Money::fromRoubles(200 + i % 1500);
             list.push_back(std::move(part));
         }
         return list;

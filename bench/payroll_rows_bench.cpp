@@ -90,7 +90,7 @@ SeasonMonth& seasonMonth() {
             p.id = i + 1;
             p.name = "Деталь " + std::to_string(i);
             p.sku = "SKU-" + std::to_string(i);
-            p.selling_price = 100 + i % 50;
+            p.selling_price = nurv::Money::fromRoubles(100 + i % 50);
             parts->push_back(p);
         }
         const char* categories[] = {"Прокат", "Магазин: аксессуары", "Магазин: старый велосипед",

@@ -38,7 +38,7 @@ nurv::PartStockRecord partOf(int i) {
     part.point_id = i % 3 == 0 ? 2 : 1;
     part.point_name = i % 3 == 0 ? "Парк" : "Набережная";
     part.quantity = i % 5;
-    part.selling_price = 150 + i % 900;
+    part.selling_price = nurv::Money::fromRoubles(150 + i % 900);
     part.sku = "AB-" + std::to_string(1000 + i);
     part.category = i % 4 == 0 ? "Аксессуары" : "Запчасти";
     part.name = (i % 4 == 0 ? "Фляга " : "Камера 26x1.95 ") + std::to_string(i);
@@ -91,7 +91,7 @@ PlainSale plainSale(const nurv::QuickShopSaleState& sale) {
     PlainSale plain;
     plain.sale = &sale;
     for (const nurv::PartStockRecord& part : sale.parts) {
-        if (part.point_id != sale.point->id || part.quantity <= 0 || !(part.selling_price > 0)) continue;
+        if (part.point_id != sale.point->id || part.quantity <= 0 || !part.selling_price.isPositive()) continue;
         plain.available.push_back(&part);
     }
     std::stable_sort(plain.available.begin(), plain.available.end(),
@@ -117,7 +117,8 @@ SaleResult plainResult(const PlainSale& plain) {
         const nurv::PartStockRecord* part = plain.available[i];
         const auto quantity = quantities.find(part->id);
         const bool inCart = quantity != quantities.end() && quantity->second > 0;
-        if (inCart) total += part->selling_price * static_cast<double>(std::min(quantity->second, part->quantity));
+        if (inCart)
+            total += part->selling_price.roubles() * static_cast<double>(std::min(quantity->second, part->quantity));
         if (!startsAWord(plain.lowerNames[i], query)) continue;
         (inCart ? chosen : others).push_back(part);
     }

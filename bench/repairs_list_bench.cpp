@@ -72,11 +72,12 @@ struct Fixture {
             list->push_back(std::move(r));
         }
         repairs = list;
-        for (int i = 1; i <= kServices; ++i) services.push_back({i, "Услуга " + std::to_string(i), 100.0 + i});
+        for (int i = 1; i <= kServices; ++i)
+            services.push_back({i, "Услуга " + std::to_string(i), nurv::Money::fromRoubles(100.0 + i)});
         for (int i = 1; i <= kParts; ++i) {
             nurv::PartStockRecord part;
             part.id = i;
-            part.selling_price = 50.0 + i;
+            part.selling_price = nurv::Money::fromRoubles(50.0 + i);
             parts.push_back(part);
         }
     }

@@ -1041,7 +1041,8 @@ QStringList plainServiceLines(SeasonShell& season) {
     QStringList lines;
     for (const nurv::ServiceRecord& service : season.shell->runtime().state.lists.workspace.services)
         lines << QString::fromStdString(service.name + "  " + service.description + "  " + service.category + "  " +
-                                        std::to_string(service.price) + "  " + std::to_string(service.labor_minutes));
+                                        std::to_string(service.price.roubles()) + "  " +
+                                        std::to_string(service.labor_minutes));
     return lines;
 }
 

@@ -47,7 +47,7 @@ const std::vector<nurv::ServiceRecord>& services() {
             s.id = i + 1;
             s.name = std::string(kWords[static_cast<std::size_t>(i) % kWords.size()]) + " " +
                      kParts[static_cast<std::size_t>(i / 8) % kParts.size()] + " " + std::to_string(i);
-            s.price = 100.0 * (i % 40 + 1);
+            s.price = nurv::Money::fromRoubles(100.0 * (i % 40 + 1));
             s.category = i % 3 == 0 ? "Тормоза" : (i % 3 == 1 ? "Колёса" : "Трансмиссия");
             s.description = "Работа " + std::to_string(i % 17);
             s.labor_minutes = 15 + i % 60;

@@ -35,7 +35,7 @@ nurv::ShopProduct productOf(int i) {
     part.point_id = 1;
     part.point_name = "Центр";
     part.quantity = i % 7;
-    part.selling_price = 150 + i % 900;
+    part.selling_price = nurv::Money::fromRoubles(150 + i % 900);
     part.sku = "AB-" + std::to_string(1000 + i);
     if (i % 10 == 0) {
         product.kind = nurv::ShopProductKind::newBike;

@@ -54,7 +54,7 @@ const std::vector<nurv::PartStockRecord>& benchParts() {
             part.id = i + 1;
             part.point_name = i % 3 == 0 ? "Центр" : "Набережная";
             part.quantity = i % 7;
-            part.selling_price = 150 + i % 900;
+            part.selling_price = nurv::Money::fromRoubles(150 + i % 900);
             part.sku = "AB-" + std::to_string(1000 + i);
             part.local_ref = sectionBenchId("9a9a9a9a", i);
             if (i % 10 == 0) {
