@@ -134,7 +134,7 @@ CashIncomeRecord decodeIncomeRow(const Json& row) {
     income.id = intCellAt(row, 0);
     income.date = textCellAt(row, 1);
     income.category = textCellAt(row, 2);
-    income.amount = doubleCellAt(row, 3);
+    income.amount = Money::fromRoubles(doubleCellAt(row, 3));
     income.payment_type = textCellAt(row, 4);
     income.point_name = textCellAt(row, 5);
     income.employee_id = optionalIntAt(row, 6);
@@ -202,9 +202,9 @@ std::int64_t countRecords(const std::vector<Record>& records, Test test) {
 // The records' amounts added in kopecks.
 template <typename Record, typename Amount>
 Money sumRecords(const std::vector<Record>& records, Amount amount) {
-    MoneySum sum;
+    Money sum;
     for (const Record& record : records) sum += amount(record);
-    return Money::fromKopecks(sum.kopecks());
+    return sum;
 }
 
 }  // namespace
@@ -245,7 +245,7 @@ CashOperationRecord decodeCashOperationRow(const Json& row) {
     expense.id = intCellAt(row, 0);
     expense.date = textCellAt(row, 1);
     expense.category = textCellAt(row, 2);
-    expense.amount = doubleCellAt(row, 3);
+    expense.amount = Money::fromRoubles(doubleCellAt(row, 3));
     expense.comment = textCellAt(row, 4);
     expense.payment_type = textCellAt(row, 5);
     expense.point_name = textCellAt(row, 6);
@@ -457,7 +457,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<EmployeeShiftRecord> periodShifts =
         keepRecords(shifts, [&](const EmployeeShiftRecord& shift) { return inPeriod(shiftReportTime(shift)); });
     const RepairRevenueSplit repairSplit = splitPaidRepairRevenue(paidPeriodRepairs, parts);
-    const Money repairPaid = sumRecords(paidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
+    const Money repairPaid =
+        sumRecords(paidPeriodRepairs, [](const RepairRecord& r) { return Money::fromRoubles(r.price); });
     CashRowPeriodTest cashRowInPeriod(period);
     const std::vector<CashIncomeRecord> periodIncomes = keepRecords(incomes, std::ref(cashRowInPeriod));
     co_await checkpoint();
@@ -575,7 +576,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.overdue_repair_count = countOverdueRepairs(repairs, now);
     snapshot.average_repair_hours = averageRepairHours(periodRepairs);
     snapshot.repair_paid = repairPaid;
-    snapshot.repair_unpaid = sumRecords(unpaidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
+    snapshot.repair_unpaid =
+        sumRecords(unpaidPeriodRepairs, [](const RepairRecord& r) { return Money::fromRoubles(r.price); });
     // What was taken for work and for parts: the paid repairs' shares and
     // the prepayments held on repairs not paid.
     const RepairRevenueSplit heldSplit = splitHeldRepairMoney(heldRepairIncomes, repairs, parts);
@@ -585,8 +587,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.shop_bike_sales = sumRecords(keepRecords(manualIncomes, isShopBikeSale), amountOf);
     snapshot.parts_total = static_cast<std::int64_t>(parts.size());
     snapshot.parts_low = countRecords(parts, isLowStockPart);
-    snapshot.parts_retail_value = sumRecords(
-        parts, [](const PartStockRecord& part) { return multiplyMoney(part.selling_price.roubles(), part.quantity); });
+    snapshot.parts_retail_value =
+        sumRecords(parts, [](const PartStockRecord& part) { return part.selling_price.times(part.quantity); });
     snapshot.income_total = rentalRevenue + repairPaid + sumRecords(heldRepairIncomes, amountOf) +
                             sumRecords(givenBackOnRepairs, amountOf) + sumRecords(manualIncomes, amountOf) +
                             Money::fromRoubles(deposits.forfeited);

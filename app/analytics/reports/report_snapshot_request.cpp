@@ -107,14 +107,14 @@ Json employeeReportRow(const EmployeeRecord& employee) {
 }
 
 Json incomeReportRow(const CashIncomeRecord& income) {
-    return Json::array({income.id, income.date, income.category, income.amount, income.payment_type, income.point_name,
-                        optionalIntCell(income.employee_id), income.comment, income.actor_name,
+    return Json::array({income.id, income.date, income.category, moneyJsonReal(income.amount), income.payment_type,
+                        income.point_name, optionalIntCell(income.employee_id), income.comment, income.actor_name,
                         optionalTextCell(income.local_income_id), optionalTextCell(income.entity_type),
                         optionalTextCell(income.entity_id), income.local_state});
 }
 
 Json expenseReportRow(const CashOperationRecord& expense) {
-    return Json::array({expense.id, expense.date, expense.category, expense.amount, expense.comment,
+    return Json::array({expense.id, expense.date, expense.category, moneyJsonReal(expense.amount), expense.comment,
                         expense.payment_type, expense.point_name, optionalIntCell(expense.employee_id),
                         expense.actor_name, optionalTextCell(expense.local_expense_id),
                         optionalTextCell(expense.entity_type), optionalTextCell(expense.entity_id),

@@ -117,7 +117,7 @@ double partSaleCommission(const std::vector<CashIncomeRecord>& incomes, const St
         if (!isPartSale(income)) continue;
         const EmployeeRecord* employee = staffPayEmployee(directory, income.employee_id, income.actor_name);
         if (employee == nullptr) continue;
-        sum.add(income.amount, percentOr(employee->parts_percent, 10));
+        sum.add(income.amount.roubles(), percentOr(employee->parts_percent, 10));
     }
     return sum.money();
 }
@@ -128,7 +128,7 @@ double bikeSaleCommission(const std::vector<CashIncomeRecord>& incomes, const St
         const bool used = isUsedBikeSale(income);
         if (!used && !isNewBikeSale(income)) continue;
         if (staffPayEmployee(directory, income.employee_id, income.actor_name) == nullptr) continue;
-        sum.add(income.amount, used ? 10.0 : 5.0);
+        sum.add(income.amount.roubles(), used ? 10.0 : 5.0);
     }
     return sum.money();
 }

@@ -205,13 +205,13 @@ PayrollEmployeeRow rowFromOwnRecords(const EmployeeRecord& employee, const OwnRe
             (words.partWords || incomeTextMatchesPartCatalogue(*income, words.text, cache.incomeMatching));
         if (partSale) {
             row.partSales.push_back(*income);
-            partSalesSum += Money::fromRoubles(income->amount);
+            partSalesSum += income->amount;
         }
     }
     Money usedSum;
     Money newSum;
-    for (const CashIncomeRecord& income : used) usedSum += Money::fromRoubles(income.amount);
-    for (const CashIncomeRecord& income : fresh) newSum += Money::fromRoubles(income.amount);
+    for (const CashIncomeRecord& income : used) usedSum += income.amount;
+    for (const CashIncomeRecord& income : fresh) newSum += income.amount;
     row.bikeSales = std::move(used);
     row.bikeSales.insert(row.bikeSales.end(), fresh.begin(), fresh.end());
     const RepairAmountSplit split = splitRepairAmounts(row.repairs, cache);

@@ -10,6 +10,7 @@
 // them, so their own lines show 0.3 (and 0.6 for twice it) where the doubles
 // showed 0.30000000000000004 (0.6000000000000001); nothing else changed.
 // Again once a part's prices held Money: the request's part row gives 0.3.
+// Again once the cash incomes and expenses held Money: their rows give 0.3.
 
 #include "analytics/reports/report_snapshot_request.h"
 #include "cache/lists/report_snapshot.h"
@@ -58,11 +59,11 @@ ReportSourceLists listsWith(double amount) {
     lists.employees.push_back(employee);
     CashIncomeRecord income;
     income.id = 5;
-    income.amount = amount;
+    income.amount = Money::fromRoubles(amount);
     lists.cashIncomes.push_back(income);
     CashOperationRecord expense;
     expense.id = 6;
-    expense.amount = amount;
+    expense.amount = Money::fromRoubles(amount);
     lists.pointCashExpenses.push_back(expense);
     lists.allCashExpenses.push_back(expense);
     EmployeeShiftRecord shift;

@@ -183,7 +183,7 @@ LegacyCacheRow legacyIncomeCacheRow(const CashIncomeRecord& i) {
     c["id"] = i.id;
     c["date"] = i.date;
     c["category"] = i.category;
-    c["amount"] = i.amount;
+    c["amount"] = moneyJsonReal(i.amount);
     c["payment_type"] = i.payment_type;
     c["point_name"] = i.point_name;
     c["employee_id"] = orNull(i.employee_id);
@@ -199,7 +199,7 @@ LegacyCacheRow legacyExpenseCacheRow(const CashOperationRecord& e) {
     c["id"] = e.id;
     c["date"] = e.date;
     c["category"] = e.category;
-    c["amount"] = e.amount;
+    c["amount"] = moneyJsonReal(e.amount);
     c["comment"] = e.comment;
     c["payment_type"] = e.payment_type;
     c["point_name"] = e.point_name;

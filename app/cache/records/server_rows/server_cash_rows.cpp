@@ -40,7 +40,7 @@ CashOperationRecord parseExpenseRow(const Json& row) {
     expense.id = coerceRowIntegerLenient(rowValue(row, "id"));
     expense.date = rowText(row, "date");
     expense.category = rowText(row, "category");
-    expense.amount = rowMoney(row, "amount").roubles();
+    expense.amount = rowMoney(row, "amount");
     expense.comment = rowText(row, "comment");
     expense.payment_type = coerceRowText(rowValue(row, "payment_type"), "Наличные");
     expense.point_name = rowText(row, "point_name");
@@ -62,7 +62,7 @@ CashIncomeRecord parseIncomeRow(const Json& row) {
     income.id = coerceRowIntegerLenient(rowValue(row, "id"));
     income.date = rowText(row, "date");
     income.category = rowText(row, "category");
-    income.amount = rowMoney(row, "amount").roubles();
+    income.amount = rowMoney(row, "amount");
     income.payment_type = rowText(row, "payment_type");
     income.point_name = rowText(row, "point_name");
     income.employee_id = optionalInteger(row, "employee_id");

@@ -1,6 +1,7 @@
 #include "cash/shifts/history/cash_row_records.h"
 
 #include "cache/lists/cached_cash_operation_words.h"
+#include "cache/records/values/row_value_rules.h"
 #include "cash/shifts/rows/local_pending_id.h"
 #include "cash/shifts/rows/money_operation_shift.h"
 #include "core/base/instant.h"
@@ -235,7 +236,7 @@ CashIncomeRecord incomeRecordFromCashRow(const CachedEntityRecord& row,
     income.id = stablePositiveHash31(row.entity_id);
     income.date = cashRowDate(row);
     income.category = rowText(row, "category");
-    income.amount = toDoubleLenient(rowMember(row, "amount"));
+    income.amount = lenientMoneyOf(rowMember(row, "amount"));
     income.payment_type = cashOperationPaymentText(row);
     income.point_name = pointNameOf(row, pointMap);
     income.employee_id = resolveEmployeeNumber(rowMember(row, "employee_id"), rowMember(row, "employee_local_id"));
@@ -259,7 +260,7 @@ CashOperationRecord expenseRecordFromCashRow(const CachedEntityRecord& row,
     expense.id = stablePositiveHash31(row.entity_id);
     expense.date = cashRowDate(row);
     expense.category = rowText(row, "category");
-    expense.amount = toDoubleLenient(rowMember(row, "amount"));
+    expense.amount = lenientMoneyOf(rowMember(row, "amount"));
     expense.comment = rowText(row, "comment");
     expense.payment_type = cashOperationPaymentText(row);
     expense.point_name = pointNameOf(row, pointMap);

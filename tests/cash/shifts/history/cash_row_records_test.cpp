@@ -203,12 +203,12 @@ TEST(CashRowRecords, TotalsAddKopecks) {
     std::vector<CashIncomeRecord> incomes;
     for (int i = 0; i < 10; ++i) {
         CashIncomeRecord income;
-        income.amount = 0.1;
+        income.amount = Money::fromKopecks(10);
         income.payment_type = "Наличные";
         incomes.push_back(income);
     }
     CashOperationRecord expense;
-    expense.amount = 1.005;
+    expense.amount = Money::fromRoubles(1.005);
     expense.category = "Хоз";
     const CashTotals totals = computeCashTotals({expense}, incomes);
     EXPECT_EQ(totals.income_total.roubles(), 1.0);
