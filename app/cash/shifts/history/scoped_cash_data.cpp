@@ -369,10 +369,10 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
                     drawerForShiftPoint(drawers.byPoint, points, options.point, shift);
                 if (drawer) shift.cash_expected = drawer->current_amount.roubles();
             } else {
-                shift.cash_expected =
-                    cashKopecksToRoubles(cashAmountKopecks(shift.cash_start) +
-                                         sumShiftCashRows(shift, drawers.rows(operationRows), "income").kopecks() -
-                                         sumShiftCashRows(shift, drawers.rows(operationRows), "expense").kopecks());
+                shift.cash_expected = (Money::fromRoubles(shift.cash_start) +
+                                       sumShiftCashRows(shift, drawers.rows(operationRows), "income") -
+                                       sumShiftCashRows(shift, drawers.rows(operationRows), "expense"))
+                                          .roubles();
             }
         }
     }

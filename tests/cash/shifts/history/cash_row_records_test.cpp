@@ -5,6 +5,7 @@
 #include "cash/shifts/history/cash_row_records.h"
 
 #include "cache/lists/cash_totals.h"
+#include "cache/records/values/row_value_rules.h"
 #include "core/json/lenient_values.h"
 
 #include <gtest/gtest.h>
@@ -214,8 +215,10 @@ TEST(CashRowRecords, TotalsAddKopecks) {
     EXPECT_EQ(totals.income_total.roubles(), 1.0);
     EXPECT_EQ(totals.cash_income_total.roubles(), 1.0);
     EXPECT_EQ(totals.expense_total.roubles(), 1.01);
-    EXPECT_EQ(cashAmountKopecks(-2.675), -268);
-    EXPECT_EQ(cashAmountKopecks(std::numeric_limits<double>::infinity()), 0);
+    // A row's amount is read to the kopeck on its decimal value; one that is
+    // not finite reads as 0.
+    EXPECT_EQ(lenientMoneyOf(Json(-2.675)), Money::fromKopecks(-268));
+    EXPECT_EQ(lenientMoneyOf(Json(std::numeric_limits<double>::infinity())), Money());
 }
 
 }  // namespace
