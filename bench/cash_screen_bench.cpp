@@ -66,7 +66,7 @@ struct Fixture {
             r.date = dayOf(i);
             r.occurred_at = timeOf(i);
             r.category = kCategories[i % 4];
-            r.amount = 100 + (i * 37) % 5000 + (i % 3) * 0.5;
+            r.amount = nurv::Money::fromRoubles(100 + (i * 37) % 5000 + (i % 3) * 0.5);
             r.payment_type = kPayments[i % 3];
             r.point_name = kPoints[i % 3];
             r.employee_id = 1 + i % 40;
@@ -82,7 +82,7 @@ struct Fixture {
             r.date = dayOf(i);
             r.occurred_at = timeOf(i + 7);
             r.category = kCategories[3 + i % 4];
-            r.amount = 50 + (i * 53) % 3000 + (i % 2) * 0.25;
+            r.amount = nurv::Money::fromRoubles(50 + (i * 53) % 3000 + (i % 2) * 0.25);
             r.payment_type = kPayments[i % 2];
             r.point_name = kPoints[i % 3];
             r.employee_id = 1 + i % 40;
@@ -200,7 +200,7 @@ void buildRaw(benchmark::State& state, const QString& search) {
         QStandardItemModel incomes(0, 6);
         for (const nurv::CashIncomeRecord& r : f.bundle->incomes) {
             incomes.appendRow({new QStandardItem(QString::fromStdString(r.occurred_at.value_or(r.date))),
-                               new QStandardItem(QString::fromStdString(r.category)), amountItem(r.amount),
+                               new QStandardItem(QString::fromStdString(r.category)), amountItem(r.amount.roubles()),
                                new QStandardItem(QString::fromStdString(r.payment_type)),
                                new QStandardItem(QString::fromStdString(r.point_name + " · " + r.actor_name)),
                                new QStandardItem(QString::fromStdString(r.comment))});
@@ -211,7 +211,7 @@ void buildRaw(benchmark::State& state, const QString& search) {
             for (const auto& [id, name] : f.employees)
                 if (r.employee_id && id == *r.employee_id) person = name;
             expenses.appendRow({new QStandardItem(QString::fromStdString(r.occurred_at.value_or(r.date))),
-                                new QStandardItem(QString::fromStdString(r.category)), amountItem(r.amount),
+                                new QStandardItem(QString::fromStdString(r.category)), amountItem(r.amount.roubles()),
                                 new QStandardItem(QString::fromStdString(r.payment_type)),
                                 new QStandardItem(QString::fromStdString(r.point_name + " · " + person)),
                                 new QStandardItem(QString::fromStdString(r.comment))});

@@ -192,9 +192,11 @@ SeasonMonth& seasonMonth() {
                 sqlite3_reset(insert);
             };
             if (rows == 0)
-                for (const nurv::CashIncomeRecord& i : *incomes) put(*i.employee_id, i.date, i.category, i.amount);
+                for (const nurv::CashIncomeRecord& i : *incomes)
+                    put(*i.employee_id, i.date, i.category, i.amount.roubles());
             else
-                for (const nurv::CashOperationRecord& x : *expenses) put(*x.employee_id, x.date, x.category, x.amount);
+                for (const nurv::CashOperationRecord& x : *expenses)
+                    put(*x.employee_id, x.date, x.category, x.amount.roubles());
             sqlite3_finalize(insert);
         }
         sqlite3_exec(m.db, "COMMIT", nullptr, nullptr, nullptr);
