@@ -101,7 +101,7 @@ SeasonMonth& seasonMonth() {
             row.id = i + 1;
             row.date = octoberDay(i);
             row.category = categories[i % 5];
-            row.amount = 500 + i % 11 * 100;
+            row.amount = nurv::Money::fromKopecks((500 + i % 11 * 100) * 100);
             row.employee_id = 1 + i % kEmployees;
             incomes->push_back(row);
         }
@@ -111,7 +111,7 @@ SeasonMonth& seasonMonth() {
             row.id = i + 1;
             row.date = octoberDay(i);
             row.category = i % 3 == 0 ? "Зарплата" : (i % 3 == 1 ? "Аванс" : "Хозрасходы");
-            row.amount = 100 + i % 13 * 10;
+            row.amount = nurv::Money::fromKopecks((100 + i % 13 * 10) * 100);
             row.employee_id = 1 + i % kEmployees;
             row.local_expense_id = "expense-" + std::to_string(i);
             expenses->push_back(row);
