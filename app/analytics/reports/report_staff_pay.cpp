@@ -74,8 +74,8 @@ Money shiftSalaryAccrual(const std::vector<EmployeeShiftRecord>& shifts, const S
         if (!isWorkScheduleRecord(shift) || isShiftDateAfterToday(shift, clock)) continue;
         if (isSkippedShiftStatus(toLowerText(trimText(shift.status)))) continue;
         Money amount;
-        if (shift.salary_per_shift > 0) {
-            amount = Money::fromRoubles(shift.salary_per_shift);
+        if (shift.salary_per_shift.isPositive()) {
+            amount = shift.salary_per_shift;
         } else if (shift.employee_id && directory.salaryById.count(*shift.employee_id) > 0) {
             amount = directory.salaryById.at(*shift.employee_id);
         } else {

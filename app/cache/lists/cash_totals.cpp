@@ -12,8 +12,6 @@ namespace nurv {
 
 std::int64_t cashAmountKopecks(double amount) { return moneyToKopecks(amount); }
 
-double cashKopecksToRoubles(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
-
 CashTotals computeCashTotals(std::vector<CashOperationRecord> expenses, std::vector<CashIncomeRecord> incomes) {
     putCorrectionRowsOnTheirSide(incomes, expenses);
     CashTotals totals;

@@ -11,9 +11,8 @@ namespace nurv {
 
 // Cash sums add whole kopecks, each amount rounded on its decimal value
 // (halves away from zero), so that no long list drifts by a kopeck: the
-// amount's kopecks (0 for a non-finite amount) and back to roubles.
+// amount's kopecks (0 for a non-finite amount).
 std::int64_t cashAmountKopecks(double amount);
-double cashKopecksToRoubles(std::int64_t kopecks);
 
 CashTotals computeCashTotals(std::vector<CashOperationRecord> expenses, std::vector<CashIncomeRecord> incomes);
 

@@ -9,7 +9,8 @@
 // Money: the inexact sum 0.1 + 0.2 is read to the kopeck where it enters
 // them, so their own lines show 0.3 (and 0.6 for twice it) where the doubles
 // showed 0.30000000000000004 (0.6000000000000001); nothing else changed.
-// Again once a part's prices held Money: the request's part row gives 0.3.
+// Again once a part's prices held Money: the request's part row gives 0.3;
+// and once a shift's cash and salary did: the request's shift row gives 0.3.
 
 #include "analytics/reports/report_snapshot_request.h"
 #include "cache/lists/report_snapshot.h"
@@ -67,10 +68,10 @@ ReportSourceLists listsWith(double amount) {
     lists.allCashExpenses.push_back(expense);
     EmployeeShiftRecord shift;
     shift.id = 7;
-    shift.salary_per_shift = amount;
-    shift.cash_start = amount;
-    shift.cash_end = amount;
-    shift.cash_expected = amount;
+    shift.salary_per_shift = Money::fromRoubles(amount);
+    shift.cash_start = Money::fromRoubles(amount);
+    shift.cash_end = Money::fromRoubles(amount);
+    shift.cash_expected = Money::fromRoubles(amount);
     lists.shifts.push_back(shift);
     return lists;
 }

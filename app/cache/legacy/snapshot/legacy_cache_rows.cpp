@@ -223,9 +223,9 @@ LegacyCacheRow legacyShiftCacheRow(const EmployeeShiftRecord& s) {
     c["started_at"] = orNull(s.started_at);
     c["completed_at"] = orNull(s.completed_at);
     c["schedule_source"] = s.schedule_source;
-    c["cash_start"] = s.cash_start;
-    c["cash_end"] = s.cash_end;
-    c["cash_expected"] = s.cash_expected;
+    c["cash_start"] = moneyJsonReal(s.cash_start);
+    c["cash_end"] = moneyJsonReal(s.cash_end);
+    c["cash_expected"] = moneyJsonReal(s.cash_expected);
     c["is_cash_closed"] = flag(s.is_cash_closed);
     c["local_shift_id"] = orNull(s.local_shift_id);
     c["local_state"] = s.local_state;

@@ -53,7 +53,7 @@ TEST(ParseShiftRow, LocalShiftIdFallsBackToLocalRef) {
     EXPECT_EQ(shift.id, 5);
     EXPECT_EQ(shift.local_shift_id, std::optional<std::string>("local:s1"));
     EXPECT_TRUE(shift.is_cash_closed);
-    EXPECT_DOUBLE_EQ(shift.cash_start, 1000.5);
+    EXPECT_DOUBLE_EQ(shift.cash_start.roubles(), 1000.5);
     EXPECT_EQ(shift.employee_id, 7);
     EXPECT_TRUE(shift.members.empty());
 
