@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "golden/golden_payloads.h"
 #include "support/sqlite3_cli.h"
 #include "sync/sync_fixture.h"
 
@@ -222,6 +223,27 @@ TEST_F(PlannedShiftLegacyTest, ARowThatCannotBeWrittenLeavesNoQueuedOperation) {
     EXPECT_ANY_THROW(applyPlannedShiftLegacy(writes, change(true, "Парк")));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM outbox_operations"), std::vector<std::string>{"0"});
     EXPECT_EQ(rows("SELECT COUNT(*) FROM shifts_cache"), std::vector<std::string>{"0"});
+}
+
+// The planned shift's record carries the employee's pay per shift as the JSON
+// number it always was, on both backends, byte for byte against the file
+// recorded before it became Money.
+TEST_F(PlannedShiftNextTest, ThePayPerShiftIsTheRecordedOneByteForByte) {
+    const LegacyScheduleWrites legacy{database.get(), &clock, "desk-1"};
+    int day = 0;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.1 + 0.2, 0.0}) {
+        EmployeeRecord employee = anna();
+        employee.salary_per_shift = amount;
+        ++day;
+        ASSERT_TRUE(applyPlannedShiftNext(
+            *store, PlannedShiftChange{employee, QDate(2026, 3, day), true, centre(), "Егоров Павел"}));
+        ASSERT_TRUE(applyPlannedShiftLegacy(
+            legacy, PlannedShiftChange{employee, QDate(2026, 3, day), true, RentalPoint{1, "Парк", std::nullopt}, ""}));
+        clock.advance(std::chrono::seconds(1));
+    }
+    testing::RandomIds ids;
+    testing::expectGoldenPayloads(testing::storedCashPayloads(db(), ids, "'cash_shifts'"),
+                                  "staff/golden/planned_shift_pay.golden");
 }
 
 }  // namespace
