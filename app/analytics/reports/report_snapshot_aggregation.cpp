@@ -122,7 +122,7 @@ EmployeeRecord decodeEmployeeRow(const Json& row, const std::string& pointName) 
     EmployeeRecord employee;
     employee.id = intCellAt(row, 0);
     employee.name = textCellAt(row, 1);
-    employee.salary_per_shift = doubleCellAt(row, 2);
+    employee.salary_per_shift = Money::fromRoubles(doubleCellAt(row, 2));
     employee.repair_percent = doubleCellAt(row, 3);
     employee.parts_percent = doubleCellAt(row, 4);
     employee.point_name = pointName;

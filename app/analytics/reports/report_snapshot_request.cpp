@@ -102,8 +102,8 @@ Json partReportRow(const PartStockRecord& part) {
 }
 
 Json employeeReportRow(const EmployeeRecord& employee) {
-    return Json::array(
-        {employee.id, employee.name, employee.salary_per_shift, employee.repair_percent, employee.parts_percent});
+    return Json::array({employee.id, employee.name, moneyJsonReal(employee.salary_per_shift), employee.repair_percent,
+                        employee.parts_percent});
 }
 
 Json incomeReportRow(const CashIncomeRecord& income) {

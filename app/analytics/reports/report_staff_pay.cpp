@@ -47,11 +47,11 @@ double percentOr(double percent, double fallback) { return percent > 0 ? percent
 StaffPayDirectory buildStaffPayDirectory(const std::vector<EmployeeRecord>& employees) {
     StaffPayDirectory directory;
     for (const EmployeeRecord& employee : employees) {
-        directory.salaryById[employee.id] = Money::fromRoubles(employee.salary_per_shift);
+        directory.salaryById[employee.id] = employee.salary_per_shift;
         directory.employeeById[employee.id] = employee;
         const std::string name = normaliseWordKey(employee.name);
         if (name.empty()) continue;
-        directory.salaryByName[name] = Money::fromRoubles(employee.salary_per_shift);
+        directory.salaryByName[name] = employee.salary_per_shift;
         directory.employeeByName[name] = employee;
     }
     return directory;

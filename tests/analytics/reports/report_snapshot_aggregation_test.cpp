@@ -488,7 +488,7 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     EmployeeRecord ivan;
     ivan.id = 1;
     ivan.name = "Иван  Сидоров";
-    ivan.salary_per_shift = 1800;
+    ivan.salary_per_shift = Money::fromKopecks(180000);
     const StaffPayDirectory staff = buildStaffPayDirectory({ivan});
     EmployeeShiftRecord closed;
     closed.id = 10;
@@ -520,7 +520,7 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     repair.parts_ids = "99";
     repair.admin_name = "Иван Сидоров";
     EmployeeRecord plain = ivan;
-    plain.salary_per_shift = 0;
+    plain.salary_per_shift = Money();
     EXPECT_DOUBLE_EQ(repairCommission({repair}, buildStaffPayDirectory({plain}), {}), 1500);
 
     CashIncomeRecord used = income(40000, "Наличные", "Магазин: старый велосипед", "2025-03-05");

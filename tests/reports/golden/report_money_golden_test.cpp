@@ -10,7 +10,8 @@
 // them, so their own lines show 0.3 (and 0.6 for twice it) where the doubles
 // showed 0.30000000000000004 (0.6000000000000001); nothing else changed.
 // Again once a part's prices held Money: the request's part row gives 0.3;
-// and once a shift's cash and salary did: the request's shift row gives 0.3.
+// and once a shift's cash and salary and an employee's pay per shift did: the
+// request's shift and employee rows give 0.3.
 
 #include "analytics/reports/report_snapshot_request.h"
 #include "cache/lists/report_snapshot.h"
@@ -55,7 +56,7 @@ ReportSourceLists listsWith(double amount) {
     lists.parts.push_back(part);
     EmployeeRecord employee;
     employee.id = 4;
-    employee.salary_per_shift = amount;
+    employee.salary_per_shift = Money::fromRoubles(amount);
     lists.employees.push_back(employee);
     CashIncomeRecord income;
     income.id = 5;

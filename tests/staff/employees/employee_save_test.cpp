@@ -247,7 +247,7 @@ TEST_F(EmployeeSaveTest, EachEditedFieldIsReadBackByTheEmployeesList) {
         {"address", [](StaffEditorForm& f) { f.employeeAddress = "ул. Новая, 2"; },
          [](const EmployeeRecord& e) { return e.address; }, "ул. Новая, 2"},
         {"pay per shift", [](StaffEditorForm& f) { f.salaryPerShiftText = "2750,5"; },
-         [](const EmployeeRecord& e) { return std::to_string(moneyToKopecks(e.salary_per_shift)); }, "275050"},
+         [](const EmployeeRecord& e) { return std::to_string(e.salary_per_shift.kopecks()); }, "275050"},
         {"repair percent", [](StaffEditorForm& f) { f.repairPercentText = "45,5"; },
          [](const EmployeeRecord& e) { return std::to_string(std::lround(e.repair_percent * 100)); }, "4550"},
         {"parts percent", [](StaffEditorForm& f) { f.partsPercentText = "12"; },

@@ -71,7 +71,7 @@ LegacyCacheRow legacyEmployeeCacheRow(const EmployeeRecord& e) {
     c["phone"] = e.phone;
     c["passport"] = e.passport;
     c["address"] = e.address;
-    c["salary_per_shift"] = e.salary_per_shift;
+    c["salary_per_shift"] = moneyJsonReal(e.salary_per_shift);
     c["repair_percent"] = e.repair_percent;
     c["parts_percent"] = e.parts_percent;
     c["created_at"] = orNull(e.created_at);
