@@ -100,9 +100,9 @@ struct Fixture {
             s.date = dayOf(i);
             s.status = i == 0 ? "active" : "closed";
             s.started_at = timeOf(i);
-            s.cash_start = 5000;
-            s.cash_expected = 5000 + i % 900;
-            s.cash_end = 5000 + i % 900;
+            s.cash_start = nurv::Money::fromKopecks(500000);
+            s.cash_expected = nurv::Money::fromKopecks(static_cast<std::int64_t>(5000 + i % 900) * 100);
+            s.cash_end = nurv::Money::fromKopecks(static_cast<std::int64_t>(5000 + i % 900) * 100);
             data->shifts.push_back(std::move(s));
         }
         bundle = data;
@@ -219,7 +219,8 @@ void buildRaw(benchmark::State& state, const QString& search) {
         QStandardItemModel shifts(0, 3);
         for (const nurv::EmployeeShiftRecord& s : f.bundle->shifts) {
             shifts.appendRow({new QStandardItem(QString::fromStdString(s.employee_name + " · " + s.date)),
-                              amountItem(s.cash_expected), new QStandardItem(QString::fromStdString(s.status))});
+                              amountItem(s.cash_expected.roubles()),
+                              new QStandardItem(QString::fromStdString(s.status))});
         }
         QSortFilterProxyModel incomeProxy;
         QSortFilterProxyModel expenseProxy;

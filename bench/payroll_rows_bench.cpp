@@ -65,7 +65,7 @@ SeasonMonth& seasonMonth() {
             nurv::EmployeeRecord e;
             e.id = i;
             e.name = "Сотрудник " + std::to_string(i);
-            e.salary_per_shift = 1500;
+            e.salary_per_shift = nurv::Money::fromKopecks(150000);
             e.repair_percent = i % 3 == 0 ? 0 : 40;
             e.point_name = i % 2 ? "Центр" : "Парк";
             employees->push_back(e);
@@ -149,7 +149,7 @@ SeasonMonth& seasonMonth() {
         sqlite3_prepare_v2(m.db, "INSERT INTO employees VALUES(?,?,?,?)", -1, &insert, nullptr);
         for (const nurv::EmployeeRecord& e : *employees) {
             sqlite3_bind_int64(insert, 1, e.id);
-            sqlite3_bind_double(insert, 2, e.salary_per_shift);
+            sqlite3_bind_double(insert, 2, e.salary_per_shift.roubles());
             sqlite3_bind_double(insert, 3, e.repair_percent);
             sqlite3_bind_double(insert, 4, e.parts_percent);
             sqlite3_step(insert);

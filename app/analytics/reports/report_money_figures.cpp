@@ -439,21 +439,21 @@ ShiftCashSpan shiftCashSpan(const std::vector<EmployeeShiftRecord>& periodShifts
         const std::string id = trimText(shift.point_id.value_or(""));
         byPoint[id.empty() ? "name:" + toLowerText(trimText(shift.point_name)) : id].push_back(&shift);
     }
-    MoneySum start, expected, end;
+    ShiftCashSpan span;
     for (auto& [point, shifts] : byPoint) {
         std::stable_sort(shifts.begin(), shifts.end(), [&](const EmployeeShiftRecord* a, const EmployeeShiftRecord* b) {
             return startOf(*a).value_or(Instant::fromMicrosSinceEpoch(0, false)) <
                    startOf(*b).value_or(Instant::fromMicrosSinceEpoch(0, false));
         });
-        start += shifts.front()->cash_start;
-        expected += shifts.back()->cash_expected;
+        span.start += shifts.front()->cash_start;
+        span.expected += shifts.back()->cash_expected;
         for (auto it = shifts.rbegin(); it != shifts.rend(); ++it) {
             if (isStatusActive(**it)) continue;
-            end += (*it)->cash_end;
+            span.end += (*it)->cash_end;
             break;
         }
     }
-    return {start.money(), expected.money(), end.money()};
+    return span;
 }
 
 bool isAdvanceForPoint(const CashOperationRecord& expense, const RentalPoint& point,

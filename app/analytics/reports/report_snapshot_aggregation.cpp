@@ -122,7 +122,7 @@ EmployeeRecord decodeEmployeeRow(const Json& row, const std::string& pointName) 
     EmployeeRecord employee;
     employee.id = intCellAt(row, 0);
     employee.name = textCellAt(row, 1);
-    employee.salary_per_shift = doubleCellAt(row, 2);
+    employee.salary_per_shift = Money::fromRoubles(doubleCellAt(row, 2));
     employee.repair_percent = doubleCellAt(row, 3);
     employee.parts_percent = doubleCellAt(row, 4);
     employee.point_name = pointName;
@@ -155,13 +155,13 @@ EmployeeShiftRecord decodeShiftRow(const Json& row) {
     shift.point_name = textCellAt(row, 3);
     shift.date = textCellAt(row, 4);
     shift.status = textCellAt(row, 5);
-    shift.salary_per_shift = doubleCellAt(row, 6);
+    shift.salary_per_shift = Money::fromRoubles(doubleCellAt(row, 6));
     shift.started_at = optionalTextAt(row, 7);
     shift.completed_at = optionalTextAt(row, 8);
     shift.schedule_source = textCellAt(row, 9);
-    shift.cash_start = doubleCellAt(row, 10);
-    shift.cash_end = doubleCellAt(row, 11);
-    shift.cash_expected = doubleCellAt(row, 12);
+    shift.cash_start = Money::fromRoubles(doubleCellAt(row, 10));
+    shift.cash_end = Money::fromRoubles(doubleCellAt(row, 11));
+    shift.cash_expected = Money::fromRoubles(doubleCellAt(row, 12));
     shift.is_cash_closed = boolCellAt(row, 13);
     return shift;
 }
@@ -606,9 +606,9 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.bonus_income_total = incomeAmountForType(manualIncomes, "bonus");
     snapshot.active_shifts = countRecords(shifts, isStatusActive);
     const ShiftCashSpan shiftCash = shiftCashSpan(periodShifts);
-    snapshot.shift_cash_start = Money::fromRoubles(shiftCash.start);
-    snapshot.shift_cash_expected = Money::fromRoubles(shiftCash.expected);
-    snapshot.shift_cash_end = Money::fromRoubles(shiftCash.end);
+    snapshot.shift_cash_start = shiftCash.start;
+    snapshot.shift_cash_expected = shiftCash.expected;
+    snapshot.shift_cash_end = shiftCash.end;
     snapshot.shift_salary_accrued = staffPay;
     snapshot.pending_operations = request.pending_operations;
     snapshot.failed_operations = request.failed_operations;

@@ -102,8 +102,8 @@ Json partReportRow(const PartStockRecord& part) {
 }
 
 Json employeeReportRow(const EmployeeRecord& employee) {
-    return Json::array(
-        {employee.id, employee.name, employee.salary_per_shift, employee.repair_percent, employee.parts_percent});
+    return Json::array({employee.id, employee.name, moneyJsonReal(employee.salary_per_shift), employee.repair_percent,
+                        employee.parts_percent});
 }
 
 Json incomeReportRow(const CashIncomeRecord& income) {
@@ -124,9 +124,9 @@ Json expenseReportRow(const CashOperationRecord& expense) {
 
 Json shiftReportRow(const EmployeeShiftRecord& shift) {
     return Json::array({shift.id, optionalIntCell(shift.employee_id), shift.employee_name, shift.point_name, shift.date,
-                        shift.status, shift.salary_per_shift, optionalTextCell(shift.started_at),
-                        optionalTextCell(shift.completed_at), shift.schedule_source, shift.cash_start, shift.cash_end,
-                        shift.cash_expected, shift.is_cash_closed});
+                        shift.status, moneyJsonReal(shift.salary_per_shift), optionalTextCell(shift.started_at),
+                        optionalTextCell(shift.completed_at), shift.schedule_source, moneyJsonReal(shift.cash_start),
+                        moneyJsonReal(shift.cash_end), moneyJsonReal(shift.cash_expected), shift.is_cash_closed});
 }
 
 namespace {

@@ -18,7 +18,7 @@ EmployeeRecord employeeRecordFromRow(const Json& row) {
     employee.phone = strictRowText(row, "phone");
     employee.passport = strictRowText(row, "passport");
     employee.address = strictRowText(row, "address");
-    employee.salary_per_shift = strictRowAmount(row, "salary_per_shift").roubles();
+    employee.salary_per_shift = strictRowAmount(row, "salary_per_shift");
     employee.repair_percent = strictRowNumber(row, "repair_percent");
     employee.parts_percent = strictRowNumber(row, "parts_percent");
     employee.created_at = strictRowTextOrNull(row, "created_at");

@@ -217,8 +217,7 @@ PayrollEmployeeRow rowFromOwnRecords(const EmployeeRecord& employee, const OwnRe
     const RepairAmountSplit split = splitRepairAmounts(row.repairs, cache);
     row.repairPercent = employee.repair_percent > 0 ? employee.repair_percent : kDefaultRepairPercent;
     row.partsPercent = employee.parts_percent > 0 ? employee.parts_percent : kDefaultPartsPercent;
-    row.shiftsAmount =
-        Money::fromRoubles(employee.salary_per_shift).times(static_cast<std::int64_t>(row.shifts.size()));
+    row.shiftsAmount = employee.salary_per_shift.times(static_cast<std::int64_t>(row.shifts.size()));
     row.repairServiceBasis = split.serviceBasis;
     row.repairBonus = split.serviceBasis.percentShare(row.repairPercent);
     row.partsBasis = split.partsBasis + partSalesSum;

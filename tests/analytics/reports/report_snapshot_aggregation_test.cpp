@@ -488,7 +488,7 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     EmployeeRecord ivan;
     ivan.id = 1;
     ivan.name = "Иван  Сидоров";
-    ivan.salary_per_shift = 1800;
+    ivan.salary_per_shift = Money::fromKopecks(180000);
     const StaffPayDirectory staff = buildStaffPayDirectory({ivan});
     EmployeeShiftRecord closed;
     closed.id = 10;
@@ -496,12 +496,12 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     closed.point_name = "Центр";
     closed.date = "2025-03-05";
     closed.status = "closed";
-    closed.salary_per_shift = 2000;
+    closed.salary_per_shift = Money::fromKopecks(200000);
     EmployeeShiftRecord unscheduled = closed;
     EXPECT_DOUBLE_EQ(shiftSalaryAccrual({unscheduled}, staff, clock).roubles(), 0);
     closed.schedule_source = "work_schedule";
     EmployeeShiftRecord richer = closed;
-    richer.salary_per_shift = 2500;
+    richer.salary_per_shift = Money::fromKopecks(250000);
     EXPECT_DOUBLE_EQ(shiftSalaryAccrual({closed, richer}, staff, clock).roubles(), 2500);
     richer.point_name = "Набережная";
     EXPECT_DOUBLE_EQ(shiftSalaryAccrual({closed, richer}, staff, clock).roubles(), 4500);
@@ -511,7 +511,7 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     tomorrow.date = "2025-03-11";
     EXPECT_DOUBLE_EQ(shiftSalaryAccrual({open, tomorrow}, staff, clock).roubles(), 0);
     EmployeeShiftRecord byName = closed;
-    byName.salary_per_shift = 0;
+    byName.salary_per_shift = Money();
     byName.employee_name = " иван сидоров ";
     EXPECT_DOUBLE_EQ(shiftSalaryAccrual({byName}, staff, clock).roubles(), 1800);
 
@@ -520,7 +520,7 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     repair.parts_ids = "99";
     repair.admin_name = "Иван Сидоров";
     EmployeeRecord plain = ivan;
-    plain.salary_per_shift = 0;
+    plain.salary_per_shift = Money();
     EXPECT_DOUBLE_EQ(repairCommission({repair}, buildStaffPayDirectory({plain}), {}), 1500);
 
     CashIncomeRecord used = income(40000, "Наличные", "Магазин: старый велосипед", "2025-03-05");

@@ -79,9 +79,9 @@ TEST(ParseEmployeeShiftRow, CashClosedFlagAndAmounts) {
                                                                       {"cash_expected", "1500,5"},
                                                                       {"employee_id", 7},
                                                                       {"local_shift_id", "local:s"}}));
-    EXPECT_DOUBLE_EQ(shift.cash_start, 0.0);
-    EXPECT_DOUBLE_EQ(shift.cash_end, 1500.5);
-    EXPECT_DOUBLE_EQ(shift.cash_expected, 1500.5);
+    EXPECT_DOUBLE_EQ(shift.cash_start.roubles(), 0.0);
+    EXPECT_DOUBLE_EQ(shift.cash_end.roubles(), 1500.5);
+    EXPECT_DOUBLE_EQ(shift.cash_expected.roubles(), 1500.5);
     EXPECT_EQ(shift.employee_id, 7);
     EXPECT_EQ(shift.local_shift_id, std::optional<std::string>("local:s"));
     EXPECT_TRUE(shift.members.empty());

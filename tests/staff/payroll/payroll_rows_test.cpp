@@ -26,7 +26,7 @@ EmployeeRecord worker(std::int64_t id, std::string name, double rate = 1000) {
     EmployeeRecord e;
     e.id = id;
     e.name = std::move(name);
-    e.salary_per_shift = rate;
+    e.salary_per_shift = Money::fromRoubles(rate);
     e.local_ref = "emp-" + std::to_string(id);
     return e;
 }

@@ -71,7 +71,7 @@ LegacyCacheRow legacyEmployeeCacheRow(const EmployeeRecord& e) {
     c["phone"] = e.phone;
     c["passport"] = e.passport;
     c["address"] = e.address;
-    c["salary_per_shift"] = e.salary_per_shift;
+    c["salary_per_shift"] = moneyJsonReal(e.salary_per_shift);
     c["repair_percent"] = e.repair_percent;
     c["parts_percent"] = e.parts_percent;
     c["created_at"] = orNull(e.created_at);
@@ -223,9 +223,9 @@ LegacyCacheRow legacyShiftCacheRow(const EmployeeShiftRecord& s) {
     c["started_at"] = orNull(s.started_at);
     c["completed_at"] = orNull(s.completed_at);
     c["schedule_source"] = s.schedule_source;
-    c["cash_start"] = s.cash_start;
-    c["cash_end"] = s.cash_end;
-    c["cash_expected"] = s.cash_expected;
+    c["cash_start"] = moneyJsonReal(s.cash_start);
+    c["cash_end"] = moneyJsonReal(s.cash_end);
+    c["cash_expected"] = moneyJsonReal(s.cash_expected);
     c["is_cash_closed"] = flag(s.is_cash_closed);
     c["local_shift_id"] = orNull(s.local_shift_id);
     c["local_state"] = s.local_state;

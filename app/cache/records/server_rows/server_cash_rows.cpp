@@ -22,13 +22,13 @@ EmployeeShiftRecord parseShiftRow(const Json& row) {
     shift.point_name = rowText(row, "point_name");
     shift.date = rowText(row, "date");
     shift.status = rowText(row, "status");
-    shift.salary_per_shift = rowMoney(row, "salary_per_shift").roubles();
+    shift.salary_per_shift = rowMoney(row, "salary_per_shift");
     shift.started_at = rowTextOrNull(row, "started_at");
     shift.completed_at = rowTextOrNull(row, "completed_at");
     shift.schedule_source = rowText(row, "schedule_source");
-    shift.cash_start = rowMoney(row, "cash_start").roubles();
-    shift.cash_end = rowMoney(row, "cash_end").roubles();
-    shift.cash_expected = rowMoney(row, "cash_expected").roubles();
+    shift.cash_start = rowMoney(row, "cash_start");
+    shift.cash_end = rowMoney(row, "cash_end");
+    shift.cash_expected = rowMoney(row, "cash_expected");
     shift.is_cash_closed = coerceRowBool(rowValue(row, "is_cash_closed"));
     shift.local_shift_id = coerceRowTextOrNull(rowValueOr(row, "local_shift_id", "local_ref"));
     shift.local_state = rowText(row, "local_state");

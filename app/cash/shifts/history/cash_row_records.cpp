@@ -207,15 +207,15 @@ EmployeeShiftRecord employeeShiftFromCashShiftRow(const CachedEntityRecord& row,
     shift.members = parseShiftMembers(rowMember(row, "members"));
     shift.date = cashShiftRowDate(row);
     shift.status = normaliseCashShiftStatus(rowText(row, "status"));
-    shift.salary_per_shift = toDoubleLenient(rowMember(row, "salary_per_shift"));
+    shift.salary_per_shift = lenientMoneyOf(rowMember(row, "salary_per_shift"));
     shift.started_at = rowOptionalText(row, "opened_at");
     shift.completed_at = rowOptionalText(row, "closed_at");
     shift.schedule_source = rowText(row, "schedule_source");
-    shift.cash_start = toDoubleLenient(rowMember(row, "opening_cash_amount"));
-    shift.cash_end = toDoubleLenient(rowMember(row, "closing_cash_amount"));
+    shift.cash_start = lenientMoneyOf(rowMember(row, "opening_cash_amount"));
+    shift.cash_end = lenientMoneyOf(rowMember(row, "closing_cash_amount"));
     shift.cash_expected =
-        toDoubleLenient(rowMember(row, "cash_expected").is_null() ? rowMember(row, "opening_cash_amount")
-                                                                  : rowMember(row, "cash_expected"));
+        lenientMoneyOf(rowMember(row, "cash_expected").is_null() ? rowMember(row, "opening_cash_amount")
+                                                                 : rowMember(row, "cash_expected"));
     shift.is_cash_closed = shift.status != "active";
     shift.local_shift_id = row.entity_id;
     return shift;

@@ -840,9 +840,9 @@ CashShiftCells cashShiftCells(const EmployeeShiftRecord& shift) {
     if (shift.completed_at && !trimText(*shift.completed_at).empty())
         parts.push_back("финиш " + formatShortLocalDateTime(std::string_view(*shift.completed_at)));
     cells.subtitle = joinTexts(parts, " · ");
-    cells.cashTitle = "ожидается " + formatRublesExact(Money::fromRoubles(shift.cash_expected));
-    cells.cashSubtitle = "начало " + formatRublesExact(Money::fromRoubles(shift.cash_start)) + " · факт " +
-                         formatRublesExact(Money::fromRoubles(shift.cash_end));
+    cells.cashTitle = "ожидается " + formatRublesExact(shift.cash_expected);
+    cells.cashSubtitle =
+        "начало " + formatRublesExact(shift.cash_start) + " · факт " + formatRublesExact(shift.cash_end);
     if (!trimText(shift.local_state).empty()) {
         cells.status = "очередь";
         cells.accent = true;

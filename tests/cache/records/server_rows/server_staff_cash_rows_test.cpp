@@ -35,7 +35,7 @@ TEST(ParseEmployeeRow, PointListsAndTheirPresence) {
     EXPECT_TRUE(employee.point_ids_given);
     EXPECT_EQ(employee.point_names, (std::vector<std::string>{"Центр", "Центр"}));
     EXPECT_TRUE(employee.point_external_ids.empty());
-    EXPECT_DOUBLE_EQ(employee.salary_per_shift, 2500.5);
+    EXPECT_DOUBLE_EQ(employee.salary_per_shift.roubles(), 2500.5);
     EXPECT_DOUBLE_EQ(employee.repair_percent, 0.0);
 
     const auto withNull = parseEmployeeRow(Json{{"id", 3}, {"point_ids", nullptr}});
@@ -53,7 +53,7 @@ TEST(ParseShiftRow, LocalShiftIdFallsBackToLocalRef) {
     EXPECT_EQ(shift.id, 5);
     EXPECT_EQ(shift.local_shift_id, std::optional<std::string>("local:s1"));
     EXPECT_TRUE(shift.is_cash_closed);
-    EXPECT_DOUBLE_EQ(shift.cash_start, 1000.5);
+    EXPECT_DOUBLE_EQ(shift.cash_start.roubles(), 1000.5);
     EXPECT_EQ(shift.employee_id, 7);
     EXPECT_TRUE(shift.members.empty());
 

@@ -71,7 +71,7 @@ TEST(CashRowRecords, EmployeeNumberAndShiftStatus) {
     }
     const EmployeeShiftRecord noExpected = employeeShiftFromCashShiftRow(
         cashRecordRow("s", {{"opening_cash_amount", "1500,5"}, {"cash_expected", nullptr}}), {});
-    EXPECT_DOUBLE_EQ(noExpected.cash_expected, 1500.5);
+    EXPECT_DOUBLE_EQ(noExpected.cash_expected.roubles(), 1500.5);
     const EmployeeShiftRecord opened =
         employeeShiftFromCashShiftRow(cashRecordRow("s", {{"opened_at", "2025-03-31T22:30:00Z"}}), {});
     EXPECT_EQ(opened.date, "2025-04-01");

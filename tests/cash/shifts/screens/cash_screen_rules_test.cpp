@@ -808,7 +808,7 @@ TEST(CashJournal, TableHeightsAndShiftCells) {
     EXPECT_EQ(cashOperationsTableHeight(8), cashOperationsTableHeight(9));  // nine rows scroll in eight rows
     EmployeeShiftRecord shift;
     shift.status = " Active ";
-    shift.cash_expected = 1500;
+    shift.cash_expected = Money::fromKopecks(150000);
     EXPECT_EQ(cashShiftCells(shift).title, "Сотрудник #-");
     EXPECT_EQ(cashShiftCells(shift).status, "активна");
     shift.employee_id = 4;

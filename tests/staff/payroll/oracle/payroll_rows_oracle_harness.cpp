@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         nurv::EmployeeRecord e;
         e.id = row.at("id");
         e.name = row.at("name");
-        e.salary_per_shift = row.value("salary_per_shift", 0.0);
+        e.salary_per_shift = nurv::Money::fromRoubles(row.value("salary_per_shift", 0.0));
         e.repair_percent = row.value("repair_percent", 0.0);
         e.parts_percent = row.value("parts_percent", 0.0);
         e.point_name = row.value("point_name", "");
