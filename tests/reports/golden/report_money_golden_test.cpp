@@ -9,7 +9,8 @@
 // Money: the inexact sum 0.1 + 0.2 is read to the kopeck where it enters
 // them, so their own lines show 0.3 (and 0.6 for twice it) where the doubles
 // showed 0.30000000000000004 (0.6000000000000001); nothing else changed.
-// Again once a part's prices held Money: the request's part row gives 0.3.
+// Again once a part's prices held Money: the request's part row gives 0.3;
+// and once a repair's money did: its row gives 0.6, 0.3 and 0.3.
 
 #include "analytics/reports/report_snapshot_request.h"
 #include "cache/lists/report_snapshot.h"
@@ -44,9 +45,9 @@ ReportSourceLists listsWith(double amount) {
     lists.rentals.push_back(rental);
     RepairRecord repair;
     repair.id = 2;
-    repair.price = amount + amount;
-    repair.labor_amount = amount;
-    repair.parts_amount = amount;
+    repair.price = Money::fromRoubles(amount + amount);
+    repair.labor_amount = Money::fromRoubles(amount);
+    repair.parts_amount = Money::fromRoubles(amount);
     lists.repairs.push_back(repair);
     PartStockRecord part;
     part.id = 3;

@@ -124,9 +124,9 @@ LegacyCacheRow repairCacheRowFromRecord(const RepairRecord& r) {
     c["service_names"] = r.service_names;
     c["bike_name"] = r.bike_name;
     c["description"] = r.description;
-    c["price"] = r.price;
-    c["labor_amount"] = r.labor_amount;
-    c["parts_amount"] = r.parts_amount;
+    c["price"] = moneyJsonReal(r.price);
+    c["labor_amount"] = moneyJsonReal(r.labor_amount);
+    c["parts_amount"] = moneyJsonReal(r.parts_amount);
     c["amount_split_explicit"] = flag(r.amount_split_explicit);
     c["payment_type"] = r.payment_type;
     c["payment_status"] = r.payment_status;

@@ -116,7 +116,7 @@ TEST(DrilldownFilters, RepairsNewestFirstAndCapped) {
     }
     const DrilldownLists lists = filterDrilldownLists({}, repairs, {}, std::nullopt, kJanuaryFirst);
     ASSERT_EQ(lists.repairs.size(), 300u);
-    EXPECT_DOUBLE_EQ(lists.repairs.front().price, 299);
+    EXPECT_EQ(lists.repairs.front().price, Money::fromKopecks(29900));
     ReportSnapshot snapshot;
     snapshot.repair_count = 300;
     std::unique_ptr<QWidget> body(buildAnalyticsDrilldownContent(AnalyticsDrilldownKind::repairs, snapshot, lists,
