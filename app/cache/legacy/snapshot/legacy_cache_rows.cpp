@@ -241,7 +241,7 @@ LegacyCacheRow legacyInventoryCacheRow(const InventoryItemRecord& i) {
     c["point_id"] = orNull(i.point_id);
     c["point_name"] = i.point_name;
     c["status"] = i.status;
-    c["price"] = i.price;
+    c["price"] = moneyJsonReal(i.price);
     c["size"] = i.size;
     c["has_child_seat"] = flag(i.has_child_seat);
     c["reserved_until"] = orNull(i.reserved_until);
