@@ -111,7 +111,7 @@ TEST(DrilldownFilters, RepairsNewestFirstAndCapped) {
         char created[32];
         std::snprintf(created, sizeof created, "2026-01-01T%02d:%02d:00", i / 60, i % 60);
         r.created_at = created;
-        r.price = i;
+        r.price = Money::fromKopecks(i * 100);
         repairs.push_back(r);
     }
     const DrilldownLists lists = filterDrilldownLists({}, repairs, {}, std::nullopt, kJanuaryFirst);
