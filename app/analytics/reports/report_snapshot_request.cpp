@@ -90,8 +90,9 @@ Json rentalReportRow(const RentalRecord& rental) {
 }
 
 Json repairReportRow(const RepairRecord& repair) {
-    return Json::array({repair.id, repair.price, repair.labor_amount, repair.parts_amount, repair.amount_split_explicit,
-                        repair.payment_type, repair.payment_status, repair.status, optionalTextCell(repair.created_at),
+    return Json::array({repair.id, moneyJsonReal(repair.price), moneyJsonReal(repair.labor_amount),
+                        moneyJsonReal(repair.parts_amount), repair.amount_split_explicit, repair.payment_type,
+                        repair.payment_status, repair.status, optionalTextCell(repair.created_at),
                         optionalTextCell(repair.closed_at), optionalTextCell(repair.updated_at),
                         optionalIntCell(repair.employee_id), repair.admin_name, repair.parts_ids,
                         optionalTextCell(repair.local_repair_id), repair.local_state});

@@ -380,9 +380,9 @@ TEST_F(LegacyReportReadersTest, AdvancesFollowTheirEmployeesPoint) {
 
 RepairRecord repair(double price, double labour, double parts, bool explicitSplit, const char* ids) {
     RepairRecord r;
-    r.price = price;
-    r.labor_amount = labour;
-    r.parts_amount = parts;
+    r.price = Money::fromRoubles(price);
+    r.labor_amount = Money::fromRoubles(labour);
+    r.parts_amount = Money::fromRoubles(parts);
     r.amount_split_explicit = explicitSplit;
     r.parts_ids = ids;
     return r;

@@ -132,9 +132,9 @@ TEST_F(ReportAggregationTest, DepositsCountOncePerGroupHeldWhateverTheDates) {
 TEST_F(ReportAggregationTest, PaidRepairRevenueSplitsByTheExplicitAmountsElseByTheParts) {
     RepairRecord explicitSplit;
     explicitSplit.id = 1;
-    explicitSplit.price = 3000;
+    explicitSplit.price = Money::fromKopecks(300000);
     explicitSplit.amount_split_explicit = true;
-    explicitSplit.parts_amount = 1000;
+    explicitSplit.parts_amount = Money::fromKopecks(100000);
     explicitSplit.payment_status = "paid";
     explicitSplit.status = "done";
     explicitSplit.closed_at = "2025-03-05T15:00:00";
@@ -143,7 +143,7 @@ TEST_F(ReportAggregationTest, PaidRepairRevenueSplitsByTheExplicitAmountsElseByT
 
     RepairRecord byIds = explicitSplit;
     byIds.amount_split_explicit = false;
-    byIds.parts_amount = 0;
+    byIds.parts_amount = Money::fromKopecks(0);
     byIds.parts_ids = "5, 5";
     PartStockRecord part;
     part.id = 5;
@@ -173,7 +173,7 @@ TEST_F(ReportAggregationTest, APrepaymentOnARepairNotPaidCountsAsTheCashSectionC
     RepairRecord waiting;
     waiting.id = 4;
     waiting.local_repair_id = "r-4";
-    waiting.price = 1500;
+    waiting.price = Money::fromKopecks(150000);
     waiting.payment_status = "partial";
     waiting.status = "ready";
     waiting.created_at = "2025-03-05T10:40:00";
@@ -219,12 +219,12 @@ TEST(HeldRepairMoneySplit, APrepaymentFollowsItsRepairsShares) {
     RepairRecord explicitSplit;
     explicitSplit.id = 7;
     explicitSplit.local_repair_id = "r-7";
-    explicitSplit.price = 1500;
+    explicitSplit.price = Money::fromKopecks(150000);
     explicitSplit.amount_split_explicit = true;
-    explicitSplit.parts_amount = 500;
+    explicitSplit.parts_amount = Money::fromKopecks(50000);
     RepairRecord byIds;
     byIds.id = 8;
-    byIds.price = 1000;
+    byIds.price = Money::fromKopecks(100000);
     byIds.parts_ids = "5";
     RepairRecord unpriced;
     unpriced.local_repair_id = "r-9";
@@ -516,7 +516,7 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     EXPECT_DOUBLE_EQ(shiftSalaryAccrual({byName}, staff, clock).roubles(), 1800);
 
     RepairRecord repair;
-    repair.price = 3000;
+    repair.price = Money::fromKopecks(300000);
     repair.parts_ids = "99";
     repair.admin_name = "Иван Сидоров";
     EmployeeRecord plain = ivan;

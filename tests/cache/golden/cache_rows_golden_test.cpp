@@ -14,6 +14,8 @@
 // Again once a shift's cash and an employee's pay per shift became Money: the
 // shift row's cash gives 0.3 and 0.6 (twice it) where it gave
 // 0.30000000000000004 and 0.6000000000000001, the employee row's pay 0.3.
+// Again once a repair's money and an inventory item's price did: the repair
+// row's price, labour and parts give 0.6 and 0.3, the inventory row's price 0.3.
 
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "cache/lists/cash_drawer_snapshot_store.h"

@@ -45,7 +45,7 @@ RepairRecord paidRepair(std::int64_t id, std::int64_t employee, double price, st
     RepairRecord r;
     r.id = id;
     r.employee_id = employee;
-    r.price = price;
+    r.price = Money::fromRoubles(price);
     r.payment_status = "оплачено";
     r.status = std::move(status);
     r.created_at = "2026-10-10T12:00:00";
@@ -139,7 +139,7 @@ TEST_F(PayrollRowsTest, RepairsCountWhenPaidAndDoneWithDefaultPercents) {
     unpaid.payment_status = "unpaid";
     RepairRecord explicitSplit = paidRepair(4, 7, 1000);
     explicitSplit.amount_split_explicit = true;
-    explicitSplit.parts_amount = 1500;  // above the price: all of it is parts
+    explicitSplit.parts_amount = Money::fromKopecks(150000);  // above the price: all of it is parts
     inputs.repairs = listOfRows<RepairRecord>({paidRepair(1, 7, 2000), inWork, unpaid, explicitSplit});
     const PayrollEmployeeRow row = onlyRow();
     EXPECT_EQ(row.repairs.size(), 2u);
@@ -173,7 +173,7 @@ TEST_F(PayrollRowsTest, EachBonusIsItsShareRoundedOnceAndThePayableTheirSum) {
         SCOPED_TRACE(c.name);
         RepairRecord repair = paidRepair(1, 7, c.price);
         repair.amount_split_explicit = true;
-        repair.parts_amount = c.parts;
+        repair.parts_amount = Money::fromRoubles(c.parts);
         inputs.repairs = listOfRows<RepairRecord>({repair});
         const PayrollEmployeeRow row = onlyRow();
         EXPECT_EQ(row.repairBonus, Money::fromKopecks(c.repairBonus));
@@ -396,10 +396,10 @@ TEST_F(PayrollRowsTest, TotalsAndBasesAreExactToTheKopeck) {
     // 14 588,50 of service, not 14 588,4999….
     RepairRecord repair = paidRepair(1, 7, 19783.51);
     repair.amount_split_explicit = true;
-    repair.parts_amount = 5195.01;
+    repair.parts_amount = Money::fromKopecks(519501);
     RepairRecord second = paidRepair(2, 7, 0.3);
     second.amount_split_explicit = true;
-    second.parts_amount = 0.1;
+    second.parts_amount = Money::fromKopecks(10);
     const RepairAmountSplit split = splitRepairAmounts({repair, second}, cache);
     EXPECT_EQ(split.serviceBasis.roubles(), 14588.7);
     EXPECT_EQ(split.partsBasis.roubles(), 5195.11);

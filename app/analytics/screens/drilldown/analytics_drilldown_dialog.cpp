@@ -86,7 +86,7 @@ void addRepairs(QVBoxLayout* column, const std::vector<RepairRecord>& repairs) {
     for (std::size_t i = 0; i < repairs.size() && i < kDrilldownRowLimit; ++i) {
         const RepairRecord& r = repairs[i];
         addEntry(column, appToolsIcon(), {}, analyticsText(repairDrilldownTitle(r)),
-                 analyticsText(repairDrilldownSubtitle(r)), Money::fromRoubles(r.price));
+                 analyticsText(repairDrilldownSubtitle(r)), r.price);
     }
 }
 

@@ -110,7 +110,7 @@ InventoryItemRecord parseInventoryItemRow(const Json& row) {
     item.point_id = coerceRowIntegerOrNull(rowValue(row, "point_id"));
     item.point_name = rowText(row, "point_name");
     item.status = rowText(row, "status");
-    item.price = toDoubleLenient(rowValue(row, "price"));
+    item.price = rowMoney(row, "price");
     item.size = rowText(row, "size");
     item.has_child_seat = coerceRowBool(rowValue(row, "has_child_seat"));
     item.local_state = rowText(row, "local_state");

@@ -136,7 +136,7 @@ std::vector<ClientHistoryEntry> buildClientHistory(const ClientRecord& client, c
         if (entry.title.empty()) entry.title = collapseWhitespace(repair.description);
         if (entry.title.empty()) entry.title = "Ремонт";
         entry.subtitle = joinNonEmptyParts({repair.bike_name, repair.point_name, repair.admin_name});
-        entry.amountText = amountText(Money::fromRoubles(repair.price));
+        entry.amountText = amountText(repair.price);
         entry.dateText = dateTextOf({repair.created_at});
         entry.statusLabel = repairStatusText(repair);
         entry.sortTime = firstParsableTime({repair.created_at});

@@ -167,7 +167,7 @@ TEST(ServerRentalRowsTest, InventoryItemRowReadsSecondKeysAndEveryKind) {
     EXPECT_EQ(item.category, "bike");
     EXPECT_EQ(item.category_name, "Горные");
     EXPECT_EQ(item.point_id, std::nullopt);
-    EXPECT_EQ(item.price, 1200.5);
+    EXPECT_EQ(item.price, Money::fromKopecks(120050));
     EXPECT_TRUE(item.has_child_seat);
     EXPECT_EQ(item.qr_code, "QR-9");
     EXPECT_EQ(item.inventory_number, 12);

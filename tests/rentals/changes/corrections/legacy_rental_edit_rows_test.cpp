@@ -70,7 +70,7 @@ protected:
         bike.id = id;
         bike.name = "Stels " + std::to_string(id);
         bike.point_name = "Центр";
-        bike.price = 300;
+        bike.price = Money::fromKopecks(30000);
         return bike;
     }
     LegacyRentalEditInputs edit(std::vector<RentalRecord> retained, int hours) {

@@ -151,7 +151,7 @@ TEST(RentalEditValues, InventoryItemForRental) {
     EXPECT_EQ(substitute.category, "child");
     EXPECT_EQ(substitute.category_name, "Горные");
     EXPECT_EQ(substitute.status, "free");
-    EXPECT_DOUBLE_EQ(substitute.price, 500);
+    EXPECT_EQ(substitute.price, Money::fromKopecks(50000));
     record.inventory_id.reset();
     EXPECT_EQ(inventoryItemForRental(record, {}).id, 40);
 }
