@@ -9,7 +9,7 @@
 // read to the kopeck once, so the inexact sum 0.1 + 0.2 reads back as 0.3
 // where the doubles kept 0.30000000000000004 (the report map's figures, the
 // booking rows' total and prepayment, the service row's price, the part
-// rows' prices).
+// rows' prices, the rental rows' and projected rentals' price).
 
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "cache/lists/cash_drawer_snapshot_store.h"

@@ -9,7 +9,8 @@
 // Money: the inexact sum 0.1 + 0.2 is read to the kopeck where it enters
 // them, so their own lines show 0.3 (and 0.6 for twice it) where the doubles
 // showed 0.30000000000000004 (0.6000000000000001); nothing else changed.
-// Again once a part's prices held Money: the request's part row gives 0.3.
+// Again once a part's prices held Money: the request's part row gives 0.3;
+// and once a rental's did: the rental row's price, deposit and refund.
 
 #include "analytics/reports/report_snapshot_request.h"
 #include "cache/lists/report_snapshot.h"
@@ -38,9 +39,9 @@ ReportSourceLists listsWith(double amount) {
     ReportSourceLists lists;
     RentalRecord rental;
     rental.id = 1;
-    rental.price = amount;
-    rental.deposit_amount = amount;
-    rental.refunded_amount = amount;
+    rental.price = Money::fromRoubles(amount);
+    rental.deposit_amount = Money::fromRoubles(amount);
+    rental.refunded_amount = Money::fromRoubles(amount);
     lists.rentals.push_back(rental);
     RepairRecord repair;
     repair.id = 2;

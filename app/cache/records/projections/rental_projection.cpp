@@ -124,9 +124,9 @@ void setRentalItemFields(RentalRecord& r, const RentalSide& side, const CachedEn
         r.point_name.clear();
     }
 
-    r.price = itemCount <= 1 && side.total > 0 ? side.total : price;
-    r.promotion_discount =
-        rentalItemDiscountAmount(*side.promotion, item != nullptr ? r.local_rental_item_id : std::nullopt);
+    r.price = Money::fromRoubles(itemCount <= 1 && side.total > 0 ? side.total : price);
+    r.promotion_discount = Money::fromRoubles(
+        rentalItemDiscountAmount(*side.promotion, item != nullptr ? r.local_rental_item_id : std::nullopt));
     r.pricing_snapshot = item != nullptr ? objectCopy(fields[kPricing]) : std::nullopt;
 
     r.payment_type = coerceRowText(itemThenRental(*side.paymentMethod, fields[kPaymentMethod]));
@@ -206,8 +206,8 @@ void projectRentalFields(RentalRecord& r, const CachedEntityRecord& rental, cons
     if (!r.booking_id || trimText(*r.booking_id).empty()) r.booking_id = fields.optionalText(kSourceBookingId);
 
     r.deposit_status = coerceRowText(fields[kDepositStatus], "none");
-    r.deposit_amount = toDoubleLenient(fields[kDepositAmount]);
-    r.refunded_amount = toDoubleLenient(fields[kRefunded]);
+    r.deposit_amount = lenientMoneyOf(fields[kDepositAmount]);
+    r.refunded_amount = lenientMoneyOf(fields[kRefunded]);
     r.deposit_method = fields.text(kDepositMethod);
     r.reopen_count = readRoundedWholeNumber(fields[kReopenCount]);
     r.local_state.clear();

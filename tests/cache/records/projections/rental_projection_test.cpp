@@ -247,10 +247,10 @@ TEST_F(RentalProjectionTest, EveryItemOfARentalCarriesTheRentalAndItsOwnBike) {
     EXPECT_EQ(a.point_name, "Центр");
     EXPECT_EQ(a.employee_id, entityNumber("emp-anna"));
 
-    EXPECT_DOUBLE_EQ(a.price, 133.34);
-    EXPECT_DOUBLE_EQ(b.price, 133.33);
-    EXPECT_DOUBLE_EQ(a.promotion_discount, 50);
-    EXPECT_DOUBLE_EQ(b.promotion_discount, 0);
+    EXPECT_EQ(a.price, Money::fromRoubles(133.34));
+    EXPECT_EQ(b.price, Money::fromRoubles(133.33));
+    EXPECT_EQ(a.promotion_discount, Money::fromRoubles(50));
+    EXPECT_EQ(b.promotion_discount, Money::fromRoubles(0));
     EXPECT_EQ(a.hours, 1);
     EXPECT_EQ(a.half_hours, 1);
     EXPECT_EQ(a.days, 1);
@@ -269,7 +269,7 @@ TEST_F(RentalProjectionTest, EveryItemOfARentalCarriesTheRentalAndItsOwnBike) {
     EXPECT_EQ(a.start_time, "2026-03-02T10:00:00Z");
     EXPECT_EQ(a.end_time, "2026-03-02T11:35:00Z");
     EXPECT_EQ(a.deposit_status, "received");
-    EXPECT_DOUBLE_EQ(a.deposit_amount, 1500.5);
+    EXPECT_EQ(a.deposit_amount, Money::fromRoubles(1500.5));
     EXPECT_EQ(a.deposit_method, "");
     EXPECT_EQ(a.local_state, "");
 }
@@ -306,7 +306,7 @@ TEST_F(RentalProjectionTest, ARentalWithoutItemsIsOneRecordPricedByItsTotal) {
     const CachedEntityRecord solo = rental("rent-solo");
     ASSERT_TRUE(itemsOf("rent-solo").empty());
     const RentalRecord r = projectRentalRecord(solo, nullptr, 0, points, clients, 0, bikes, label);
-    EXPECT_DOUBLE_EQ(r.price, 1000);
+    EXPECT_EQ(r.price, Money::fromRoubles(1000));
     EXPECT_FALSE(r.local_rental_item_id);
     EXPECT_FALSE(r.inventory_id);
     EXPECT_EQ(r.inventory_name, "");
@@ -329,10 +329,10 @@ TEST_F(RentalProjectionTest, OneItemTakesThePositiveTotalAndAnUnknownPointTheBik
     single.payload["point_id"] = "srv-elsewhere";
     const CachedEntityRecord item = itemsOf("rent-group").front();
     const RentalRecord r = projectRentalRecord(single, &item, 1, points, clients, 900, bikes, label);
-    EXPECT_DOUBLE_EQ(r.price, 400);
+    EXPECT_EQ(r.price, Money::fromRoubles(400));
     EXPECT_EQ(r.point_name, "Склад");
     single.payload["total_amount"] = 0;
-    EXPECT_DOUBLE_EQ(projectRentalRecord(single, &item, 1, points, clients, 900, bikes, label).price, 900);
+    EXPECT_EQ(projectRentalRecord(single, &item, 1, points, clients, 900, bikes, label).price, Money::fromRoubles(900));
 }
 
 }  // namespace

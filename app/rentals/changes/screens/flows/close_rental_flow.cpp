@@ -363,8 +363,7 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
         for (std::size_t g = 0; g < run->groups.size(); ++g) {
             const RentalCloseGroup& group = run->groups[g];
             std::vector<Money> weights;
-            for (const RentalRecord& row : group.items)
-                weights.push_back(std::max(Money::fromRoubles(row.price), Money()));
+            for (const RentalRecord& row : group.items) weights.push_back(std::max(row.price, Money()));
             std::vector<double> prices;
             if (!weights.empty()) {
                 for (Money part : allocateRentalPaymentOverItems(weights, Money::fromRoubles(run->charges[g])))
