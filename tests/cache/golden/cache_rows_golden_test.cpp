@@ -102,7 +102,7 @@ protected:
             const std::vector<CachedEntityRecord> items = {
                 cached("rental_items", "ri-1", {{"rental_id", "r-1"}, {"price", amount}}),
                 cached("rental_items", "ri-2", {{"rental_id", "r-1"}, {"price", amount}})};
-            const std::vector<double> prices = allocateRentalItemPrices(rental, items);
+            const std::vector<Money> prices = allocateRentalItemPrices(rental, items);
             std::vector<RentalRecord> records;
             appendRentalItemRecords(records, rental, items, prices, points, clients, bikes, label);
             for (const RentalRecord& each : records) row("projected rental", legacyRentalCacheRow(each));
