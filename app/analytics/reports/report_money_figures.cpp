@@ -202,7 +202,7 @@ std::vector<EarnedRental> earnedRentals(const std::vector<RentalRecord>& paidRen
                                         const std::map<std::string, std::int64_t>& prepaid) {
     struct Group {
         std::string key;
-        MoneySum total;
+        Money total;
         std::int64_t refundedKopecks = 0;
         std::string paymentType;
     };
@@ -213,7 +213,7 @@ std::vector<EarnedRental> earnedRentals(const std::vector<RentalRecord>& paidRen
         auto [it, added] = groupIndex.emplace(key, groups.size());
         // What was given back is the rental's figure each of its records
         // carries: taken once.
-        if (added) groups.push_back({key, MoneySum(), moneyToKopecks(rental.refunded_amount), {}});
+        if (added) groups.push_back({key, Money(), rental.refunded_amount.kopecks(), {}});
         Group& group = groups[it->second];
         group.total += rental.price;
         if (!trimText(rental.payment_type).empty()) group.paymentType = rental.payment_type;
@@ -298,9 +298,9 @@ DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, con
     std::map<std::string, Money> forfeitedByType;
     std::map<std::string, bool> seenGroups;
     for (const RentalRecord& rental : rentals) {
-        if (!(rental.deposit_amount > 0)) continue;
+        if (!rental.deposit_amount.isPositive()) continue;
         if (!seenGroups.emplace(reportRentalGroupKey(rental), true).second) continue;
-        const Money amount = Money::fromRoubles(rental.deposit_amount);
+        const Money amount = rental.deposit_amount;
         const std::string status = toLowerText(trimText(rental.deposit_status));
         if (isInReportPeriod(period, moneyFigureMoment(rental.deposit_received_at))) received += amount;
         if (status == "held") {

@@ -64,7 +64,7 @@ RentalRecord decodeRentalRow(const Json& row, const std::string& pointName) {
     rental.client_phone = textCellAt(row, 3);
     rental.tariff_type = textCellAt(row, 4);
     rental.has_card = boolCellAt(row, 5);
-    rental.price = doubleCellAt(row, 6);
+    rental.price = Money::fromRoubles(doubleCellAt(row, 6));
     rental.payment_type = textCellAt(row, 7);
     rental.payment_status = textCellAt(row, 8);
     rental.status = textCellAt(row, 9);
@@ -74,7 +74,7 @@ RentalRecord decodeRentalRow(const Json& row, const std::string& pointName) {
     rental.created_at = optionalTextAt(row, 13);
     rental.group_id = optionalTextAt(row, 14);
     rental.deposit_status = textCellAt(row, 15);
-    rental.deposit_amount = doubleCellAt(row, 16);
+    rental.deposit_amount = Money::fromRoubles(doubleCellAt(row, 16));
     rental.deposit_method = textCellAt(row, 17);
     rental.deposit_received_at = optionalTextAt(row, 18);
     rental.deposit_resolved_at = optionalTextAt(row, 19);
@@ -82,7 +82,7 @@ RentalRecord decodeRentalRow(const Json& row, const std::string& pointName) {
     rental.inventory_id = optionalIntAt(row, 21);
     rental.inventory_category = textCellAt(row, 22);
     rental.booking_id = optionalTextAt(row, 23);
-    rental.refunded_amount = doubleCellAt(row, 24);
+    rental.refunded_amount = Money::fromRoubles(doubleCellAt(row, 24));
     rental.point_name = pointName;
     return rental;
 }

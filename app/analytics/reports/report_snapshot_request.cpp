@@ -68,7 +68,7 @@ Json rentalReportRow(const RentalRecord& rental) {
                         rental.client_phone,
                         rental.tariff_type,
                         rental.has_card,
-                        rental.price,
+                        moneyJsonReal(rental.price),
                         rental.payment_type,
                         rental.payment_status,
                         rental.status,
@@ -78,7 +78,7 @@ Json rentalReportRow(const RentalRecord& rental) {
                         optionalTextCell(rental.created_at),
                         optionalTextCell(rental.group_id),
                         rental.deposit_status,
-                        rental.deposit_amount,
+                        moneyJsonReal(rental.deposit_amount),
                         rental.deposit_method,
                         optionalTextCell(rental.deposit_received_at),
                         optionalTextCell(rental.deposit_resolved_at),
@@ -86,7 +86,7 @@ Json rentalReportRow(const RentalRecord& rental) {
                         optionalIntCell(rental.inventory_id),
                         rental.inventory_category,
                         optionalTextCell(rental.booking_id),
-                        rental.refunded_amount});
+                        moneyJsonReal(rental.refunded_amount)});
 }
 
 Json repairReportRow(const RepairRecord& repair) {

@@ -42,7 +42,7 @@ protected:
 RentalRecord rental(std::int64_t id, double price, const char* group, const char* start, const char* closed) {
     RentalRecord r;
     r.id = id;
-    r.price = price;
+    r.price = Money::fromRoubles(price);
     if (group) r.group_id = group;
     if (start) r.start_time = start;
     if (closed) r.closed_at = closed;
@@ -108,7 +108,7 @@ TEST_F(ReportAggregationTest, DepositsCountOncePerGroupHeldWhateverTheDates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         RentalRecord first = rental(1, 0, "g1", "2025-03-05T10:00:00", nullptr);
-        first.deposit_amount = 1000;
+        first.deposit_amount = Money::fromRoubles(1000);
         first.deposit_status = c.status;
         first.deposit_received_at = c.received;
         if (c.resolved) first.deposit_resolved_at = c.resolved;
@@ -276,7 +276,7 @@ TEST_F(ReportAggregationTest, MoneyGivenBackOnAPaidRentalIsLessOfItsRevenueNever
     earlier.payment_status = "paid";
     RentalRecord closedBelow = rental(3, 1000, "g3", "2025-03-05T09:00:00", "2025-03-05T12:00:00");
     closedBelow.payment_status = "paid";
-    closedBelow.refunded_amount = 100;
+    closedBelow.refunded_amount = Money::fromRoubles(100);
     lists.rentals = {corrected, earlier, closedBelow};
     const auto linked = [](CashIncomeRecord row, const char* type, const char* rentalId) {
         row.entity_type = type;

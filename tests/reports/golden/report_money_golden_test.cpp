@@ -14,6 +14,7 @@
 // Again once a shift's cash and salary and an employee's pay per shift held
 // Money: the request's shift and employee rows give 0.3.
 // Again once a repair's money did: its row gives 0.6, 0.3 and 0.3.
+// Again once a rental's did: the rental row's price, deposit and refund give 0.3.
 
 #include "analytics/reports/report_snapshot_request.h"
 #include "cache/lists/report_snapshot.h"
@@ -42,9 +43,9 @@ ReportSourceLists listsWith(double amount) {
     ReportSourceLists lists;
     RentalRecord rental;
     rental.id = 1;
-    rental.price = amount;
-    rental.deposit_amount = amount;
-    rental.refunded_amount = amount;
+    rental.price = Money::fromRoubles(amount);
+    rental.deposit_amount = Money::fromRoubles(amount);
+    rental.refunded_amount = Money::fromRoubles(amount);
     lists.rentals.push_back(rental);
     RepairRecord repair;
     repair.id = 2;

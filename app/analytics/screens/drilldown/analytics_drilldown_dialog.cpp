@@ -78,7 +78,7 @@ void addRentals(QVBoxLayout* column, const std::vector<RentalRecord>& rentals, c
         const RentalRecord& r = rentals[i];
         addEntry(column, appBikeIcon(), {}, analyticsText(rentalDrilldownTitle(r)),
                  analyticsText(rentalDrilldownDate(r) + " · " + paymentTypeText(methods, r.payment_type)),
-                 Money::fromRoubles(r.price));
+                 r.price);
     }
 }
 

@@ -36,7 +36,7 @@ LegacyCacheRow legacyRentalCacheRow(const RentalRecord& r) {
     c["half_hours"] = r.half_hours;
     c["days"] = r.days;
     c["has_card"] = flag(r.has_card);
-    c["price"] = r.price;
+    c["price"] = moneyJsonReal(r.price);
     c["payment_type"] = r.payment_type;
     c["payment_status"] = r.payment_status;
     c["status"] = r.status;

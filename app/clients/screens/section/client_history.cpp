@@ -114,7 +114,7 @@ std::vector<ClientHistoryEntry> buildClientHistory(const ClientRecord& client, c
         entry.title = collapseWhitespace(rental.inventory_name);
         if (entry.title.empty()) entry.title = "Прокат";
         entry.subtitle = joinNonEmptyParts({rental.point_name, tariffKindLabel(rental.tariff_type)});
-        entry.amountText = amountText(Money::fromRoubles(rental.price));
+        entry.amountText = amountText(rental.price);
         entry.dateText = dateTextOf({rental.start_time, rental.created_at, rental.closed_at, rental.end_time});
         entry.statusLabel = rentalStatusText(rental, now);
         entry.sortTime = firstParsableTime({rental.start_time, rental.created_at, rental.closed_at, rental.end_time});

@@ -102,7 +102,7 @@ InventoryItemRecord inventoryItemForRental(const RentalRecord& record,
     substitute.category_name = record.inventory_category;
     substitute.point_name = record.point_name;
     substitute.status = "free";
-    substitute.price = Money::fromRoubles(record.price + record.promotion_discount);
+    substitute.price = record.price + record.promotion_discount;
     substitute.pricing_snapshot = record.pricing_snapshot;
     return substitute;
 }

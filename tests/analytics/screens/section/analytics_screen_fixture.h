@@ -125,7 +125,7 @@ inline AnalyticsScreenInputs seasonInputs(bool financial, bool allPoints) {
         r.inventory_name = "Stels Navigator " + std::to_string(500 + i);
         r.inventory_category = i % 2 ? "Городские" : "Горные";
         r.payment_type = i % 2 ? "card" : "cash";
-        r.price = 900 + 50 * i;
+        r.price = Money::fromRoubles(900 + 50 * i);
         in.rentals.push_back(r);
     }
     RepairRecord repair;

@@ -29,11 +29,11 @@ TEST(ServerRentalRowsTest, RentalRowReadsEveryKindWithoutFailing) {
     EXPECT_EQ(r.employee_id, 4);
     EXPECT_EQ(r.client_name, "12");
     EXPECT_EQ(r.client_phone, "79161234567");
-    EXPECT_EQ(r.price, 1200.5);
-    EXPECT_EQ(r.deposit_amount, 0.0);
+    EXPECT_EQ(r.price, Money::fromRoubles(1200.5));
+    EXPECT_EQ(r.deposit_amount, Money::fromRoubles(0.0));
     EXPECT_EQ(r.start_time, "5");
     EXPECT_EQ(r.local_state, "false");
-    EXPECT_EQ(r.promotion_discount, 0.0);
+    EXPECT_EQ(r.promotion_discount, Money::fromRoubles(0.0));
     EXPECT_EQ(parseRentalRow(Json{{"hours", 2.9}}).hours, 2);
 }
 

@@ -143,8 +143,8 @@ TEST(RentalEditValues, InventoryItemForRental) {
     EXPECT_EQ(inventoryItemForRental(record, {stels}).id, 5);
     record.inventory_name = "Forward";
     record.inventory_category = "Горные";
-    record.price = 450;
-    record.promotion_discount = 50;
+    record.price = Money::fromRoubles(450);
+    record.promotion_discount = Money::fromRoubles(50);
     record.point_name = "Центр";
     const InventoryItemRecord substitute = inventoryItemForRental(record, {stels});
     EXPECT_EQ(substitute.id, 99);

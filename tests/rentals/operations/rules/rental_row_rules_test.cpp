@@ -70,8 +70,8 @@ TEST(RentalRowTexts, TheKeptAmountIsThePriceLessTheRentalsRefunds) {
         for (std::size_t i = 0; i < c.prices.size(); ++i) {
             RentalRecord r = record(static_cast<std::int64_t>(i + 1), "Stels", "Горные");
             r.group_id = "rental-1";
-            r.price = c.prices[i];
-            r.refunded_amount = c.refunded;
+            r.price = Money::fromRoubles(c.prices[i]);
+            r.refunded_amount = Money::fromRoubles(c.refunded);
             group.records.push_back(r);
         }
         EXPECT_EQ(moneyToKopecks(rentalGroupKeptAmount(group).roubles()), moneyToKopecks(c.kept)) << c.name;
@@ -152,9 +152,9 @@ TEST(RentalRowPredicates, OverdueUnpaidDepositsAnnulment) {
     EXPECT_FALSE(isRentalRecordOverdue(r, localAt(2030, 1, 1, 0, 0)));
 
     r.deposit_status = " HELD ";
-    r.deposit_amount = 500;
+    r.deposit_amount = Money::fromRoubles(500);
     EXPECT_TRUE(hasHeldCashDeposit(r));
-    r.deposit_amount = 0;
+    r.deposit_amount = Money::fromRoubles(0);
     EXPECT_FALSE(hasHeldCashDeposit(r));
     r.payment_status = "частично, не оплачено";
     EXPECT_TRUE(isRentalUnpaid(r));
