@@ -28,7 +28,7 @@ CashOperationRecord cash(const std::string& entityId, const std::string& method,
     op.entity_type = " Rental ";
     op.entity_id = entityId;
     op.payment_type = method;
-    op.amount = amount;
+    op.amount = Money::fromRoubles(amount);
     op.category = category;
     op.comment = comment;
     return op;

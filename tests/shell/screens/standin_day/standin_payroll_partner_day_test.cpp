@@ -567,7 +567,7 @@ protected:
         std::string listed = "(нет строки)";
         for (const CashOperationRecord* expense : screen->view().expenses)
             if (expense->entity_type.value_or("") == "partner_payout")
-                listed = expense->category + " · " + kopecksText(std::llround(expense->amount * 100));
+                listed = expense->category + " · " + kopecksText(expense->amount.kopecks());
         expectedNow = {{"Строка выплаты партнёру", textOf(row, "category") + " · " + kopecksText(kopecks)},
                        {"В кассе", kopecksText(standinDrawerKopecks())}};
         showDayFigure("Касса · Заречье", "Строка выплаты партнёру", listed);
