@@ -315,7 +315,7 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
         std::vector<PaidShare> paidShares;
         paidShares.reserve(paid.size());
         for (const PaidRentalItem& item : paid) paidShares.push_back({item.revenueMinor, item.paymentMethod});
-        std::vector<std::map<std::string, std::int64_t>> byType = paymentTypesOfPaidShares(paidShares, ownRows);
+        std::vector<AnalyticsFacts> byType = paymentTypesOfPaidShares(paidShares, ownRows);
         for (std::size_t i = 0; i < paid.size(); ++i) {
             if (byType[i].empty()) continue;
             AnalyticsContribution contribution = rentalContribution(rentalId, "payment:" + paid[i].itemKey,

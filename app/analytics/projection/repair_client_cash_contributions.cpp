@@ -176,7 +176,7 @@ std::vector<AnalyticsContribution> heldRepairMoneyContributions(
             const auto day = paidRepairDays.find(trimText(repair.value_or("")));
             return day != paidRepairDays.end() && day->second < row->day;
         };
-        std::map<std::string, std::int64_t> facts;
+        AnalyticsFacts facts;
         if (row->income && !isManualIncome(*row->income) &&
             ((isRepairMoneyIncome(*row->income) &&
               !paidRepairKeys.contains(trimText(row->income->entity_id.value_or("")))) ||
@@ -539,7 +539,7 @@ std::vector<AnalyticsContribution> repairContributionsOf(const RepairRuleSources
         AnalyticsContribution contribution =
             ruleContribution("repair", view.repair.local_repair_id.value_or(std::string()), "repair",
                              *view.businessDate, view.pointId, view.clientKey);
-        std::map<std::string, std::int64_t>& facts = contribution.facts;
+        AnalyticsFacts& facts = contribution.facts;
         facts["repair_count"] = 1;
         if (isPaidRepairWord(toLowerText(trimText(record.payment_status)))) {
             facts["paid_repair_count"] = 1;
@@ -547,11 +547,11 @@ std::vector<AnalyticsContribution> repairContributionsOf(const RepairRuleSources
             facts["repair_service_paid_minor"] = view.labourMinor;
             facts["repair_parts_paid_minor"] = view.partsMinor;
             const auto own = incomesByRepair.find(trimText(record.local_repair_id.value_or(std::string())));
-            const std::map<std::string, std::int64_t> byType =
+            const AnalyticsFacts byType =
                 paymentTypesOfPaidShares({{view.totalMinor, record.payment_type}},
                                          own == incomesByRepair.end() ? std::vector<AnalyticsSourceRow>() : own->second)
                     .front();
-            facts.insert(byType.begin(), byType.end());
+            facts.insert(byType);
             // What a payment method's correction gave back to the old method
             // is an expense while the price holds the money: the payment it
             // came from is an income too, as the report counts it.
@@ -775,7 +775,7 @@ std::vector<AnalyticsContribution> cashOperationContributionsWithDirectorySource
     const std::optional<CashRowReading> row = readCashRow(operation);
     if (!row) return {};
     std::string point = row->point;
-    std::map<std::string, std::int64_t> facts;
+    AnalyticsFacts facts;
     if (row->income) {
         const CashIncomeRecord& income = *row->income;
         if (isManualIncome(income)) {

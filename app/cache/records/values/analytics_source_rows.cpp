@@ -85,9 +85,8 @@ Json contributionRowValues(const AnalyticsContribution& contribution, const std:
     row["business_date"] = contribution.businessDate;
     row["point_id"] = contribution.pointId;
     row["client_key"] = contribution.clientKey.empty() ? Json() : Json(contribution.clientKey);
-    for (std::string_view key : analyticsDailyFactKeys) {
-        const auto found = contribution.facts.find(std::string(key));
-        if (found != contribution.facts.end()) row[std::string(key)] = found->second;
+    for (std::size_t k = 0; k < kAnalyticsFactCount; ++k) {
+        if (contribution.facts.isSet(k)) row[std::string(analyticsDailyFactKeys[k])] = contribution.facts.value(k);
     }
     row["projection_version"] = kAnalyticsProjectionVersion;
     row["updated_at"] = writeTime;

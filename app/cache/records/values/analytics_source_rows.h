@@ -5,6 +5,7 @@
 // All are pure functions; none fails.
 
 #include "core/base/json.h"
+#include "core/database/analytics_fact_keys.h"
 
 #include <cstdint>
 #include <map>
@@ -21,10 +22,10 @@ struct AnalyticsContribution {
     std::string sourceType;  // rental, repair, client or cash_operation
     std::string sourceId;
     std::string factKey;
-    std::string businessDate;                   // yyyy-MM-dd
-    std::string pointId;                        // empty when none
-    std::string clientKey;                      // empty when none
-    std::map<std::string, std::int64_t> facts;  // daily fact keys only; absent = 0
+    std::string businessDate;  // yyyy-MM-dd
+    std::string pointId;       // empty when none
+    std::string clientKey;     // empty when none
+    AnalyticsFacts facts;      // absent = 0
 };
 
 // The current state of one source entity, as the rules read it.
