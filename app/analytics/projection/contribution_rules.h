@@ -67,6 +67,50 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
                                                        const AnalyticsSourceRow* rental = nullptr,
                                                        const RentalContributionContext* context = nullptr);
 
+// The same over the rental's payload members (its entity id trimmed).
+std::vector<AnalyticsContribution> rentalContributions(const std::string& rentalId, const PayloadMembers& rental,
+                                                       const RentalContributionContext& context);
+
+// Every member of a rental's payload the rental rule reads (the rule and
+// what it calls on the rental: isDeletedSourceRow, isAnnulmentInEffect,
+// rentalItemRevenueMinor, rentalClientKey, rentalItemBusinessDate): the
+// rebuild reads only these of each rental row's payload. The items, cash
+// rows and bikes it looks up are read decoded.
+inline constexpr std::array<std::string_view, 34> kRentalRuleMembers = {"deleted_at",
+                                                                        "is_deleted",
+                                                                        "deleted",
+                                                                        "status",
+                                                                        "local_state",
+                                                                        "sync_state",
+                                                                        "operation",
+                                                                        "annulment",
+                                                                        "total_amount",
+                                                                        "tariff_type",
+                                                                        "point_id",
+                                                                        "client_id",
+                                                                        "client_phone",
+                                                                        "phone",
+                                                                        "client_name",
+                                                                        "customer_name",
+                                                                        "club_card_applied",
+                                                                        "start_time",
+                                                                        "created_at",
+                                                                        "actual_end_time",
+                                                                        "closed_at",
+                                                                        "completed_at",
+                                                                        "issued_at",
+                                                                        "planned_end_time",
+                                                                        "payment_status",
+                                                                        "payment_method",
+                                                                        "booking_id",
+                                                                        "source_booking_id",
+                                                                        "refunded_amount",
+                                                                        "deposit_amount",
+                                                                        "deposit_received_at",
+                                                                        "deposit_status",
+                                                                        "deposit_resolved_at",
+                                                                        "deposit_method"};
+
 // One cached repair with its lines, as the repair rule reads it.
 struct RepairAnalyticsView {
     RepairRecord repair;

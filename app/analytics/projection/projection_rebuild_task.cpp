@@ -436,10 +436,10 @@ private:
     std::size_t seen_ = 0;
 };
 
-// Decodes a block of a batch's rentals with their items and cash rows into
-// the context, computes the block on a few threads at once (the rule reads
-// the context only), packs its contributions in the rentals' order and
-// frees what it decoded.
+// Decodes a block of a batch's rentals' items and cash rows into the
+// context, computes the block on a few threads at once (the rule reads the
+// context only, and of each rental's payload its listed members), packs its
+// contributions in the rentals' order and frees what it decoded.
 void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t count, RentalSourceJoin& join,
                      RentalContributionContext& context, AnalyticsContributionPacker& packer) {
     std::vector<StoredSourceRow>& rentals = batch.rows;
@@ -448,12 +448,10 @@ void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t co
     for (std::size_t i = 0; i < count; ++i) {
         join.takeRowsOf(std::string(rentals[block + i].entityId()), batch, block + i, storedItems[i], storedCash[i]);
     }
-    std::vector<std::optional<AnalyticsSourceRow>> decoded(count);
     std::vector<std::vector<AnalyticsSourceRow>> items(count);
     std::vector<std::vector<AnalyticsSourceRow>> cash(count);
     forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            decoded[i] = decodeStoredSourceRow(rentals[block + i]);
             items[i] = decodeLiveStoredRows(storedItems[i]);
             cash[i] = decodeLiveStoredRows(storedCash[i]);
             // A row of another key of the same hash is not the rental's.
@@ -464,10 +462,10 @@ void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t co
     });
     context.itemsByRental.clear();
     context.cashOperationsByRental.clear();
+    // A rental without an id is read as no rental (decodeStoredSourceRow).
     for (std::size_t i = 0; i < count; ++i) {
-        rentals[block + i] = StoredSourceRow();
-        if (!decoded[i]) continue;
-        const std::string& id = decoded[i]->entityId;
+        const std::string id(rentals[block + i].entityId());
+        if (id.empty()) continue;
         if (!storedItems[i].empty()) context.itemsByRental[id] = std::move(items[i]);
         if (!cash[i].empty()) context.cashOperationsByRental[id] = std::move(cash[i]);
     }
@@ -475,16 +473,27 @@ void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t co
     storedCash = {};
     std::vector<std::vector<AnalyticsContribution>> computed(count);
     forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
+        // The rule's members read from each rental's text; a text that
+        // reader leaves is decoded whole, one that is no object is no rental.
+        ListedPayloadMembers members(kRentalRuleMembers);
         for (std::size_t i = from; i < to; ++i) {
-            if (decoded[i]) computed[i] = rentalContributions(nullptr, decoded[i]->entityId, &*decoded[i], &context);
+            const StoredSourceRow& rental = rentals[block + i];
+            if (rental.entityId().empty()) continue;
+            const std::string id(rental.entityId());
+            if (members.read(rental.payloadText())) {
+                computed[i] = rentalContributions(id, members, context);
+            } else if (const std::optional<AnalyticsSourceRow> decoded = decodeStoredSourceRow(rental)) {
+                computed[i] = rentalContributions(nullptr, id, &*decoded, &context);
+            }
         }
     });
     for (const std::vector<AnalyticsContribution>& contributions : computed) {
         for (const AnalyticsContribution& contribution : contributions) packer.addAnalyticsContribution(contribution);
     }
     for (std::size_t i = 0; i < count; ++i) {
-        if (!decoded[i]) continue;
-        const std::string& id = decoded[i]->entityId;
+        const std::string id(rentals[block + i].entityId());
+        rentals[block + i] = StoredSourceRow();
+        if (id.empty()) continue;
         if (const auto found = context.itemsByRental.find(id); found != context.itemsByRental.end())
             items[i] = std::move(found->second);
         if (const auto found = context.cashOperationsByRental.find(id); found != context.cashOperationsByRental.end())
@@ -495,7 +504,6 @@ void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t co
     freeOnThreads(items);
     freeOnThreads(cash);
     freeOnThreads(computed);
-    freeOnThreads(decoded);
 }
 
 // The batches of the store's read, or of a capture grouped at once (each

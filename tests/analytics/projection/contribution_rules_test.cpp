@@ -769,5 +769,116 @@ TEST(ClientRuleMembers, TheRuleReadsTheListedMembersAlone) {
     EXPECT_THROW(members.member("made_up_member"), std::logic_error);
 }
 
+std::string contributionsText(const std::vector<AnalyticsContribution>& contributions) {
+    std::string text;
+    for (const AnalyticsContribution& c : contributions) {
+        text += c.sourceType + "|" + c.sourceId + "|" + c.factKey + "|" + c.businessDate + "|" + c.pointId + "|" +
+                c.clientKey;
+        for (const auto& [fact, value] : c.facts) text += "|" + fact + "=" + std::to_string(value);
+        text += "\n";
+    }
+    return text;
+}
+
+// Rental payloads that take each of the rule's branches (deleted, annulled,
+// night and hourly days, the client key's three sources, a booking's
+// prepayment, a refund, each deposit outcome), with members of other types
+// than text and one the rule never reads; the context holds items, cash
+// rows, a prepayment, a bike and the live points.
+std::vector<Json> rentalRulePayloads() {
+    return {
+        Json::object(),
+        paidRental({{"client_id", "cl-1"},
+                    {"payment_method", "card"},
+                    {"club_card_applied", true},
+                    {"made_up_member", "Не читается"}}),
+        paidRental({{"deleted_at", "2026-03-03T10:00:00Z"}}),
+        paidRental({{"is_deleted", "1"}}),
+        paidRental({{"sync_state", "deleted"}}),
+        paidRental({{"local_state", "active"}, {"operation", "delete"}}),
+        paidRental({{"annulment", {{"status", "active"}, {"reason", "ошибка"}}}}),
+        paidRental({{"tariff_type", "night"},
+                    {"client_phone", "8 (916) 123-45-67"},
+                    {"booking_id", "b1"},
+                    {"deposit_amount", 3000},
+                    {"deposit_received_at", "2026-03-02T10:00:00"},
+                    {"deposit_status", "forfeited"},
+                    {"deposit_resolved_at", "2026-03-04T10:00:00"},
+                    {"deposit_method", "card"}}),
+        {{"status", "closed"},
+         {"closed_at", "2026-03-05T18:00:00"},
+         {"completed_at", "2026-03-05T18:00:00"},
+         {"issued_at", "2026-03-05T10:00:00"},
+         {"planned_end_time", "2026-03-05T19:00:00"},
+         {"payment_status", "paid"},
+         {"total_amount", "1 500,50"},
+         {"point_id", 7},
+         {"customer_name", "Иван"},
+         {"source_booking_id", "b1"},
+         {"refunded_amount", 200},
+         {"deposit_amount", 1000},
+         {"deposit_received_at", "2026-03-05T10:00:00"},
+         {"deposit_status", "returned"},
+         {"deposit_resolved_at", "2026-03-05T18:00:00"}},
+        paidRental({{"client_name", "Пётр Петров"}, {"phone", 79161234567}, {"payment_status", "unpaid"}}),
+        paidRental({{"tariff_type", nullptr}, {"actual_end_time", nullptr}, {"payment_status", nullptr}}),
+    };
+}
+
+// The rule reads exactly the listed members of the rental's payload (each
+// of them for some payload, none beside them), the list refuses a member it
+// does not name, and the listed read of a payload's text gives the
+// contributions the decoded payload gives.
+TEST(RentalRuleMembers, TheRuleReadsTheListedMembersAlone) {
+    RentalContributionContext context = livePoints({"p1", "p2"});
+    context.itemsByRental["r1"] = {
+        sourceRow("ri-1", {{"bike_id", "b1"}, {"price", 600}, {"status", "returned"}, {"payment_method", "cash"}}),
+        sourceRow("ri-2", {{"price", 400}, {"actual_end_time", "2026-03-03T10:00:00"}})};
+    context.cashOperationsByRental["r1"] = {sourceRow("co-1", {{"type", "income"},
+                                                               {"amount", 500},
+                                                               {"payment_method", "cash"},
+                                                               {"entity_type", "rentals"},
+                                                               {"entity_id", "r1"},
+                                                               {"date", "2026-03-02"}}),
+                                            sourceRow("co-2", {{"type", "income"},
+                                                               {"amount", 100},
+                                                               {"payment_method", "card"},
+                                                               {"entity_type", "rentals"},
+                                                               {"entity_id", "r1"},
+                                                               {"date", "2026-03-09"}})};
+    context.prepaymentsByBooking["b1"] = {sourceRow(
+        "co-3", {{"type", "income"}, {"amount", 150}, {"entity_type", "booking_prepayment"}, {"date", "2026-03-01"}})};
+    context.bikesById["b1"] = sourceRow("b1", {{"point_id", "p2"}});
+    const std::set<std::string> listed(kRentalRuleMembers.begin(), kRentalRuleMembers.end());
+    ASSERT_EQ(listed.size(), kRentalRuleMembers.size());
+    const auto unlisted = [&listed](const std::set<std::string>& asked) {
+        std::set<std::string> outside;
+        for (const std::string& key : asked)
+            if (!listed.contains(key)) outside.insert(key);
+        return outside;
+    };
+    std::set<std::string> asked;
+    ListedPayloadMembers members(kRentalRuleMembers);
+    std::set<std::string> outcomes;
+    for (const Json& payload : rentalRulePayloads()) {
+        SCOPED_TRACE(payload.dump());
+        const std::string decoded = contributionsText(rentalOf(payload, context));
+        outcomes.insert(decoded);
+        const RecordingMembers recording(payload);
+        EXPECT_EQ(contributionsText(rentalContributions("r1", recording, context)), decoded);
+        asked.insert(recording.asked.begin(), recording.asked.end());
+        ASSERT_TRUE(members.read(payload.dump()));
+        EXPECT_EQ(contributionsText(rentalContributions("r1", members, context)), decoded);
+    }
+    // The payloads take different roads.
+    EXPECT_GE(outcomes.size(), 8u);
+    EXPECT_EQ(unlisted(asked), std::set<std::string>());
+    EXPECT_EQ(asked, listed);
+    std::set<std::string> withMadeUp = asked;
+    withMadeUp.insert("made_up_member");
+    EXPECT_EQ(unlisted(withMadeUp), std::set<std::string>{"made_up_member"});
+    EXPECT_THROW(members.member("made_up_member"), std::logic_error);
+}
+
 }  // namespace
 }  // namespace nurv

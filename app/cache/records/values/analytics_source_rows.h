@@ -7,6 +7,7 @@
 #include "core/base/json.h"
 #include "core/database/analytics_fact_keys.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -78,11 +79,16 @@ private:
 // are left out, as they are no columns), projection_version 1, updated_at.
 Json contributionRowValues(const AnalyticsContribution& contribution, const std::string& writeTime);
 
+// The members that mark a record deleted, in the order they are read.
+inline constexpr std::array<std::string_view, 7> kDeletionMarkMembers = {
+    "deleted_at", "is_deleted", "deleted", "status", "local_state", "sync_state", "operation"};
+
 // The payload marks the record deleted: deleted_at set, is_deleted or
 // deleted true, a deletion word as status or as local_state (sync_state
 // when local_state is absent), or operation delete, deleted, removed or
 // pending_delete.
 bool isDeletedSourceRow(const Json& payload);
+bool isDeletedSourceRow(const PayloadMembers& payload);
 
 // The value's text, trimmed and lower-cased, is "delete".
 bool isDeleteOperation(const Json& value);
@@ -103,11 +109,14 @@ std::vector<std::string> entityTypeAliases(std::string_view entityType);
 // candidate counts: when it does not read, the result is none.
 std::optional<std::string> rentalItemBusinessDate(const Json& rental, std::string_view tariffWord,
                                                   const Json* item = nullptr);
+std::optional<std::string> rentalItemBusinessDate(const PayloadMembers& rental, std::string_view tariffWord,
+                                                  const Json* item = nullptr);
 
 // "id:" and the stable hash of client_id; else "phone:" and the normalised
 // client_phone or phone; else "name:" and the word key of client_name or
 // customer_name; else empty.
 std::string rentalClientKey(const Json& rental);
+std::string rentalClientKey(const PayloadMembers& rental);
 
 // The revenue of each active item in kopecks: the rental's total alone
 // without items; for one item the total when at least 1 kopeck, else its
@@ -116,6 +125,8 @@ std::string rentalClientKey(const Json& rental);
 // with the largest remainders (ties to the lower index), adding up to it.
 std::vector<std::int64_t> rentalItemRevenueMinor(const Json& rental, const std::vector<AnalyticsSourceRow>& items);
 std::vector<std::int64_t> rentalItemRevenueMinor(const Json& rental,
+                                                 const std::vector<const AnalyticsSourceRow*>& items);
+std::vector<std::int64_t> rentalItemRevenueMinor(const PayloadMembers& rental,
                                                  const std::vector<const AnalyticsSourceRow*>& items);
 
 // The amount split by weights (negative weights as 0) with the largest
