@@ -376,6 +376,36 @@ void freeOnThreads(std::vector<Row>& rows) {
     rows = {};
 }
 
+// Where one live cash row of a rebuild goes: its contributions, and
+// whether it is a repair's money, a booking's prepayment or a rental's money
+// (with the key of the booking or rental it names).
+struct CashRowRoute {
+    bool live = false;
+    std::vector<AnalyticsContribution> contributions;
+    bool repairMoney = false;
+    bool bookingPrepayment = false;
+    bool rentalMoney = false;
+    std::string linkedKey;
+};
+
+CashRowRoute routeCashRow(const StoredSourceRow& row, const PayloadMembers& payload,
+                          const EmployeeShiftDirectorySource& directory) {
+    CashRowRoute route;
+    route.live = true;
+    const std::string entityId(row.entityId());
+    route.contributions = cashOperationContributions(entityId, row.changedAt(), payload, directory);
+    route.repairMoney = isRepairCashPayload(payload);
+    const std::string entityType = jsonTextForm(payload.member("entity_type"));
+    route.bookingPrepayment = isBookingPrepaymentEntityType(entityType);
+    route.rentalMoney = !route.bookingPrepayment && isRentalMoneyEntityType(entityType);
+    if (route.bookingPrepayment || route.rentalMoney) {
+        // As linkedRentalKey reads it.
+        route.linkedKey =
+            !row.parentId().empty() ? std::string(row.parentId()) : trimText(jsonTextForm(payload.member("entity_id")));
+    }
+    return route;
+}
+
 // Each batch of client rows is decoded on a few threads into the client
 // rule's records, its rows decoded and freed there, and folded in the rows'
 // order; only the clients of the repairs are kept whole (the repair rule
@@ -733,11 +763,25 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
             if (batch.lastOfType) clients->packInto(packer, flag);
         } else if (batch.type == "cash_operations") {
             if (!directory) directory.emplace(buildEmployeeShiftDirectory(employees, shifts));
+            const EmployeeShiftDirectorySource directorySource = [&directory]() -> const EmployeeShiftDirectory& {
+                return *directory;
+            };
             for (std::size_t block = 0; block < rows.size(); block += kDecodeBlock) {
                 const std::size_t end = std::min(rows.size(), block + kDecodeBlock);
-                std::vector<std::optional<AnalyticsSourceRow>> decoded(end - block);
+                std::vector<CashRowRoute> routes(end - block);
                 forEachRangeOnThreads(end - block, 2048, [&](std::size_t from, std::size_t to) {
-                    for (std::size_t i = from; i < to; ++i) decoded[i] = decodeStoredSourceRow(rows[block + i]);
+                    // The rule's members read from each row's text; a text
+                    // that reader leaves is decoded whole.
+                    ListedPayloadMembers members(kCashRuleMembers);
+                    for (std::size_t i = from; i < to; ++i) {
+                        const StoredSourceRow& row = rows[block + i];
+                        if (row.entityId().empty()) continue;
+                        if (members.read(row.payloadText())) {
+                            routes[i] = routeCashRow(row, members, directorySource);
+                        } else if (const std::optional<AnalyticsSourceRow> decoded = decodeStoredSourceRow(row)) {
+                            routes[i] = routeCashRow(row, DecodedPayloadMembers(decoded->payload), directorySource);
+                        }
+                    }
                 });
                 for (std::size_t i = block; i < end; ++i) {
                     if (isCancellationCheckpointIndex(cashSeen)) {
@@ -745,25 +789,23 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                         co_await std::move(check);
                     }
                     ++cashSeen;
-                    std::optional<AnalyticsSourceRow>& operation = decoded[i - block];
-                    if (!operation) continue;
-                    for (const AnalyticsContribution& contribution :
-                         cashOperationContributions(*operation, *directory)) {
+                    CashRowRoute& route = routes[i - block];
+                    if (!route.live) continue;
+                    for (const AnalyticsContribution& contribution : route.contributions) {
                         packer.addAnalyticsContribution(contribution);
                     }
-                    if (isRepairCashPayload(operation->payload)) repairSources.repairMoneyRows.push_back(rows[i]);
-                    const std::string entityType = jsonTextForm(capturedPayloadField(*operation, "entity_type"));
-                    if (isBookingPrepaymentEntityType(entityType)) {
-                        context.prepaymentsByBooking[linkedRentalKey(*operation, "entity_id")].push_back(
-                            std::move(*operation));
-                    } else if (isRentalMoneyEntityType(entityType)) {
+                    if (route.repairMoney) repairSources.repairMoneyRows.push_back(rows[i]);
+                    if (route.bookingPrepayment) {
+                        // The rental rule reads a booking's prepayments decoded.
+                        if (std::optional<AnalyticsSourceRow> operation = decodeStoredSourceRow(rows[i]))
+                            context.prepaymentsByBooking[route.linkedKey].push_back(std::move(*operation));
+                    } else if (route.rentalMoney) {
                         // Read again in its rental's block.
-                        join.addCashRow(linkedRentalKey(*operation, "entity_id"),
-                                        batch.rowids.empty() ? 0 : batch.rowids[i], rows[i]);
+                        join.addCashRow(route.linkedKey, batch.rowids.empty() ? 0 : batch.rowids[i], rows[i]);
                     }
                     rows[i] = StoredSourceRow();
                 }
-                freeOnThreads(decoded);
+                freeOnThreads(routes);
             }
         }
         rows = {};

@@ -2,6 +2,7 @@
 #include "analytics/projection/projection_rebuild_task.h"
 #include "core/errors/errors_compute.h"
 #include "core/json/lenient_values.h"
+#include "core/words/cash_payload_words.h"
 
 #include <gtest/gtest.h>
 
@@ -872,6 +873,105 @@ TEST(RentalRuleMembers, TheRuleReadsTheListedMembersAlone) {
     }
     // The payloads take different roads.
     EXPECT_GE(outcomes.size(), 8u);
+    EXPECT_EQ(unlisted(asked), std::set<std::string>());
+    EXPECT_EQ(asked, listed);
+    std::set<std::string> withMadeUp = asked;
+    withMadeUp.insert("made_up_member");
+    EXPECT_EQ(unlisted(withMadeUp), std::set<std::string>{"made_up_member"});
+    EXPECT_THROW(members.member("made_up_member"), std::logic_error);
+}
+
+// Cash payloads that take each of the rule's branches (a manual income and a
+// part sale, a rental's and a repair's money, expenses, an encashment, an
+// advance placed by its employee, by its shift and by its employee's name,
+// a correction, no day, no amount, a cancelled and a deleted row), with
+// members of other types than text and one the rule never reads.
+std::vector<Json> cashRulePayloads() {
+    return {
+        Json::object(),
+        {{"type", "income"},
+         {"category", "Продажа запчастей"},
+         {"payment_method", "Наличные"},
+         {"amount", 12},
+         {"date", "2026-03-02"},
+         {"comment", "Касса"},
+         {"actor_name", "Иван"},
+         {"made_up_member", "Не читается"}},
+        {{"type", "income"},
+         {"amount", "12,50"},
+         {"payment_type_display", "Карта"},
+         {"created_at", "2026-03-02T10:00:00Z"},
+         {"entity_type", "rentals"},
+         {"entity_id", "r1"}},
+        {{"type", "in"}, {"amount", 7}, {"entity_type", "repair_payment"}, {"entity_id", 5}, {"point_id", "p1"}},
+        {{"type", "expense"},
+         {"category", "Инкассация"},
+         {"payment_method", "cash"},
+         {"amount", 50},
+         {"date", "2026-03-02"},
+         {"employee_name", "Пётр"}},
+        {{"type", "expense"},
+         {"category", "Аванс"},
+         {"amount", 100},
+         {"date", "2026-03-02"},
+         {"employee_id", "e1"},
+         {"employee_local_id", nullptr},
+         {"shift_employee_id", ""}},
+        {{"type", "out"}, {"category", "Аванс"}, {"amount", 100}, {"date", "2026-03-02"}, {"shift_id", "s1"}},
+        {{"type", "expense"},
+         {"category", "Аванс"},
+         {"amount", 100},
+         {"date", "2026-03-02"},
+         {"employee_name", "Иван"}},
+        {{"type", "expense"}, {"category", "Коррекция кассы"}, {"amount", -30}, {"date", "2026-03-03"}},
+        {{"type", "expense"}, {"amount", 5}, {"date", nullptr}, {"created_at", nullptr}},
+        {{"type", "expense"}, {"amount", 0}, {"date", "2026-03-02"}},
+        {{"type", "income"}, {"amount", 5}, {"date", "2026-03-02"}, {"status", "cancelled"}},
+        {{"type", "income"}, {"amount", 5}, {"date", "2026-03-02"}, {"deleted_at", "2026-03-03"}},
+        {{"type", "income"}, {"amount", 5}, {"date", "2026-03-02"}, {"is_deleted", true}, {"deleted", 1}},
+        {{"type", "income"}, {"amount", 5}, {"date", "2026-03-02"}, {"local_state", "deleted"}},
+        {{"type", "income"}, {"amount", 5}, {"date", "2026-03-02"}, {"sync_state", "x"}, {"operation", "removed"}},
+    };
+}
+
+// The cash rule reads exactly the listed members of a row's payload (each of
+// them for some payload, none beside them), the list refuses a member it
+// does not name, and the listed read of a payload's text gives the
+// contributions the decoded payload gives.
+TEST(CashRuleMembers, TheRuleReadsTheListedMembersAlone) {
+    const EmployeeShiftDirectory directory = buildEmployeeShiftDirectory(
+        {sourceRow("e1", {{"name", "Иван"}, {"point_id", "p7"}})}, {sourceRow("s1", {{"employee_name", "иван"}})});
+    const EmployeeShiftDirectorySource source = [&directory]() -> const EmployeeShiftDirectory& { return directory; };
+    const std::set<std::string> listed(kCashRuleMembers.begin(), kCashRuleMembers.end());
+    ASSERT_EQ(listed.size(), kCashRuleMembers.size());
+    const auto unlisted = [&listed](const std::set<std::string>& asked) {
+        std::set<std::string> outside;
+        for (const std::string& key : asked)
+            if (!listed.contains(key)) outside.insert(key);
+        return outside;
+    };
+    std::set<std::string> asked;
+    ListedPayloadMembers members(kCashRuleMembers);
+    std::set<std::string> outcomes;
+    const std::optional<std::string_view> changedAt = "2026-03-04T10:00:00Z";
+    for (const Json& payload : cashRulePayloads()) {
+        SCOPED_TRACE(payload.dump());
+        AnalyticsSourceRow row = sourceRow("co-1", payload);
+        row.changedAt = std::string(*changedAt);
+        const std::string decoded = contributionsText(cashOperationContributions(row, directory)) +
+                                    std::to_string(isRepairCashPayload(payload));
+        outcomes.insert(decoded);
+        const RecordingMembers recording(payload);
+        EXPECT_EQ(contributionsText(cashOperationContributions("co-1", changedAt, recording, source)) +
+                      std::to_string(isRepairCashPayload(recording)),
+                  decoded);
+        asked.insert(recording.asked.begin(), recording.asked.end());
+        ASSERT_TRUE(members.read(payload.dump()));
+        EXPECT_EQ(contributionsText(cashOperationContributions("co-1", changedAt, members, source)) +
+                      std::to_string(isRepairCashPayload(members)),
+                  decoded);
+    }
+    EXPECT_GE(outcomes.size(), 7u);
     EXPECT_EQ(unlisted(asked), std::set<std::string>());
     EXPECT_EQ(asked, listed);
     std::set<std::string> withMadeUp = asked;

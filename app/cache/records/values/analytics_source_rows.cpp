@@ -127,8 +127,6 @@ bool isDeletedSourceRow(const PayloadMembers& payload) {
 
 bool isDeleteOperation(const Json& value) { return toLowerText(trimText(jsonTextForm(value))) == "delete"; }
 
-const Json& DecodedPayloadMembers::member(std::string_view key) const { return sourceField(payload_, key); }
-
 ListedPayloadMembers::ListedPayloadMembers(std::span<const std::string_view> keys)
     : keys_(keys), values_(keys.size()), present_(keys.size(), 0) {}
 

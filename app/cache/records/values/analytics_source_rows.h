@@ -6,6 +6,7 @@
 
 #include "core/base/json.h"
 #include "core/database/analytics_fact_keys.h"
+#include "core/json/payload_members.h"
 
 #include <array>
 #include <cstdint>
@@ -36,24 +37,6 @@ struct AnalyticsSourceRow {
     std::int64_t revision = 1;
     std::optional<std::string> changedAt;
     std::string parentId;  // trimmed, empty when none
-};
-
-// The members a rule reads of one payload, by key; a member the payload
-// lacks reads as null.
-class PayloadMembers {
-public:
-    virtual ~PayloadMembers() = default;
-    virtual const Json& member(std::string_view key) const = 0;
-};
-
-// The members of a decoded payload (nothing of a payload that is no object).
-class DecodedPayloadMembers final : public PayloadMembers {
-public:
-    explicit DecodedPayloadMembers(const Json& payload) : payload_(payload) {}
-    const Json& member(std::string_view key) const override;
-
-private:
-    const Json& payload_;
 };
 
 // The members a fixed list of keys names, read from a payload's text alone
