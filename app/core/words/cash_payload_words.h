@@ -3,7 +3,7 @@
 // payment label.
 
 #include "core/base/json.h"
-#include "core/json/payload_members.h"
+#include "core/base/payload_members.h"
 
 #include <optional>
 #include <string>

@@ -5,8 +5,8 @@
 // All are pure functions; none fails.
 
 #include "core/base/json.h"
+#include "core/base/payload_members.h"
 #include "core/database/analytics_fact_keys.h"
-#include "core/json/payload_members.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/json/payload_members.h"
+#include "core/base/payload_members.h"
 
 namespace nurv {
 
