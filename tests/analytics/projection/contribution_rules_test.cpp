@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <set>
+#include <span>
 #include <stdexcept>
 
 #include "projection_fixture.h"
@@ -740,17 +741,31 @@ std::vector<Json> clientRulePayloads() {
     };
 }
 
+// The members the rule asked for over its payloads are the listed ones (no
+// two alike), none beside them; a made-up member is seen as outside the
+// list, and the listed reader refuses it.
+void expectTheListedMembersAlone(std::span<const std::string_view> list, const std::set<std::string>& asked,
+                                 const ListedPayloadMembers& members) {
+    const std::set<std::string> listed(list.begin(), list.end());
+    EXPECT_EQ(listed.size(), list.size());
+    const auto unlisted = [&listed](const std::set<std::string>& keys) {
+        std::set<std::string> outside;
+        for (const std::string& key : keys)
+            if (!listed.contains(key)) outside.insert(key);
+        return outside;
+    };
+    EXPECT_EQ(unlisted(asked), std::set<std::string>());
+    EXPECT_EQ(asked, listed);
+    std::set<std::string> withMadeUp = asked;
+    withMadeUp.insert("made_up_member");
+    EXPECT_EQ(unlisted(withMadeUp), std::set<std::string>{"made_up_member"});
+    EXPECT_THROW(members.member("made_up_member"), std::logic_error);
+}
+
 // The rule reads exactly the listed members (each of them for some payload,
 // none beside them), the list refuses a member it does not name, and the
 // listed read of a payload's text gives the record the decoded payload gives.
 TEST(ClientRuleMembers, TheRuleReadsTheListedMembersAlone) {
-    const std::set<std::string> listed(kClientRuleMembers.begin(), kClientRuleMembers.end());
-    const auto unlisted = [&listed](const std::set<std::string>& asked) {
-        std::set<std::string> outside;
-        for (const std::string& key : asked)
-            if (!listed.contains(key)) outside.insert(key);
-        return outside;
-    };
     std::set<std::string> asked;
     ListedPayloadMembers members(kClientRuleMembers);
     for (const Json& payload : clientRulePayloads()) {
@@ -762,12 +777,7 @@ TEST(ClientRuleMembers, TheRuleReadsTheListedMembersAlone) {
         ASSERT_TRUE(members.read(payload.dump()));
         EXPECT_EQ(clientRecordText(readClientRuleRecord("cl-1", members)), clientRecordText(decoded));
     }
-    EXPECT_EQ(unlisted(asked), std::set<std::string>());
-    EXPECT_EQ(asked, listed);
-    std::set<std::string> withMadeUp = asked;
-    withMadeUp.insert("made_up_member");
-    EXPECT_EQ(unlisted(withMadeUp), std::set<std::string>{"made_up_member"});
-    EXPECT_THROW(members.member("made_up_member"), std::logic_error);
+    expectTheListedMembersAlone(kClientRuleMembers, asked, members);
 }
 
 std::string contributionsText(const std::vector<AnalyticsContribution>& contributions) {
@@ -850,14 +860,6 @@ TEST(RentalRuleMembers, TheRuleReadsTheListedMembersAlone) {
     context.prepaymentsByBooking["b1"] = {sourceRow(
         "co-3", {{"type", "income"}, {"amount", 150}, {"entity_type", "booking_prepayment"}, {"date", "2026-03-01"}})};
     context.bikesById["b1"] = sourceRow("b1", {{"point_id", "p2"}});
-    const std::set<std::string> listed(kRentalRuleMembers.begin(), kRentalRuleMembers.end());
-    ASSERT_EQ(listed.size(), kRentalRuleMembers.size());
-    const auto unlisted = [&listed](const std::set<std::string>& asked) {
-        std::set<std::string> outside;
-        for (const std::string& key : asked)
-            if (!listed.contains(key)) outside.insert(key);
-        return outside;
-    };
     std::set<std::string> asked;
     ListedPayloadMembers members(kRentalRuleMembers);
     std::set<std::string> outcomes;
@@ -873,12 +875,7 @@ TEST(RentalRuleMembers, TheRuleReadsTheListedMembersAlone) {
     }
     // The payloads take different roads.
     EXPECT_GE(outcomes.size(), 8u);
-    EXPECT_EQ(unlisted(asked), std::set<std::string>());
-    EXPECT_EQ(asked, listed);
-    std::set<std::string> withMadeUp = asked;
-    withMadeUp.insert("made_up_member");
-    EXPECT_EQ(unlisted(withMadeUp), std::set<std::string>{"made_up_member"});
-    EXPECT_THROW(members.member("made_up_member"), std::logic_error);
+    expectTheListedMembersAlone(kRentalRuleMembers, asked, members);
 }
 
 // Cash payloads that take each of the rule's branches (a manual income and a
@@ -942,14 +939,6 @@ TEST(CashRuleMembers, TheRuleReadsTheListedMembersAlone) {
     const EmployeeShiftDirectory directory = buildEmployeeShiftDirectory(
         {sourceRow("e1", {{"name", "Иван"}, {"point_id", "p7"}})}, {sourceRow("s1", {{"employee_name", "иван"}})});
     const EmployeeShiftDirectorySource source = [&directory]() -> const EmployeeShiftDirectory& { return directory; };
-    const std::set<std::string> listed(kCashRuleMembers.begin(), kCashRuleMembers.end());
-    ASSERT_EQ(listed.size(), kCashRuleMembers.size());
-    const auto unlisted = [&listed](const std::set<std::string>& asked) {
-        std::set<std::string> outside;
-        for (const std::string& key : asked)
-            if (!listed.contains(key)) outside.insert(key);
-        return outside;
-    };
     std::set<std::string> asked;
     ListedPayloadMembers members(kCashRuleMembers);
     std::set<std::string> outcomes;
@@ -972,12 +961,7 @@ TEST(CashRuleMembers, TheRuleReadsTheListedMembersAlone) {
                   decoded);
     }
     EXPECT_GE(outcomes.size(), 7u);
-    EXPECT_EQ(unlisted(asked), std::set<std::string>());
-    EXPECT_EQ(asked, listed);
-    std::set<std::string> withMadeUp = asked;
-    withMadeUp.insert("made_up_member");
-    EXPECT_EQ(unlisted(withMadeUp), std::set<std::string>{"made_up_member"});
-    EXPECT_THROW(members.member("made_up_member"), std::logic_error);
+    expectTheListedMembersAlone(kCashRuleMembers, asked, members);
 }
 
 }  // namespace
