@@ -59,9 +59,13 @@ const Json& capturedPayloadField(const AnalyticsSourceRow& row, std::string_view
     return found == nullptr ? absent : *found;
 }
 
+std::string linkedRentalKey(std::string_view parentId, const PayloadMembers& payload, const char* payloadKey) {
+    if (!parentId.empty()) return std::string(parentId);
+    return trimText(jsonTextForm(payload.member(payloadKey)));
+}
+
 std::string linkedRentalKey(const AnalyticsSourceRow& row, const char* payloadKey) {
-    if (!row.parentId.empty()) return row.parentId;
-    return trimText(jsonTextForm(capturedPayloadField(row, payloadKey)));
+    return linkedRentalKey(row.parentId, DecodedPayloadMembers(row.payload), payloadKey);
 }
 
 // What a computation read: freed on a later turn of the worker's loop, so
@@ -398,11 +402,8 @@ CashRowRoute routeCashRow(const StoredSourceRow& row, const PayloadMembers& payl
     const std::string entityType = jsonTextForm(payload.member("entity_type"));
     route.bookingPrepayment = isBookingPrepaymentEntityType(entityType);
     route.rentalMoney = !route.bookingPrepayment && isRentalMoneyEntityType(entityType);
-    if (route.bookingPrepayment || route.rentalMoney) {
-        // As linkedRentalKey reads it.
-        route.linkedKey =
-            !row.parentId().empty() ? std::string(row.parentId()) : trimText(jsonTextForm(payload.member("entity_id")));
-    }
+    if (route.bookingPrepayment || route.rentalMoney)
+        route.linkedKey = linkedRentalKey(row.parentId(), payload, "entity_id");
     return route;
 }
 
