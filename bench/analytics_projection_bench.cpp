@@ -15,7 +15,10 @@
 // a rebuild of ours left, every figure to the kopeck. (b) is not compared:
 // ours moves one client's figures in the projection, the plain side is the
 // full read a projection without increments would need.
-// The bench fails when a check does. Each rebuild side prints the peak of
+// The bench fails when a check does. Each rebuild side prints the CPU time
+// of the whole process per rebuild (every thread's, ours' worker threads
+// among them: on a loaded machine a steadier figure than the wall time),
+// the peak of
 // the resident set its rounds reached above the set before them (MB) and
 // that peak per source row (KB), so that a rebuild whose memory follows the
 // season shows it beside the plain side's.
@@ -35,6 +38,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -240,6 +244,14 @@ double sourceRowCount(sqlite3* db) {
     return sqlite3_step(count.stmt) == SQLITE_ROW ? static_cast<double>(sqlite3_column_int64(count.stmt, 0)) : 0;
 }
 
+// The CPU time of every thread of the process so far, in milliseconds.
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // The peak resident set of the rounds above the set they started from.
 class RebuildPeak {
 public:
@@ -266,12 +278,16 @@ void fullRebuildOurs(benchmark::State& state) {
     const double sourceRows = sourceRowCount(db);
     sqlite3_close(db);
     const RebuildPeak peak;
+    double cpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         s.database->open()->execute("UPDATE next_analytics_projection_state SET dirty = 1");
         state.ResumeTiming();
+        const double before = processCpuMs();
         s.ensure();
+        cpuMs += processCpuMs() - before;
     }
+    state.counters["process_cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
     state.counters["current"] = s.current() ? 1 : 0;
     peak.report(state, sourceRows);
 }
@@ -287,7 +303,9 @@ void fullRebuildRaw(benchmark::State& state) {
     const std::string difference = nurv::bench::dailyFiguresDifference(nurv::bench::projectedDailyFigures(db), plain);
     if (!nurv::bench::sidesDiffer(state, "the daily figures", difference, "")) {
         const RebuildPeak peak;
+        const double before = processCpuMs();
         for (auto _ : state) benchmark::DoNotOptimize(nurv::bench::plainDailyAggregate(db));
+        state.counters["process_cpu_ms"] = (processCpuMs() - before) / static_cast<double>(state.iterations());
         state.counters["daily_rows"] = static_cast<double>(plain.size());
         peak.report(state, sourceRowCount(db));
     }

@@ -21,9 +21,7 @@ void writeLittleEndian64(std::uint8_t* at, std::int64_t value) {
 }  // namespace
 
 AnalyticsContributionPacker::AnalyticsContributionPacker(AnalyticsContributionSink sink)
-    : sink_(std::move(sink)), current_(kPackedChunkRows * kPackedFactRowBytes, 0) {
-    for (std::size_t i = 0; i < kFactCount; ++i) factIndex_.emplace(std::string(analyticsDailyFactKeys[i]), i);
-}
+    : sink_(std::move(sink)), current_(kPackedChunkRows * kPackedFactRowBytes, 0) {}
 
 void AnalyticsContributionPacker::handChunkToSink() {
     current_.resize(rowsInChunk_ * kPackedFactRowBytes);
@@ -55,11 +53,11 @@ void AnalyticsContributionPacker::addAnalyticsContribution(const AnalyticsContri
     auto [daily, added] = dailyTotals_.try_emplace(AnalyticsDailyKey{contribution.businessDate, contribution.pointId});
     if (added) daily->second.assign(kFactCount, 0);
     std::uint8_t* row = current_.data() + rowsInChunk_ * kPackedFactRowBytes;
-    for (const auto& [key, value] : contribution.facts) {
-        const auto position = factIndex_.find(key);
-        if (position == factIndex_.end()) continue;
-        writeLittleEndian64(row + position->second * 8, value);
-        daily->second[position->second] += value;
+    for (std::size_t k = 0; k < kFactCount; ++k) {
+        if (!contribution.facts.isSet(k)) continue;
+        const std::int64_t value = contribution.facts.value(k);
+        writeLittleEndian64(row + k * 8, value);
+        daily->second[k] += value;
     }
     ++rowsInChunk_;
     ++totalRows_;

@@ -55,7 +55,6 @@ private:
     void handChunkToSink();
 
     AnalyticsContributionSink sink_;
-    std::map<std::string, std::size_t> factIndex_;
     std::vector<std::string> texts_;
     std::vector<std::vector<std::uint8_t>> chunks_;
     std::vector<std::uint8_t> current_;

@@ -64,8 +64,7 @@ const std::string& contributionInsertSql() {
 AnalyticsFactRow contributionFactRow(const AnalyticsContribution& contribution) {
     AnalyticsFactRow row{};
     for (std::size_t k = 0; k < analyticsDailyFactKeys.size(); ++k) {
-        const auto found = contribution.facts.find(std::string(analyticsDailyFactKeys[k]));
-        if (found != contribution.facts.end()) row[k] = found->second;
+        row[k] = contribution.facts.value(k);
     }
     return row;
 }

@@ -54,6 +54,9 @@ struct CashRowReading {
 
 // Nothing for a deleted row, one without a day or without an amount.
 std::optional<CashRowReading> readCashRow(const AnalyticsSourceRow& operation);
+// The same of a row's entity id (trimmed), changed_at and payload members.
+std::optional<CashRowReading> readCashRow(const std::string& entityId, std::optional<std::string_view> changedAt,
+                                          const PayloadMembers& payload);
 // A paid repair's linked expenses its paid total holds (the old method's
 // money given back), by the report's rule (`moneyGivenBackWithinRentalPrice`).
 std::vector<CashOperationRecord> givenBackWithinPrice(const std::vector<AnalyticsSourceRow>& linked,
@@ -66,6 +69,50 @@ std::vector<CashOperationRecord> givenBackWithinPrice(const std::vector<Analytic
 std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const std::string& rentalId,
                                                        const AnalyticsSourceRow* rental = nullptr,
                                                        const RentalContributionContext* context = nullptr);
+
+// The same over the rental's payload members (its entity id trimmed).
+std::vector<AnalyticsContribution> rentalContributions(const std::string& rentalId, const PayloadMembers& rental,
+                                                       const RentalContributionContext& context);
+
+// Every member of a rental's payload the rental rule reads (the rule and
+// what it calls on the rental: isDeletedSourceRow, isAnnulmentInEffect,
+// rentalItemRevenueMinor, rentalClientKey, rentalItemBusinessDate): the
+// rebuild reads only these of each rental row's payload. The items, cash
+// rows and bikes it looks up are read decoded.
+inline constexpr std::array<std::string_view, 34> kRentalRuleMembers = {"deleted_at",
+                                                                        "is_deleted",
+                                                                        "deleted",
+                                                                        "status",
+                                                                        "local_state",
+                                                                        "sync_state",
+                                                                        "operation",
+                                                                        "annulment",
+                                                                        "total_amount",
+                                                                        "tariff_type",
+                                                                        "point_id",
+                                                                        "client_id",
+                                                                        "client_phone",
+                                                                        "phone",
+                                                                        "client_name",
+                                                                        "customer_name",
+                                                                        "club_card_applied",
+                                                                        "start_time",
+                                                                        "created_at",
+                                                                        "actual_end_time",
+                                                                        "closed_at",
+                                                                        "completed_at",
+                                                                        "issued_at",
+                                                                        "planned_end_time",
+                                                                        "payment_status",
+                                                                        "payment_method",
+                                                                        "booking_id",
+                                                                        "source_booking_id",
+                                                                        "refunded_amount",
+                                                                        "deposit_amount",
+                                                                        "deposit_received_at",
+                                                                        "deposit_status",
+                                                                        "deposit_resolved_at",
+                                                                        "deposit_method"};
 
 // One cached repair with its lines, as the repair rule reads it.
 struct RepairAnalyticsView {
@@ -220,6 +267,40 @@ std::vector<AnalyticsContribution> cashOperationContributions(const AnalyticsSou
 using EmployeeShiftDirectorySource = std::function<const EmployeeShiftDirectory&()>;
 std::vector<AnalyticsContribution> cashOperationContributionsWithDirectorySource(
     const AnalyticsSourceRow& operation, const EmployeeShiftDirectorySource& directory);
+// The same of a row's entity id (trimmed), changed_at and payload members.
+std::vector<AnalyticsContribution> cashOperationContributions(const std::string& entityId,
+                                                              std::optional<std::string_view> changedAt,
+                                                              const PayloadMembers& payload,
+                                                              const EmployeeShiftDirectorySource& directory);
+
+// Every member of a cash row's payload the rebuild reads of it: the cash
+// rule (readCashRow, with isDeletedSourceRow, cashDirectionOfPayload and
+// paymentLabelOfPayload, and the point of a payroll advance) and where the
+// row goes on to (isRepairCashPayload, its entity_type and linked entity_id).
+inline constexpr std::array<std::string_view, 24> kCashRuleMembers = {"deleted_at",
+                                                                      "is_deleted",
+                                                                      "deleted",
+                                                                      "status",
+                                                                      "local_state",
+                                                                      "sync_state",
+                                                                      "operation",
+                                                                      "date",
+                                                                      "created_at",
+                                                                      "amount",
+                                                                      "type",
+                                                                      "payment_type_display",
+                                                                      "payment_method",
+                                                                      "point_id",
+                                                                      "category",
+                                                                      "comment",
+                                                                      "actor_name",
+                                                                      "employee_name",
+                                                                      "entity_type",
+                                                                      "entity_id",
+                                                                      "shift_id",
+                                                                      "employee_id",
+                                                                      "employee_local_id",
+                                                                      "shift_employee_id"};
 
 // Fails with WorkerTaskCancelled when the token is cancelled and the index
 // is a multiple of 256.

@@ -17,9 +17,15 @@ std::int64_t signedAmountMinor(const AnalyticsSourceRow& row) {
 
 }  // namespace
 
-std::vector<std::map<std::string, std::int64_t>> paymentTypesOfPaidShares(
-    const std::vector<PaidShare>& paid, const std::vector<AnalyticsSourceRow>& ownRows) {
-    std::vector<std::map<std::string, std::int64_t>> byType(paid.size());
+void addPaymentTypeIncome(AnalyticsFacts& facts, std::string_view label, std::int64_t amountMinor, bool includeBonus) {
+    if (amountMinor == 0) return;
+    const std::string_view fact = paymentTypeIncomeFact(label, includeBonus);
+    if (!fact.empty()) facts[fact] += amountMinor;
+}
+
+std::vector<AnalyticsFacts> paymentTypesOfPaidShares(const std::vector<PaidShare>& paid,
+                                                     const std::vector<AnalyticsSourceRow>& ownRows) {
+    std::vector<AnalyticsFacts> byType(paid.size());
     std::int64_t paidTotal = 0;
     for (const PaidShare& share : paid) paidTotal += share.revenueMinor;
     std::int64_t incomeTotal = 0;

@@ -6,6 +6,7 @@
 // (a word such as "mixed" books none). One rule for rentals and repairs.
 
 #include "cache/records/values/analytics_source_rows.h"
+#include "core/database/analytics_fact_keys.h"
 
 #include <cstdint>
 #include <map>
@@ -20,10 +21,15 @@ struct PaidShare {
     std::string paymentMethod;
 };
 
+// Adds an amount in kopecks to the income fact of the label's payment type,
+// as the map form in core/words/payment_type.h does.
+void addPaymentTypeIncome(AnalyticsFacts& facts, std::string_view label, std::int64_t amountMinor,
+                          bool includeBonus = true);
+
 // For each share its income facts by payment type ("cash_income_minor", ...).
 // `ownRows` are the record's live money rows: an income adds its amount, an
 // expense among them (what a rental gave back) takes it away.
-std::vector<std::map<std::string, std::int64_t>> paymentTypesOfPaidShares(
-    const std::vector<PaidShare>& paid, const std::vector<AnalyticsSourceRow>& ownRows);
+std::vector<AnalyticsFacts> paymentTypesOfPaidShares(const std::vector<PaidShare>& paid,
+                                                     const std::vector<AnalyticsSourceRow>& ownRows);
 
 }  // namespace nurv

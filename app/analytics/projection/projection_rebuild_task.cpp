@@ -59,9 +59,13 @@ const Json& capturedPayloadField(const AnalyticsSourceRow& row, std::string_view
     return found == nullptr ? absent : *found;
 }
 
+std::string linkedRentalKey(std::string_view parentId, const PayloadMembers& payload, const char* payloadKey) {
+    if (!parentId.empty()) return std::string(parentId);
+    return trimText(jsonTextForm(payload.member(payloadKey)));
+}
+
 std::string linkedRentalKey(const AnalyticsSourceRow& row, const char* payloadKey) {
-    if (!row.parentId.empty()) return row.parentId;
-    return trimText(jsonTextForm(capturedPayloadField(row, payloadKey)));
+    return linkedRentalKey(row.parentId, DecodedPayloadMembers(row.payload), payloadKey);
 }
 
 // What a computation read: freed on a later turn of the worker's loop, so
@@ -376,6 +380,33 @@ void freeOnThreads(std::vector<Row>& rows) {
     rows = {};
 }
 
+// Where one live cash row of a rebuild goes: its contributions, and
+// whether it is a repair's money, a booking's prepayment or a rental's money
+// (with the key of the booking or rental it names).
+struct CashRowRoute {
+    bool live = false;
+    std::vector<AnalyticsContribution> contributions;
+    bool repairMoney = false;
+    bool bookingPrepayment = false;
+    bool rentalMoney = false;
+    std::string linkedKey;
+};
+
+CashRowRoute routeCashRow(const StoredSourceRow& row, const PayloadMembers& payload,
+                          const EmployeeShiftDirectorySource& directory) {
+    CashRowRoute route;
+    route.live = true;
+    const std::string entityId(row.entityId());
+    route.contributions = cashOperationContributions(entityId, row.changedAt(), payload, directory);
+    route.repairMoney = isRepairCashPayload(payload);
+    const std::string entityType = jsonTextForm(payload.member("entity_type"));
+    route.bookingPrepayment = isBookingPrepaymentEntityType(entityType);
+    route.rentalMoney = !route.bookingPrepayment && isRentalMoneyEntityType(entityType);
+    if (route.bookingPrepayment || route.rentalMoney)
+        route.linkedKey = linkedRentalKey(row.parentId(), payload, "entity_id");
+    return route;
+}
+
 // Each batch of client rows is decoded on a few threads into the client
 // rule's records, its rows decoded and freed there, and folded in the rows'
 // order; only the clients of the repairs are kept whole (the repair rule
@@ -436,10 +467,10 @@ private:
     std::size_t seen_ = 0;
 };
 
-// Decodes a block of a batch's rentals with their items and cash rows into
-// the context, computes the block on a few threads at once (the rule reads
-// the context only), packs its contributions in the rentals' order and
-// frees what it decoded.
+// Decodes a block of a batch's rentals' items and cash rows into the
+// context, computes the block on a few threads at once (the rule reads the
+// context only, and of each rental's payload its listed members), packs its
+// contributions in the rentals' order and frees what it decoded.
 void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t count, RentalSourceJoin& join,
                      RentalContributionContext& context, AnalyticsContributionPacker& packer) {
     std::vector<StoredSourceRow>& rentals = batch.rows;
@@ -448,12 +479,10 @@ void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t co
     for (std::size_t i = 0; i < count; ++i) {
         join.takeRowsOf(std::string(rentals[block + i].entityId()), batch, block + i, storedItems[i], storedCash[i]);
     }
-    std::vector<std::optional<AnalyticsSourceRow>> decoded(count);
     std::vector<std::vector<AnalyticsSourceRow>> items(count);
     std::vector<std::vector<AnalyticsSourceRow>> cash(count);
     forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            decoded[i] = decodeStoredSourceRow(rentals[block + i]);
             items[i] = decodeLiveStoredRows(storedItems[i]);
             cash[i] = decodeLiveStoredRows(storedCash[i]);
             // A row of another key of the same hash is not the rental's.
@@ -464,10 +493,10 @@ void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t co
     });
     context.itemsByRental.clear();
     context.cashOperationsByRental.clear();
+    // A rental without an id is read as no rental (decodeStoredSourceRow).
     for (std::size_t i = 0; i < count; ++i) {
-        rentals[block + i] = StoredSourceRow();
-        if (!decoded[i]) continue;
-        const std::string& id = decoded[i]->entityId;
+        const std::string id(rentals[block + i].entityId());
+        if (id.empty()) continue;
         if (!storedItems[i].empty()) context.itemsByRental[id] = std::move(items[i]);
         if (!cash[i].empty()) context.cashOperationsByRental[id] = std::move(cash[i]);
     }
@@ -475,16 +504,27 @@ void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t co
     storedCash = {};
     std::vector<std::vector<AnalyticsContribution>> computed(count);
     forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
+        // The rule's members read from each rental's text; a text that
+        // reader leaves is decoded whole, one that is no object is no rental.
+        ListedPayloadMembers members(kRentalRuleMembers);
         for (std::size_t i = from; i < to; ++i) {
-            if (decoded[i]) computed[i] = rentalContributions(nullptr, decoded[i]->entityId, &*decoded[i], &context);
+            const StoredSourceRow& rental = rentals[block + i];
+            if (rental.entityId().empty()) continue;
+            const std::string id(rental.entityId());
+            if (members.read(rental.payloadText())) {
+                computed[i] = rentalContributions(id, members, context);
+            } else if (const std::optional<AnalyticsSourceRow> decoded = decodeStoredSourceRow(rental)) {
+                computed[i] = rentalContributions(nullptr, id, &*decoded, &context);
+            }
         }
     });
     for (const std::vector<AnalyticsContribution>& contributions : computed) {
         for (const AnalyticsContribution& contribution : contributions) packer.addAnalyticsContribution(contribution);
     }
     for (std::size_t i = 0; i < count; ++i) {
-        if (!decoded[i]) continue;
-        const std::string& id = decoded[i]->entityId;
+        const std::string id(rentals[block + i].entityId());
+        rentals[block + i] = StoredSourceRow();
+        if (id.empty()) continue;
         if (const auto found = context.itemsByRental.find(id); found != context.itemsByRental.end())
             items[i] = std::move(found->second);
         if (const auto found = context.cashOperationsByRental.find(id); found != context.cashOperationsByRental.end())
@@ -495,7 +535,6 @@ void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t co
     freeOnThreads(items);
     freeOnThreads(cash);
     freeOnThreads(computed);
-    freeOnThreads(decoded);
 }
 
 // The batches of the store's read, or of a capture grouped at once (each
@@ -725,11 +764,25 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
             if (batch.lastOfType) clients->packInto(packer, flag);
         } else if (batch.type == "cash_operations") {
             if (!directory) directory.emplace(buildEmployeeShiftDirectory(employees, shifts));
+            const EmployeeShiftDirectorySource directorySource = [&directory]() -> const EmployeeShiftDirectory& {
+                return *directory;
+            };
             for (std::size_t block = 0; block < rows.size(); block += kDecodeBlock) {
                 const std::size_t end = std::min(rows.size(), block + kDecodeBlock);
-                std::vector<std::optional<AnalyticsSourceRow>> decoded(end - block);
+                std::vector<CashRowRoute> routes(end - block);
                 forEachRangeOnThreads(end - block, 2048, [&](std::size_t from, std::size_t to) {
-                    for (std::size_t i = from; i < to; ++i) decoded[i] = decodeStoredSourceRow(rows[block + i]);
+                    // The rule's members read from each row's text; a text
+                    // that reader leaves is decoded whole.
+                    ListedPayloadMembers members(kCashRuleMembers);
+                    for (std::size_t i = from; i < to; ++i) {
+                        const StoredSourceRow& row = rows[block + i];
+                        if (row.entityId().empty()) continue;
+                        if (members.read(row.payloadText())) {
+                            routes[i] = routeCashRow(row, members, directorySource);
+                        } else if (const std::optional<AnalyticsSourceRow> decoded = decodeStoredSourceRow(row)) {
+                            routes[i] = routeCashRow(row, DecodedPayloadMembers(decoded->payload), directorySource);
+                        }
+                    }
                 });
                 for (std::size_t i = block; i < end; ++i) {
                     if (isCancellationCheckpointIndex(cashSeen)) {
@@ -737,25 +790,23 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                         co_await std::move(check);
                     }
                     ++cashSeen;
-                    std::optional<AnalyticsSourceRow>& operation = decoded[i - block];
-                    if (!operation) continue;
-                    for (const AnalyticsContribution& contribution :
-                         cashOperationContributions(*operation, *directory)) {
+                    CashRowRoute& route = routes[i - block];
+                    if (!route.live) continue;
+                    for (const AnalyticsContribution& contribution : route.contributions) {
                         packer.addAnalyticsContribution(contribution);
                     }
-                    if (isRepairCashPayload(operation->payload)) repairSources.repairMoneyRows.push_back(rows[i]);
-                    const std::string entityType = jsonTextForm(capturedPayloadField(*operation, "entity_type"));
-                    if (isBookingPrepaymentEntityType(entityType)) {
-                        context.prepaymentsByBooking[linkedRentalKey(*operation, "entity_id")].push_back(
-                            std::move(*operation));
-                    } else if (isRentalMoneyEntityType(entityType)) {
+                    if (route.repairMoney) repairSources.repairMoneyRows.push_back(rows[i]);
+                    if (route.bookingPrepayment) {
+                        // The rental rule reads a booking's prepayments decoded.
+                        if (std::optional<AnalyticsSourceRow> operation = decodeStoredSourceRow(rows[i]))
+                            context.prepaymentsByBooking[route.linkedKey].push_back(std::move(*operation));
+                    } else if (route.rentalMoney) {
                         // Read again in its rental's block.
-                        join.addCashRow(linkedRentalKey(*operation, "entity_id"),
-                                        batch.rowids.empty() ? 0 : batch.rowids[i], rows[i]);
+                        join.addCashRow(route.linkedKey, batch.rowids.empty() ? 0 : batch.rowids[i], rows[i]);
                     }
                     rows[i] = StoredSourceRow();
                 }
-                freeOnThreads(decoded);
+                freeOnThreads(routes);
             }
         }
         rows = {};

@@ -31,6 +31,16 @@ std::string rentalRuleTrimmed(const Json& payload, const char* key) {
     return trimText(jsonTextForm(rentalRuleField(payload, key)));
 }
 
+// The same reads of the rental's own payload, by its listed members or
+// decoded.
+const Json& rentalRuleField(const PayloadMembers& payload, std::string_view key) { return payload.member(key); }
+
+bool rentalRuleHas(const PayloadMembers& payload, const char* key) { return !payload.member(key).is_null(); }
+
+std::string rentalRuleTrimmed(const PayloadMembers& payload, const char* key) {
+    return trimText(jsonTextForm(payload.member(key)));
+}
+
 struct PaidRentalItem {
     std::size_t contribution = 0;  // its item's among the rule's contributions
     std::string itemKey;
@@ -195,18 +205,10 @@ std::vector<CashOperationRecord> givenBackWithinPrice(const std::vector<Analytic
     return moneyGivenBackWithinRentalPrice(paidTotal, incomes, expenses);
 }
 
-std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const std::string& rentalId,
-                                                       const AnalyticsSourceRow* rental,
-                                                       const RentalContributionContext* context) {
-    RentalRuleLookups lookups(db, context);
-    std::optional<AnalyticsSourceRow> read;
-    if (!rental) {
-        if (!db) return {};
-        read = readLatestSourceRow(*db, "rentals", rentalId);
-        if (!read) return {};
-        rental = &*read;
-    }
-    const Json& payload = rental->payload;
+namespace {
+
+std::vector<AnalyticsContribution> rentalRuleContributions(RentalRuleLookups& lookups, const std::string& rentalId,
+                                                           const PayloadMembers& payload) {
     // An annulled rental counts in no figure: it is out of the accounting,
     // its payments and their counter-entries left to the cash book.
     if (isDeletedSourceRow(payload) || isAnnulmentInEffect(rentalRuleField(payload, "annulment"))) return {};
@@ -315,7 +317,7 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
         std::vector<PaidShare> paidShares;
         paidShares.reserve(paid.size());
         for (const PaidRentalItem& item : paid) paidShares.push_back({item.revenueMinor, item.paymentMethod});
-        std::vector<std::map<std::string, std::int64_t>> byType = paymentTypesOfPaidShares(paidShares, ownRows);
+        std::vector<AnalyticsFacts> byType = paymentTypesOfPaidShares(paidShares, ownRows);
         for (std::size_t i = 0; i < paid.size(); ++i) {
             if (byType[i].empty()) continue;
             AnalyticsContribution contribution = rentalContribution(rentalId, "payment:" + paid[i].itemKey,
@@ -352,6 +354,28 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
         }
     }
     return contributions;
+}
+
+}  // namespace
+
+std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const std::string& rentalId,
+                                                       const AnalyticsSourceRow* rental,
+                                                       const RentalContributionContext* context) {
+    RentalRuleLookups lookups(db, context);
+    std::optional<AnalyticsSourceRow> read;
+    if (!rental) {
+        if (!db) return {};
+        read = readLatestSourceRow(*db, "rentals", rentalId);
+        if (!read) return {};
+        rental = &*read;
+    }
+    return rentalRuleContributions(lookups, rentalId, DecodedPayloadMembers(rental->payload));
+}
+
+std::vector<AnalyticsContribution> rentalContributions(const std::string& rentalId, const PayloadMembers& rental,
+                                                       const RentalContributionContext& context) {
+    RentalRuleLookups lookups(nullptr, &context);
+    return rentalRuleContributions(lookups, rentalId, rental);
 }
 
 }  // namespace nurv

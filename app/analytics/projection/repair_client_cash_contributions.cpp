@@ -45,6 +45,17 @@ std::optional<std::string> ruleOptionalText(const Json& payload, const char* key
     return jsonTextForm(value);
 }
 
+// The same reads of a payload's members, listed or decoded.
+const Json& ruleField(const PayloadMembers& payload, std::string_view key) { return payload.member(key); }
+std::string ruleText(const PayloadMembers& payload, const char* key) { return jsonTextForm(payload.member(key)); }
+std::string ruleTrimmed(const PayloadMembers& payload, const char* key) { return trimText(ruleText(payload, key)); }
+
+std::optional<std::string> ruleOptionalText(const PayloadMembers& payload, const char* key) {
+    const Json& value = payload.member(key);
+    if (value.is_null()) return std::nullopt;
+    return jsonTextForm(value);
+}
+
 std::string hashText(const std::string& text) { return std::to_string(stablePositiveHash31(text)); }
 
 std::string joinTexts(const std::vector<std::string>& parts, const char* separator) {
@@ -176,7 +187,7 @@ std::vector<AnalyticsContribution> heldRepairMoneyContributions(
             const auto day = paidRepairDays.find(trimText(repair.value_or("")));
             return day != paidRepairDays.end() && day->second < row->day;
         };
-        std::map<std::string, std::int64_t> facts;
+        AnalyticsFacts facts;
         if (row->income && !isManualIncome(*row->income) &&
             ((isRepairMoneyIncome(*row->income) &&
               !paidRepairKeys.contains(trimText(row->income->entity_id.value_or("")))) ||
@@ -208,7 +219,7 @@ std::vector<AnalyticsContribution> heldRepairMoneyContributions(
     return contributions;
 }
 
-std::string advancePointOf(const Json& payload, const EmployeeShiftDirectory& directory) {
+std::string advancePointOf(const PayloadMembers& payload, const EmployeeShiftDirectory& directory) {
     std::vector<std::string> keys;
     for (const char* key : {"employee_id", "employee_local_id", "shift_employee_id"}) {
         std::string value = ruleTrimmed(payload, key);
@@ -248,7 +259,11 @@ std::string advancePointOf(const Json& payload, const EmployeeShiftDirectory& di
 }  // namespace
 
 std::optional<CashRowReading> readCashRow(const AnalyticsSourceRow& operation) {
-    const Json& p = operation.payload;
+    return readCashRow(operation.entityId, operation.changedAt, DecodedPayloadMembers(operation.payload));
+}
+
+std::optional<CashRowReading> readCashRow(const std::string& entityId, std::optional<std::string_view> changedAt,
+                                          const PayloadMembers& p) {
     if (isDeletedSourceRow(p)) return std::nullopt;
     std::string dateText;
     if (!ruleField(p, "date").is_null()) {
@@ -256,7 +271,7 @@ std::optional<CashRowReading> readCashRow(const AnalyticsSourceRow& operation) {
     } else if (!ruleField(p, "created_at").is_null()) {
         dateText = ruleText(p, "created_at");
     } else {
-        dateText = operation.changedAt.value_or(std::string());
+        dateText = std::string(changedAt.value_or(std::string_view()));
     }
     const std::optional<std::string> day = businessDateTextOrNull(Json(dateText));
     if (!day) return std::nullopt;
@@ -276,7 +291,7 @@ std::optional<CashRowReading> readCashRow(const AnalyticsSourceRow& operation) {
         income.payment_type = row.label;
         income.comment = ruleText(p, "comment");
         income.actor_name = ruleText(p, "actor_name");
-        income.local_income_id = operation.entityId;
+        income.local_income_id = entityId;
         income.entity_type = ruleOptionalText(p, "entity_type");
         income.entity_id = ruleOptionalText(p, "entity_id");
         row.income = std::move(income);
@@ -289,7 +304,7 @@ std::optional<CashRowReading> readCashRow(const AnalyticsSourceRow& operation) {
         expense.payment_type = row.label;
         expense.actor_name =
             ruleField(p, "employee_name").is_null() ? ruleText(p, "actor_name") : ruleText(p, "employee_name");
-        expense.local_expense_id = operation.entityId;
+        expense.local_expense_id = entityId;
         expense.entity_type = ruleOptionalText(p, "entity_type");
         expense.entity_id = ruleOptionalText(p, "entity_id");
         expense.shift_id = ruleOptionalText(p, "shift_id");
@@ -539,7 +554,7 @@ std::vector<AnalyticsContribution> repairContributionsOf(const RepairRuleSources
         AnalyticsContribution contribution =
             ruleContribution("repair", view.repair.local_repair_id.value_or(std::string()), "repair",
                              *view.businessDate, view.pointId, view.clientKey);
-        std::map<std::string, std::int64_t>& facts = contribution.facts;
+        AnalyticsFacts& facts = contribution.facts;
         facts["repair_count"] = 1;
         if (isPaidRepairWord(toLowerText(trimText(record.payment_status)))) {
             facts["paid_repair_count"] = 1;
@@ -547,11 +562,11 @@ std::vector<AnalyticsContribution> repairContributionsOf(const RepairRuleSources
             facts["repair_service_paid_minor"] = view.labourMinor;
             facts["repair_parts_paid_minor"] = view.partsMinor;
             const auto own = incomesByRepair.find(trimText(record.local_repair_id.value_or(std::string())));
-            const std::map<std::string, std::int64_t> byType =
+            const AnalyticsFacts byType =
                 paymentTypesOfPaidShares({{view.totalMinor, record.payment_type}},
                                          own == incomesByRepair.end() ? std::vector<AnalyticsSourceRow>() : own->second)
                     .front();
-            facts.insert(byType.begin(), byType.end());
+            facts.insert(byType);
             // What a payment method's correction gave back to the old method
             // is an expense while the price holds the money: the payment it
             // came from is an income too, as the report counts it.
@@ -772,10 +787,18 @@ std::vector<AnalyticsContribution> cashOperationContributions(const AnalyticsSou
 
 std::vector<AnalyticsContribution> cashOperationContributionsWithDirectorySource(
     const AnalyticsSourceRow& operation, const EmployeeShiftDirectorySource& directory) {
-    const std::optional<CashRowReading> row = readCashRow(operation);
+    return cashOperationContributions(operation.entityId, operation.changedAt, DecodedPayloadMembers(operation.payload),
+                                      directory);
+}
+
+std::vector<AnalyticsContribution> cashOperationContributions(const std::string& entityId,
+                                                              std::optional<std::string_view> changedAt,
+                                                              const PayloadMembers& payload,
+                                                              const EmployeeShiftDirectorySource& directory) {
+    const std::optional<CashRowReading> row = readCashRow(entityId, changedAt, payload);
     if (!row) return {};
     std::string point = row->point;
-    std::map<std::string, std::int64_t> facts;
+    AnalyticsFacts facts;
     if (row->income) {
         const CashIncomeRecord& income = *row->income;
         if (isManualIncome(income)) {
@@ -793,7 +816,7 @@ std::vector<AnalyticsContribution> cashOperationContributionsWithDirectorySource
         if (isEncashmentOperation(expense)) facts["encashment_minor"] = row->amount;
         if (isAdvanceExpense(expense)) {
             facts["payroll_advance_minor"] = row->amount;
-            std::string advancePoint = advancePointOf(operation.payload, directory());
+            std::string advancePoint = advancePointOf(payload, directory());
             if (!advancePoint.empty()) point = std::move(advancePoint);
         }
         if (isCashPaymentMethod(row->label) && !isRepairMoneyOperation(expense))
@@ -801,7 +824,7 @@ std::vector<AnalyticsContribution> cashOperationContributionsWithDirectorySource
     }
     if (facts.empty()) return {};
     AnalyticsContribution contribution =
-        ruleContribution("cash_operation", operation.entityId, "operation", row->day, point, std::string());
+        ruleContribution("cash_operation", entityId, "operation", row->day, point, std::string());
     contribution.facts = std::move(facts);
     return {std::move(contribution)};
 }

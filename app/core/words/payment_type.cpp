@@ -47,17 +47,21 @@ std::string classifyPaymentType(std::string_view label) {
 
 bool isCashPaymentMethod(std::string_view label) { return classifyPaymentType(label) == "cash"; }
 
+std::string_view paymentTypeIncomeFact(std::string_view label, bool includeBonus) {
+    const std::string type = classifyPaymentType(label);
+    if (type == "cash") return "cash_income_minor";
+    if (type == "card") return "card_income_minor";
+    if (type == "transfer") return "transfer_income_minor";
+    if (type == "bonus" && includeBonus) return "bonus_income_minor";
+    return {};
+}
+
 void addPaymentTypeIncome(std::map<std::string, std::int64_t>& facts, std::string_view label, std::int64_t amountMinor,
                           bool includeBonus) {
     if (amountMinor == 0) return;
-    const std::string type = classifyPaymentType(label);
-    const char* fact = nullptr;
-    if (type == "cash") fact = "cash_income_minor";
-    if (type == "card") fact = "card_income_minor";
-    if (type == "transfer") fact = "transfer_income_minor";
-    if (type == "bonus" && includeBonus) fact = "bonus_income_minor";
-    if (fact == nullptr) return;
-    facts[fact] += amountMinor;
+    const std::string_view fact = paymentTypeIncomeFact(label, includeBonus);
+    if (fact.empty()) return;
+    facts[std::string(fact)] += amountMinor;
 }
 
 }  // namespace nurv

@@ -16,6 +16,10 @@ std::string classifyPaymentType(std::string_view label);
 // True when the label is a cash payment (an empty label included).
 bool isCashPaymentMethod(std::string_view label);
 
+// The income fact of the label's payment type (as addPaymentTypeIncome
+// books it); empty for online and unknown types.
+std::string_view paymentTypeIncomeFact(std::string_view label, bool includeBonus = true);
+
 // Adds an amount in kopecks to the income fact of the label's payment type:
 // cash_income_minor, card_income_minor, transfer_income_minor, or
 // bonus_income_minor when bonuses count; online and unknown types add

@@ -2,11 +2,13 @@
 #include "analytics/projection/projection_rebuild_task.h"
 #include "core/errors/errors_compute.h"
 #include "core/json/lenient_values.h"
+#include "core/words/cash_payload_words.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <set>
+#include <span>
 #include <stdexcept>
 
 #include "projection_fixture.h"
@@ -739,17 +741,31 @@ std::vector<Json> clientRulePayloads() {
     };
 }
 
+// The members the rule asked for over its payloads are the listed ones (no
+// two alike), none beside them; a made-up member is seen as outside the
+// list, and the listed reader refuses it.
+void expectTheListedMembersAlone(std::span<const std::string_view> list, const std::set<std::string>& asked,
+                                 const ListedPayloadMembers& members) {
+    const std::set<std::string> listed(list.begin(), list.end());
+    EXPECT_EQ(listed.size(), list.size());
+    const auto unlisted = [&listed](const std::set<std::string>& keys) {
+        std::set<std::string> outside;
+        for (const std::string& key : keys)
+            if (!listed.contains(key)) outside.insert(key);
+        return outside;
+    };
+    EXPECT_EQ(unlisted(asked), std::set<std::string>());
+    EXPECT_EQ(asked, listed);
+    std::set<std::string> withMadeUp = asked;
+    withMadeUp.insert("made_up_member");
+    EXPECT_EQ(unlisted(withMadeUp), std::set<std::string>{"made_up_member"});
+    EXPECT_THROW(members.member("made_up_member"), std::logic_error);
+}
+
 // The rule reads exactly the listed members (each of them for some payload,
 // none beside them), the list refuses a member it does not name, and the
 // listed read of a payload's text gives the record the decoded payload gives.
 TEST(ClientRuleMembers, TheRuleReadsTheListedMembersAlone) {
-    const std::set<std::string> listed(kClientRuleMembers.begin(), kClientRuleMembers.end());
-    const auto unlisted = [&listed](const std::set<std::string>& asked) {
-        std::set<std::string> outside;
-        for (const std::string& key : asked)
-            if (!listed.contains(key)) outside.insert(key);
-        return outside;
-    };
     std::set<std::string> asked;
     ListedPayloadMembers members(kClientRuleMembers);
     for (const Json& payload : clientRulePayloads()) {
@@ -761,12 +777,191 @@ TEST(ClientRuleMembers, TheRuleReadsTheListedMembersAlone) {
         ASSERT_TRUE(members.read(payload.dump()));
         EXPECT_EQ(clientRecordText(readClientRuleRecord("cl-1", members)), clientRecordText(decoded));
     }
-    EXPECT_EQ(unlisted(asked), std::set<std::string>());
-    EXPECT_EQ(asked, listed);
-    std::set<std::string> withMadeUp = asked;
-    withMadeUp.insert("made_up_member");
-    EXPECT_EQ(unlisted(withMadeUp), std::set<std::string>{"made_up_member"});
-    EXPECT_THROW(members.member("made_up_member"), std::logic_error);
+    expectTheListedMembersAlone(kClientRuleMembers, asked, members);
+}
+
+std::string contributionsText(const std::vector<AnalyticsContribution>& contributions) {
+    std::string text;
+    for (const AnalyticsContribution& c : contributions) {
+        text += c.sourceType + "|" + c.sourceId + "|" + c.factKey + "|" + c.businessDate + "|" + c.pointId + "|" +
+                c.clientKey;
+        for (const auto& [fact, value] : c.facts) text += "|" + fact + "=" + std::to_string(value);
+        text += "\n";
+    }
+    return text;
+}
+
+// Rental payloads that take each of the rule's branches (deleted, annulled,
+// night and hourly days, the client key's three sources, a booking's
+// prepayment, a refund, each deposit outcome), with members of other types
+// than text and one the rule never reads; the context holds items, cash
+// rows, a prepayment, a bike and the live points.
+std::vector<Json> rentalRulePayloads() {
+    return {
+        Json::object(),
+        paidRental({{"client_id", "cl-1"},
+                    {"payment_method", "card"},
+                    {"club_card_applied", true},
+                    {"made_up_member", "Не читается"}}),
+        paidRental({{"deleted_at", "2026-03-03T10:00:00Z"}}),
+        paidRental({{"is_deleted", "1"}}),
+        paidRental({{"sync_state", "deleted"}}),
+        paidRental({{"local_state", "active"}, {"operation", "delete"}}),
+        paidRental({{"annulment", {{"status", "active"}, {"reason", "ошибка"}}}}),
+        paidRental({{"tariff_type", "night"},
+                    {"client_phone", "8 (916) 123-45-67"},
+                    {"booking_id", "b1"},
+                    {"deposit_amount", 3000},
+                    {"deposit_received_at", "2026-03-02T10:00:00"},
+                    {"deposit_status", "forfeited"},
+                    {"deposit_resolved_at", "2026-03-04T10:00:00"},
+                    {"deposit_method", "card"}}),
+        {{"status", "closed"},
+         {"closed_at", "2026-03-05T18:00:00"},
+         {"completed_at", "2026-03-05T18:00:00"},
+         {"issued_at", "2026-03-05T10:00:00"},
+         {"planned_end_time", "2026-03-05T19:00:00"},
+         {"payment_status", "paid"},
+         {"total_amount", "1 500,50"},
+         {"point_id", 7},
+         {"customer_name", "Иван"},
+         {"source_booking_id", "b1"},
+         {"refunded_amount", 200},
+         {"deposit_amount", 1000},
+         {"deposit_received_at", "2026-03-05T10:00:00"},
+         {"deposit_status", "returned"},
+         {"deposit_resolved_at", "2026-03-05T18:00:00"}},
+        paidRental({{"client_name", "Пётр Петров"}, {"phone", 79161234567}, {"payment_status", "unpaid"}}),
+        paidRental({{"tariff_type", nullptr}, {"actual_end_time", nullptr}, {"payment_status", nullptr}}),
+    };
+}
+
+// The rule reads exactly the listed members of the rental's payload (each
+// of them for some payload, none beside them), the list refuses a member it
+// does not name, and the listed read of a payload's text gives the
+// contributions the decoded payload gives.
+TEST(RentalRuleMembers, TheRuleReadsTheListedMembersAlone) {
+    RentalContributionContext context = livePoints({"p1", "p2"});
+    context.itemsByRental["r1"] = {
+        sourceRow("ri-1", {{"bike_id", "b1"}, {"price", 600}, {"status", "returned"}, {"payment_method", "cash"}}),
+        sourceRow("ri-2", {{"price", 400}, {"actual_end_time", "2026-03-03T10:00:00"}})};
+    context.cashOperationsByRental["r1"] = {sourceRow("co-1", {{"type", "income"},
+                                                               {"amount", 500},
+                                                               {"payment_method", "cash"},
+                                                               {"entity_type", "rentals"},
+                                                               {"entity_id", "r1"},
+                                                               {"date", "2026-03-02"}}),
+                                            sourceRow("co-2", {{"type", "income"},
+                                                               {"amount", 100},
+                                                               {"payment_method", "card"},
+                                                               {"entity_type", "rentals"},
+                                                               {"entity_id", "r1"},
+                                                               {"date", "2026-03-09"}})};
+    context.prepaymentsByBooking["b1"] = {sourceRow(
+        "co-3", {{"type", "income"}, {"amount", 150}, {"entity_type", "booking_prepayment"}, {"date", "2026-03-01"}})};
+    context.bikesById["b1"] = sourceRow("b1", {{"point_id", "p2"}});
+    std::set<std::string> asked;
+    ListedPayloadMembers members(kRentalRuleMembers);
+    std::set<std::string> outcomes;
+    for (const Json& payload : rentalRulePayloads()) {
+        SCOPED_TRACE(payload.dump());
+        const std::string decoded = contributionsText(rentalOf(payload, context));
+        outcomes.insert(decoded);
+        const RecordingMembers recording(payload);
+        EXPECT_EQ(contributionsText(rentalContributions("r1", recording, context)), decoded);
+        asked.insert(recording.asked.begin(), recording.asked.end());
+        ASSERT_TRUE(members.read(payload.dump()));
+        EXPECT_EQ(contributionsText(rentalContributions("r1", members, context)), decoded);
+    }
+    // The payloads take different roads.
+    EXPECT_GE(outcomes.size(), 8u);
+    expectTheListedMembersAlone(kRentalRuleMembers, asked, members);
+}
+
+// Cash payloads that take each of the rule's branches (a manual income and a
+// part sale, a rental's and a repair's money, expenses, an encashment, an
+// advance placed by its employee, by its shift and by its employee's name,
+// a correction, no day, no amount, a cancelled and a deleted row), with
+// members of other types than text and one the rule never reads.
+std::vector<Json> cashRulePayloads() {
+    return {
+        Json::object(),
+        {{"type", "income"},
+         {"category", "Продажа запчастей"},
+         {"payment_method", "Наличные"},
+         {"amount", 12},
+         {"date", "2026-03-02"},
+         {"comment", "Касса"},
+         {"actor_name", "Иван"},
+         {"made_up_member", "Не читается"}},
+        {{"type", "income"},
+         {"amount", "12,50"},
+         {"payment_type_display", "Карта"},
+         {"created_at", "2026-03-02T10:00:00Z"},
+         {"entity_type", "rentals"},
+         {"entity_id", "r1"}},
+        {{"type", "in"}, {"amount", 7}, {"entity_type", "repair_payment"}, {"entity_id", 5}, {"point_id", "p1"}},
+        {{"type", "expense"},
+         {"category", "Инкассация"},
+         {"payment_method", "cash"},
+         {"amount", 50},
+         {"date", "2026-03-02"},
+         {"employee_name", "Пётр"}},
+        {{"type", "expense"},
+         {"category", "Аванс"},
+         {"amount", 100},
+         {"date", "2026-03-02"},
+         {"employee_id", "e1"},
+         {"employee_local_id", nullptr},
+         {"shift_employee_id", ""}},
+        {{"type", "out"}, {"category", "Аванс"}, {"amount", 100}, {"date", "2026-03-02"}, {"shift_id", "s1"}},
+        {{"type", "expense"},
+         {"category", "Аванс"},
+         {"amount", 100},
+         {"date", "2026-03-02"},
+         {"employee_name", "Иван"}},
+        {{"type", "expense"}, {"category", "Коррекция кассы"}, {"amount", -30}, {"date", "2026-03-03"}},
+        {{"type", "expense"}, {"amount", 5}, {"date", nullptr}, {"created_at", nullptr}},
+        {{"type", "expense"}, {"amount", 0}, {"date", "2026-03-02"}},
+        {{"type", "income"}, {"amount", 5}, {"date", "2026-03-02"}, {"status", "cancelled"}},
+        {{"type", "income"}, {"amount", 5}, {"date", "2026-03-02"}, {"deleted_at", "2026-03-03"}},
+        {{"type", "income"}, {"amount", 5}, {"date", "2026-03-02"}, {"is_deleted", true}, {"deleted", 1}},
+        {{"type", "income"}, {"amount", 5}, {"date", "2026-03-02"}, {"local_state", "deleted"}},
+        {{"type", "income"}, {"amount", 5}, {"date", "2026-03-02"}, {"sync_state", "x"}, {"operation", "removed"}},
+    };
+}
+
+// The cash rule reads exactly the listed members of a row's payload (each of
+// them for some payload, none beside them), the list refuses a member it
+// does not name, and the listed read of a payload's text gives the
+// contributions the decoded payload gives.
+TEST(CashRuleMembers, TheRuleReadsTheListedMembersAlone) {
+    const EmployeeShiftDirectory directory = buildEmployeeShiftDirectory(
+        {sourceRow("e1", {{"name", "Иван"}, {"point_id", "p7"}})}, {sourceRow("s1", {{"employee_name", "иван"}})});
+    const EmployeeShiftDirectorySource source = [&directory]() -> const EmployeeShiftDirectory& { return directory; };
+    std::set<std::string> asked;
+    ListedPayloadMembers members(kCashRuleMembers);
+    std::set<std::string> outcomes;
+    const std::optional<std::string_view> changedAt = "2026-03-04T10:00:00Z";
+    for (const Json& payload : cashRulePayloads()) {
+        SCOPED_TRACE(payload.dump());
+        AnalyticsSourceRow row = sourceRow("co-1", payload);
+        row.changedAt = std::string(*changedAt);
+        const std::string decoded = contributionsText(cashOperationContributions(row, directory)) +
+                                    std::to_string(isRepairCashPayload(payload));
+        outcomes.insert(decoded);
+        const RecordingMembers recording(payload);
+        EXPECT_EQ(contributionsText(cashOperationContributions("co-1", changedAt, recording, source)) +
+                      std::to_string(isRepairCashPayload(recording)),
+                  decoded);
+        asked.insert(recording.asked.begin(), recording.asked.end());
+        ASSERT_TRUE(members.read(payload.dump()));
+        EXPECT_EQ(contributionsText(cashOperationContributions("co-1", changedAt, members, source)) +
+                      std::to_string(isRepairCashPayload(members)),
+                  decoded);
+    }
+    EXPECT_GE(outcomes.size(), 7u);
+    expectTheListedMembersAlone(kCashRuleMembers, asked, members);
 }
 
 }  // namespace

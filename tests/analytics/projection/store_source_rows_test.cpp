@@ -193,10 +193,7 @@ std::string ruleLines(const std::vector<AnalyticsContribution>& contributions) {
     std::string lines;
     for (const AnalyticsContribution& c : contributions) {
         std::vector<std::int64_t> facts(analyticsDailyFactKeys.size());
-        for (std::size_t k = 0; k < facts.size(); ++k) {
-            const auto found = c.facts.find(std::string(analyticsDailyFactKeys[k]));
-            if (found != c.facts.end()) facts[k] = found->second;
-        }
+        for (std::size_t k = 0; k < facts.size(); ++k) facts[k] = c.facts.value(k);
         lines += contributionLine({c.sourceType, c.sourceId, c.factKey, c.businessDate, c.pointId, c.clientKey}, facts);
     }
     return lines;

@@ -85,22 +85,19 @@ Json contributionRowValues(const AnalyticsContribution& contribution, const std:
     row["business_date"] = contribution.businessDate;
     row["point_id"] = contribution.pointId;
     row["client_key"] = contribution.clientKey.empty() ? Json() : Json(contribution.clientKey);
-    for (std::string_view key : analyticsDailyFactKeys) {
-        const auto found = contribution.facts.find(std::string(key));
-        if (found != contribution.facts.end()) row[std::string(key)] = found->second;
+    for (std::size_t k = 0; k < kAnalyticsFactCount; ++k) {
+        if (contribution.facts.isSet(k)) row[std::string(analyticsDailyFactKeys[k])] = contribution.facts.value(k);
     }
     row["projection_version"] = kAnalyticsProjectionVersion;
     row["updated_at"] = writeTime;
     return row;
 }
 
-bool isDeletedSourceRow(const Json& payload) {
-    // Every source row of a rebuild passes here: its seven members are found
-    // in one pass, and only those present are read (an absent or null one
-    // marks nothing).
-    static constexpr std::array<std::string_view, 7> kNames = {"deleted_at",  "is_deleted", "deleted",  "status",
-                                                               "local_state", "sync_state", "operation"};
-    const std::array<const Json*, 7> found = sourceFields(payload, kNames);
+namespace {
+
+// The deletion marks, in the order of kDeletionMarkMembers (null where a
+// payload has none).
+bool marksDeletion(const std::array<const Json*, 7>& found) {
     const auto present = [&](std::size_t i) { return found[i] != nullptr && !found[i]->is_null(); };
     if (present(0) && !valueWord(*found[0]).empty()) return true;
     if (present(1) && parseBoolLenient(*found[1])) return true;
@@ -113,9 +110,22 @@ bool isDeletedSourceRow(const Json& payload) {
     return operation == "delete" || operation == "deleted" || operation == "removed" || operation == "pending_delete";
 }
 
-bool isDeleteOperation(const Json& value) { return toLowerText(trimText(jsonTextForm(value))) == "delete"; }
+}  // namespace
 
-const Json& DecodedPayloadMembers::member(std::string_view key) const { return sourceField(payload_, key); }
+bool isDeletedSourceRow(const Json& payload) {
+    // Every source row of a rebuild passes here: its seven members are found
+    // in one pass, and only those present are read (an absent or null one
+    // marks nothing).
+    return marksDeletion(sourceFields(payload, kDeletionMarkMembers));
+}
+
+bool isDeletedSourceRow(const PayloadMembers& payload) {
+    std::array<const Json*, 7> found{};
+    for (std::size_t i = 0; i < found.size(); ++i) found[i] = &payload.member(kDeletionMarkMembers[i]);
+    return marksDeletion(found);
+}
+
+bool isDeleteOperation(const Json& value) { return toLowerText(trimText(jsonTextForm(value))) == "delete"; }
 
 ListedPayloadMembers::ListedPayloadMembers(std::span<const std::string_view> keys)
     : keys_(keys), values_(keys.size()), present_(keys.size(), 0) {}
@@ -155,27 +165,33 @@ std::vector<std::string> entityTypeAliases(std::string_view entityType) {
 }
 
 std::optional<std::string> rentalItemBusinessDate(const Json& rental, std::string_view tariffWord, const Json* item) {
+    return rentalItemBusinessDate(DecodedPayloadMembers(rental), tariffWord, item);
+}
+
+std::optional<std::string> rentalItemBusinessDate(const PayloadMembers& rental, std::string_view tariffWord,
+                                                  const Json* item) {
     std::string candidate;
     if (isNightTariffWord(tariffWord) || isDailyTariffWord(tariffWord)) {
-        candidate = firstNonEmptyTrimmed({&sourceField(rental, "start_time"), &sourceField(rental, "created_at")});
+        candidate = firstNonEmptyTrimmed({&rental.member("start_time"), &rental.member("created_at")});
     } else {
-        candidate = firstNonEmptyTrimmed({item ? &sourceField(*item, "actual_end_time") : nullptr,
-                                          &sourceField(rental, "actual_end_time"), &sourceField(rental, "closed_at"),
-                                          &sourceField(rental, "completed_at"), &sourceField(rental, "issued_at"),
-                                          &sourceField(rental, "start_time"), &sourceField(rental, "created_at"),
-                                          &sourceField(rental, "planned_end_time")});
+        candidate = firstNonEmptyTrimmed(
+            {item ? &sourceField(*item, "actual_end_time") : nullptr, &rental.member("actual_end_time"),
+             &rental.member("closed_at"), &rental.member("completed_at"), &rental.member("issued_at"),
+             &rental.member("start_time"), &rental.member("created_at"), &rental.member("planned_end_time")});
     }
     return businessDateTextOrNull(Json(candidate));
 }
 
-std::string rentalClientKey(const Json& rental) {
-    const std::string clientId = sourceText(rental, "client_id");
+std::string rentalClientKey(const Json& rental) { return rentalClientKey(DecodedPayloadMembers(rental)); }
+
+std::string rentalClientKey(const PayloadMembers& rental) {
+    const std::string clientId = trimText(jsonTextForm(rental.member("client_id")));
     if (!clientId.empty()) return "id:" + std::to_string(stablePositiveHash31(clientId));
-    const std::string phone = normalizeRussianPhone(
-        firstNonEmptyTrimmed({&sourceField(rental, "client_phone"), &sourceField(rental, "phone")}));
+    const std::string phone =
+        normalizeRussianPhone(firstNonEmptyTrimmed({&rental.member("client_phone"), &rental.member("phone")}));
     if (!phone.empty()) return "phone:" + phone;
-    const std::string name = normaliseWordKey(
-        firstNonEmptyTrimmed({&sourceField(rental, "client_name"), &sourceField(rental, "customer_name")}));
+    const std::string name =
+        normaliseWordKey(firstNonEmptyTrimmed({&rental.member("client_name"), &rental.member("customer_name")}));
     if (!name.empty()) return "name:" + name;
     return std::string();
 }
@@ -189,7 +205,12 @@ std::vector<std::int64_t> rentalItemRevenueMinor(const Json& rental, const std::
 
 std::vector<std::int64_t> rentalItemRevenueMinor(const Json& rental,
                                                  const std::vector<const AnalyticsSourceRow*>& items) {
-    const std::int64_t total = toMinorUnitsLenient(sourceField(rental, "total_amount"));
+    return rentalItemRevenueMinor(DecodedPayloadMembers(rental), items);
+}
+
+std::vector<std::int64_t> rentalItemRevenueMinor(const PayloadMembers& rental,
+                                                 const std::vector<const AnalyticsSourceRow*>& items) {
+    const std::int64_t total = toMinorUnitsLenient(rental.member("total_amount"));
     if (items.empty()) return {total};
     std::vector<std::int64_t> prices;
     prices.reserve(items.size());

@@ -5,7 +5,10 @@
 // All are pure functions; none fails.
 
 #include "core/base/json.h"
+#include "core/base/payload_members.h"
+#include "core/database/analytics_fact_keys.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -21,10 +24,10 @@ struct AnalyticsContribution {
     std::string sourceType;  // rental, repair, client or cash_operation
     std::string sourceId;
     std::string factKey;
-    std::string businessDate;                   // yyyy-MM-dd
-    std::string pointId;                        // empty when none
-    std::string clientKey;                      // empty when none
-    std::map<std::string, std::int64_t> facts;  // daily fact keys only; absent = 0
+    std::string businessDate;  // yyyy-MM-dd
+    std::string pointId;       // empty when none
+    std::string clientKey;     // empty when none
+    AnalyticsFacts facts;      // absent = 0
 };
 
 // The current state of one source entity, as the rules read it.
@@ -34,24 +37,6 @@ struct AnalyticsSourceRow {
     std::int64_t revision = 1;
     std::optional<std::string> changedAt;
     std::string parentId;  // trimmed, empty when none
-};
-
-// The members a rule reads of one payload, by key; a member the payload
-// lacks reads as null.
-class PayloadMembers {
-public:
-    virtual ~PayloadMembers() = default;
-    virtual const Json& member(std::string_view key) const = 0;
-};
-
-// The members of a decoded payload (nothing of a payload that is no object).
-class DecodedPayloadMembers final : public PayloadMembers {
-public:
-    explicit DecodedPayloadMembers(const Json& payload) : payload_(payload) {}
-    const Json& member(std::string_view key) const override;
-
-private:
-    const Json& payload_;
 };
 
 // The members a fixed list of keys names, read from a payload's text alone
@@ -77,11 +62,16 @@ private:
 // are left out, as they are no columns), projection_version 1, updated_at.
 Json contributionRowValues(const AnalyticsContribution& contribution, const std::string& writeTime);
 
+// The members that mark a record deleted, in the order they are read.
+inline constexpr std::array<std::string_view, 7> kDeletionMarkMembers = {
+    "deleted_at", "is_deleted", "deleted", "status", "local_state", "sync_state", "operation"};
+
 // The payload marks the record deleted: deleted_at set, is_deleted or
 // deleted true, a deletion word as status or as local_state (sync_state
 // when local_state is absent), or operation delete, deleted, removed or
 // pending_delete.
 bool isDeletedSourceRow(const Json& payload);
+bool isDeletedSourceRow(const PayloadMembers& payload);
 
 // The value's text, trimmed and lower-cased, is "delete".
 bool isDeleteOperation(const Json& value);
@@ -102,11 +92,14 @@ std::vector<std::string> entityTypeAliases(std::string_view entityType);
 // candidate counts: when it does not read, the result is none.
 std::optional<std::string> rentalItemBusinessDate(const Json& rental, std::string_view tariffWord,
                                                   const Json* item = nullptr);
+std::optional<std::string> rentalItemBusinessDate(const PayloadMembers& rental, std::string_view tariffWord,
+                                                  const Json* item = nullptr);
 
 // "id:" and the stable hash of client_id; else "phone:" and the normalised
 // client_phone or phone; else "name:" and the word key of client_name or
 // customer_name; else empty.
 std::string rentalClientKey(const Json& rental);
+std::string rentalClientKey(const PayloadMembers& rental);
 
 // The revenue of each active item in kopecks: the rental's total alone
 // without items; for one item the total when at least 1 kopeck, else its
@@ -115,6 +108,8 @@ std::string rentalClientKey(const Json& rental);
 // with the largest remainders (ties to the lower index), adding up to it.
 std::vector<std::int64_t> rentalItemRevenueMinor(const Json& rental, const std::vector<AnalyticsSourceRow>& items);
 std::vector<std::int64_t> rentalItemRevenueMinor(const Json& rental,
+                                                 const std::vector<const AnalyticsSourceRow*>& items);
+std::vector<std::int64_t> rentalItemRevenueMinor(const PayloadMembers& rental,
                                                  const std::vector<const AnalyticsSourceRow*>& items);
 
 // The amount split by weights (negative weights as 0) with the largest
