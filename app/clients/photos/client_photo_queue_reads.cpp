@@ -23,11 +23,6 @@ std::vector<ClientPhotoOutboxRow> readClientPhotoOutboxOf(SqliteDatabase& db, st
 
 }  // namespace
 
-std::vector<ClientPhotoOutboxRow> listClientPhotoOutboxOf(SqliteDatabase& db, std::int64_t clientId) {
-    ensureClientPhotoOutboxTable(db);
-    return readClientPhotoOutboxOf(db, clientId);
-}
-
 std::vector<ClientPhotoOutboxRow> ClientPhotoOutboxReads::of(const std::shared_ptr<SqliteDatabase>& db,
                                                              std::int64_t clientId) {
     // A connection ended and another opened at its address does not lock.

@@ -13,12 +13,9 @@ namespace nurv {
 
 class SqliteDatabase;
 
-// Every row of the client, newest first, without their data URLs.
-std::vector<ClientPhotoOutboxRow> listClientPhotoOutboxOf(SqliteDatabase& db, std::int64_t clientId);
-
-// The same read for row after row (a list paints one for each shown
-// client): the table and its later columns are made sure of once for each
-// connection, not at every read.
+// Every row of a client, newest first, without their data URLs; row after
+// row (a list paints one for each shown client), so the table and its later
+// columns are made sure of once for each connection, not at every read.
 class ClientPhotoOutboxReads {
 public:
     std::vector<ClientPhotoOutboxRow> of(const std::shared_ptr<SqliteDatabase>& db, std::int64_t clientId);

@@ -42,7 +42,8 @@ TEST_F(ClientPhotoQueueReadsTest, OlderTableGainsItsLaterColumnsAndMirrorIdsRead
             "updated_at) VALUES (?, 3, 'f.jpg', 'image/jpeg', '', 'Server', ?, ?)",
             {std::string(c.localId), std::string(c.created), std::string(c.created)});
     }
-    const std::vector<ClientPhotoOutboxRow> rows = listClientPhotoOutboxOf(db(), 3);
+    ClientPhotoOutboxReads reads;
+    const std::vector<ClientPhotoOutboxRow> rows = reads.of(database->open(), 3);
     ASSERT_EQ(rows.size(), std::size(cases));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].local_id, cases[i].localId);
@@ -56,7 +57,7 @@ TEST_F(ClientPhotoQueueReadsTest, OlderTableGainsItsLaterColumnsAndMirrorIdsRead
               "2");
     // A stored document id wins over the one in the local id.
     db().execute("UPDATE client_photo_outbox SET server_document_id = 'other' WHERE local_id = 'srv:doc-1'");
-    EXPECT_EQ(listClientPhotoOutboxOf(db(), 3).front().server_document_id, std::optional<std::string>("other"));
+    EXPECT_EQ(reads.of(database->open(), 3).front().server_document_id, std::optional<std::string>("other"));
 }
 
 // The clients list reads the photos of every row it paints: the table of
