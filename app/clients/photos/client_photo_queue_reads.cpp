@@ -7,8 +7,9 @@
 
 namespace nurv {
 
-std::vector<ClientPhotoOutboxRow> listClientPhotoOutboxOf(SqliteDatabase& db, std::int64_t clientId) {
-    ensureClientPhotoOutboxTable(db);
+namespace {
+
+std::vector<ClientPhotoOutboxRow> readClientPhotoOutboxOf(SqliteDatabase& db, std::int64_t clientId) {
     std::vector<ClientPhotoOutboxRow> rows;
     for (const Json& row : db.query("SELECT local_id, client_id, filename, mime_type, photo_kind, status, created_at, "
                                     "attempt_count, last_error, server_photo_id, server_document_id, "
@@ -18,6 +19,18 @@ std::vector<ClientPhotoOutboxRow> listClientPhotoOutboxOf(SqliteDatabase& db, st
         rows.push_back(readClientPhotoOutboxRow(row));
     }
     return rows;
+}
+
+}  // namespace
+
+std::vector<ClientPhotoOutboxRow> ClientPhotoOutboxReads::of(const std::shared_ptr<SqliteDatabase>& db,
+                                                             std::int64_t clientId) {
+    // A connection ended and another opened at its address does not lock.
+    if (tableMadeOn_.lock() != db) {
+        ensureClientPhotoOutboxTable(*db);
+        tableMadeOn_ = db;
+    }
+    return readClientPhotoOutboxOf(*db, clientId);
 }
 
 }  // namespace nurv

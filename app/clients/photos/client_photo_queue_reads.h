@@ -6,13 +6,22 @@
 #include "core/records/client_photo_outbox_row.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace nurv {
 
 class SqliteDatabase;
 
-// Every row of the client, newest first, without their data URLs.
-std::vector<ClientPhotoOutboxRow> listClientPhotoOutboxOf(SqliteDatabase& db, std::int64_t clientId);
+// Every row of a client, newest first, without their data URLs; row after
+// row (a list paints one for each shown client), so the table and its later
+// columns are made sure of once for each connection, not at every read.
+class ClientPhotoOutboxReads {
+public:
+    std::vector<ClientPhotoOutboxRow> of(const std::shared_ptr<SqliteDatabase>& db, std::int64_t clientId);
+
+private:
+    std::weak_ptr<SqliteDatabase> tableMadeOn_;
+};
 
 }  // namespace nurv

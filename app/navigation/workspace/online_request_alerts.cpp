@@ -57,6 +57,15 @@ std::vector<RepairRecord> websiteRepairRequests(const std::vector<RepairRecord>&
     return requests;
 }
 
+const std::vector<RepairRecord>& WebsiteRepairRequestsMemo::of(const SharedRows<RepairRecord>& repairs,
+                                                               const std::set<std::int64_t>& dismissed) {
+    if (stamp_ == repairs.stamp() && dismissed_ == dismissed) return requests_;
+    requests_ = websiteRepairRequests(repairs, dismissed);
+    stamp_ = repairs.stamp();
+    dismissed_ = dismissed;
+    return requests_;
+}
+
 std::vector<BookingRecord> listNewSiteBookings(const std::vector<BookingRecord>& bookings,
                                                const std::set<std::int64_t>& dismissed) {
     std::vector<BookingRecord> requests;

@@ -5,6 +5,7 @@
 
 #include "cache/records/booking_record.h"
 #include "cache/records/repair_record.h"
+#include "core/base/shared_rows.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,19 @@ namespace nurv {
 // creation time when both times read, else by id descending.
 std::vector<RepairRecord> websiteRepairRequests(const std::vector<RepairRecord>& repairs,
                                                 const std::set<std::int64_t>& dismissed);
+// The same requests of a list, worked out again only when its rows (their
+// stamp) or the dismissed ids are other than last time: the frame asks at
+// every render, and a season's repairs are many thousands.
+class WebsiteRepairRequestsMemo {
+public:
+    const std::vector<RepairRecord>& of(const SharedRows<RepairRecord>& repairs,
+                                        const std::set<std::int64_t>& dismissed);
+
+private:
+    std::optional<std::uint64_t> stamp_;
+    std::set<std::int64_t> dismissed_;
+    std::vector<RepairRecord> requests_;
+};
 // Open bookings whose comment (trimmed, lower-cased) holds "site_booking:"
 // or "online booking"; newest first, a booking whose time reads before one
 // whose time does not, by id descending when neither reads.

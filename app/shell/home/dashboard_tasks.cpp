@@ -102,6 +102,20 @@ std::vector<DashboardTask> DashboardTaskRepository::listDashboardTasks(const std
     return tasks;
 }
 
+int DashboardTaskRepository::openTaskCount(const std::optional<RentalPoint>& point) {
+    // The generation before the rows: a write between the two moves it past
+    // the kept count.
+    const std::int64_t generation = cache_.reportSourceGeneration();
+    const std::string pointId = point ? trimText(point->external_id.value_or(std::string())) : std::string();
+    if (generation > 0 && openCount_ && openCount_->generation == generation && openCount_->pointId == pointId)
+        return openCount_->count;
+    const std::vector<DashboardTask> tasks = listDashboardTasks(point);
+    const int count = static_cast<int>(
+        std::count_if(tasks.begin(), tasks.end(), [](const DashboardTask& task) { return !task.is_completed; }));
+    openCount_ = OpenCount{generation, pointId, count};
+    return count;
+}
+
 std::string DashboardTaskRepository::saveDashboardTask(const Instant& dueAt, const RentalPoint& point,
                                                        const std::vector<EmployeeRecord>& assignees,
                                                        const std::string& taskType, const std::string& title,

@@ -65,6 +65,11 @@ public:
     // Live tasks of the point's external id (all points without one), open
     // before completed, each group earliest deadline first.
     std::vector<DashboardTask> listDashboardTasks(const std::optional<RentalPoint>& point);
+    // How many of them are not completed. Counted again only when a row of
+    // the cache was written since the last count (the cache's change
+    // generation moved) or for another point: the frame asks at every
+    // render. Counted every time while the cache keeps no generation.
+    int openTaskCount(const std::optional<RentalPoint>& point);
 
     // Creates a task, or changes `existing`; returns its id.
     std::string saveDashboardTask(const Instant& dueAt, const RentalPoint& point,
@@ -83,10 +88,17 @@ private:
     void writeChange(const std::string& id, const Json& cachePayload, const Json& eventPayload, std::int64_t revision,
                      const std::string& operation, const std::string& now);
 
+    struct OpenCount {
+        std::int64_t generation = 0;
+        std::string pointId;
+        int count = 0;
+    };
+
     EntityCacheStore& cache_;
     OutboxRepository& outbox_;
     IdGenerator newId_;
     Clock& clock_;
+    std::optional<OpenCount> openCount_;
 };
 
 // What the task controls send to the repository, checked for the right

@@ -4,6 +4,7 @@
 #include "core/text/money_format.h"
 #include "shell/home/content_swap.h"
 #include "shell/search/local_search_queries.h"
+#include "ui/kit/measured_label.h"
 #include "ui/records/repair_status_label.h"
 #include "ui/theme/app_colors.h"
 
@@ -49,10 +50,11 @@ QString workDeskStyleSheet(const AppColors& c) {
              c.border.name(), c.surfaceMuted.name(), c.borderStrong.name(), c.primary.name());
 }
 
-// A wrapped text in one of the sheet's looks.
+// A wrapped text in one of the sheet's looks, measured once per width: the
+// desk's nested boxes and grid ask every label's height many times as the
+// first show settles.
 QLabel* label(const std::string& text, const char* look) {
-    auto* l = new QLabel(toQString(text));
-    l->setWordWrap(true);
+    auto* l = new MeasuredLabel(toQString(text));
     l->setProperty("deskText", QLatin1String(look));
     return l;
 }

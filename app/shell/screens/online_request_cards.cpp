@@ -50,8 +50,11 @@ std::optional<RepairRecord>& selectedRepairOf(AppShellState& shell) { return she
 const std::vector<BookingRecord>& loadedBookings(AppShellState& shell) { return shell.bookings; }
 std::optional<BookingRecord>& selectedBookingOf(AppShellState& shell) { return shell.selectedBooking; }
 
+// One memo for every frame and shell of the process: the rows' stamps are
+// the process's own, so a stamp names one list's rows as they are.
 std::optional<OnlineRequestAlert<RepairRecord>> firstNewSiteRepairRequest(const AppShellState& shell) {
-    return onlineRequestAlert(websiteRepairRequests(shell.repairs, shell.dismissedOnlineRepairRequests));
+    static WebsiteRepairRequestsMemo requests;
+    return onlineRequestAlert(requests.of(shell.repairs, shell.dismissedOnlineRepairRequests));
 }
 
 std::optional<OnlineRequestAlert<BookingRecord>> firstNewSiteBooking(const AppShellState& shell) {

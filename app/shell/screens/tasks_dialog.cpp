@@ -170,9 +170,8 @@ std::vector<DashboardTask> shellDashboardTasks(AppShellRuntime* runtime) {
 }
 
 int openShellTaskCount(AppShellRuntime* runtime) {
-    const std::vector<DashboardTask> tasks = shellDashboardTasks(runtime);
-    return static_cast<int>(
-        std::count_if(tasks.begin(), tasks.end(), [](const DashboardTask& task) { return !task.is_completed; }));
+    if (!runtime->services.entityCache.isSet()) return 0;
+    return runtime->dashboardTasks().openTaskCount(runtime->state.selectedPoint);
 }
 
 TasksDialogOperations shellTasksDialogOperations(AppShellRuntime* runtime) {

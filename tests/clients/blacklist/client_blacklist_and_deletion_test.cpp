@@ -118,10 +118,11 @@ TEST_F(ClientBlacklistTest, EmptinessReadsThePhotoTableAndTheBalances) {
     EXPECT_FALSE(isClientCardEmpty(client, {}, clientHasQueuedPhotos(db(), 7)));
     EXPECT_FALSE(clientHasQueuedPhotos(db(), 9));
     // The card lists its client's rows uncapped.
-    const std::vector<ClientPhotoOutboxRow> own = listClientPhotoOutboxOf(db(), 7);
+    ClientPhotoOutboxReads reads;
+    const std::vector<ClientPhotoOutboxRow> own = reads.of(database->open(), 7);
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(own.front().local_id, "old");
-    EXPECT_EQ(listClientPhotoOutboxOf(db(), 8).size(), 100u);
+    EXPECT_EQ(reads.of(database->open(), 8).size(), 100u);
 
     const struct {
         double balance;

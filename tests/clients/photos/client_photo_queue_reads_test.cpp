@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,7 +42,8 @@ TEST_F(ClientPhotoQueueReadsTest, OlderTableGainsItsLaterColumnsAndMirrorIdsRead
             "updated_at) VALUES (?, 3, 'f.jpg', 'image/jpeg', '', 'Server', ?, ?)",
             {std::string(c.localId), std::string(c.created), std::string(c.created)});
     }
-    const std::vector<ClientPhotoOutboxRow> rows = listClientPhotoOutboxOf(db(), 3);
+    ClientPhotoOutboxReads reads;
+    const std::vector<ClientPhotoOutboxRow> rows = reads.of(database->open(), 3);
     ASSERT_EQ(rows.size(), std::size(cases));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].local_id, cases[i].localId);
@@ -53,7 +57,62 @@ TEST_F(ClientPhotoQueueReadsTest, OlderTableGainsItsLaterColumnsAndMirrorIdsRead
               "2");
     // A stored document id wins over the one in the local id.
     db().execute("UPDATE client_photo_outbox SET server_document_id = 'other' WHERE local_id = 'srv:doc-1'");
-    EXPECT_EQ(listClientPhotoOutboxOf(db(), 3).front().server_document_id, std::optional<std::string>("other"));
+    EXPECT_EQ(reads.of(database->open(), 3).front().server_document_id, std::optional<std::string>("other"));
+}
+
+// The clients list reads the photos of every row it paints: the table of
+// an older version gains its columns at the first read of a connection,
+// the later reads of that connection only read, and a new connection makes
+// sure of the table again.
+TEST_F(ClientPhotoQueueReadsTest, TheTableIsMadeSureOfOnceForEachConnection) {
+    const auto olderTable = [this] {
+        db().execute("DROP TABLE IF EXISTS client_photo_outbox");
+        db().execute(
+            "CREATE TABLE client_photo_outbox (local_id TEXT PRIMARY KEY, client_id INTEGER NOT NULL, filename TEXT "
+            "NOT NULL, mime_type TEXT NOT NULL, data_url TEXT NOT NULL, photo_kind TEXT NOT NULL DEFAULT 'face', "
+            "status TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL, attempt_count INTEGER NOT NULL "
+            "DEFAULT 0, last_error TEXT, server_photo_id INTEGER)");
+        db().execute(
+            "INSERT INTO client_photo_outbox (local_id, client_id, filename, mime_type, data_url, status, created_at, "
+            "updated_at) VALUES ('srv:doc-1', 3, 'f.jpg', 'image/jpeg', '', 'Server', '2026-01-01', '2026-01-01')");
+    };
+    ClientPhotoOutboxReads reads;
+    // The statements of a read that change or look up the schema.
+    const auto schemaStatementsOf = [this, &reads](std::int64_t client, std::size_t* found) {
+        std::shared_ptr<SqliteDatabase> connection = database->open();
+        int schema = 0;
+        sqlite3_trace_v2(
+            connection->handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* count, void* statement, void*) {
+                const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+                for (const char* word : {"CREATE", "ALTER", "PRAGMA", "pragma_", "sqlite_master"})
+                    if (sql.find(word) != std::string::npos) {
+                        ++*static_cast<int*>(count);
+                        break;
+                    }
+                return 0;
+            },
+            &schema);
+        *found = reads.of(connection, client).size();
+        sqlite3_trace_v2(connection->handle(), 0, nullptr, nullptr);
+        return schema;
+    };
+    olderTable();
+    std::size_t found = 0;
+    EXPECT_GT(schemaStatementsOf(3, &found), 0);
+    EXPECT_EQ(found, 1u);
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM pragma_table_info('client_photo_outbox') WHERE name = 'server_document_id'"),
+              "1");
+    EXPECT_EQ(schemaStatementsOf(3, &found), 0) << "the same connection";
+    EXPECT_EQ(found, 1u);
+    EXPECT_EQ(schemaStatementsOf(4, &found), 0) << "another client";
+    EXPECT_EQ(found, 0u);
+
+    database->open()->close();
+    olderTable();
+    EXPECT_GT(schemaStatementsOf(3, &found), 0) << "a new connection";
+    EXPECT_EQ(found, 1u);
+    EXPECT_EQ(schemaStatementsOf(3, &found), 0);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,50 @@ TEST(SharedRowsTest, TheRowsAreHandedOutAndChangedWithoutACopyWhileNoReaderHolds
     EXPECT_TRUE(none.empty());
     ASSERT_TRUE(none.shared());
     EXPECT_TRUE(none.shared()->empty());
+}
+
+// A stamp names the rows as they are: every change gives one not seen
+// before, a read or a copy keeps it, and a list moved from has the stamp of
+// no rows.
+TEST(SharedRowsTest, EveryChangeGivesTheRowsANewStampAndAReadKeepsIt) {
+    SharedRows<std::string> list(Rows{"а", "б"});
+    std::set<std::uint64_t> seen{0, list.stamp()};
+    const std::vector<std::pair<const char*, std::function<void(SharedRows<std::string>&)>>> changes = {
+        {"new rows", [](SharedRows<std::string>& l) { l = Rows{"в"}; }},
+        {"a list of rows",
+         [](SharedRows<std::string>& l) {
+             l = {"г", "д"};
+         }},
+        {"a row changed in place", [](SharedRows<std::string>& l) { l.edit().front() = "я"; }},
+        {"a row changed while read",
+         [](SharedRows<std::string>& l) {
+             const auto taken = l.shared();
+             l.edit().push_back("ё");
+         }},
+        {"an edit that changed nothing", [](SharedRows<std::string>& l) { static_cast<void>(l.edit()); }},
+        {"a changed copy put back",
+         [](SharedRows<std::string>& l) {
+             SharedRows<std::string> copy = l;
+             copy.edit().clear();
+             l = copy;
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        change(list);
+        EXPECT_TRUE(seen.insert(list.stamp()).second) << name << ": a stamp seen before";
+        const std::uint64_t stamp = list.stamp();
+        static_cast<void>(list.rows());
+        static_cast<void>(list.shared());
+        static_cast<void>(list.size());
+        const SharedRows<std::string> copy = list;
+        EXPECT_EQ(copy.stamp(), stamp) << name;
+        EXPECT_EQ(list.stamp(), stamp) << name << ": read";
+    }
+    SharedRows<std::string> moved = std::move(list);
+    EXPECT_TRUE(seen.contains(moved.stamp()));
+    EXPECT_EQ(list.stamp(), 0u);  // NOLINT(bugprone-use-after-move): the moved-from list is what is checked
+    EXPECT_TRUE(list.empty());    // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(SharedRows<std::string>().stamp(), 0u);
 }
 
 }  // namespace

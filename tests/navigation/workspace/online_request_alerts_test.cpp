@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace nurv {
 namespace {
 
@@ -48,6 +50,36 @@ TEST(OnlineRepairRequests, MarkedOpenUndismissedNewestFirst) {
     EXPECT_EQ(ids(websiteRepairRequests({repair(5, "site_repair: a"), repair(8, "site_repair: b", "вчера")}, {})),
               (std::vector<std::int64_t>{8, 5}));
     EXPECT_EQ(openedRepairRequestStatus(repair(-41, "")), "Открыта заявка на ремонт #41");
+}
+
+// The memo the frame asks at every render gives what the walk of the rows
+// as they are now gives, through every way the workspace changes them: in
+// place with no reader, new rows, a dismissal, another list.
+TEST(OnlineRepairRequests, TheKeptRequestsFollowEveryChangeOfTheRows) {
+    SharedRows<RepairRecord> rows(std::vector<RepairRecord>{repair(1, "site_repair: цепь", "2026-03-01T10:00:00Z"),
+                                                            repair(2, "обычный ремонт", "2026-03-02T10:00:00Z")});
+    std::set<std::int64_t> dismissed;
+    WebsiteRepairRequestsMemo memo;
+    const auto expectTheWalk = [&](const char* after) {
+        EXPECT_EQ(ids(memo.of(rows, dismissed)), ids(websiteRepairRequests(rows, dismissed))) << after;
+        EXPECT_EQ(ids(memo.of(rows, dismissed)), ids(websiteRepairRequests(rows, dismissed))) << after << ", again";
+    };
+    expectTheWalk("the first render");
+    EXPECT_EQ(ids(memo.of(rows, dismissed)), (std::vector<std::int64_t>{1}));
+    rows.edit()[1].description = "Онлайн-ремонт: колесо";
+    expectTheWalk("a row changed in place");
+    EXPECT_EQ(ids(memo.of(rows, dismissed)), (std::vector<std::int64_t>{2, 1}));
+    rows.edit()[0].closed_at = "2026-03-03T10:00:00Z";
+    expectTheWalk("a request closed in place");
+    rows = std::vector<RepairRecord>{repair(7, "online repair: руль", "2026-03-04T10:00:00Z"),
+                                     repair(2, "Онлайн-ремонт: колесо", "2026-03-02T10:00:00Z")};
+    expectTheWalk("new rows");
+    dismissed.insert(7);
+    expectTheWalk("a request dismissed");
+    EXPECT_EQ(ids(memo.of(rows, dismissed)), (std::vector<std::int64_t>{2}));
+    const SharedRows<RepairRecord> none;
+    EXPECT_TRUE(memo.of(none, dismissed).empty()) << "another list";
+    expectTheWalk("back to the list");
 }
 
 BookingRecord booking(std::int64_t id, std::string comment, std::optional<std::string> created,

@@ -6,6 +6,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/sqlite/sqlite_database.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 #include "sync/outbox/outbox_repository.h"
@@ -16,6 +17,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -435,6 +438,50 @@ TEST_F(WorkDeskPanelTest, AWiderPanelMovesItsCardsIntoColumns) {
         EXPECT_EQ(cards(), narrow) << width << " px: the cards are the ones built";
         EXPECT_EQ(columnsOf(narrow), columns) << width << " px";
     }
+}
+
+// The frame asks the point's open task count at every render: the tasks are
+// read again only after a row of the cache was written, and then the count
+// is the new one, whether the repository or a pull wrote it.
+TEST_F(WorkDeskPanelTest, TheOpenTaskCountReadsTheTasksAgainOnlyAfterACacheWrite) {
+    const std::shared_ptr<SqliteDatabase> db = cache->openPrepared();
+    int cacheReads = 0;
+    sqlite3_trace_v2(
+        db->handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* reads, void* statement, void*) {
+            const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+            if (sql != nullptr && std::string(sql).find("next_entity_cache") != std::string::npos)
+                ++*static_cast<int*>(reads);
+            return 0;
+        },
+        &cacheReads);
+    const auto count = [&](const std::optional<RentalPoint>& point) {
+        cacheReads = 0;
+        const int open = tasks->openTaskCount(point);
+        return std::pair{open, cacheReads > 0};
+    };
+    EXPECT_EQ(count(kCenter), std::pair(2, true));
+    EXPECT_EQ(count(kCenter), std::pair(2, false)) << "nothing written: the kept count";
+    EXPECT_EQ(count(kCenter), std::pair(2, false));
+    const std::vector<DashboardTask> listed = tasks->listDashboardTasks(kCenter);
+    ASSERT_EQ(listed.size(), 2u);
+    tasks->setDashboardTaskDone(listed.front(), true);
+    EXPECT_EQ(count(kCenter), std::pair(1, true)) << "a task done";
+    EXPECT_EQ(count(kCenter), std::pair(1, false));
+    cache->runEntityCacheTransaction([&](SqliteDatabase& write) {
+        cache->upsertEntityCacheRow(write, std::nullopt, "task-pulled", kDashboardTaskEntityType,
+                                    {{"id", "task-pulled"},
+                                     {"title", "Проверить цепи"},
+                                     {"point_id", "pt-center"},
+                                     {"due_at", "2026-05-10T19:00:00"}},
+                                    1);
+    });
+    EXPECT_EQ(count(kCenter), std::pair(2, true)) << "a task pulled";
+    const RentalPoint river{2, "Набережная", std::string("pt-river")};
+    EXPECT_EQ(count(river), std::pair(0, true)) << "another point";
+    EXPECT_EQ(count(river), std::pair(0, false));
+    EXPECT_EQ(count(kCenter), std::pair(2, true)) << "back to the first point";
+    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
 }
 
 TEST_F(WorkDeskPanelTest, ScreenshotsLightAndDark) {

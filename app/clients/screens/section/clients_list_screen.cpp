@@ -100,8 +100,8 @@ ClientsListScreen::ClientsListScreen(ShellClientCards& cards, QWidget* parent) :
     ClientPhotoHoverPreview::Inputs hover;
     hover.clock = &cards_.runtime().state.clock();
     hover.clientAt = [this](int row) -> std::optional<ClientRecord> {
-        if (row < 0 || row >= static_cast<int>(rows_.size())) return std::nullopt;
-        return rows_[static_cast<std::size_t>(row)];
+        if (row < 0 || row >= static_cast<int>(rows_->size())) return std::nullopt;
+        return (*rows_)[static_cast<std::size_t>(row)];
     };
     hover.sourceOf = [this](const ClientRecord& client) {
         return clientHoverPhotoSource(client, cards_.clientPhotoRows(client), clientPhotoContextOf(cards_));
@@ -288,10 +288,11 @@ void ClientsListScreen::showRowAvatar(const std::string& key) {
     const std::map<std::string, QImage>& loaded = loadedClientFacePreviews();
     const auto image = loaded.find(key);
     for (const int index : rows->second) {
-        if (index < 0 || index >= static_cast<int>(built_->size()) || index >= static_cast<int>(rows_.size())) continue;
+        if (index < 0 || index >= static_cast<int>(built_->size()) || index >= static_cast<int>(rows_->size()))
+            continue;
         const std::unique_ptr<DataListRow>& slot = (*built_)[static_cast<std::size_t>(index)];
         if (!slot) continue;
-        const ClientRecord& client = rows_[static_cast<std::size_t>(index)];
+        const ClientRecord& client = (*rows_)[static_cast<std::size_t>(index)];
         slot->leading = image == loaded.end() ? clientInitialAvatar(client, slot->selected)
                                               : clientFaceAvatar(image->second, slot->selected);
     }
@@ -361,12 +362,15 @@ void ClientsListScreen::refresh() {
         show_->setObjectName(state.passportFilterOn ? QStringLiteral("clients-show:true")
                                                     : QStringLiteral("clients-show:false"));
     }
-    rows_ = state.passportFilterOn ? filterClientsMissingPassport(state.shown, state.passportIds) : state.shown;
-    sortClientRows(rows_, state.sort.key, state.sort.ascending);
+    // The sorted rows are the table's own, shared with its row source.
+    std::vector<ClientRecord> rows =
+        state.passportFilterOn ? filterClientsMissingPassport(state.shown, state.passportIds) : state.shown;
+    sortClientRows(rows, state.sort.key, state.sort.ascending);
+    rows_ = std::make_shared<const std::vector<ClientRecord>>(std::move(rows));
 
     std::optional<ClientRecord> selected;
     if (state.selected) {
-        for (const ClientRecord& client : rows_)
+        for (const ClientRecord& client : *rows_)
             if (isSameClient(client, *state.selected)) {
                 selected = client;
                 break;
@@ -387,9 +391,9 @@ void ClientsListScreen::refresh() {
 
     const bool hint = state.passportFilterOn && state.passportIds.has_value();
     hint_->setVisible(hint);
-    if (hint) hint_->setText(toQString(clientsPassportMissingHint(rows_.size())));
+    if (hint) hint_->setText(toQString(clientsPassportMissingHint(rows_->size())));
 
-    if (rows_.empty()) {
+    if (rows_->empty()) {
         const ClientsPlaceholder texts =
             clientsListPlaceholder(state.passportFilterOn, state.passportIds.has_value(), state.searchText);
         if (placeholder_ != nullptr) placeholder_->deleteLater();
@@ -405,7 +409,7 @@ void ClientsListScreen::refresh() {
         return;
     }
     stack_->setCurrentWidget(table_);
-    const auto shared = std::make_shared<std::vector<ClientRecord>>(rows_);
+    const std::shared_ptr<const std::vector<ClientRecord>> shared = rows_;
     const auto built = std::make_shared<std::vector<std::unique_ptr<DataListRow>>>(shared->size());
     built_ = built;
     avatarRows_.clear();

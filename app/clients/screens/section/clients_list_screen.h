@@ -53,7 +53,7 @@ public:
     void refresh();
     DataListView* table() const { return table_; }
     // The rows shown now, after the filter and the sort.
-    const std::vector<ClientRecord>& rows() const { return rows_; }
+    const std::vector<ClientRecord>& rows() const { return *rows_; }
     // The photo shown beside a name the pointer rests on.
     ClientPhotoHoverPreview* photoHover() const { return photoHover_; }
     // The section's shell side the screen shows.
@@ -94,7 +94,7 @@ private:
     DataListView* table_ = nullptr;
     EmptyStatePlaceholder* placeholder_ = nullptr;
     QWidget* placeholderBox_ = nullptr;
-    std::vector<ClientRecord> rows_;
+    std::shared_ptr<const std::vector<ClientRecord>> rows_ = std::make_shared<const std::vector<ClientRecord>>();
     ClientPhotoHoverPreview* photoHover_ = nullptr;
     // The rows built for the table now and the rows that show each face
     // preview key.

@@ -421,7 +421,7 @@ std::vector<ClientPhotoOutboxRow> ShellClientCards::clientPhotoRows(const Client
     // From the table: the workspace's queue holds only the newest rows of
     // all clients, which may leave this client's photos out.
     try {
-        return listClientPhotoOutboxOf(*runtime_.services.syncTransport.get().database().open(), client.id);
+        return photoReads_.of(runtime_.services.syncTransport.get().database().open(), client.id);
     } catch (const std::exception& error) {
         runtime_.state.appendDebugLog(std::string("client_photo:own_rows_read_failed client_id=") +
                                       std::to_string(client.id) + " error=" + error.what());

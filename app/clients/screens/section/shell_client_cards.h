@@ -12,6 +12,7 @@
 #include "cache/store/rental_point.h"
 #include "clients/flow/client_editor_save.h"
 #include "clients/flow/passport_capture.h"
+#include "clients/photos/client_photo_queue_reads.h"
 #include "clients/referral/referral_sources.h"
 #include "clients/screens/section/client_section_views.h"
 #include "clients/screens/section/clients_list_rules.h"
@@ -215,6 +216,8 @@ private:
     // The computer's scanner as the application wraps it (auto-crop).
     std::unique_ptr<PassportScanner> decoratedScanner_;
     std::shared_ptr<DeferredImageCache> cardPhotoImages_;
+    // Every painted row reads its client's photos.
+    mutable ClientPhotoOutboxReads photoReads_;
 };
 
 }  // namespace nurv
