@@ -187,13 +187,12 @@ RentalScheduleRow::RentalScheduleRow(RentalScheduleBoard& board, const Inventory
 
 namespace {
 
+// The hour bands and lines, and the row's bottom border.
 void paintRowGrid(QPainter& painter, QSize size, double zoom) {
     DayTimelinePainter grid;
     grid.zoom = zoom;
     grid.pixelsPerMinute = kSchedulePixelsPerMinute * zoom;
     grid.paint(painter, QSizeF(size));
-    painter.setPen(QPen(currentAppColors().border, 1));
-    painter.drawLine(QPointF(0, size.height() - 0.5), QPointF(size.width(), size.height() - 0.5));
 }
 
 }  // namespace

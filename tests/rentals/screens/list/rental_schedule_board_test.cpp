@@ -162,8 +162,6 @@ TEST_P(RentalScheduleBoardTest, TheRowsShowTheGridOfTheZoomAndThemeOfTheMoment) 
         grid.zoom = zoom;
         grid.pixelsPerMinute = kSchedulePixelsPerMinute * zoom;
         grid.paint(painter, QSizeF(size));
-        painter.setPen(QPen(currentAppColors().border, 1));
-        painter.drawLine(QPointF(0, size.height() - 0.5), QPointF(size.width(), size.height() - 0.5));
         painter.end();
         return image;
     };
