@@ -443,8 +443,9 @@ void DataListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     }
     if (!actions.isNull()) paintDots(p, actions, c.textMuted);
     p->setOpacity(1.0);
-    p->setPen(QPen(c.border, 1));
-    p->drawLine(QPointF(r.left(), r.bottom() + 0.5), QPointF(r.right() + 1, r.bottom() + 0.5));
+    // The divider on the row's last pixel line, filled: an antialiased line
+    // of the same pixels costs the raster engine many times more.
+    p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c.border);
     p->restore();
 }
 
