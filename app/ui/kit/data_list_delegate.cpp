@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -97,14 +98,50 @@ bool linesCut(const QStringList& lines, const QString& text) {
     return lines.join(u' ').simplified() != text.simplified();
 }
 
+// What a cell's lines are laid out from.
+struct CellLinesKey {
+    QString text;
+    std::optional<QString> subtitle;
+    QSize box;
+    int maxLines = 1;
+    QFont font;
+    bool operator==(const CellLinesKey&) const = default;
+};
+
+size_t qHash(const CellLinesKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.text, key.subtitle.value_or(QString()), key.box.width(), key.box.height(), key.maxLines,
+                      key.font);
+}
+
+}  // namespace
+
+struct DataListDelegate::CellLinesCache {
+    // A list shows a few screens of rows: past this many texts the kept
+    // lines are dropped and laid out again as they are painted.
+    static constexpr qsizetype kMostKept = 4096;
+    QHash<CellLinesKey, CellLines> lines;
+    int laidOut = 0;
+
+    const CellLines& of(const CellContent& content, const QRect& box, const QFont& base, int maxLines) {
+        CellLinesKey key{content.text, content.subtitle, box.size(), maxLines, base};
+        const auto found = lines.constFind(key);
+        if (found != lines.constEnd()) return *found;
+        if (lines.size() >= kMostKept) lines.clear();
+        ++laidOut;
+        return *lines.insert(std::move(key), cellLines(content, box, base, maxLines));
+    }
+};
+
+namespace {
+
 void paintContent(QPainter* p, const CellContent& content, const QRect& box, Qt::Alignment alignment, const QFont& base,
-                  int maxLines) {
+                  int maxLines, DataListDelegate::CellLinesCache& cache) {
     const AppColors& c = currentAppColors();
     if (content.chip) {
         paintChip(p, *content.chip, box, alignment, base);
         return;
     }
-    const CellLines lines = cellLines(content, box, base, maxLines);
+    const CellLines& lines = cache.of(content, box, base, maxLines);
     const QFontMetrics tm(lines.titleFont);
     const Qt::Alignment h = alignment & Qt::AlignHorizontal_Mask;
     p->setPen(content.color.value_or(c.text));
@@ -353,7 +390,10 @@ std::vector<DataListCutWord> dataListCutTexts(const DataListRow& row, const QRec
     return cut;
 }
 
-DataListDelegate::DataListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+DataListDelegate::DataListDelegate(QObject* parent)
+    : QStyledItemDelegate(parent), lines_(std::make_shared<CellLinesCache>()) {}
+
+int DataListDelegate::cellsLaidOut() const { return lines_->laidOut; }
 
 void DataListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const DataListRow* row = rowOf(index);
@@ -389,7 +429,7 @@ void DataListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
             const DataListCell& cell = row->cells[i];
             if (cells[i].width() == 0) continue;  // a column that gave way
             paintContent(p, cell.content, cells[i].adjusted(kCellPadding, 0, -kCellPadding, 0), cell.alignment,
-                         option.font, cell.maxLines);
+                         option.font, cell.maxLines, *lines_);
         }
     } else {
         if (row->trailing) {
@@ -399,12 +439,13 @@ void DataListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         }
         // The title is bold in list mode, with or without its subtitle.
         paintContent(p, CellContent{row->title, row->subtitle}, listTextBox(*row, r, option.font),
-                     Qt::AlignLeft | Qt::AlignVCenter, option.font, 1);
+                     Qt::AlignLeft | Qt::AlignVCenter, option.font, 1, *lines_);
     }
     if (!actions.isNull()) paintDots(p, actions, c.textMuted);
     p->setOpacity(1.0);
-    p->setPen(QPen(c.border, 1));
-    p->drawLine(QPointF(r.left(), r.bottom() + 0.5), QPointF(r.right() + 1, r.bottom() + 0.5));
+    // The divider on the row's last pixel line, filled: an antialiased line
+    // of the same pixels costs the raster engine many times more.
+    p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c.border);
     p->restore();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QStyledItemDelegate>
 
+#include <memory>
 #include <vector>
 
 namespace nurv {
@@ -68,9 +69,16 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
+    // The cells' texts broken into lines and cut so far: each text is laid
+    // out once for its box and font, and a paint again draws those lines.
+    int cellsLaidOut() const;
+
+    struct CellLinesCache;
+
 private:
     bool standardDensity_ = false;
     int hoveredRow_ = -1;
+    std::shared_ptr<CellLinesCache> lines_;
 };
 
 }  // namespace nurv

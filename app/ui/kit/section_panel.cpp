@@ -9,6 +9,11 @@
 #include <QVBoxLayout>
 
 namespace nurv {
+namespace {
+
+constexpr int kPanelRadius = 14;
+
+}  // namespace
 
 SectionPanel::SectionPanel(SectionPanelParts parts, QWidget* parent) : QFrame(parent), flat_(parts.flat) {
     const AppColors& c = currentAppColors();
@@ -71,9 +76,17 @@ void SectionPanel::paintEvent(QPaintEvent*) {
     frame.setColorAt(0, c.surface);
     frame.setColorAt(0.5, pickLightOrDarkColor(QColor(0xD6, 0xE4, 0xEE), QColor(0x2A, 0x3A, 0x48)));
     frame.setColorAt(1, c.surface);
+    // The antialiased shape is drawn only in the band along the edges it
+    // reaches; the inside, wholly the surface, is filled plainly (the same
+    // pixels: an antialiased fill of the whole panel costs many times more).
+    const QRect inside = rect().adjusted(kPanelRadius + 1, kPanelRadius + 1, -kPanelRadius - 1, -kPanelRadius - 1);
+    if (inside.isValid()) {
+        p.fillRect(inside, c.surface);
+        p.setClipRegion(QRegion(rect()).subtracted(inside));
+    }
     p.setPen(QPen(QBrush(frame), 1));
     p.setBrush(c.surface);
-    p.drawRoundedRect(box, 14, 14);
+    p.drawRoundedRect(box, kPanelRadius, kPanelRadius);
 }
 
 }  // namespace nurv

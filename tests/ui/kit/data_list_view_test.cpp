@@ -1,4 +1,5 @@
 #include "ui/kit/data_list_view.h"
+#include "ui/kit/data_list_delegate.h"
 #include "ui/kit/empty_state_placeholder.h"
 #include "ui/kit/row_context_menu.h"
 #include "ui/kit/section_panel.h"
@@ -119,6 +120,45 @@ TEST_F(DataListViewTest, ARowBuiltBeforeAThemeSwitchIsDrawnInTheNewTheme) {
     EXPECT_EQ(drawn(1), darkAppColors().success.rgb() & 0xFFFFFFu);
     setAppDarkMode(false);
     EXPECT_EQ(drawn(300), lightAppColors().successTint.rgb() & 0xFFFFFFu);
+}
+
+// Each cell's text is laid out once for its box and font: a paint again
+// draws the lines kept, another text or width is laid out anew, and what is
+// drawn is what a list that never painted before draws.
+TEST_F(DataListViewTest, ACellsTextIsLaidOutOnceForItsBoxAndDrawnAsLaidOut) {
+    const DataListDelegate* delegate = view->listDelegate();
+    std::vector<DataListRow> rows = tableRows();
+    const auto drawnAsAFreshList = [&] {
+        QWidget fresh;
+        fresh.resize(window->size());
+        auto* layout = new QVBoxLayout(&fresh);
+        auto* other = new DataListView;
+        other->setObjectName(view->objectName());
+        layout->addWidget(other);
+        other->listModel()->setRows(rows);
+        fresh.show();
+        QApplication::processEvents();
+        return view->viewport()->grab().toImage() == other->viewport()->grab().toImage();
+    };
+    view->listModel()->setRows(rows);
+    QApplication::processEvents();
+    // Three rows of two texts each (the third cell is a chip).
+    EXPECT_TRUE(drawnAsAFreshList());
+    EXPECT_EQ(delegate->cellsLaidOut(), 6);
+
+    const QImage before = view->viewport()->grab().toImage();
+    rows[1].cells[1].content.text = QStringLiteral("12 прокатов");
+    view->listModel()->setRows(rows);
+    EXPECT_TRUE(view->viewport()->grab().toImage() != before);
+    EXPECT_TRUE(drawnAsAFreshList());
+    EXPECT_EQ(delegate->cellsLaidOut(), 7);
+
+    window->resize(600, 500);
+    QApplication::processEvents();
+    // The rows take the new width (as the view's posted layout gives them).
+    view->doItemsLayout();
+    EXPECT_TRUE(drawnAsAFreshList());
+    EXPECT_EQ(delegate->cellsLaidOut(), 13);
 }
 
 TEST_F(DataListViewTest, RowAndCellKeysAreModelRoles) {

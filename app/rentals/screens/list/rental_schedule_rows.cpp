@@ -185,14 +185,25 @@ RentalScheduleRow::RentalScheduleRow(RentalScheduleBoard& board, const Inventory
     overlay_->raise();
 }
 
+namespace {
+
+// The hour bands and lines, and the row's bottom border.
+void paintRowGrid(QPainter& painter, QSize size, double zoom) {
+    DayTimelinePainter grid;
+    grid.zoom = zoom;
+    grid.pixelsPerMinute = kSchedulePixelsPerMinute * zoom;
+    grid.paint(painter, QSizeF(size));
+}
+
+}  // namespace
+
 void RentalScheduleRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    DayTimelinePainter grid;
-    grid.zoom = board_.inputs().zoom;
-    grid.pixelsPerMinute = kSchedulePixelsPerMinute * grid.zoom;
-    grid.paint(painter, QSizeF(width(), height()));
-    painter.setPen(QPen(currentAppColors().border, 1));
-    painter.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+    if (auto* canvas = qobject_cast<RentalScheduleCanvas*>(parentWidget())) {
+        painter.drawPixmap(0, 0, canvas->rowGrid(size(), devicePixelRatioF()));
+        return;
+    }
+    paintRowGrid(painter, size(), board_.inputs().zoom);
 }
 
 std::optional<std::size_t> RentalScheduleRow::rentalAt(double x, bool drawn) const {
@@ -343,6 +354,24 @@ RentalScheduleRow* RentalScheduleCanvas::rowOf(std::int64_t bikeId) const {
     for (const auto& [index, row] : rows_)
         if (row->bike().id == bikeId) return row;
     return nullptr;
+}
+
+const QPixmap& RentalScheduleCanvas::rowGrid(QSize size, qreal ratio) {
+    const AppColors& c = currentAppColors();
+    const GridKey key{size,
+                      ratio,
+                      board_.inputs().zoom,
+                      appDarkMode().value(),
+                      {c.surface.rgba(), c.border.rgba(), c.borderStrong.rgba(), c.primarySoft.rgba()}};
+    if (gridKey_ == key) return grid_;
+    gridKey_ = key;
+    grid_ = QPixmap(size * ratio);
+    grid_.setDevicePixelRatio(ratio);
+    grid_.fill(Qt::transparent);
+    QPainter painter(&grid_);
+    paintRowGrid(painter, size, key.zoom);
+    ++rowGridsPainted_;
+    return grid_;
 }
 
 void RentalScheduleCanvas::updateOverlays() {

@@ -6,8 +6,10 @@
 #include "rentals/screens/list/rental_schedule_rules.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
+#include <array>
 #include <map>
 #include <optional>
 
@@ -79,10 +81,26 @@ public:
     int rowsBuilt() const { return static_cast<int>(rows_.size()); }
     RentalScheduleRow* rowOf(std::int64_t bikeId) const;
     void updateOverlays();
+    // The hour grid under a row's bars, the same for every row: painted once
+    // for the rows' size, the zoom, the pixel ratio and the theme's colours,
+    // and drawn by each row as it is.
+    const QPixmap& rowGrid(QSize size, qreal ratio);
+    int rowGridsPainted() const { return rowGridsPainted_; }
 
 private:
+    struct GridKey {
+        QSize size;
+        qreal ratio = 0;
+        double zoom = 0;
+        bool dark = false;
+        std::array<QRgb, 4> colors{};
+        bool operator==(const GridKey&) const = default;
+    };
     RentalScheduleBoard& board_;
     std::map<int, RentalScheduleRow*> rows_;
+    std::optional<GridKey> gridKey_;
+    QPixmap grid_;
+    int rowGridsPainted_ = 0;
 };
 
 class RentalScheduleBikeColumn : public QWidget {

@@ -5,12 +5,16 @@
 
 #include "rentals/screens/list/rental_schedule_board.h"
 
+#include "rentals/screens/list/rental_schedule_rows.h"
+#include "ui/painters/day_timeline_painter.h"
+
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -134,6 +138,56 @@ TEST_P(RentalScheduleBoardTest, TheChosenCreateKindIsShownAndADragCreatesIt) {
         }
         board->startScheduleNewPeriod(bike, 20, 4);
         EXPECT_EQ(created, std::vector<std::string>{expected});
+    }
+}
+
+// Each row shows the hour grid of the board's zoom in the theme of the
+// moment: the grid is painted once for all the rows, and again after the
+// zoom or the theme changed.
+TEST_P(RentalScheduleBoardTest, TheRowsShowTheGridOfTheZoomAndThemeOfTheMoment) {
+    RentalScheduleCanvas* canvas = board->canvas();
+    ASSERT_NE(canvas, nullptr);
+    // The row alone, without its bars and its now line.
+    const auto rowImage = [](QWidget* row) {
+        QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        row->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    const auto gridImage = [](QSize size, double zoom) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        DayTimelinePainter grid;
+        grid.zoom = zoom;
+        grid.pixelsPerMinute = kSchedulePixelsPerMinute * zoom;
+        grid.paint(painter, QSizeF(size));
+        painter.end();
+        return image;
+    };
+    struct Step {
+        const char* name;
+        double zoom;
+        bool dark;
+    };
+    const Step steps[] = {{"as opened", 1, GetParam()}, {"zoomed in", 2, GetParam()}, {"theme", 2, !GetParam()}};
+    int painted = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        setAppDarkMode(step.dark);
+        if (board->inputs().zoom != step.zoom) {
+            RentalScheduleBoardInputs inputs = board->inputs();
+            inputs.zoom = step.zoom;
+            board->setInputs(inputs);
+            QApplication::processEvents();
+        }
+        const std::int64_t bikeIds[] = {1, 2};
+        for (const std::int64_t id : bikeIds) {
+            RentalScheduleRow* row = canvas->rowOf(id);
+            ASSERT_NE(row, nullptr);
+            EXPECT_TRUE(rowImage(row) == gridImage(row->size(), step.zoom)) << "bike " << id;
+        }
+        EXPECT_EQ(canvas->rowGridsPainted(), ++painted);
     }
 }
 
