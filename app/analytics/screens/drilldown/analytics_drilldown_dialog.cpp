@@ -77,8 +77,7 @@ void addRentals(QVBoxLayout* column, const std::vector<RentalRecord>& rentals, c
     for (std::size_t i = 0; i < rentals.size() && i < kDrilldownRowLimit; ++i) {
         const RentalRecord& r = rentals[i];
         addEntry(column, appBikeIcon(), {}, analyticsText(rentalDrilldownTitle(r)),
-                 analyticsText(rentalDrilldownDate(r) + " · " + paymentTypeText(methods, r.payment_type)),
-                 r.price);
+                 analyticsText(rentalDrilldownDate(r) + " · " + paymentTypeText(methods, r.payment_type)), r.price);
     }
 }
 

@@ -108,8 +108,8 @@ TEST(RentalRowTexts, CashEntriesTakenOncePerKey) {
     index.update(ops);
     const std::vector<CashOperationRecord> entries = rentalGroupCashEntries(index, group);
     ASSERT_EQ(entries.size(), 2U);
-    EXPECT_DOUBLE_EQ(entries[0].amount, 7);  // the group key comes first
-    EXPECT_DOUBLE_EQ(entries[1].amount, 5);
+    EXPECT_EQ(entries[0].amount, Money::fromKopecks(700));  // the group key comes first
+    EXPECT_EQ(entries[1].amount, Money::fromKopecks(500));
 }
 
 // A rental's money is its own rows and its corrections' (surcharge, refund,

@@ -43,7 +43,7 @@ struct RentalCloseRun {
     bool perItem = false;
     Money refundedBefore;
     CloseRentalDialogResult decision;
-    std::vector<double> charges;
+    std::vector<Money> charges;
     std::string dueType;
     std::string legacyType;
     std::map<std::string, std::string> reasons;
@@ -267,12 +267,12 @@ RentalCloseInputs closeInputsOf(RentalChangeShell& shell, const RentalCloseRun& 
 // signing step when the contract must be signed again). False when the
 // close ends here without an error.
 QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalCloseRun> run, std::size_t index,
-                               RentalResponsibleResolution scope, RentalEditSelection rental, double surcharge) {
+                               RentalResponsibleResolution scope, RentalEditSelection rental, Money surcharge) {
     const RentalCloseGroup group = run->groups[index];
     const RentalRecord& first = group.items.front();
     const std::string rentalId = groupRentalId(group);
     const std::vector<CachedEntityRecord> active = runningItemRows(rental);
-    Money total = Money::fromRoubles(run->charges[index]) + run->refundedBefore;
+    Money total = run->charges[index] + run->refundedBefore;
     std::vector<Money> prices;
     for (const CachedEntityRecord& item : active) {
         prices.push_back(
@@ -286,7 +286,7 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     const Money activeShare = run->perItem ? total : std::max(total - returned, Money());
     const std::vector<Money> allocation = allocateRentalPaymentOverItems(prices, activeShare);
     if (run->perItem) total += returned;
-    const bool noSurcharge = !(surcharge > 0);
+    const bool noSurcharge = !surcharge.isPositive();
     const bool sendToDebt = run->decision.sendToDebt;
     const RentalCollectAmount collect =
         computeRentalCollectAmount(rental.payload, run->dueType, !sendToDebt, total, sendToDebt);
@@ -363,7 +363,7 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
             std::vector<Money> weights;
             for (const RentalRecord& row : group.items) weights.push_back(std::max(row.price, Money()));
             std::vector<Money> prices;
-            if (!weights.empty()) prices = allocateRentalPaymentOverItems(weights, Money::fromRoubles(run->charges[g]));
+            if (!weights.empty()) prices = allocateRentalPaymentOverItems(weights, run->charges[g]);
             for (std::size_t i = 0; i < group.items.size(); ++i) {
                 closeLegacyRentalItem(context, run->now, deviceId, run->legacyType, group.items[i], prices[i]);
                 markProtectedActionApplied(run->applied);
@@ -381,9 +381,9 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
                 co_await resolveRentalCloseScope(shell, point, findLoadedEmployee(*shell, first.employee_id));
             RentalEditSelection rental = loadRentalEditSelection(shell->operationStore().entityCache(), rentalId);
             const Money planned = std::max(group.plannedTotal, Money());
-            const Money charge = Money::fromRoubles(run->charges[g]);
+            const Money charge = run->charges[g];
             const bool paid = groupHasPaidItem(group.items);
-            const double surcharge = paid ? kopecksToRoubles(closeSurchargeKopecks(planned, charge)) : 0.0;
+            const Money surcharge = paid ? Money::fromKopecks(closeSurchargeKopecks(planned, charge)) : Money();
             const Money refund = paid ? Money::fromKopecks(closeRefundKopecks(planned, charge)) : Money();
             bool goOn = false;
             if (refund.isPositive()) {
@@ -403,17 +403,15 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
 }
 
 // The charge of each group by the chosen basis.
-std::vector<double> closeCharges(const std::vector<RentalCloseGroup>& groups, const CloseRentalDialogResult& decision) {
-    std::vector<double> charges;
+std::vector<Money> closeCharges(const std::vector<RentalCloseGroup>& groups, const CloseRentalDialogResult& decision) {
+    std::vector<Money> charges;
     if (decision.amountBasis == CloseAmountBasis::custom) {
         std::vector<Money> weights;
         for (const RentalCloseGroup& group : groups) weights.push_back(std::max(group.plannedTotal, Money()));
-        for (Money part : allocateRentalPaymentOverItems(weights, decision.amount)) charges.push_back(part.roubles());
-        return charges;
+        return allocateRentalPaymentOverItems(weights, decision.amount);
     }
     for (const RentalCloseGroup& group : groups) {
-        charges.push_back(
-            (decision.amountBasis == CloseAmountBasis::actual ? group.actualTotal : group.plannedTotal).roubles());
+        charges.push_back(decision.amountBasis == CloseAmountBasis::actual ? group.actualTotal : group.plannedTotal);
     }
     return charges;
 }
@@ -500,8 +498,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
     bool surchargeDue = false;
     for (std::size_t g = 0; g < run->groups.size(); ++g) {
         anyPaid = anyPaid || groupHasPaidItem(run->groups[g].items);
-        if (closeSurchargeKopecks(std::max(run->groups[g].plannedTotal, Money()), Money::fromRoubles(run->charges[g])) >
-            0)
+        if (closeSurchargeKopecks(std::max(run->groups[g].plannedTotal, Money()), run->charges[g]) > 0)
             surchargeDue = true;
     }
     surchargeDue = surchargeDue && anyPaid;
@@ -510,7 +507,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
     std::vector<std::size_t> refundGroups;
     for (std::size_t g = 0; g < run->groups.size(); ++g) {
         if (groupHasPaidItem(run->groups[g].items) &&
-            closeRefundKopecks(run->groups[g].plannedTotal, Money::fromRoubles(run->charges[g])) > 0)
+            closeRefundKopecks(run->groups[g].plannedTotal, run->charges[g]) > 0)
             refundGroups.push_back(g);
     }
     if (!next && !refundGroups.empty()) {
@@ -552,7 +549,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
                     "Причина изменения возобновлённого проката");
                 if (!reason || !shell->viewShown()) co_return;
             }
-            Money closeTotal = Money::fromRoubles(run->charges[g]) + run->refundedBefore;
+            Money closeTotal = run->charges[g] + run->refundedBefore;
             if (run->perItem) closeTotal += returnedItemsTotal(rental);
             if (!reason && closeTotal < Money::fromRoubles(stored)) {
                 reason = co_await shell->promptTextInputFromWorkspace(
