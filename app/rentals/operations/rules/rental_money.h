@@ -13,10 +13,8 @@
 
 namespace nurv {
 
-// Bridges for code that still carries amounts in roubles as doubles (Money
-// replaces them): whole kopecks of a finite amount (1.005 gives 101), the
-// roubles of kopecks.
-std::int64_t moneyKopecks(double roubles);
+// A bridge for code that still carries amounts in roubles as doubles (Money
+// replaces them): the roubles of kopecks.
 double kopecksToRoubles(std::int64_t kopecks);
 
 // The Money an amount in roubles stands for, to the kopeck (exactMoneyOf),

@@ -174,7 +174,7 @@ TEST(RentalMoney, PromotionDiscountForPrice) {
         EXPECT_EQ(promotionDiscountForPrice(discountMoney(row.price), discountMoney(row.discountedPlanned),
                                             discountMoney(row.discount))
                       .kopecks(),
-                  moneyKopecks(row.expected))
+                  Money::fromRoubles(row.expected).kopecks())
             << row.price << " " << row.discountedPlanned << " " << row.discount;
     const auto discounted = [](double price, double planned, double discount) {
         return promotionDiscountForPrice(discountMoney(price), discountMoney(planned), discountMoney(discount));
@@ -203,7 +203,7 @@ TEST(RentalMoney, RequireCachedNonNegativeNumber) {
             EXPECT_STREQ(error.what(), "Оплаченная сумма в кэше некорректна.");
         }
     }
-    EXPECT_EQ(moneyKopecks(1.005), 101);
+    EXPECT_EQ(Money::fromRoubles(1.005).kopecks(), 101);
 }
 
 }  // namespace
