@@ -202,8 +202,8 @@ std::string describePartStockShortage(const Json& error, const std::optional<std
     }
     const Json* named = firstPresent(*payload, {"part_name", "name"});
     const std::string name = named ? trimText(jsonTextForm(*named)) : std::string("запчасть");
-    return "Ремонт не изменён: для запчасти «" + name + "» доступно " + formatRoubleAmount(*available) +
-           ", требуется " + formatRoubleAmount(*required) + ". Остатки и касса не изменены.";
+    return "Ремонт не изменён: для запчасти «" + name + "» доступно " + hundredthsText(*available) + ", требуется " +
+           hundredthsText(*required) + ". Остатки и касса не изменены.";
 }
 
 }  // namespace nurv

@@ -38,18 +38,9 @@ void incrementDigits(std::string& digits) {
 
 std::string fixedDecimals(double value, int decimals) { return fixedPointText(value, decimals); }
 
-// Beyond this many roubles an amount has no kopecks a double could hold.
-constexpr double kKopeckExactLimit = 1e13;
-
 }  // namespace
 
-std::string wholeRoublesText(double amount) {
-    if (!std::isfinite(amount)) return realNumberText(amount);
-    if (std::fabs(amount) >= kKopeckExactLimit) return fixedDecimals(std::round(amount), 0);
-    return std::to_string(kopecksToWholeRoubles(moneyToKopecks(amount)));
-}
-
-namespace {}  // namespace
+std::string wholeRoublesText(Money amount) { return std::to_string(kopecksToWholeRoubles(amount.kopecks())); }
 
 std::string fixedPointText(double value, int decimals) {
     // std::to_chars never looks at the locale, unlike printf.
@@ -88,8 +79,7 @@ std::string groupThousands(std::string_view text) {
     return out;
 }
 
-std::string formatRublesWhole(double amount) {
-    if (!std::isfinite(amount)) throw ArgumentError("Amount is not a finite number.");
+std::string formatRublesWhole(Money amount) {
     return groupThousands(wholeRoublesText(amount)) + std::string(kNoBreakSpace) + "₽";
 }
 
@@ -126,11 +116,6 @@ std::string formatRublesExact(double amount) {
 
 std::string formatRublesExact(Money amount) { return rublesTextOf(formatMoneyTwoDecimals(amount)); }
 
-std::string formatFieldAmount(double amount) {
-    if (!std::isfinite(amount)) return realNumberText(amount);
-    return withoutRoubleSign(formatRublesExact(amount));
-}
-
 std::string formatFieldAmount(Money amount) { return withoutRoubleSign(formatRublesExact(amount)); }
 
 std::string formatMoneyTwoDecimals(Money amount) { return formatKopecksTwoDecimals(amount.kopecks()); }
@@ -149,9 +134,11 @@ std::string formatKopecksTwoDecimals(std::int64_t kopecks) {
            std::to_string(cents);
 }
 
-std::string formatRoubleAmount(double amount) {
-    std::string text = formatMoneyTwoDecimals(amount);
-    if (!std::isfinite(amount)) return text;
+namespace {
+
+// A "." text with two decimals shortened: ".00" dropped, else a trailing
+// zero after one decimal digit dropped, and a comma for the point.
+std::string withoutZeroDecimals(std::string text) {
     if (text.ends_with(".00")) {
         text.resize(text.size() - 3);
     } else if (text.ends_with('0')) {
@@ -159,6 +146,13 @@ std::string formatRoubleAmount(double amount) {
     }
     if (const std::size_t point = text.find('.'); point != std::string::npos) text[point] = ',';
     return text;
+}
+
+}  // namespace
+
+std::string hundredthsText(double value) {
+    if (!std::isfinite(value)) return realNumberText(value);
+    return withoutZeroDecimals(fixedDecimals(roundMoney2(value), 2));
 }
 
 double roundMoney2(double amount) {
@@ -270,8 +264,10 @@ double subtractMoney(double a, double b) { return MoneySum(a).subtract(b).money(
 
 double multiplyMoney(double amount, std::int64_t count) { return kopecksToMoney(moneyToKopecks(amount) * count); }
 
-std::string formatEditAmount(double x) {
-    const std::int64_t kopecks = moneyToKopecks(x);
+std::string formatEditAmount(double x) { return formatEditAmount(Money::fromRoubles(x)); }
+
+std::string formatEditAmount(Money amount) {
+    const std::int64_t kopecks = amount.kopecks();
     const std::int64_t whole = std::llabs(kopecks) / 100;
     const std::int64_t cents = std::llabs(kopecks) % 100;
     char buffer[64];

@@ -11,17 +11,6 @@
 
 namespace nurv {
 
-// The amount in whole roubles: counted in kopecks first (moneyToKopecks),
-// then rounded halves away from zero, so 14 588.499999999998 (the double of
-// 19 783.51 - 5 195.01) gives "14589" like the 14 588.50 it stands for, and
-// -0.4 gives "0". Not grouped.
-std::string wholeRoublesText(double amount);
-
-// The amount rounded to whole roubles (wholeRoublesText), grouped by
-// groupThousands and followed by U+00A0 and "₽": 1234.5 gives "1 235 ₽".
-// A non-finite amount is refused with an ArgumentError.
-std::string formatRublesWhole(double amount);
-
 // The money text of every amount a person reads: rounded to kopecks
 // (roundMoney2), a whole amount without decimals, otherwise a decimal comma
 // and two kopeck digits; the whole part grouped by groupThousands, then
@@ -30,17 +19,11 @@ std::string formatRublesWhole(double amount);
 // A non-finite amount is refused with an ArgumentError.
 std::string formatRublesExact(double amount);
 
-// The amount rounded to kopecks (roundMoney2) with two decimals, a trailing
-// ".00" dropped, else a trailing zero after one decimal digit dropped, and
-// a comma for the point: 1500 gives "1500", 1500.5 "1500,5", 0.25 "0,25".
-// Thousands are not grouped. A non-finite amount gives its realNumberText.
-std::string formatRoubleAmount(double amount);
-
-// The amount a money field is prefilled with, written as the screen beside
-// it writes amounts: formatRublesExact without its "₽" (6154.5 gives
-// "6 154,50", 5000 "5 000"), which readTypedKopecks reads back exactly. A
-// non-finite amount gives its realNumberText.
-std::string formatFieldAmount(double amount);
+// A number that is no money (a quantity of parts) rounded to hundredths
+// (roundMoney2), a trailing ".00" dropped, else a trailing zero after one
+// decimal digit dropped, and a comma for the point: 2 gives "2", 2.5 "2,5",
+// 0.25 "0,25". A non-finite number gives its realNumberText.
+std::string hundredthsText(double value);
 
 // The amount rounded to kopecks (roundMoney2) with exactly two decimals and
 // a "." point, whatever the process's locale: 1500.5 gives "1500.50", 2.675

@@ -108,7 +108,7 @@ RentalEditDialogInitialState rentalEditDialogInitialState(const RentalEditDialog
     state.rentalTotal = rentalLinesTotal(inputs.lines);
     const Money paid =
         inputs.storedPaidAmount.value_or(isUnpaidPaymentStatus(lead.payment_status) ? Money() : state.rentalTotal);
-    state.paidAmountText = formatEditAmount(paid.roubles());
+    state.paidAmountText = formatEditAmount(paid);
     state.composition = inputs.storedComposition;
     state.commentText = inputs.storedComment.value_or(std::string());
 

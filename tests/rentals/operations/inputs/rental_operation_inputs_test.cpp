@@ -302,8 +302,8 @@ TEST_F(MoneyTextLocaleTest, CashRowIdsAndMoneyTextsIgnoreTheLocale) {
                                         "0a0b0c0d-0000-4000-8000-000000000001", "rental-1");
     };
     const auto texts = [] {
-        return formatMoneyTwoDecimals(1500.5) + "|" + formatMoneyTwoDecimals(2.675) + "|" + formatRoubleAmount(1500) +
-               "|" + formatRoubleAmount(1500.5) + "|" + formatRublesExact(1234.5);
+        return formatMoneyTwoDecimals(1500.5) + "|" + formatMoneyTwoDecimals(2.675) + "|" + hundredthsText(1500) + "|" +
+               hundredthsText(1500.5) + "|" + formatRublesExact(1234.5);
     };
     const Json underC = build();
     const std::string textsUnderC = texts();

@@ -125,7 +125,7 @@ TEST(RentalMoney, FormatEditAmount) {
     const std::pair<double, const char*> rows[] = {{1499.499, "1499.50"}, {0.004, "0"},    {12, "12"},
                                                    {1500, "1500"},        {1.005, "1.01"}, {-2.675, "-2.68"},
                                                    {0.1, "0.10"},         {-0.001, "0"}};
-    for (const auto& [x, expected] : rows) EXPECT_EQ(formatEditAmount(x), expected) << x;
+    for (const auto& [x, expected] : rows) EXPECT_EQ(formatEditAmount(Money::fromRoubles(x)), expected) << x;
 }
 
 // A price and a discount given as doubles are read as the flows read them,
