@@ -78,7 +78,7 @@ struct SeasonLists {
             [this](sqlite3_stmt* s) {
                 nurv::CashOperationRecord row;
                 row.category = column(s, 0);
-                row.amount = sqlite3_column_double(s, 1);
+                row.amount = nurv::Money::fromRoubles(sqlite3_column_double(s, 1));
                 row.comment = column(s, 2);
                 expenses.push_back(row);
             });

@@ -67,7 +67,7 @@ struct Fixture {
             r.date = dayOf(i);
             r.occurred_at = timeOf(i);
             r.category = kCategories[i % 4];
-            r.amount = 100 + (i * 37) % 5000 + (i % 3) * 0.5;
+            r.amount = nurv::Money::fromRoubles(100 + (i * 37) % 5000 + (i % 3) * 0.5);
             r.payment_type = kPayments[i % 3];
             r.point_name = kPoints[i % 3];
             r.employee_id = 1 + i % 40;
@@ -83,7 +83,7 @@ struct Fixture {
             r.date = dayOf(i);
             r.occurred_at = timeOf(i + 7);
             r.category = kCategories[3 + i % 4];
-            r.amount = 50 + (i * 53) % 3000 + (i % 2) * 0.25;
+            r.amount = nurv::Money::fromRoubles(50 + (i * 53) % 3000 + (i % 2) * 0.25);
             r.payment_type = kPayments[i % 2];
             r.point_name = kPoints[i % 3];
             r.employee_id = 1 + i % 40;
@@ -101,9 +101,9 @@ struct Fixture {
             s.date = dayOf(i);
             s.status = i == 0 ? "active" : "closed";
             s.started_at = timeOf(i);
-            s.cash_start = 5000;
-            s.cash_expected = 5000 + i % 900;
-            s.cash_end = 5000 + i % 900;
+            s.cash_start = nurv::Money::fromKopecks(500000);
+            s.cash_expected = nurv::Money::fromKopecks(static_cast<std::int64_t>(5000 + i % 900) * 100);
+            s.cash_end = nurv::Money::fromKopecks(static_cast<std::int64_t>(5000 + i % 900) * 100);
             data->shifts.push_back(std::move(s));
         }
         bundle = data;
@@ -201,7 +201,7 @@ void buildRaw(benchmark::State& state, const QString& search) {
         QStandardItemModel incomes(0, 6);
         for (const nurv::CashIncomeRecord& r : f.bundle->incomes) {
             incomes.appendRow({new QStandardItem(QString::fromStdString(r.occurred_at.value_or(r.date))),
-                               new QStandardItem(QString::fromStdString(r.category)), amountItem(r.amount),
+                               new QStandardItem(QString::fromStdString(r.category)), amountItem(r.amount.roubles()),
                                new QStandardItem(QString::fromStdString(r.payment_type)),
                                new QStandardItem(QString::fromStdString(r.point_name + " · " + r.actor_name)),
                                new QStandardItem(QString::fromStdString(r.comment))});
@@ -212,7 +212,7 @@ void buildRaw(benchmark::State& state, const QString& search) {
             for (const auto& [id, name] : f.employees)
                 if (r.employee_id && id == *r.employee_id) person = name;
             expenses.appendRow({new QStandardItem(QString::fromStdString(r.occurred_at.value_or(r.date))),
-                                new QStandardItem(QString::fromStdString(r.category)), amountItem(r.amount),
+                                new QStandardItem(QString::fromStdString(r.category)), amountItem(r.amount.roubles()),
                                 new QStandardItem(QString::fromStdString(r.payment_type)),
                                 new QStandardItem(QString::fromStdString(r.point_name + " · " + person)),
                                 new QStandardItem(QString::fromStdString(r.comment))});
@@ -220,7 +220,8 @@ void buildRaw(benchmark::State& state, const QString& search) {
         QStandardItemModel shifts(0, 3);
         for (const nurv::EmployeeShiftRecord& s : f.bundle->shifts) {
             shifts.appendRow({new QStandardItem(QString::fromStdString(s.employee_name + " · " + s.date)),
-                              amountItem(s.cash_expected), new QStandardItem(QString::fromStdString(s.status))});
+                              amountItem(s.cash_expected.roubles()),
+                              new QStandardItem(QString::fromStdString(s.status))});
         }
         QSortFilterProxyModel incomeProxy;
         QSortFilterProxyModel expenseProxy;

@@ -65,7 +65,7 @@ SeasonMonth& seasonMonth() {
             nurv::EmployeeRecord e;
             e.id = i;
             e.name = "Сотрудник " + std::to_string(i);
-            e.salary_per_shift = 1500;
+            e.salary_per_shift = nurv::Money::fromKopecks(150000);
             e.repair_percent = i % 3 == 0 ? 0 : 40;
             e.point_name = i % 2 ? "Центр" : "Парк";
             employees->push_back(e);
@@ -101,7 +101,7 @@ SeasonMonth& seasonMonth() {
             row.id = i + 1;
             row.date = octoberDay(i);
             row.category = categories[i % 5];
-            row.amount = 500 + i % 11 * 100;
+            row.amount = nurv::Money::fromKopecks((500 + i % 11 * 100) * 100);
             row.employee_id = 1 + i % kEmployees;
             incomes->push_back(row);
         }
@@ -111,7 +111,7 @@ SeasonMonth& seasonMonth() {
             row.id = i + 1;
             row.date = octoberDay(i);
             row.category = i % 3 == 0 ? "Зарплата" : (i % 3 == 1 ? "Аванс" : "Хозрасходы");
-            row.amount = 100 + i % 13 * 10;
+            row.amount = nurv::Money::fromKopecks((100 + i % 13 * 10) * 100);
             row.employee_id = 1 + i % kEmployees;
             row.local_expense_id = "expense-" + std::to_string(i);
             expenses->push_back(row);
@@ -149,7 +149,7 @@ SeasonMonth& seasonMonth() {
         sqlite3_prepare_v2(m.db, "INSERT INTO employees VALUES(?,?,?,?)", -1, &insert, nullptr);
         for (const nurv::EmployeeRecord& e : *employees) {
             sqlite3_bind_int64(insert, 1, e.id);
-            sqlite3_bind_double(insert, 2, e.salary_per_shift);
+            sqlite3_bind_double(insert, 2, e.salary_per_shift.roubles());
             sqlite3_bind_double(insert, 3, e.repair_percent);
             sqlite3_bind_double(insert, 4, e.parts_percent);
             sqlite3_step(insert);
@@ -192,9 +192,11 @@ SeasonMonth& seasonMonth() {
                 sqlite3_reset(insert);
             };
             if (rows == 0)
-                for (const nurv::CashIncomeRecord& i : *incomes) put(*i.employee_id, i.date, i.category, i.amount);
+                for (const nurv::CashIncomeRecord& i : *incomes)
+                    put(*i.employee_id, i.date, i.category, i.amount.roubles());
             else
-                for (const nurv::CashOperationRecord& x : *expenses) put(*x.employee_id, x.date, x.category, x.amount);
+                for (const nurv::CashOperationRecord& x : *expenses)
+                    put(*x.employee_id, x.date, x.category, x.amount.roubles());
             sqlite3_finalize(insert);
         }
         sqlite3_exec(m.db, "COMMIT", nullptr, nullptr, nullptr);

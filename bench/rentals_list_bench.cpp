@@ -73,7 +73,7 @@ std::shared_ptr<const std::vector<nurv::CashOperationRecord>> makeCash() {
         nurv::CashOperationRecord c;
         c.entity_type = "rental";
         c.entity_id = "rent-" + std::to_string(i % (kRentals * 2));  // half name rentals of other points
-        c.amount = 100 + i % 500;
+        c.amount = nurv::Money::fromKopecks((100 + i % 500) * 100);
         c.category = i % 5 == 0 ? "Доплата" : "Прокат";
         c.payment_type = i % 2 == 0 ? "Наличные" : "Карта";
         cash->push_back(std::move(c));

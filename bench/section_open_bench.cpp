@@ -1026,12 +1026,13 @@ QStringList plainCashPageLines(SeasonShell& season) {
             .toString(QStringLiteral("dd.MM.yyyy"));
     };
     for (const nurv::CashIncomeRecord& income : source->incomes)
-        lines << day(income.date) + QString::fromStdString("  " + income.category + "  " +
-                                                           std::to_string(income.amount) + "  " + income.payment_type);
+        lines << day(income.date) +
+                     QString::fromStdString("  " + income.category + "  " + std::to_string(income.amount.roubles()) +
+                                            "  " + income.payment_type);
     for (const nurv::CashOperationRecord& expense : source->expenses)
         lines << day(expense.date) +
-                     QString::fromStdString("  " + expense.category + "  " + std::to_string(expense.amount) + "  " +
-                                            expense.payment_type);
+                     QString::fromStdString("  " + expense.category + "  " + std::to_string(expense.amount.roubles()) +
+                                            "  " + expense.payment_type);
     return lines;
 }
 

@@ -169,7 +169,7 @@ TEST(CsvExportRows, ExpenseEmployeesByIdThenStoredNameThenNumber) {
     EXPECT_EQ(expenseEmployeeName(known, {anna}), "Анна");
     EXPECT_EQ(expenseEmployeeName(unknownId, {anna}), "Сотрудник #9");
     EXPECT_EQ(expenseEmployeeName(noId, {anna}), "Иван");
-    known.amount = 1500;
+    known.amount = Money::fromKopecks(150000);
     known.comment = "касса \"вечер\"";
     const Json rows = expensesCsvRows({known}, {anna});
     EXPECT_EQ(encodeCsvRows(rows).substr(encodeCsvRows(rows).find("\r\n") + 2),

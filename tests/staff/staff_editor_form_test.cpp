@@ -27,7 +27,7 @@ EmployeeRecord storedEmployee() {
     e.phone = "+7 900";
     e.passport = "4510";
     e.address = "Улица";
-    e.salary_per_shift = 2499.5;
+    e.salary_per_shift = Money::fromKopecks(249950);
     e.repair_percent = 12.5;
     e.parts_percent = 3.4;
     e.point_id = 2;

@@ -53,11 +53,11 @@ std::int64_t countRows(const CatalogEngineStore& store, const char* table, const
 
 // Sums of the records' amounts and prices, in whole kopecks.
 Money sumAmounts(const auto& records, auto keep) {
-    MoneySum sum;
+    Money sum;
     for (const auto& record : records) {
         if (keep(record)) sum += record.amount;
     }
-    return Money::fromKopecks(sum.kopecks());
+    return sum;
 }
 
 // The stock's retail value: each row's price in kopecks times its quantity

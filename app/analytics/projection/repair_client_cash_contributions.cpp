@@ -267,12 +267,12 @@ std::optional<CashRowReading> readCashRow(const AnalyticsSourceRow& operation) {
     row.label = paymentLabelOfPayload(p);
     row.point = ruleTrimmed(p, "point_id");
     const std::optional<std::string> direction = cashDirectionOfPayload(p);
-    const double roubles = static_cast<double>(row.amount) / 100.0;
+    const Money amount = Money::fromKopecks(row.amount);
     if (direction == "income") {
         CashIncomeRecord income;
         income.date = dateText;
         income.category = ruleText(p, "category");
-        income.amount = roubles;
+        income.amount = amount;
         income.payment_type = row.label;
         income.comment = ruleText(p, "comment");
         income.actor_name = ruleText(p, "actor_name");
@@ -284,7 +284,7 @@ std::optional<CashRowReading> readCashRow(const AnalyticsSourceRow& operation) {
         CashOperationRecord expense;
         expense.date = dateText;
         expense.category = ruleText(p, "category");
-        expense.amount = roubles;
+        expense.amount = amount;
         expense.comment = ruleText(p, "comment");
         expense.payment_type = row.label;
         expense.actor_name =
@@ -558,7 +558,7 @@ std::vector<AnalyticsContribution> repairContributionsOf(const RepairRuleSources
             const auto held = heldRowsByRepair.find(trimText(record.local_repair_id.value_or(std::string())));
             if (held != heldRowsByRepair.end()) {
                 for (const CashOperationRecord& expense : givenBackWithinPrice(held->second, view.totalMinor)) {
-                    const std::int64_t kopecks = moneyToKopecks(expense.amount);
+                    const std::int64_t kopecks = expense.amount.kopecks();
                     facts["manual_income_minor"] += kopecks;
                     addPaymentTypeIncome(facts, expense.payment_type, kopecks, false);
                 }

@@ -43,19 +43,19 @@ std::string reportRentalGroupKey(const RentalRecord& rental) {
 }
 
 Money incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::string_view type) {
-    MoneySum sum;
+    Money sum;
     for (const CashIncomeRecord& income : incomes) {
         if (classifyPaymentType(income.payment_type) == type) sum += income.amount;
     }
-    return Money::fromKopecks(sum.kopecks());
+    return sum;
 }
 
 Money expenseAmountForType(const std::vector<CashOperationRecord>& expenses, std::string_view type) {
-    MoneySum sum;
+    Money sum;
     for (const CashOperationRecord& expense : expenses) {
         if (classifyPaymentType(expense.payment_type) == type) sum += expense.amount;
     }
-    return Money::fromKopecks(sum.kopecks());
+    return sum;
 }
 
 namespace {
@@ -142,7 +142,7 @@ bool isMovedAfterItsPriceWasReported(const PricedMoneyKeys& keys, const std::opt
 
 std::int64_t paidKopecksOfType(std::int64_t totalKopecks, std::string_view ownMethod,
                                const std::vector<const CashIncomeRecord*>& rows, std::string_view type) {
-    MoneySum rowsTotal;
+    Money rowsTotal;
     for (const CashIncomeRecord* row : rows) rowsTotal += row->amount;
     const auto rowsOfType = [&](const std::vector<std::int64_t>& shares) {
         std::int64_t sum = 0;
@@ -152,7 +152,7 @@ std::int64_t paidKopecksOfType(std::int64_t totalKopecks, std::string_view ownMe
     };
     std::vector<std::int64_t> amounts;
     amounts.reserve(rows.size());
-    for (const CashIncomeRecord* row : rows) amounts.push_back(moneyToKopecks(row->amount));
+    for (const CashIncomeRecord* row : rows) amounts.push_back(row->amount.kopecks());
     if (rowsTotal.kopecks() > 0 && std::llabs(rowsTotal.kopecks() - totalKopecks) <= 1) return rowsOfType(amounts);
     const std::string own = classifyPaymentType(ownMethod);
     if (own == "cash" || own == "card" || own == "transfer" || own == "online" || own == "bonus")
@@ -287,7 +287,7 @@ std::map<std::string, std::int64_t> bookingPrepaymentsOfRentals(const std::vecto
     for (const CashIncomeRecord& income : incomes) {
         if (!isBookingPrepaymentIncome(income)) continue;
         const auto rental = rentalOfBooking.find(trimText(income.entity_id.value_or("")));
-        if (rental != rentalOfBooking.end()) prepaid[rental->second] += moneyToKopecks(income.amount);
+        if (rental != rentalOfBooking.end()) prepaid[rental->second] += income.amount.kopecks();
     }
     return prepaid;
 }
@@ -412,7 +412,7 @@ RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& hel
     std::int64_t work = 0;
     std::int64_t partsTaken = 0;
     for (const CashIncomeRecord& income : heldIncomes) {
-        const std::int64_t amount = moneyToKopecks(income.amount);
+        const std::int64_t amount = income.amount.kopecks();
         const auto found = byKey.find(trimText(income.entity_id.value_or("")));
         // A cancelled repair did no work and fitted no parts.
         if (found != byKey.end() && isCancelledStatus(found->second->status)) continue;
@@ -439,21 +439,21 @@ ShiftCashSpan shiftCashSpan(const std::vector<EmployeeShiftRecord>& periodShifts
         const std::string id = trimText(shift.point_id.value_or(""));
         byPoint[id.empty() ? "name:" + toLowerText(trimText(shift.point_name)) : id].push_back(&shift);
     }
-    MoneySum start, expected, end;
+    ShiftCashSpan span;
     for (auto& [point, shifts] : byPoint) {
         std::stable_sort(shifts.begin(), shifts.end(), [&](const EmployeeShiftRecord* a, const EmployeeShiftRecord* b) {
             return startOf(*a).value_or(Instant::fromMicrosSinceEpoch(0, false)) <
                    startOf(*b).value_or(Instant::fromMicrosSinceEpoch(0, false));
         });
-        start += shifts.front()->cash_start;
-        expected += shifts.back()->cash_expected;
+        span.start += shifts.front()->cash_start;
+        span.expected += shifts.back()->cash_expected;
         for (auto it = shifts.rbegin(); it != shifts.rend(); ++it) {
             if (isStatusActive(**it)) continue;
-            end += (*it)->cash_end;
+            span.end += (*it)->cash_end;
             break;
         }
     }
-    return {start.money(), expected.money(), end.money()};
+    return span;
 }
 
 bool isAdvanceForPoint(const CashOperationRecord& expense, const RentalPoint& point,
@@ -536,7 +536,7 @@ std::vector<PayrollAdvanceLine> buildPayrollAdvanceLines(const std::vector<CashO
         const std::string name = advanceEmployeeName(advance, employeeNames);
         auto [it, added] = index.emplace(name, lines.size());
         if (added) lines.push_back({name, Money()});
-        lines[it->second].amount += Money::fromRoubles(advance.amount);
+        lines[it->second].amount += advance.amount;
     }
     std::stable_sort(lines.begin(), lines.end(), [](const PayrollAdvanceLine& a, const PayrollAdvanceLine& b) {
         if (a.amount != b.amount) return a.amount > b.amount;

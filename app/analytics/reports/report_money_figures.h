@@ -142,9 +142,9 @@ bool isHeldRepairIncome(const CashIncomeRecord& income, const std::set<std::stri
 // only opened shifts count (a planned shift of the work schedule held no
 // drawer).
 struct ShiftCashSpan {
-    double start = 0;
-    double expected = 0;
-    double end = 0;
+    Money start;
+    Money expected;
+    Money end;
 };
 ShiftCashSpan shiftCashSpan(const std::vector<EmployeeShiftRecord>& periodShifts);
 

@@ -122,7 +122,7 @@ EmployeeRecord decodeEmployeeRow(const Json& row, const std::string& pointName) 
     EmployeeRecord employee;
     employee.id = intCellAt(row, 0);
     employee.name = textCellAt(row, 1);
-    employee.salary_per_shift = doubleCellAt(row, 2);
+    employee.salary_per_shift = Money::fromRoubles(doubleCellAt(row, 2));
     employee.repair_percent = doubleCellAt(row, 3);
     employee.parts_percent = doubleCellAt(row, 4);
     employee.point_name = pointName;
@@ -134,7 +134,7 @@ CashIncomeRecord decodeIncomeRow(const Json& row) {
     income.id = intCellAt(row, 0);
     income.date = textCellAt(row, 1);
     income.category = textCellAt(row, 2);
-    income.amount = doubleCellAt(row, 3);
+    income.amount = Money::fromRoubles(doubleCellAt(row, 3));
     income.payment_type = textCellAt(row, 4);
     income.point_name = textCellAt(row, 5);
     income.employee_id = optionalIntAt(row, 6);
@@ -155,13 +155,13 @@ EmployeeShiftRecord decodeShiftRow(const Json& row) {
     shift.point_name = textCellAt(row, 3);
     shift.date = textCellAt(row, 4);
     shift.status = textCellAt(row, 5);
-    shift.salary_per_shift = doubleCellAt(row, 6);
+    shift.salary_per_shift = Money::fromRoubles(doubleCellAt(row, 6));
     shift.started_at = optionalTextAt(row, 7);
     shift.completed_at = optionalTextAt(row, 8);
     shift.schedule_source = textCellAt(row, 9);
-    shift.cash_start = doubleCellAt(row, 10);
-    shift.cash_end = doubleCellAt(row, 11);
-    shift.cash_expected = doubleCellAt(row, 12);
+    shift.cash_start = Money::fromRoubles(doubleCellAt(row, 10));
+    shift.cash_end = Money::fromRoubles(doubleCellAt(row, 11));
+    shift.cash_expected = Money::fromRoubles(doubleCellAt(row, 12));
     shift.is_cash_closed = boolCellAt(row, 13);
     return shift;
 }
@@ -202,9 +202,9 @@ std::int64_t countRecords(const std::vector<Record>& records, Test test) {
 // The records' amounts added in kopecks.
 template <typename Record, typename Amount>
 Money sumRecords(const std::vector<Record>& records, Amount amount) {
-    MoneySum sum;
+    Money sum;
     for (const Record& record : records) sum += amount(record);
-    return Money::fromKopecks(sum.kopecks());
+    return sum;
 }
 
 }  // namespace
@@ -245,7 +245,7 @@ CashOperationRecord decodeCashOperationRow(const Json& row) {
     expense.id = intCellAt(row, 0);
     expense.date = textCellAt(row, 1);
     expense.category = textCellAt(row, 2);
-    expense.amount = doubleCellAt(row, 3);
+    expense.amount = Money::fromRoubles(doubleCellAt(row, 3));
     expense.comment = textCellAt(row, 4);
     expense.payment_type = textCellAt(row, 5);
     expense.point_name = textCellAt(row, 6);
@@ -457,7 +457,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<EmployeeShiftRecord> periodShifts =
         keepRecords(shifts, [&](const EmployeeShiftRecord& shift) { return inPeriod(shiftReportTime(shift)); });
     const RepairRevenueSplit repairSplit = splitPaidRepairRevenue(paidPeriodRepairs, parts);
-    const Money repairPaid = sumRecords(paidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
+    const Money repairPaid =
+        sumRecords(paidPeriodRepairs, [](const RepairRecord& r) { return Money::fromRoubles(r.price); });
     CashRowPeriodTest cashRowInPeriod(period);
     const std::vector<CashIncomeRecord> periodIncomes = keepRecords(incomes, std::ref(cashRowInPeriod));
     co_await checkpoint();
@@ -575,7 +576,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.overdue_repair_count = countOverdueRepairs(repairs, now);
     snapshot.average_repair_hours = averageRepairHours(periodRepairs);
     snapshot.repair_paid = repairPaid;
-    snapshot.repair_unpaid = sumRecords(unpaidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
+    snapshot.repair_unpaid =
+        sumRecords(unpaidPeriodRepairs, [](const RepairRecord& r) { return Money::fromRoubles(r.price); });
     // What was taken for work and for parts: the paid repairs' shares and
     // the prepayments held on repairs not paid.
     const RepairRevenueSplit heldSplit = splitHeldRepairMoney(heldRepairIncomes, repairs, parts);
@@ -585,8 +587,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.shop_bike_sales = sumRecords(keepRecords(manualIncomes, isShopBikeSale), amountOf);
     snapshot.parts_total = static_cast<std::int64_t>(parts.size());
     snapshot.parts_low = countRecords(parts, isLowStockPart);
-    snapshot.parts_retail_value = sumRecords(
-        parts, [](const PartStockRecord& part) { return multiplyMoney(part.selling_price.roubles(), part.quantity); });
+    snapshot.parts_retail_value =
+        sumRecords(parts, [](const PartStockRecord& part) { return part.selling_price.times(part.quantity); });
     snapshot.income_total = rentalRevenue + repairPaid + sumRecords(heldRepairIncomes, amountOf) +
                             sumRecords(givenBackOnRepairs, amountOf) + sumRecords(manualIncomes, amountOf) +
                             Money::fromRoubles(deposits.forfeited);
@@ -604,9 +606,9 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.bonus_income_total = incomeAmountForType(manualIncomes, "bonus");
     snapshot.active_shifts = countRecords(shifts, isStatusActive);
     const ShiftCashSpan shiftCash = shiftCashSpan(periodShifts);
-    snapshot.shift_cash_start = Money::fromRoubles(shiftCash.start);
-    snapshot.shift_cash_expected = Money::fromRoubles(shiftCash.expected);
-    snapshot.shift_cash_end = Money::fromRoubles(shiftCash.end);
+    snapshot.shift_cash_start = shiftCash.start;
+    snapshot.shift_cash_expected = shiftCash.expected;
+    snapshot.shift_cash_end = shiftCash.end;
     snapshot.shift_salary_accrued = staffPay;
     snapshot.pending_operations = request.pending_operations;
     snapshot.failed_operations = request.failed_operations;

@@ -102,19 +102,19 @@ Json partReportRow(const PartStockRecord& part) {
 }
 
 Json employeeReportRow(const EmployeeRecord& employee) {
-    return Json::array(
-        {employee.id, employee.name, employee.salary_per_shift, employee.repair_percent, employee.parts_percent});
+    return Json::array({employee.id, employee.name, moneyJsonReal(employee.salary_per_shift), employee.repair_percent,
+                        employee.parts_percent});
 }
 
 Json incomeReportRow(const CashIncomeRecord& income) {
-    return Json::array({income.id, income.date, income.category, income.amount, income.payment_type, income.point_name,
-                        optionalIntCell(income.employee_id), income.comment, income.actor_name,
+    return Json::array({income.id, income.date, income.category, moneyJsonReal(income.amount), income.payment_type,
+                        income.point_name, optionalIntCell(income.employee_id), income.comment, income.actor_name,
                         optionalTextCell(income.local_income_id), optionalTextCell(income.entity_type),
                         optionalTextCell(income.entity_id), income.local_state});
 }
 
 Json expenseReportRow(const CashOperationRecord& expense) {
-    return Json::array({expense.id, expense.date, expense.category, expense.amount, expense.comment,
+    return Json::array({expense.id, expense.date, expense.category, moneyJsonReal(expense.amount), expense.comment,
                         expense.payment_type, expense.point_name, optionalIntCell(expense.employee_id),
                         expense.actor_name, optionalTextCell(expense.local_expense_id),
                         optionalTextCell(expense.entity_type), optionalTextCell(expense.entity_id),
@@ -124,9 +124,9 @@ Json expenseReportRow(const CashOperationRecord& expense) {
 
 Json shiftReportRow(const EmployeeShiftRecord& shift) {
     return Json::array({shift.id, optionalIntCell(shift.employee_id), shift.employee_name, shift.point_name, shift.date,
-                        shift.status, shift.salary_per_shift, optionalTextCell(shift.started_at),
-                        optionalTextCell(shift.completed_at), shift.schedule_source, shift.cash_start, shift.cash_end,
-                        shift.cash_expected, shift.is_cash_closed});
+                        shift.status, moneyJsonReal(shift.salary_per_shift), optionalTextCell(shift.started_at),
+                        optionalTextCell(shift.completed_at), shift.schedule_source, moneyJsonReal(shift.cash_start),
+                        moneyJsonReal(shift.cash_end), moneyJsonReal(shift.cash_expected), shift.is_cash_closed});
 }
 
 namespace {

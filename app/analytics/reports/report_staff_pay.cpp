@@ -47,11 +47,11 @@ double percentOr(double percent, double fallback) { return percent > 0 ? percent
 StaffPayDirectory buildStaffPayDirectory(const std::vector<EmployeeRecord>& employees) {
     StaffPayDirectory directory;
     for (const EmployeeRecord& employee : employees) {
-        directory.salaryById[employee.id] = Money::fromRoubles(employee.salary_per_shift);
+        directory.salaryById[employee.id] = employee.salary_per_shift;
         directory.employeeById[employee.id] = employee;
         const std::string name = normaliseWordKey(employee.name);
         if (name.empty()) continue;
-        directory.salaryByName[name] = Money::fromRoubles(employee.salary_per_shift);
+        directory.salaryByName[name] = employee.salary_per_shift;
         directory.employeeByName[name] = employee;
     }
     return directory;
@@ -74,8 +74,8 @@ Money shiftSalaryAccrual(const std::vector<EmployeeShiftRecord>& shifts, const S
         if (!isWorkScheduleRecord(shift) || isShiftDateAfterToday(shift, clock)) continue;
         if (isSkippedShiftStatus(toLowerText(trimText(shift.status)))) continue;
         Money amount;
-        if (shift.salary_per_shift > 0) {
-            amount = Money::fromRoubles(shift.salary_per_shift);
+        if (shift.salary_per_shift.isPositive()) {
+            amount = shift.salary_per_shift;
         } else if (shift.employee_id && directory.salaryById.count(*shift.employee_id) > 0) {
             amount = directory.salaryById.at(*shift.employee_id);
         } else {
@@ -117,7 +117,7 @@ double partSaleCommission(const std::vector<CashIncomeRecord>& incomes, const St
         if (!isPartSale(income)) continue;
         const EmployeeRecord* employee = staffPayEmployee(directory, income.employee_id, income.actor_name);
         if (employee == nullptr) continue;
-        sum.add(income.amount, percentOr(employee->parts_percent, 10));
+        sum.add(income.amount.roubles(), percentOr(employee->parts_percent, 10));
     }
     return sum.money();
 }
@@ -128,7 +128,7 @@ double bikeSaleCommission(const std::vector<CashIncomeRecord>& incomes, const St
         const bool used = isUsedBikeSale(income);
         if (!used && !isNewBikeSale(income)) continue;
         if (staffPayEmployee(directory, income.employee_id, income.actor_name) == nullptr) continue;
-        sum.add(income.amount, used ? 10.0 : 5.0);
+        sum.add(income.amount.roubles(), used ? 10.0 : 5.0);
     }
     return sum.money();
 }

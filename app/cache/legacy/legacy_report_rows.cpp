@@ -19,7 +19,7 @@ CashOperationRecord readReportExpenseRow(const Json& row) {
     expense.id = coerceRowIntegerLenient(rowValue(row, "id"));
     expense.date = rowText(row, "date");
     expense.category = rowText(row, "category");
-    expense.amount = toDoubleLenient(rowValue(row, "amount"));
+    expense.amount = rowMoney(row, "amount");
     expense.comment = rowText(row, "comment");
     expense.payment_type = rowText(row, "payment_type");
     expense.point_name = rowText(row, "point_name");
@@ -37,7 +37,7 @@ CashIncomeRecord readReportIncomeRow(const Json& row) {
     income.id = coerceRowIntegerLenient(rowValue(row, "id"));
     income.date = rowText(row, "date");
     income.category = rowText(row, "category");
-    income.amount = toDoubleLenient(rowValue(row, "amount"));
+    income.amount = rowMoney(row, "amount");
     income.payment_type = rowText(row, "payment_type");
     income.point_name = rowText(row, "point_name");
     income.employee_id = coerceRowIdOrNull(rowValue(row, "employee_id"));

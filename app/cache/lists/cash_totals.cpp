@@ -10,10 +10,6 @@
 
 namespace nurv {
 
-std::int64_t cashAmountKopecks(double amount) { return moneyToKopecks(amount); }
-
-double cashKopecksToRoubles(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
-
 CashTotals computeCashTotals(std::vector<CashOperationRecord> expenses, std::vector<CashIncomeRecord> incomes) {
     putCorrectionRowsOnTheirSide(incomes, expenses);
     CashTotals totals;
@@ -23,7 +19,7 @@ CashTotals computeCashTotals(std::vector<CashOperationRecord> expenses, std::vec
     std::int64_t income = 0;
     std::int64_t cashIncome = 0;
     for (const CashOperationRecord& row : expenses) {
-        const std::int64_t kopecks = cashAmountKopecks(row.amount);
+        const std::int64_t kopecks = row.amount.kopecks();
         if (isOrdinaryExpense(row)) {
             totals.business_expenses.push_back(row);
             expense += kopecks;
@@ -32,7 +28,7 @@ CashTotals computeCashTotals(std::vector<CashOperationRecord> expenses, std::vec
         if (isEncashmentOperation(row)) encashment += kopecks;
     }
     for (const CashIncomeRecord& row : incomes) {
-        const std::int64_t kopecks = cashAmountKopecks(row.amount);
+        const std::int64_t kopecks = row.amount.kopecks();
         if (!isDepositOperation(row)) income += kopecks;
         if (isCashPaymentMethod(row.payment_type)) cashIncome += kopecks;
     }

@@ -9,12 +9,8 @@
 
 namespace nurv {
 
-// Cash sums add whole kopecks, each amount rounded on its decimal value
-// (halves away from zero), so that no long list drifts by a kopeck: the
-// amount's kopecks (0 for a non-finite amount) and back to roubles.
-std::int64_t cashAmountKopecks(double amount);
-double cashKopecksToRoubles(std::int64_t kopecks);
-
+// The totals add the rows' Money, each read to the kopeck where the row was
+// read, so that no long list drifts by a kopeck.
 CashTotals computeCashTotals(std::vector<CashOperationRecord> expenses, std::vector<CashIncomeRecord> incomes);
 
 // Sets the bundle's five totals and its balance (income total minus expense

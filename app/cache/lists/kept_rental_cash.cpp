@@ -4,6 +4,7 @@
 #include "cache/lists/cached_cash_reads.h"
 #include "cache/records/cash_row_tests.h"
 #include "cache/records/values/payload_values.h"
+#include "cache/records/values/row_value_rules.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/words/entity_types.h"
@@ -64,7 +65,7 @@ CashOperationRecord rentalCashEntryOf(const CachedEntityRecord& row) {
     CashOperationRecord entry;
     entry.date = payloadText(row, "date");
     entry.category = payloadText(row, "category");
-    entry.amount = toDoubleLenient(payloadValue(row, "amount"));
+    entry.amount = lenientMoneyOf(payloadValue(row, "amount"));
     entry.comment = payloadText(row, "comment");
     entry.payment_type = cashOperationPaymentText(row);
     entry.local_expense_id = row.entity_id;

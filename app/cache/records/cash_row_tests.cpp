@@ -109,7 +109,7 @@ bool isBookingPrepaymentEntityType(const std::string& type) {
 std::vector<CashOperationRecord> moneyGivenBackWithinRentalPrice(
     std::int64_t priceKopecks, const std::vector<CashIncomeRecord>& linkedIncomes,
     const std::vector<CashOperationRecord>& linkedExpenses) {
-    MoneySum net;
+    Money net;
     for (const CashIncomeRecord& income : linkedIncomes) {
         if (!isDepositOperation(income)) net += income.amount;
     }

@@ -19,8 +19,8 @@ EmployeeRecord employeeRecordFromRow(const Json& row) {
     employee.passport = strictRowText(row, "passport");
     employee.address = strictRowText(row, "address");
     employee.salary_per_shift = strictRowAmount(row, "salary_per_shift");
-    employee.repair_percent = strictRowAmount(row, "repair_percent");
-    employee.parts_percent = strictRowAmount(row, "parts_percent");
+    employee.repair_percent = strictRowNumber(row, "repair_percent");
+    employee.parts_percent = strictRowNumber(row, "parts_percent");
     employee.created_at = strictRowTextOrNull(row, "created_at");
     employee.local_ref = strictRowTextOrNull(row, "local_ref");
     employee.local_state = strictRowText(row, "local_state");

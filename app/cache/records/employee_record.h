@@ -1,7 +1,9 @@
 #pragma once
-// An employee with the points they work at and their pay rates.
+// An employee with the points they work at and their pay: the pay per shift
+// as Money, the repair and parts shares as percents.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,7 +26,7 @@ struct EmployeeRecord {
     std::string phone;
     std::string passport;
     std::string address;
-    double salary_per_shift = 0;
+    Money salary_per_shift;
     double repair_percent = 0;
     double parts_percent = 0;
     std::optional<std::string> created_at;

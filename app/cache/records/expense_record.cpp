@@ -2,7 +2,6 @@
 
 #include "cache/records/values/row_value_rules.h"
 #include "cache/records/values/strict_row_values.h"
-#include "core/json/lenient_values.h"
 
 namespace nurv {
 
@@ -11,7 +10,7 @@ CashOperationRecord cashOperationRecordFromRow(const Json& row) {
     expense.id = strictRowInteger(row, "id");
     expense.date = strictRowText(row, "date");
     expense.category = strictRowText(row, "category");
-    expense.amount = toDoubleLenient(rowValue(row, "amount"));
+    expense.amount = rowMoney(row, "amount");
     expense.comment = strictRowText(row, "comment");
     expense.payment_type = strictRowText(row, "payment_type", "Наличные");
     expense.point_name = strictRowText(row, "point_name");

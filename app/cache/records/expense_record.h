@@ -2,6 +2,7 @@
 // An expense of the cash register: money taken out (roubles).
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,7 @@ struct CashOperationRecord {
     std::int64_t id = 0;
     std::string date;
     std::string category;
-    double amount = 0;
+    Money amount;
     std::string comment;
     std::string payment_type = "Наличные";
     std::string point_name;

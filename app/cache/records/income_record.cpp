@@ -2,7 +2,6 @@
 
 #include "cache/records/values/row_value_rules.h"
 #include "cache/records/values/strict_row_values.h"
-#include "core/json/lenient_values.h"
 
 namespace nurv {
 
@@ -11,7 +10,7 @@ CashIncomeRecord cashIncomeRecordFromRow(const Json& row) {
     income.id = strictRowInteger(row, "id");
     income.date = strictRowText(row, "date");
     income.category = strictRowText(row, "category");
-    income.amount = toDoubleLenient(rowValue(row, "amount"));
+    income.amount = rowMoney(row, "amount");
     income.payment_type = strictRowText(row, "payment_type");
     income.point_name = strictRowText(row, "point_name");
     income.employee_id = strictRowIntegerOrNull(row, "employee_id");

@@ -2,6 +2,7 @@
 // An income of the cash register: money taken in (roubles).
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,7 @@ struct CashIncomeRecord {
     std::int64_t id = 0;
     std::string date;
     std::string category;
-    double amount = 0;
+    Money amount;
     std::string payment_type;
     std::string point_name;
     std::optional<std::int64_t> employee_id;

@@ -73,13 +73,13 @@ EmployeeShiftRecord parseEmployeeShiftRow(const Json& row) {
     shift.point_name = strictRowText(row, "point_name");
     shift.date = strictRowText(row, "date");
     shift.status = strictRowText(row, "status");
-    shift.salary_per_shift = toDoubleLenient(rowValue(row, "salary_per_shift"));
+    shift.salary_per_shift = rowMoney(row, "salary_per_shift");
     shift.started_at = strictRowTextOrNull(row, "started_at");
     shift.completed_at = strictRowTextOrNull(row, "completed_at");
     shift.schedule_source = strictRowText(row, "schedule_source");
-    shift.cash_start = toDoubleLenient(rowValue(row, "cash_start"));
-    shift.cash_end = toDoubleLenient(rowValue(row, "cash_end"));
-    shift.cash_expected = toDoubleLenient(rowValue(row, "cash_expected"));
+    shift.cash_start = rowMoney(row, "cash_start");
+    shift.cash_end = rowMoney(row, "cash_end");
+    shift.cash_expected = rowMoney(row, "cash_expected");
     shift.is_cash_closed = coerceRowBool(rowValue(row, "is_cash_closed"));
     shift.local_shift_id = strictRowTextOrNull(row, "local_shift_id");
     shift.point_id = strictRowTextOrNull(row, "point_id");

@@ -1,5 +1,5 @@
 #pragma once
-// An employee's shift at a point with its cash figures (roubles), the open
+// An employee's shift at a point with its cash figures (Money), the open
 // shift of a shift list, and the day a shift counts for.
 
 #include "cache/records/cash_shift_member.h"
@@ -8,6 +8,7 @@
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,13 +27,13 @@ struct EmployeeShiftRecord {
     std::vector<CashShiftMember> members;
     std::string date;    // as stored, normally YYYY-MM-DD
     std::string status;  // "active" is an open shift
-    double salary_per_shift = 0;
+    Money salary_per_shift;
     std::optional<std::string> started_at;
     std::optional<std::string> completed_at;
     std::string schedule_source;
-    double cash_start = 0;
-    double cash_end = 0;
-    double cash_expected = 0;
+    Money cash_start;
+    Money cash_end;
+    Money cash_expected;
     bool is_cash_closed = false;
     std::optional<std::string> local_shift_id;
     std::string local_state;

@@ -7,6 +7,7 @@
 #include "core/text/inventory_number.h"
 #include "core/text/money.h"
 #include "core/text/money_format.h"
+#include "core/text/stock_quantity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,8 +203,8 @@ std::string describePartStockShortage(const Json& error, const std::optional<std
     }
     const Json* named = firstPresent(*payload, {"part_name", "name"});
     const std::string name = named ? trimText(jsonTextForm(*named)) : std::string("запчасть");
-    return "Ремонт не изменён: для запчасти «" + name + "» доступно " + hundredthsText(*available) + ", требуется " +
-           hundredthsText(*required) + ". Остатки и касса не изменены.";
+    return "Ремонт не изменён: для запчасти «" + name + "» доступно " + formatQuantityHundredths(*available) +
+           ", требуется " + formatQuantityHundredths(*required) + ". Остатки и касса не изменены.";
 }
 
 }  // namespace nurv

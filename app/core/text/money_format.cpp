@@ -134,27 +134,6 @@ std::string formatKopecksTwoDecimals(std::int64_t kopecks) {
            std::to_string(cents);
 }
 
-namespace {
-
-// A "." text with two decimals shortened: ".00" dropped, else a trailing
-// zero after one decimal digit dropped, and a comma for the point.
-std::string withoutZeroDecimals(std::string text) {
-    if (text.ends_with(".00")) {
-        text.resize(text.size() - 3);
-    } else if (text.ends_with('0')) {
-        text.pop_back();
-    }
-    if (const std::size_t point = text.find('.'); point != std::string::npos) text[point] = ',';
-    return text;
-}
-
-}  // namespace
-
-std::string hundredthsText(double value) {
-    if (!std::isfinite(value)) return realNumberText(value);
-    return withoutZeroDecimals(fixedDecimals(roundMoney2(value), 2));
-}
-
 double roundMoney2(double amount) {
     if (!std::isfinite(amount) || amount == 0.0) return amount == 0.0 ? 0.0 : amount;
 

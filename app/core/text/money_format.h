@@ -19,12 +19,6 @@ namespace nurv {
 // A non-finite amount is refused with an ArgumentError.
 std::string formatRublesExact(double amount);
 
-// A number that is no money (a quantity of parts) rounded to hundredths
-// (roundMoney2), a trailing ".00" dropped, else a trailing zero after one
-// decimal digit dropped, and a comma for the point: 2 gives "2", 2.5 "2,5",
-// 0.25 "0,25". A non-finite number gives its realNumberText.
-std::string hundredthsText(double value);
-
 // The amount rounded to kopecks (roundMoney2) with exactly two decimals and
 // a "." point, whatever the process's locale: 1500.5 gives "1500.50", 2.675
 // "2.68". The money text of payloads, keys and messages. A non-finite amount

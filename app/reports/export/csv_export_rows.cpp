@@ -75,8 +75,9 @@ Json expensesCsvRows(const std::vector<CashOperationRecord>& expenses, const std
     Json rows = Json::array(
         {Json::array({"id", "date", "category", "amount", "payment_type", "point", "employee", "comment"})});
     for (const CashOperationRecord& expense : expenses)
-        rows.push_back(Json::array({expense.id, expense.date, expense.category, expense.amount, expense.payment_type,
-                                    expense.point_name, expenseEmployeeName(expense, employees), expense.comment}));
+        rows.push_back(Json::array({expense.id, expense.date, expense.category, moneyJsonReal(expense.amount),
+                                    expense.payment_type, expense.point_name, expenseEmployeeName(expense, employees),
+                                    expense.comment}));
     return rows;
 }
 
@@ -84,8 +85,8 @@ Json incomesCsvRows(const std::vector<CashIncomeRecord>& incomes) {
     Json rows =
         Json::array({Json::array({"id", "date", "category", "amount", "payment_type", "point", "actor", "comment"})});
     for (const CashIncomeRecord& income : incomes)
-        rows.push_back(Json::array({income.id, income.date, income.category, income.amount, income.payment_type,
-                                    income.point_name, income.actor_name, income.comment}));
+        rows.push_back(Json::array({income.id, income.date, income.category, moneyJsonReal(income.amount),
+                                    income.payment_type, income.point_name, income.actor_name, income.comment}));
     return rows;
 }
 

@@ -75,7 +75,7 @@ std::string selectEmployeeIntoForm(StaffEditorForm& form, const EmployeeRecord& 
         form.employeeAddress = employee.address;
         // To the kopeck and the hundredth of a percent: a card saved
         // unchanged keeps the stored pay.
-        form.salaryPerShiftText = formatEditAmount(employee.salary_per_shift);
+        form.salaryPerShiftText = formatEditAmount(employee.salary_per_shift.roubles());
         form.repairPercentText = formatEditAmount(employee.repair_percent);
         form.partsPercentText = formatEditAmount(employee.parts_percent);
     } else {

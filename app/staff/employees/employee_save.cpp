@@ -7,6 +7,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/database/main_database.h"
+#include "core/records/money_value.h"
 #include "core/text/typed_decimal.h"
 #include "core/words/word_key.h"
 #include "inventory/fleet/legacy_bike_writes.h"
@@ -91,8 +92,14 @@ std::optional<std::string> employeePercentRefusal(const std::string& text) {
     return std::nullopt;
 }
 
-double employeeTypedNumber(const std::string& text, bool money) {
-    const std::optional<double> value = money ? readTypedMoney(text) : readTypedDecimal(text, kKopeckFractionDigits);
+Money employeeTypedPay(const std::string& text) {
+    const std::optional<Money> value = readTypedAmount(text);
+    if (!value) throw StateError("The employee's pay is not a typed number");
+    return *value;
+}
+
+double employeeTypedPercent(const std::string& text) {
+    const std::optional<double> value = readTypedDecimal(text, kKopeckFractionDigits);
     if (!value) throw StateError("The employee's pay is not a typed number");
     return *value;
 }
@@ -156,9 +163,9 @@ std::string StaffRepository::saveEmployeeNext(const StaffEditorForm& form) {
         payload["address"] = textOrNullJson(form.employeeAddress);
     payload["point_id"] = primary;
     payload["point_ids"] = pointIdsJson(ids);
-    payload["salary_per_shift"] = employeeTypedNumber(form.salaryPerShiftText, true);
-    payload["repair_percent"] = employeeTypedNumber(form.repairPercentText, false);
-    payload["parts_percent"] = employeeTypedNumber(form.partsPercentText, false);
+    payload["salary_per_shift"] = moneyJsonReal(employeeTypedPay(form.salaryPerShiftText));
+    payload["repair_percent"] = employeeTypedPercent(form.repairPercentText);
+    payload["parts_percent"] = employeeTypedPercent(form.partsPercentText);
     // The next backend keeps the passport text as the employee's notes.
     const std::string passport = trimText(form.employeePassport);
     if (!untouched(form.employeePassport, &EmployeeRecord::passport)) {
@@ -240,9 +247,9 @@ EmployeeRecord createEmployeeLegacy(const LegacyEmployeeWrites& writes, const St
     created.phone = trimText(form.employeePhone);
     created.passport = trimText(form.employeePassport);
     created.address = trimText(form.employeeAddress);
-    created.salary_per_shift = employeeTypedNumber(form.salaryPerShiftText, true);
-    created.repair_percent = employeeTypedNumber(form.repairPercentText, false);
-    created.parts_percent = employeeTypedNumber(form.partsPercentText, false);
+    created.salary_per_shift = employeeTypedPay(form.salaryPerShiftText);
+    created.repair_percent = employeeTypedPercent(form.repairPercentText);
+    created.parts_percent = employeeTypedPercent(form.partsPercentText);
     created.created_at = now;
     created.local_ref = makeLocalPendingId("employee", clock.now());
     created.local_state = "pending_create";
@@ -276,9 +283,9 @@ void saveEmployeeLegacy(const LegacyEmployeeWrites& writes, const StaffEditorFor
     fields["phone"] = trimText(form.employeePhone);
     fields["passport"] = trimText(form.employeePassport);
     fields["address"] = trimText(form.employeeAddress);
-    fields["salary_per_shift"] = employeeTypedNumber(form.salaryPerShiftText, true);
-    fields["repair_percent"] = employeeTypedNumber(form.repairPercentText, false);
-    fields["parts_percent"] = employeeTypedNumber(form.partsPercentText, false);
+    fields["salary_per_shift"] = moneyJsonReal(employeeTypedPay(form.salaryPerShiftText));
+    fields["repair_percent"] = employeeTypedPercent(form.repairPercentText);
+    fields["parts_percent"] = employeeTypedPercent(form.partsPercentText);
     fields["local_ref"] = localRef;
     const bool sent = employee.id > 0;
     db.transaction([&] {

@@ -34,8 +34,10 @@ std::optional<EmployeeRecord> findLikelySameEmployee(const std::vector<EmployeeR
 std::optional<std::string> employeeShiftPayRefusal(const std::string& text);
 // A typed percent (up to two decimals, not negative): the refusal, or none.
 std::optional<std::string> employeePercentRefusal(const std::string& text);
-// A pay field the form's checks have passed; a StateError for any other text.
-double employeeTypedNumber(const std::string& text, bool money);
+// The pay per shift and a percent of fields the form's checks have passed; a
+// StateError for any other text.
+Money employeeTypedPay(const std::string& text);
+double employeeTypedPercent(const std::string& text);
 // The checks of the form: the status text, or none.
 std::optional<std::string> employeeFormRefusal(const StaffEditorForm& form, bool pointsOnly);
 

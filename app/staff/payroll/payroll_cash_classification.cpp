@@ -223,7 +223,7 @@ std::string expenseGroupKeyOf(const CashOperationRecord& row, const std::string&
     if (const std::string local = expenseLocalId(row); !local.empty()) return "operation:" + local;
     const std::optional<QDate> day = memo.day(dateText);
     const std::string dayText = day ? ymdOfDay(*day) : trimText(dateText);
-    const long long kopecks = std::llround(row.amount * 100);
+    const long long kopecks = row.amount.kopecks();
     return "legacy:" + (row.employee_id ? std::to_string(*row.employee_id) : std::string()) + "|" + dayText + "|" +
            std::to_string(kopecks) + "|" + toLowerText(trimText(row.category)) + "|" +
            toLowerText(trimText(row.point_name));
@@ -282,10 +282,10 @@ Money paidOutOfOwnRows(const std::vector<const CashOperationRecord*>& own, const
     Money total;
     for (const auto& [key, group] : groups.groups) {
         if (isOperationGroupKey(key)) {
-            total += Money::fromRoubles(group.rows.front()->amount);
+            total += group.rows.front()->amount;
             continue;
         }
-        for (const CashOperationRecord* row : group.rows) total += Money::fromRoubles(row->amount);
+        for (const CashOperationRecord* row : group.rows) total += row->amount;
     }
     return total;
 }
@@ -301,14 +301,14 @@ Money advancesOfOwnRows(const std::vector<const CashOperationRecord*>& own, cons
     Money total;
     for (const auto& [key, group] : groups.groups) {
         if (isOperationGroupKey(key)) {
-            total += Money::fromRoubles(group.rows.front()->amount);
+            total += group.rows.front()->amount;
             continue;
         }
         bool withShift = false;
         bool withoutShift = false;
         for (const CashOperationRecord* row : group.rows) (expenseHasShift(*row) ? withShift : withoutShift) = true;
         for (const CashOperationRecord* row : group.rows)
-            if (!(withShift && withoutShift) || !expenseHasShift(*row)) total += Money::fromRoubles(row->amount);
+            if (!(withShift && withoutShift) || !expenseHasShift(*row)) total += row->amount;
     }
     return total;
 }

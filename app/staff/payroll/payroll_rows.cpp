@@ -205,20 +205,19 @@ PayrollEmployeeRow rowFromOwnRecords(const EmployeeRecord& employee, const OwnRe
             (words.partWords || incomeTextMatchesPartCatalogue(*income, words.text, cache.incomeMatching));
         if (partSale) {
             row.partSales.push_back(*income);
-            partSalesSum += Money::fromRoubles(income->amount);
+            partSalesSum += income->amount;
         }
     }
     Money usedSum;
     Money newSum;
-    for (const CashIncomeRecord& income : used) usedSum += Money::fromRoubles(income.amount);
-    for (const CashIncomeRecord& income : fresh) newSum += Money::fromRoubles(income.amount);
+    for (const CashIncomeRecord& income : used) usedSum += income.amount;
+    for (const CashIncomeRecord& income : fresh) newSum += income.amount;
     row.bikeSales = std::move(used);
     row.bikeSales.insert(row.bikeSales.end(), fresh.begin(), fresh.end());
     const RepairAmountSplit split = splitRepairAmounts(row.repairs, cache);
     row.repairPercent = employee.repair_percent > 0 ? employee.repair_percent : kDefaultRepairPercent;
     row.partsPercent = employee.parts_percent > 0 ? employee.parts_percent : kDefaultPartsPercent;
-    row.shiftsAmount =
-        Money::fromRoubles(employee.salary_per_shift).times(static_cast<std::int64_t>(row.shifts.size()));
+    row.shiftsAmount = employee.salary_per_shift.times(static_cast<std::int64_t>(row.shifts.size()));
     row.repairServiceBasis = split.serviceBasis;
     row.repairBonus = split.serviceBasis.percentShare(row.repairPercent);
     row.partsBasis = split.partsBasis + partSalesSum;

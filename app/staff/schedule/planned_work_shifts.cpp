@@ -6,6 +6,7 @@
 #include "core/base/instant.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/records/money_value.h"
 #include "core/sqlite/sqlite_database.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -88,7 +89,7 @@ Json plannedShiftPayload(const PlannedShiftChange& change, const std::string& id
     payload["employee_id"] = serverId.empty() ? Json() : Json(serverId);
     payload["employee_local_id"] = change.employee.id;
     payload["employee_name"] = change.employee.name;
-    payload["salary_per_shift"] = change.employee.salary_per_shift;
+    payload["salary_per_shift"] = moneyJsonReal(change.employee.salary_per_shift);
     payload["actor_name"] = change.actorName;
     payload["cash_expected"] = 0;
     payload["date"] = dayText(change.day);

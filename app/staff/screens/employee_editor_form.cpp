@@ -116,8 +116,7 @@ QFrame* employeeCard(const EmployeeEditorConfig& c, const EmployeeRecord& e,
         lines->addWidget(makeLabeledValueRow("Паспорт", e.passport));
         lines->addWidget(makeLabeledValueRow("Адрес", e.address));
         lines->addWidget(makeLabeledValueRow(
-            "Ставка за смену",
-            e.salary_per_shift > 0 ? formatRublesExact(Money::fromRoubles(e.salary_per_shift)) : "-"));
+            "Ставка за смену", e.salary_per_shift.isPositive() ? formatRublesExact(e.salary_per_shift) : "-"));
         lines->addWidget(makeLabeledValueRow("% ремонт", percentText(e.repair_percent)));
         lines->addWidget(makeLabeledValueRow("% запчасти", percentText(e.parts_percent)));
     }

@@ -52,7 +52,7 @@ RentalRecord rental(std::int64_t id, double price, const char* group, const char
 
 CashIncomeRecord income(double amount, const char* payment, const char* category, const char* date) {
     CashIncomeRecord i;
-    i.amount = amount;
+    i.amount = Money::fromRoubles(amount);
     i.payment_type = payment;
     i.category = category;
     i.date = date;
@@ -61,7 +61,7 @@ CashIncomeRecord income(double amount, const char* payment, const char* category
 
 CashOperationRecord expense(double amount, const char* category, const char* date) {
     CashOperationRecord e;
-    e.amount = amount;
+    e.amount = Money::fromRoubles(amount);
     e.category = category;
     e.date = date;
     e.payment_type = "Наличные";
@@ -86,7 +86,7 @@ TEST_F(ReportAggregationTest, LinkedIncomesSplitARentalByPaymentTypeOnlyWhenThey
     EXPECT_DOUBLE_EQ(snapshot.income_total.roubles(), 800);
     EXPECT_DOUBLE_EQ(snapshot.bonus_income_total.roubles(), 0);
 
-    lists.cashIncomes[1].amount = 100;  // 700 in all: the group's own type
+    lists.cashIncomes[1].amount = Money::fromKopecks(10000);  // 700 in all: the group's own type
     snapshot = aggregate();
     EXPECT_DOUBLE_EQ(snapshot.cash_income_total.roubles(), 0);
     EXPECT_DOUBLE_EQ(snapshot.card_income_total.roubles(), 800);
@@ -236,7 +236,7 @@ TEST(HeldRepairMoneySplit, APrepaymentFollowsItsRepairsShares) {
     part.selling_price = Money::fromKopecks(25000);
     const auto held = [](double amount, const char* repair) {
         CashIncomeRecord row;
-        row.amount = amount;
+        row.amount = Money::fromRoubles(amount);
         row.entity_type = "repair_prepayment";
         row.entity_id = repair;
         return row;
@@ -488,7 +488,7 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     EmployeeRecord ivan;
     ivan.id = 1;
     ivan.name = "Иван  Сидоров";
-    ivan.salary_per_shift = 1800;
+    ivan.salary_per_shift = Money::fromKopecks(180000);
     const StaffPayDirectory staff = buildStaffPayDirectory({ivan});
     EmployeeShiftRecord closed;
     closed.id = 10;
@@ -496,12 +496,12 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     closed.point_name = "Центр";
     closed.date = "2025-03-05";
     closed.status = "closed";
-    closed.salary_per_shift = 2000;
+    closed.salary_per_shift = Money::fromKopecks(200000);
     EmployeeShiftRecord unscheduled = closed;
     EXPECT_DOUBLE_EQ(shiftSalaryAccrual({unscheduled}, staff, clock).roubles(), 0);
     closed.schedule_source = "work_schedule";
     EmployeeShiftRecord richer = closed;
-    richer.salary_per_shift = 2500;
+    richer.salary_per_shift = Money::fromKopecks(250000);
     EXPECT_DOUBLE_EQ(shiftSalaryAccrual({closed, richer}, staff, clock).roubles(), 2500);
     richer.point_name = "Набережная";
     EXPECT_DOUBLE_EQ(shiftSalaryAccrual({closed, richer}, staff, clock).roubles(), 4500);
@@ -511,7 +511,7 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     tomorrow.date = "2025-03-11";
     EXPECT_DOUBLE_EQ(shiftSalaryAccrual({open, tomorrow}, staff, clock).roubles(), 0);
     EmployeeShiftRecord byName = closed;
-    byName.salary_per_shift = 0;
+    byName.salary_per_shift = Money();
     byName.employee_name = " иван сидоров ";
     EXPECT_DOUBLE_EQ(shiftSalaryAccrual({byName}, staff, clock).roubles(), 1800);
 
@@ -520,7 +520,7 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     repair.parts_ids = "99";
     repair.admin_name = "Иван Сидоров";
     EmployeeRecord plain = ivan;
-    plain.salary_per_shift = 0;
+    plain.salary_per_shift = Money();
     EXPECT_DOUBLE_EQ(repairCommission({repair}, buildStaffPayDirectory({plain}), {}), 1500);
 
     CashIncomeRecord used = income(40000, "Наличные", "Магазин: старый велосипед", "2025-03-05");
@@ -591,7 +591,7 @@ TEST_F(ReportAggregationTest, MoneyFiguresAreExactToTheKopeck) {
     part.actor_name = "Иван Сидоров";
     EXPECT_EQ(partSaleCommission({part}, staff), 0.01);        // 0,005
     EXPECT_EQ(partSaleCommission({part, part}, staff), 0.01);  // 0,005 + 0,005
-    part.amount = 1000.05;
+    part.amount = Money::fromKopecks(100005);
     EXPECT_EQ(partSaleCommission({part, part, part}, staff), 300.02);  // 300,015
     CashIncomeRecord bike = income(0.1, "Наличные", "Магазин: новый велосипед", "2025-03-05");
     bike.actor_name = "Иван Сидоров";
@@ -639,7 +639,7 @@ TEST(ReportCellReadersTest, CellsReadLenientlyAndAShortExpenseRowKeepsItsDefault
     const Json row = Json::parse(R"([7, "2025-03-05", "Аванс", "12,5", "", "", "", "15", "", "x"])");
     const CashOperationRecord expense = decodeCashOperationRow(row);
     EXPECT_EQ(expense.id, 7);
-    EXPECT_DOUBLE_EQ(expense.amount, 12.5);
+    EXPECT_EQ(expense.amount, Money::fromKopecks(1250));
     EXPECT_EQ(expense.employee_id, 15);
     EXPECT_EQ(expense.local_expense_id, "x");
     EXPECT_FALSE(expense.entity_type);

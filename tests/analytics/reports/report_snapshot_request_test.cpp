@@ -13,7 +13,7 @@ TEST(ReportSnapshotRequestTest, WithoutAPointTheExpensesOfAllPointsAreThePointsO
     ReportSourceLists lists;
     CashOperationRecord expense;
     expense.id = 3;
-    expense.amount = 10;
+    expense.amount = Money::fromKopecks(1000);
     lists.pointCashExpenses = {expense};
     lists.allCashExpenses = lists.pointCashExpenses;
     const Instant day = *Instant::parseIso8601("2025-03-05T00:00:00");

@@ -9,7 +9,11 @@
 // read to the kopeck once, so the inexact sum 0.1 + 0.2 reads back as 0.3
 // where the doubles kept 0.30000000000000004 (the report map's figures, the
 // booking rows' total and prepayment, the service row's price, the part
-// rows' prices).
+// rows' prices, the server's repair, shift, expense and income rows'
+// amounts).
+// Again once a shift's cash and an employee's pay per shift became Money: the
+// shift row's cash gives 0.3 and 0.6 (twice it) where it gave
+// 0.30000000000000004 and 0.6000000000000001, the employee row's pay 0.3.
 
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "cache/lists/cash_drawer_snapshot_store.h"

@@ -120,7 +120,7 @@ TEST(LegacyReportRows, ReadLenientlyWithoutCashDefault) {
         Json{{"id", "3"}, {"amount", "10,5"}, {"employee_id", 0}, {"entity_id", 5}, {"category", "Хоз"}});
     EXPECT_EQ(expense.id, 3);
     EXPECT_EQ(expense.payment_type, "");
-    EXPECT_DOUBLE_EQ(expense.amount, 10.5);
+    EXPECT_EQ(expense.amount, Money::fromKopecks(1050));
     EXPECT_EQ(expense.employee_id, std::nullopt);
     EXPECT_EQ(expense.entity_id, std::optional<std::string>("5"));
     EXPECT_EQ(expense.shift_id, std::nullopt);

@@ -10,7 +10,7 @@ namespace {
 CashOperationRecord expense(double amount, std::string category, std::string payment = "Наличные",
                             std::string comment = "") {
     CashOperationRecord record;
-    record.amount = amount;
+    record.amount = Money::fromRoubles(amount);
     record.category = std::move(category);
     record.payment_type = std::move(payment);
     record.comment = std::move(comment);
@@ -20,7 +20,7 @@ CashOperationRecord expense(double amount, std::string category, std::string pay
 CashIncomeRecord income(double amount, std::string payment, std::string category = "",
                         std::optional<std::string> entityType = std::nullopt) {
     CashIncomeRecord record;
-    record.amount = amount;
+    record.amount = Money::fromRoubles(amount);
     record.payment_type = std::move(payment);
     record.category = std::move(category);
     record.entity_type = std::move(entityType);

@@ -22,12 +22,12 @@ TEST(CashOperationRecordFromRow, NullPaymentTypeIsCash) {
     });
     const auto cash = cashOperationRecordFromRow(rows[0]);
     EXPECT_EQ(cash.payment_type, "Наличные");
-    EXPECT_DOUBLE_EQ(cash.amount, 250.0);
+    EXPECT_EQ(cash.amount, Money::fromKopecks(25000));
     EXPECT_EQ(cash.occurred_at, std::nullopt);
     EXPECT_EQ(cash.modified_by_name, "");
     const auto card = cashOperationRecordFromRow(rows[1]);
     EXPECT_EQ(card.payment_type, "Карта");
-    EXPECT_DOUBLE_EQ(card.amount, 99.9);
+    EXPECT_EQ(card.amount, Money::fromKopecks(9990));
 }
 
 TEST(CashOperationRecordFromRow, ReadsShiftColumns) {
@@ -58,7 +58,7 @@ TEST(CashIncomeRecordFromRow, NullPaymentTypeStaysEmpty) {
     const auto income = cashIncomeRecordFromRow(
         throughUntypedTable(Json{{"id", 3}, {"payment_type", nullptr}, {"amount", 10.5}, {"entity_id", "r1"}}));
     EXPECT_EQ(income.payment_type, "");
-    EXPECT_DOUBLE_EQ(income.amount, 10.5);
+    EXPECT_EQ(income.amount, Money::fromKopecks(1050));
     EXPECT_EQ(income.entity_id, std::optional<std::string>("r1"));
     EXPECT_THROW(cashIncomeRecordFromRow(Json{{"id", 3}, {"comment", 5}}), RowValueTypeError);
 }
@@ -79,9 +79,9 @@ TEST(ParseEmployeeShiftRow, CashClosedFlagAndAmounts) {
                                                                       {"cash_expected", "1500,5"},
                                                                       {"employee_id", 7},
                                                                       {"local_shift_id", "local:s"}}));
-    EXPECT_DOUBLE_EQ(shift.cash_start, 0.0);
-    EXPECT_DOUBLE_EQ(shift.cash_end, 1500.5);
-    EXPECT_DOUBLE_EQ(shift.cash_expected, 1500.5);
+    EXPECT_DOUBLE_EQ(shift.cash_start.roubles(), 0.0);
+    EXPECT_DOUBLE_EQ(shift.cash_end.roubles(), 1500.5);
+    EXPECT_DOUBLE_EQ(shift.cash_expected.roubles(), 1500.5);
     EXPECT_EQ(shift.employee_id, 7);
     EXPECT_EQ(shift.local_shift_id, std::optional<std::string>("local:s"));
     EXPECT_TRUE(shift.members.empty());

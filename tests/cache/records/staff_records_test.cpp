@@ -108,7 +108,7 @@ TEST(EmployeeRecordFromRow, PointIdsGivenOnlyWithTheKey) {
 TEST(EmployeeRecordFromRow, ReadsAmountsStrictly) {
     const auto employee = employeeRecordFromRow(throughUntypedTable(
         Json{{"id", 2}, {"salary_per_shift", 2500}, {"repair_percent", 12.5}, {"point_id", 3}, {"created_at", "x"}}));
-    EXPECT_DOUBLE_EQ(employee.salary_per_shift, 2500.0);
+    EXPECT_DOUBLE_EQ(employee.salary_per_shift.roubles(), 2500.0);
     EXPECT_DOUBLE_EQ(employee.repair_percent, 12.5);
     EXPECT_DOUBLE_EQ(employee.parts_percent, 0.0);
     EXPECT_EQ(employee.point_id, 3);

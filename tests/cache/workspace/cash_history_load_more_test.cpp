@@ -38,7 +38,7 @@ CashIncomeRecord income(std::int64_t id, std::optional<std::string> local, doubl
     CashIncomeRecord r;
     r.id = id;
     r.local_income_id = std::move(local);
-    r.amount = amount;
+    r.amount = Money::fromRoubles(amount);
     r.category = "Прокат";
     r.payment_type = "Наличные";
     return r;
@@ -48,7 +48,7 @@ CashOperationRecord expense(std::int64_t id, std::optional<std::string> local, d
     CashOperationRecord r;
     r.id = id;
     r.local_expense_id = std::move(local);
-    r.amount = amount;
+    r.amount = Money::fromRoubles(amount);
     r.category = std::move(category);
     r.payment_type = "Наличные";
     return r;
@@ -151,8 +151,8 @@ TEST_F(CashHistoryLoadMoreTest, AnOperationPageAddsOnlyRowsNotShownAndCountsAgai
 
     const CashListBundle& bundle = *shell.cash.bundle;
     ASSERT_EQ(bundle.incomes.size(), 3u);
-    EXPECT_EQ(bundle.incomes[0].amount, 300);
-    EXPECT_EQ(bundle.incomes[1].amount, 200);
+    EXPECT_EQ(bundle.incomes[0].amount, Money::fromKopecks(30000));
+    EXPECT_EQ(bundle.incomes[1].amount, Money::fromKopecks(20000));
     EXPECT_EQ(bundle.incomes[2].id, 12);
     ASSERT_EQ(bundle.expenses.size(), 3u);
     EXPECT_EQ(bundle.income_total.roubles(), 600);

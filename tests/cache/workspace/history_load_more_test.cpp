@@ -345,14 +345,14 @@ TEST(RentalMergeKeysTest, KeysAndIncomeMerge) {
     a.entity_type = "rental";
     a.entity_id = "g";
     CashIncomeRecord b = a;
-    b.amount = 50;
+    b.amount = Money::fromKopecks(5000);
     CashIncomeRecord c = a;
     c.local_income_id = " loc-1 ";
     EXPECT_EQ(rentalIncomeMergeKey(a), "legacy:1|rental|g");
     EXPECT_EQ(rentalIncomeMergeKey(c), "loc-1");
     const std::vector<CashIncomeRecord> merged = mergeRentalIncomes({a, c}, {b});
     ASSERT_EQ(merged.size(), 2u);
-    EXPECT_DOUBLE_EQ(merged[0].amount, 50);  // replaced in place
+    EXPECT_EQ(merged[0].amount, Money::fromKopecks(5000));  // replaced in place
 }
 
 }  // namespace

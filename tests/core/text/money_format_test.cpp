@@ -228,20 +228,6 @@ TEST(MoneyFormatTest, RoundMoney2GivesPositiveZeroAndPassesNonFiniteValues) {
     EXPECT_EQ(roundMoney2(-std::numeric_limits<double>::infinity()), -std::numeric_limits<double>::infinity());
 }
 
-// A number that is no money (a quantity) rounded to hundredths.
-TEST(MoneyFormatTest, HundredthsTextDropsZeroDecimalsAndUsesAComma) {
-    const struct {
-        double amount;
-        const char* expected;
-    } cases[] = {
-        {1500, "1500"},   {1500.5, "1500,5"}, {0.25, "0,25"}, {12.5, "12,5"},     {12, "12"},
-        {12.05, "12,05"}, {-7.1, "-7,1"},     {-0.001, "0"},  {1.005, "1,01"},    {1234567.896, "1234567,9"},
-        {99.999, "100"},  {0, "0"},           {-2.5, "-2,5"}, {0.1 + 0.2, "0,3"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(hundredthsText(c.amount), c.expected) << c.amount;
-    EXPECT_EQ(hundredthsText(std::numeric_limits<double>::quiet_NaN()), "NaN");
-}
-
 }  // namespace
 }  // namespace nurv
 

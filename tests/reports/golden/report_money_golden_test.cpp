@@ -10,6 +10,9 @@
 // them, so their own lines show 0.3 (and 0.6 for twice it) where the doubles
 // showed 0.30000000000000004 (0.6000000000000001); nothing else changed.
 // Again once a part's prices held Money: the request's part row gives 0.3.
+// Again once the cash incomes and expenses held Money: their rows give 0.3.
+// Again once a shift's cash and salary and an employee's pay per shift held
+// Money: the request's shift and employee rows give 0.3.
 
 #include "analytics/reports/report_snapshot_request.h"
 #include "cache/lists/report_snapshot.h"
@@ -54,23 +57,23 @@ ReportSourceLists listsWith(double amount) {
     lists.parts.push_back(part);
     EmployeeRecord employee;
     employee.id = 4;
-    employee.salary_per_shift = amount;
+    employee.salary_per_shift = Money::fromRoubles(amount);
     lists.employees.push_back(employee);
     CashIncomeRecord income;
     income.id = 5;
-    income.amount = amount;
+    income.amount = Money::fromRoubles(amount);
     lists.cashIncomes.push_back(income);
     CashOperationRecord expense;
     expense.id = 6;
-    expense.amount = amount;
+    expense.amount = Money::fromRoubles(amount);
     lists.pointCashExpenses.push_back(expense);
     lists.allCashExpenses.push_back(expense);
     EmployeeShiftRecord shift;
     shift.id = 7;
-    shift.salary_per_shift = amount;
-    shift.cash_start = amount;
-    shift.cash_end = amount;
-    shift.cash_expected = amount;
+    shift.salary_per_shift = Money::fromRoubles(amount);
+    shift.cash_start = Money::fromRoubles(amount);
+    shift.cash_end = Money::fromRoubles(amount);
+    shift.cash_expected = Money::fromRoubles(amount);
     lists.shifts.push_back(shift);
     return lists;
 }

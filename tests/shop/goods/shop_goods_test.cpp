@@ -93,7 +93,7 @@ TEST(ShopSaleCacheRows, TheColumnsOfTheLegacyRows) {
     CashIncomeRecord income;
     income.id = -5;
     income.category = "Магазин: аксессуары";
-    income.amount = 1650;
+    income.amount = Money::fromKopecks(165000);
     income.local_income_id = "vantle_income_1_abcdef01";
     income.local_state = "pending_create";
     const Json incomeRow = legacyIncomeCacheRow(income).columns;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 
+#include "golden/golden_payloads.h"
 #include "support/sqlite3_cli.h"
 #include "sync/sync_fixture.h"
 
@@ -246,7 +247,7 @@ TEST_F(EmployeeSaveTest, EachEditedFieldIsReadBackByTheEmployeesList) {
         {"address", [](StaffEditorForm& f) { f.employeeAddress = "ул. Новая, 2"; },
          [](const EmployeeRecord& e) { return e.address; }, "ул. Новая, 2"},
         {"pay per shift", [](StaffEditorForm& f) { f.salaryPerShiftText = "2750,5"; },
-         [](const EmployeeRecord& e) { return std::to_string(moneyToKopecks(e.salary_per_shift)); }, "275050"},
+         [](const EmployeeRecord& e) { return std::to_string(e.salary_per_shift.kopecks()); }, "275050"},
         {"repair percent", [](StaffEditorForm& f) { f.repairPercentText = "45,5"; },
          [](const EmployeeRecord& e) { return std::to_string(std::lround(e.repair_percent * 100)); }, "4550"},
         {"parts percent", [](StaffEditorForm& f) { f.partsPercentText = "12"; },
@@ -296,5 +297,25 @@ TEST_F(EmployeeSaveTest, EachEditedFieldIsReadBackByTheEmployeesList) {
         }
     }
 }
+
+// The employee writes' pay per shift, byte for byte against the file recorded
+// before it became Money: the next backend's row and event, and the legacy
+// queued create and its edit, for each typed amount.
+TEST_F(EmployeeSaveTest, ThePayPerShiftIsTheRecordedOneByteForByte) {
+    const LegacyEmployeeWrites writes{database.get(), &clock, "dev-1"};
+    for (const char* typed : {"1500", "250,50", "0,01", "1 234 567,89", "0,3", "0"}) {
+        StaffEditorForm form = filledForm();
+        form.salaryPerShiftText = typed;
+        staff->saveEmployeeNext(form);
+        form.editedEmployee = createEmployeeLegacy(writes, form, form.primaryPoint);
+        form.salaryPerShiftText = "1" + std::string(typed);
+        saveEmployeeLegacy(writes, form, form.primaryPoint);
+        clock.advance(std::chrono::seconds(1));
+    }
+    testing::RandomIds ids;
+    testing::expectGoldenPayloads(testing::storedCashPayloads(db(), ids, "'employees'"),
+                                  "staff/golden/employee_pay.golden");
+}
+
 }  // namespace
 }  // namespace nurv

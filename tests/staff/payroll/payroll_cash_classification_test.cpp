@@ -24,7 +24,7 @@ CashIncomeRecord income(std::int64_t id, std::string local, std::string state, s
 CashOperationRecord expense(std::string date, double amount, std::string category = "Аванс") {
     CashOperationRecord row;
     row.date = std::move(date);
-    row.amount = amount;
+    row.amount = Money::fromRoubles(amount);
     row.category = std::move(category);
     row.employee_id = 7;
     row.point_name = "Центр";

@@ -26,7 +26,7 @@ EmployeeRecord worker(std::int64_t id, std::string name, double rate = 1000) {
     EmployeeRecord e;
     e.id = id;
     e.name = std::move(name);
-    e.salary_per_shift = rate;
+    e.salary_per_shift = Money::fromRoubles(rate);
     e.local_ref = "emp-" + std::to_string(id);
     return e;
 }
@@ -254,16 +254,16 @@ TEST_F(PayrollRowsTest, BikeSalesGiveTenAndFivePercent) {
     used.id = 1;
     used.date = "2026-10-05";
     used.category = "Магазин: старый велосипед";
-    used.amount = 20000;
+    used.amount = Money::fromKopecks(2000000);
     used.employee_id = 7;
     CashIncomeRecord fresh = used;
     fresh.id = 2;
     fresh.category = "Магазин: новый велосипед";
-    fresh.amount = 40000;
+    fresh.amount = Money::fromKopecks(4000000);
     CashIncomeRecord accessory = used;
     accessory.id = 3;
     accessory.category = "Магазин: аксессуары";
-    accessory.amount = 1000;
+    accessory.amount = Money::fromKopecks(100000);
     inputs.incomeRows = listOfRows<CashIncomeRecord>({fresh, used, accessory});
     const PayrollEmployeeRow row = onlyRow();
     EXPECT_DOUBLE_EQ(row.bikeBonus.roubles(), 4000);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "golden/golden_payloads.h"
 #include "support/sqlite3_cli.h"
 #include "sync/sync_fixture.h"
 
@@ -26,7 +27,7 @@ EmployeeRecord anna(std::int64_t localId = 7, std::optional<std::string> serverI
     e.id = localId;
     e.name = "Анна Петрова";
     e.point_name = "Центральная";
-    e.salary_per_shift = 2500;
+    e.salary_per_shift = Money::fromKopecks(250000);
     e.local_ref = std::move(serverId);
     return e;
 }
@@ -222,6 +223,28 @@ TEST_F(PlannedShiftLegacyTest, ARowThatCannotBeWrittenLeavesNoQueuedOperation) {
     EXPECT_ANY_THROW(applyPlannedShiftLegacy(writes, change(true, "Парк")));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM outbox_operations"), std::vector<std::string>{"0"});
     EXPECT_EQ(rows("SELECT COUNT(*) FROM shifts_cache"), std::vector<std::string>{"0"});
+}
+
+// The planned shift's record carries the employee's pay per shift as the JSON
+// number it always was, on both backends, byte for byte against the file
+// recorded before it became Money; recorded again once it did: the inexact sum
+// 0.1 + 0.2 is 0.3 there, where it gave 0.30000000000000004.
+TEST_F(PlannedShiftNextTest, ThePayPerShiftIsTheRecordedOneByteForByte) {
+    const LegacyScheduleWrites legacy{database.get(), &clock, "desk-1"};
+    int day = 0;
+    for (const double amount : {1500.0, 250.5, 0.01, 1234567.89, 0.1 + 0.2, 0.0}) {
+        EmployeeRecord employee = anna();
+        employee.salary_per_shift = Money::fromRoubles(amount);
+        ++day;
+        ASSERT_TRUE(applyPlannedShiftNext(
+            *store, PlannedShiftChange{employee, QDate(2026, 3, day), true, centre(), "Егоров Павел"}));
+        ASSERT_TRUE(applyPlannedShiftLegacy(
+            legacy, PlannedShiftChange{employee, QDate(2026, 3, day), true, RentalPoint{1, "Парк", std::nullopt}, ""}));
+        clock.advance(std::chrono::seconds(1));
+    }
+    testing::RandomIds ids;
+    testing::expectGoldenPayloads(testing::storedCashPayloads(db(), ids, "'cash_shifts'"),
+                                  "staff/golden/planned_shift_pay.golden");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ EmployeeRecord staffMember(std::int64_t id, std::string name, std::string ref) {
     e.local_ref = std::move(ref);
     e.phone = "+7 916 000-00-0" + std::to_string(id);
     e.point_name = "Центр";
-    e.salary_per_shift = 1500;
+    e.salary_per_shift = Money::fromKopecks(150000);
     return e;
 }
 

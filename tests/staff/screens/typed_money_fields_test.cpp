@@ -89,7 +89,7 @@ TEST(StaffTypedMoneyFieldsTest, AnEmployeesPayPerShift) {
         if (c.kopecks) {
             EXPECT_FALSE(error->isVisible()) << c.label();
             EXPECT_EQ(saves, 1) << c.label();
-            EXPECT_EQ(employeeTypedNumber(form.salaryPerShiftText, true), c.roubles()) << c.label();
+            EXPECT_EQ(employeeTypedPay(form.salaryPerShiftText), Money::fromKopecks(*c.kopecks)) << c.label();
             continue;
         }
         const std::string shown = c.tooLarge ? c.refusal() : refusal;

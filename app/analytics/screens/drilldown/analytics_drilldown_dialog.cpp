@@ -48,7 +48,7 @@ void addNote(QVBoxLayout* column, const QString& text) {
 // A row of the drill-down: its mark (a drawn icon, else the sign of the
 // text), title, subtitle and amount.
 void addEntry(QVBoxLayout* column, const QIcon& icon, const QString& sign, const QString& title,
-              const QString& subtitle, double value) {
+              const QString& subtitle, Money value) {
     const AppColors& c = currentAppColors();
     auto* entry = new QWidget;
     entry->setObjectName(QStringLiteral("analytics_drilldown_row"));
@@ -77,7 +77,8 @@ void addRentals(QVBoxLayout* column, const std::vector<RentalRecord>& rentals, c
     for (std::size_t i = 0; i < rentals.size() && i < kDrilldownRowLimit; ++i) {
         const RentalRecord& r = rentals[i];
         addEntry(column, appBikeIcon(), {}, analyticsText(rentalDrilldownTitle(r)),
-                 analyticsText(rentalDrilldownDate(r) + " · " + paymentTypeText(methods, r.payment_type)), r.price);
+                 analyticsText(rentalDrilldownDate(r) + " · " + paymentTypeText(methods, r.payment_type)),
+                 Money::fromRoubles(r.price));
     }
 }
 
@@ -85,7 +86,7 @@ void addRepairs(QVBoxLayout* column, const std::vector<RepairRecord>& repairs) {
     for (std::size_t i = 0; i < repairs.size() && i < kDrilldownRowLimit; ++i) {
         const RepairRecord& r = repairs[i];
         addEntry(column, appToolsIcon(), {}, analyticsText(repairDrilldownTitle(r)),
-                 analyticsText(repairDrilldownSubtitle(r)), r.price);
+                 analyticsText(repairDrilldownSubtitle(r)), Money::fromRoubles(r.price));
     }
 }
 

@@ -22,7 +22,7 @@ ExpenseCategoryTotals computeExpenseCategoryTotals(const std::vector<CashOperati
             totals.entries.push_back({std::move(key), Money()});
             sums.emplace_back();
         }
-        sums[it->second] += Money::fromRoubles(row.amount);
+        sums[it->second] += row.amount;
         totals.entries[it->second].amount = sums[it->second];
     }
     std::stable_sort(totals.entries.begin(), totals.entries.end(),
@@ -36,7 +36,7 @@ ExpenseCategoryTotals computeExpenseCategoryTotals(const std::vector<CashOperati
 Money encashmentTotal(const std::vector<CashOperationRecord>& expenses) {
     Money sum;
     for (const CashOperationRecord& row : expenses) {
-        if (isEncashmentOperation(row)) sum += Money::fromRoubles(row.amount);
+        if (isEncashmentOperation(row)) sum += row.amount;
     }
     return sum;
 }

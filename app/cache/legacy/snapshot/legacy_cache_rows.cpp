@@ -71,7 +71,7 @@ LegacyCacheRow legacyEmployeeCacheRow(const EmployeeRecord& e) {
     c["phone"] = e.phone;
     c["passport"] = e.passport;
     c["address"] = e.address;
-    c["salary_per_shift"] = e.salary_per_shift;
+    c["salary_per_shift"] = moneyJsonReal(e.salary_per_shift);
     c["repair_percent"] = e.repair_percent;
     c["parts_percent"] = e.parts_percent;
     c["created_at"] = orNull(e.created_at);
@@ -183,7 +183,7 @@ LegacyCacheRow legacyIncomeCacheRow(const CashIncomeRecord& i) {
     c["id"] = i.id;
     c["date"] = i.date;
     c["category"] = i.category;
-    c["amount"] = i.amount;
+    c["amount"] = moneyJsonReal(i.amount);
     c["payment_type"] = i.payment_type;
     c["point_name"] = i.point_name;
     c["employee_id"] = orNull(i.employee_id);
@@ -199,7 +199,7 @@ LegacyCacheRow legacyExpenseCacheRow(const CashOperationRecord& e) {
     c["id"] = e.id;
     c["date"] = e.date;
     c["category"] = e.category;
-    c["amount"] = e.amount;
+    c["amount"] = moneyJsonReal(e.amount);
     c["comment"] = e.comment;
     c["payment_type"] = e.payment_type;
     c["point_name"] = e.point_name;
@@ -223,9 +223,9 @@ LegacyCacheRow legacyShiftCacheRow(const EmployeeShiftRecord& s) {
     c["started_at"] = orNull(s.started_at);
     c["completed_at"] = orNull(s.completed_at);
     c["schedule_source"] = s.schedule_source;
-    c["cash_start"] = s.cash_start;
-    c["cash_end"] = s.cash_end;
-    c["cash_expected"] = s.cash_expected;
+    c["cash_start"] = moneyJsonReal(s.cash_start);
+    c["cash_end"] = moneyJsonReal(s.cash_end);
+    c["cash_expected"] = moneyJsonReal(s.cash_expected);
     c["is_cash_closed"] = flag(s.is_cash_closed);
     c["local_shift_id"] = orNull(s.local_shift_id);
     c["local_state"] = s.local_state;

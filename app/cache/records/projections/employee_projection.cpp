@@ -1,6 +1,7 @@
 #include "cache/records/projections/employee_projection.h"
 
 #include "cache/records/values/payload_values.h"
+#include "cache/records/values/row_value_rules.h"
 #include "core/base/text.h"
 #include "core/base/value_text_form.h"
 #include "core/json/lenient_values.h"
@@ -91,7 +92,7 @@ EmployeeRecord projectEmployeeFields(const CachedEntityRecord& row, PayloadField
     employee.phone = fields.takeText(kEmployeePhone);
     employee.address = fields.takeText(kEmployeeAddress);
     employee.passport = fields.takeText(kEmployeeNotes);
-    employee.salary_per_shift = toDoubleLenient(fields[kEmployeeSalaryPerShift]);
+    employee.salary_per_shift = lenientMoneyOf(fields[kEmployeeSalaryPerShift]);
     employee.repair_percent = toDoubleLenient(fields[kEmployeeRepairPercent]);
     employee.parts_percent = toDoubleLenient(fields[kEmployeePartsPercent]);
     employee.created_at = fields.takeOptionalText(kEmployeeCreatedAt);

@@ -22,13 +22,13 @@ EmployeeShiftRecord parseShiftRow(const Json& row) {
     shift.point_name = rowText(row, "point_name");
     shift.date = rowText(row, "date");
     shift.status = rowText(row, "status");
-    shift.salary_per_shift = rowAmount(row, "salary_per_shift");
+    shift.salary_per_shift = rowMoney(row, "salary_per_shift");
     shift.started_at = rowTextOrNull(row, "started_at");
     shift.completed_at = rowTextOrNull(row, "completed_at");
     shift.schedule_source = rowText(row, "schedule_source");
-    shift.cash_start = rowAmount(row, "cash_start");
-    shift.cash_end = rowAmount(row, "cash_end");
-    shift.cash_expected = rowAmount(row, "cash_expected");
+    shift.cash_start = rowMoney(row, "cash_start");
+    shift.cash_end = rowMoney(row, "cash_end");
+    shift.cash_expected = rowMoney(row, "cash_expected");
     shift.is_cash_closed = coerceRowBool(rowValue(row, "is_cash_closed"));
     shift.local_shift_id = coerceRowTextOrNull(rowValueOr(row, "local_shift_id", "local_ref"));
     shift.local_state = rowText(row, "local_state");
@@ -40,7 +40,7 @@ CashOperationRecord parseExpenseRow(const Json& row) {
     expense.id = coerceRowIntegerLenient(rowValue(row, "id"));
     expense.date = rowText(row, "date");
     expense.category = rowText(row, "category");
-    expense.amount = rowAmount(row, "amount");
+    expense.amount = rowMoney(row, "amount");
     expense.comment = rowText(row, "comment");
     expense.payment_type = coerceRowText(rowValue(row, "payment_type"), "Наличные");
     expense.point_name = rowText(row, "point_name");
@@ -62,7 +62,7 @@ CashIncomeRecord parseIncomeRow(const Json& row) {
     income.id = coerceRowIntegerLenient(rowValue(row, "id"));
     income.date = rowText(row, "date");
     income.category = rowText(row, "category");
-    income.amount = rowAmount(row, "amount");
+    income.amount = rowMoney(row, "amount");
     income.payment_type = rowText(row, "payment_type");
     income.point_name = rowText(row, "point_name");
     income.employee_id = optionalInteger(row, "employee_id");

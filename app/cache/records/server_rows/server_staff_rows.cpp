@@ -33,7 +33,7 @@ EmployeeRecord parseEmployeeRow(const Json& row) {
     employee.phone = valueTextForm(rowValue(row, "phone"));
     employee.passport = valueTextForm(rowValue(row, "passport"));
     employee.address = valueTextForm(rowValue(row, "address"));
-    employee.salary_per_shift = toDoubleLenient(rowValue(row, "salary_per_shift"));
+    employee.salary_per_shift = rowMoney(row, "salary_per_shift");
     employee.repair_percent = toDoubleLenient(rowValue(row, "repair_percent"));
     employee.parts_percent = toDoubleLenient(rowValue(row, "parts_percent"));
     employee.created_at = coerceRowTextOrNull(rowValue(row, "created_at"));

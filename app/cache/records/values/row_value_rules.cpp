@@ -58,8 +58,6 @@ std::optional<std::string> rowTextOrNull(const Json& row, std::string_view key) 
     return coerceRowTextOrNull(rowValue(row, key));
 }
 
-double rowAmount(const Json& row, std::string_view key) { return toDoubleLenient(rowValue(row, key)); }
-
 Money lenientMoneyOf(const Json& value) { return Money::fromRoubles(toDoubleLenient(value)); }
 
 Money rowMoney(const Json& row, std::string_view key) { return lenientMoneyOf(rowValue(row, key)); }

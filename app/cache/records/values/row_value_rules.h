@@ -24,8 +24,6 @@ const Json& rowValueOr(const Json& row, std::string_view first, std::string_view
 // The rules applied to the value under a key of a row.
 std::string rowText(const Json& row, std::string_view key, std::string_view fallback = "");
 std::optional<std::string> rowTextOrNull(const Json& row, std::string_view key);
-// amount: toDoubleLenient of the value.
-double rowAmount(const Json& row, std::string_view key);
 // money: the lenient amount to the kopeck (Money::fromRoubles of
 // toDoubleLenient): 0 when it does not read, held at the bound.
 Money lenientMoneyOf(const Json& value);

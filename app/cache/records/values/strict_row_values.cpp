@@ -66,7 +66,16 @@ std::optional<std::string> strictRowTextOrNull(const Json& row, std::string_view
     return value.get<std::string>();
 }
 
-double strictRowAmount(const Json& row, std::string_view column) {
+Money strictRowAmount(const Json& row, std::string_view column) {
+    const Json& value = rowValue(row, column);
+    if (value.is_null()) return Money();
+    if (!value.is_number()) fail(column, value, "a number");
+    const std::optional<Money> amount = exactMoneyOf(value.get<double>());
+    if (!amount) fail(column, value, "an amount within the bound of money");
+    return *amount;
+}
+
+double strictRowNumber(const Json& row, std::string_view column) {
     const Json& value = rowValue(row, column);
     if (value.is_null()) return 0.0;
     if (!value.is_number()) fail(column, value, "a number");

@@ -4,6 +4,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <optional>
 #include <string>
@@ -25,8 +26,12 @@ std::optional<std::int64_t> strictRowIntegerOrNull(const Json& row, std::string_
 std::string strictRowText(const Json& row, std::string_view column, std::string_view fallback = "");
 // Absent stays absent; a text as it is; any other kind fails.
 std::optional<std::string> strictRowTextOrNull(const Json& row, std::string_view column);
-// 0 when absent; a number as a real number; any other kind fails.
-double strictRowAmount(const Json& row, std::string_view column);
+// 0 when absent; a number as its amount to the kopeck (exactMoneyOf); any
+// other kind fails, and so does a number past the bound of Money.
+Money strictRowAmount(const Json& row, std::string_view column);
+// 0 when absent; a number as a real number (a percent, not money); any other
+// kind fails.
+double strictRowNumber(const Json& row, std::string_view column);
 // `fallback` when absent; an integer as it is; any other kind fails.
 std::int64_t strictRowCount(const Json& row, std::string_view column, std::int64_t fallback = 0);
 // Absent when absent, else the text form.

@@ -77,15 +77,6 @@ std::string requireExplicitDecision(const std::string& word) {
     return decision;
 }
 
-double requireNonNegativeCount(double x) {
-    if (!std::isfinite(x) || x < 0) throw StateError(kNegativeCountMessage);
-    return roundToKopecks(x);
-}
-
-void requireDecisionMatchesCount(const std::string& decision, double counted, double expected) {
-    requireDecisionMatchesCount(decision, Money::fromRoubles(counted), Money::fromRoubles(expected));
-}
-
 Money requireNonNegativeCount(Money counted) {
     if (counted.isNegative()) throw StateError(kNegativeCountMessage);
     return counted;

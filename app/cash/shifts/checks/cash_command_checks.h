@@ -37,12 +37,9 @@ void requireFreshCashDrawerSnapshot(const CashDrawerSnapshot& snapshot, const st
 
 // "matches" or "discrepancy" (trimmed, lower-cased), returned in that form.
 std::string requireExplicitDecision(const std::string& word);
-// roundToKopecks of a finite amount of at least 0.
-double requireNonNegativeCount(double x);
-// "matches" exactly when counted and expected are the same money.
-void requireDecisionMatchesCount(const std::string& decision, double counted, double expected);
-// The same checks on amounts as Money.
+// The counted amount, refused when it is below 0.
 Money requireNonNegativeCount(Money counted);
+// "matches" exactly when counted and expected are the same money.
 void requireDecisionMatchesCount(const std::string& decision, Money counted, Money expected);
 
 }  // namespace nurv

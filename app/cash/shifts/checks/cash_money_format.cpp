@@ -10,14 +10,6 @@
 
 namespace nurv {
 
-double roundToKopecks(double x) {
-    if (!std::isfinite(x)) return x;
-    // On the decimal value, as the cash sums round: x × 100 in binary would
-    // turn 1.005 into 100.4999… and lose the half kopeck.
-    const double rounded = roundMoney2(x);
-    return rounded == 0 ? 0.0 : rounded;
-}
-
 std::optional<double> parseLenientDecimal(const Json& value) {
     if (value.is_null()) return std::nullopt;
     if (value.is_number()) {
@@ -35,19 +27,9 @@ std::optional<double> parseLenientDecimal(const Json& value) {
     return parsed;
 }
 
-std::string moneyNumberText(double x) {
-    if (std::isfinite(x) && x == std::floor(x) && std::fabs(x) < 9.0e15) {
-        return std::to_string(static_cast<std::int64_t>(x));
-    }
-    return formatMoneyTwoDecimals(x);
-}
-
-Json moneyJsonNumber(double x) {
-    const double rounded = roundToKopecks(x);
-    if (std::isfinite(rounded) && rounded == std::floor(rounded) && std::fabs(rounded) < 9.0e15) {
-        return Json(static_cast<std::int64_t>(rounded));
-    }
-    return Json(rounded);
+std::string moneyNumberText(Money amount) {
+    if (amount.kopecks() % 100 == 0) return std::to_string(amount.kopecks() / 100);
+    return formatMoneyTwoDecimals(amount);
 }
 
 Json moneyJsonNumber(Money amount) {

@@ -1,6 +1,6 @@
 #include "cash/shifts/deposits/deposit_return_candidates.h"
 
-#include "cache/lists/cash_totals.h"
+#include "cache/records/values/row_value_rules.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "rentals/operations/store/decode_entity_payload.h"
@@ -50,12 +50,10 @@ bool rentalHoldsReturnableCashDeposit(const Json& rental) {
     // Fully paid: nothing of the total is left open.
     const Json total = rental.value("total_amount", Json());
     const Json paid = rental.value("paid_amount", Json());
-    if (!total.is_null() && !paid.is_null() &&
-        cashAmountKopecks(toDoubleLenient(paid)) < cashAmountKopecks(toDoubleLenient(total)))
-        return false;
+    if (!total.is_null() && !paid.is_null() && lenientMoneyOf(paid) < lenientMoneyOf(total)) return false;
     if (normalizedKey(jsonTextForm(rental.value("deposit_status", Json()))) != "held") return false;
     if (normalizedKey(jsonTextForm(rental.value("deposit_method", Json()))) != "cash") return false;
-    return cashAmountKopecks(toDoubleLenient(rental.value("deposit_amount", Json()))) > 0;
+    return lenientMoneyOf(rental.value("deposit_amount", Json())).isPositive();
 }
 
 std::vector<DepositReturnCandidate> listDepositReturnCandidates(EntityCacheStore& store, const RentalPoint& point) {
@@ -73,8 +71,8 @@ std::vector<DepositReturnCandidate> listDepositReturnCandidates(EntityCacheStore
         const std::string start = textOf(rental, "start_time");
         if (!start.empty()) candidate.startTime = start;
         candidate.clientName = clientName(store, normalizedKey(textOf(rental, "client_id")));
-        candidate.total = Money::fromRoubles(toDoubleLenient(rental.value("total_amount", Json())));
-        candidate.deposit = Money::fromRoubles(toDoubleLenient(rental.value("deposit_amount", Json())));
+        candidate.total = lenientMoneyOf(rental.value("total_amount", Json()));
+        candidate.deposit = lenientMoneyOf(rental.value("deposit_amount", Json()));
         const std::vector<Json> itemRows = store.runEntityCacheTransaction(
             [&](SqliteDatabase& db) { return loadLiveRentalItemRows(db, candidate.rentalId); });
         for (const Json& item : rentalItemPayloadsWithIds(itemRows)) {
@@ -82,7 +80,7 @@ std::vector<DepositReturnCandidate> listDepositReturnCandidates(EntityCacheStore
             DepositReturnItem line;
             line.itemId = normalizedKey(jsonTextForm(item.value("id", Json())));
             line.bikeId = normalizedKey(textOf(item, "bike_id"));
-            line.price = Money::fromRoubles(toDoubleLenient(item.value("price", Json())));
+            line.price = lenientMoneyOf(item.value("price", Json()));
             line.title = bikeTitle(store, line.bikeId);
             line.bikeRevision = bikeRevision(store, line.bikeId);
             candidate.items.push_back(std::move(line));

@@ -1,6 +1,7 @@
 #include "cash/shifts/history/cash_row_records.h"
 
 #include "cache/lists/cached_cash_operation_words.h"
+#include "cache/records/values/row_value_rules.h"
 #include "cash/shifts/rows/local_pending_id.h"
 #include "cash/shifts/rows/money_operation_shift.h"
 #include "core/base/instant.h"
@@ -206,15 +207,15 @@ EmployeeShiftRecord employeeShiftFromCashShiftRow(const CachedEntityRecord& row,
     shift.members = parseShiftMembers(rowMember(row, "members"));
     shift.date = cashShiftRowDate(row);
     shift.status = normaliseCashShiftStatus(rowText(row, "status"));
-    shift.salary_per_shift = toDoubleLenient(rowMember(row, "salary_per_shift"));
+    shift.salary_per_shift = lenientMoneyOf(rowMember(row, "salary_per_shift"));
     shift.started_at = rowOptionalText(row, "opened_at");
     shift.completed_at = rowOptionalText(row, "closed_at");
     shift.schedule_source = rowText(row, "schedule_source");
-    shift.cash_start = toDoubleLenient(rowMember(row, "opening_cash_amount"));
-    shift.cash_end = toDoubleLenient(rowMember(row, "closing_cash_amount"));
+    shift.cash_start = lenientMoneyOf(rowMember(row, "opening_cash_amount"));
+    shift.cash_end = lenientMoneyOf(rowMember(row, "closing_cash_amount"));
     shift.cash_expected =
-        toDoubleLenient(rowMember(row, "cash_expected").is_null() ? rowMember(row, "opening_cash_amount")
-                                                                  : rowMember(row, "cash_expected"));
+        lenientMoneyOf(rowMember(row, "cash_expected").is_null() ? rowMember(row, "opening_cash_amount")
+                                                                 : rowMember(row, "cash_expected"));
     shift.is_cash_closed = shift.status != "active";
     shift.local_shift_id = row.entity_id;
     return shift;
@@ -235,7 +236,7 @@ CashIncomeRecord incomeRecordFromCashRow(const CachedEntityRecord& row,
     income.id = stablePositiveHash31(row.entity_id);
     income.date = cashRowDate(row);
     income.category = rowText(row, "category");
-    income.amount = toDoubleLenient(rowMember(row, "amount"));
+    income.amount = lenientMoneyOf(rowMember(row, "amount"));
     income.payment_type = cashOperationPaymentText(row);
     income.point_name = pointNameOf(row, pointMap);
     income.employee_id = resolveEmployeeNumber(rowMember(row, "employee_id"), rowMember(row, "employee_local_id"));
@@ -259,7 +260,7 @@ CashOperationRecord expenseRecordFromCashRow(const CachedEntityRecord& row,
     expense.id = stablePositiveHash31(row.entity_id);
     expense.date = cashRowDate(row);
     expense.category = rowText(row, "category");
-    expense.amount = toDoubleLenient(rowMember(row, "amount"));
+    expense.amount = lenientMoneyOf(rowMember(row, "amount"));
     expense.comment = rowText(row, "comment");
     expense.payment_type = cashOperationPaymentText(row);
     expense.point_name = pointNameOf(row, pointMap);

@@ -171,7 +171,7 @@ std::optional<EmployeeShiftRecord> activeShiftFromDrawer(const std::vector<Emplo
         EmployeeShiftRecord active = shift;
         active.status = "active";
         active.is_cash_closed = false;
-        active.cash_expected = drawer.current_amount.roubles();
+        active.cash_expected = drawer.current_amount;
         active.completed_at.reset();
         return active;
     }
@@ -367,12 +367,11 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
             if (drawers.authoritative) {
                 const std::optional<CashDrawerSnapshot> drawer =
                     drawerForShiftPoint(drawers.byPoint, points, options.point, shift);
-                if (drawer) shift.cash_expected = drawer->current_amount.roubles();
+                if (drawer) shift.cash_expected = drawer->current_amount;
             } else {
-                shift.cash_expected =
-                    cashKopecksToRoubles(cashAmountKopecks(shift.cash_start) +
-                                         sumShiftCashRows(shift, drawers.rows(operationRows), "income").kopecks() -
-                                         sumShiftCashRows(shift, drawers.rows(operationRows), "expense").kopecks());
+                shift.cash_expected = shift.cash_start +
+                                      sumShiftCashRows(shift, drawers.rows(operationRows), "income") -
+                                      sumShiftCashRows(shift, drawers.rows(operationRows), "expense");
             }
         }
     }

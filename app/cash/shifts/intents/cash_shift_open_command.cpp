@@ -6,6 +6,7 @@
 #include "cash/shifts/drawer/undelivered_cash_events.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 
 #include <utility>
@@ -93,7 +94,7 @@ void projectOpenedShift(EntityCacheStore& cache, SqliteDatabase& db, const Opene
     row["employee_id"] = shift.employeeServerId;
     row["employee_local_id"] = shift.employee.id;
     row["employee_name"] = shift.employee.name;
-    row["salary_per_shift"] = shift.employee.salary_per_shift;
+    row["salary_per_shift"] = moneyJsonReal(shift.employee.salary_per_shift);
     row["actor_name"] = shift.actorName;
     row["cash_expected"] = moneyJsonNumber(shift.openingAmount);
     cache.upsertEntityCacheRow(db, now, shift.shiftId, "cash_shifts", row, 1);

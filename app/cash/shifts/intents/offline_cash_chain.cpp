@@ -37,12 +37,14 @@ std::optional<std::int64_t> chainVersion(const Json& value) {
 // The drawer a shift command leaves, as it observed it: an opening of a
 // drawer never initialised carries the counted cash, and the drawer starts
 // from it, not from the server's 0.
-std::optional<double> drawerAfterShiftCommand(const std::string& type, const std::string& kind, const Json& payload,
-                                              OfflineCashChain& chain) {
-    std::optional<double> after = parseLenientDecimal(chainMember(payload, "observed_expected_amount"));
+std::optional<Money> drawerAfterShiftCommand(const std::string& type, const std::string& kind, const Json& payload,
+                                             OfflineCashChain& chain) {
+    std::optional<Money> after;
+    if (const std::optional<double> expected = parseLenientDecimal(chainMember(payload, "observed_expected_amount")))
+        after = Money::fromRoubles(*expected);
     if (type == "business_operations" && kind == "cash_shift_open") {
         if (const std::optional<double> counted = parseLenientDecimal(chainMember(payload, "observed_actual_amount"))) {
-            after = counted;
+            after = Money::fromRoubles(*counted);
             chain.projected.initialized = true;
         }
     }
@@ -58,8 +60,8 @@ void applyConfirmedCashEvent(const CashDrawerEffect& effect, const std::string& 
     if (effect.needsServerReread) return;
     const std::string kind = chainWord(payload, "kind");
     if (type == "business_operations" && (kind == "cash_shift_open" || kind == "cash_shift_close")) {
-        if (const std::optional<double> after = drawerAfterShiftCommand(type, kind, payload, chain)) {
-            running = cashAmountKopecks(*after);
+        if (const std::optional<Money> after = drawerAfterShiftCommand(type, kind, payload, chain)) {
+            running = after->kopecks();
             pending = 0;
         }
     }
@@ -113,12 +115,12 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
             const std::string kind = chainWord(payload, "kind");
             const bool shiftCommand =
                 type == "business_operations" && (kind == "cash_shift_open" || kind == "cash_shift_close");
-            const std::optional<double> drawerAfter = drawerAfterShiftCommand(type, kind, payload, chain);
+            const std::optional<Money> drawerAfter = drawerAfterShiftCommand(type, kind, payload, chain);
             if (chain.predecessorEventIds.empty() && observedVersion && !observedHash.empty() && observedExpected) {
                 chain.baseVersion = observedVersion;
                 chain.baseHash = observedHash;
                 // What it observed holds what was confirmed before it.
-                running = cashAmountKopecks(*drawerAfter);
+                running = drawerAfter->kopecks();
                 pending = 0;
                 chain.baseExpectedAmount = Money::fromRoubles(*observedExpected);
                 anchored = true;
@@ -135,7 +137,7 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
                         anchored = true;
                     }
                 }
-                running = cashAmountKopecks(*drawerAfter);
+                running = drawerAfter->kopecks();
                 pending = 0;
             }
             pending += effect.cashDelta.kopecks();

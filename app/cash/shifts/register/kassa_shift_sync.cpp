@@ -54,10 +54,9 @@ QCoro::Task<void> syncKassaShift(RegisterShiftSync sync, RentalPoint point, bool
         }
         sync.shell->appendDebugLog(
             "kassa_shift:" + action + " state=" + (answer ? answer->state : std::string("failed")) +
-            " changed=" + (answer && answer->changed ? "true" : "false") + " cash=" +
-            (answer && answer->cashInBox ? moneyNumberText(answer->cashInBox->roubles()) : std::string("null")) +
-            " drawer=" + moneyNumberText(drawerAmount.roubles()) +
-            " own=" + (answer && answer->own ? "true" : "false"));
+            " changed=" + (answer && answer->changed ? "true" : "false") +
+            " cash=" + (answer && answer->cashInBox ? moneyNumberText(*answer->cashInBox) : std::string("null")) +
+            " drawer=" + moneyNumberText(drawerAmount) + " own=" + (answer && answer->own ? "true" : "false"));
         if (!sync.shell->isMounted() || (!failure && answer && answer->own)) co_return;
         RegisterShiftNotice notice;
         notice.text = kassaShiftResultMessage(failure, open, answer);

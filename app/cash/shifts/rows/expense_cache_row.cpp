@@ -1,5 +1,7 @@
 #include "cash/shifts/rows/expense_cache_row.h"
 
+#include "core/records/money_value.h"
+
 namespace nurv {
 
 namespace {
@@ -16,7 +18,7 @@ Json expenseCacheRow(const CashOperationRecord& row, const std::string& changeTi
     columns["id"] = row.id;
     columns["date"] = row.date;
     columns["category"] = row.category;
-    columns["amount"] = row.amount;
+    columns["amount"] = moneyJsonReal(row.amount);
     columns["comment"] = row.comment;
     columns["payment_type"] = row.payment_type;
     columns["point_name"] = row.point_name;

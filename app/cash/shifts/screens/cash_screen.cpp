@@ -1138,7 +1138,7 @@ void CashScreen::showEncashmentDialog() {
     rows.reserve(view_.encashments.size());
     for (const CashOperationRecord* row : view_.encashments) rows.push_back(*row);
     std::int64_t kopecks = 0;
-    for (const CashOperationRecord& row : rows) kopecks = addKopecks(kopecks, cashAmountKopecks(row.amount));
+    for (const CashOperationRecord& row : rows) kopecks = addKopecks(kopecks, row.amount.kopecks());
     const QString title =
         QStringLiteral("Инкассация") + (props_.operationsHaveMore ? QStringLiteral(" по загруженному") : QString()) +
         QStringLiteral(" · ") + QString::number(rows.size()) + QStringLiteral(" · ") + kopecksExact(kopecks);

@@ -255,7 +255,7 @@ void sortShownRows(const std::vector<Record>& all, const std::vector<CashPrepare
     keys.reserve(shown.size());
     for (const Record* record : shown) {
         const auto at = static_cast<std::size_t>(record - all.data());
-        keys.push_back({record->id, Money::fromRoubles(record->amount), prepared[at].timeKey,
+        keys.push_back({record->id, record->amount, prepared[at].timeKey,
                         slot >= 0 ? &sortTexts[static_cast<std::size_t>(slot)][at] : nullptr});
     }
     std::vector<std::size_t> order(shown.size());
@@ -385,8 +385,8 @@ CashPreparedRows prepareCashScreenRows(const CashListBundle* data, const CashEmp
     std::set<std::string> shiftPeople;
     rows.incomes.reserve(data->incomes.size());
     for (const CashIncomeRecord& income : data->incomes) {
-        CashPreparedRow row = preparedOperation(income.date, income.occurred_at, Money::fromRoubles(income.amount),
-                                                income.payment_type, income.actor_name, clock, days);
+        CashPreparedRow row = preparedOperation(income.date, income.occurred_at, income.amount, income.payment_type,
+                                                income.actor_name, clock, days);
         row.counted = !isDepositOperation(income);
         addName(payments, income.payment_type);
         addName(people, income.actor_name);
@@ -394,9 +394,8 @@ CashPreparedRows prepareCashScreenRows(const CashListBundle* data, const CashEmp
     }
     rows.expenses.reserve(data->expenses.size());
     for (const CashOperationRecord& expense : data->expenses) {
-        CashPreparedRow row =
-            preparedOperation(expense.date, expense.occurred_at, Money::fromRoubles(expense.amount),
-                              expense.payment_type, cashExpenseEmployeeLabel(expense, employees), clock, days);
+        CashPreparedRow row = preparedOperation(expense.date, expense.occurred_at, expense.amount, expense.payment_type,
+                                                cashExpenseEmployeeLabel(expense, employees), clock, days);
         row.encashment = isEncashmentOperation(expense);
         row.counted = !row.encashment && isOrdinaryExpense(expense);
         addName(payments, expense.payment_type);
@@ -482,17 +481,17 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashPreparedR
             rows.incomeSearch.reserve(data->incomes.size());
             for (const CashIncomeRecord& r : data->incomes)
                 rows.incomeSearch.push_back(
-                    searchTextOf(operationSearchFields(r.date, r.category, Money::fromRoubles(r.amount), r.payment_type,
-                                                       r.point_name, r.actor_name, r.comment, r.local_state)));
+                    searchTextOf(operationSearchFields(r.date, r.category, r.amount, r.payment_type, r.point_name,
+                                                       r.actor_name, r.comment, r.local_state)));
         }
         if (searching && rows.expenseSearch.size() != data->expenses.size()) {
             rows.expenseSearch.clear();
             rows.expenseSearch.reserve(data->expenses.size());
             for (std::size_t i = 0; i < data->expenses.size(); ++i) {
                 const CashOperationRecord& r = data->expenses[i];
-                rows.expenseSearch.push_back(searchTextOf(
-                    operationSearchFields(r.date, r.category, Money::fromRoubles(r.amount), r.payment_type,
-                                          r.point_name, rows.expenses[i].person, r.comment, r.local_state)));
+                rows.expenseSearch.push_back(
+                    searchTextOf(operationSearchFields(r.date, r.category, r.amount, r.payment_type, r.point_name,
+                                                       rows.expenses[i].person, r.comment, r.local_state)));
             }
         }
         if (searching && rows.shiftSearch.size() != data->shifts.size()) {
@@ -593,7 +592,7 @@ CashJournalRow cashJournalRowOf(const CashIncomeRecord& income) {
                           income.id,
                           income.date,
                           income.category,
-                          Money::fromRoubles(income.amount),
+                          income.amount,
                           income.payment_type,
                           income.point_name,
                           income.actor_name,
@@ -610,7 +609,7 @@ CashJournalRow cashJournalRowOf(const CashOperationRecord& expense, const CashEm
                           expense.id,
                           expense.date,
                           expense.category,
-                          Money::fromRoubles(expense.amount),
+                          expense.amount,
                           expense.payment_type,
                           expense.point_name,
                           cashExpenseEmployeeLabel(expense, employees),
@@ -841,9 +840,9 @@ CashShiftCells cashShiftCells(const EmployeeShiftRecord& shift) {
     if (shift.completed_at && !trimText(*shift.completed_at).empty())
         parts.push_back("финиш " + formatShortLocalDateTime(std::string_view(*shift.completed_at)));
     cells.subtitle = joinTexts(parts, " · ");
-    cells.cashTitle = "ожидается " + formatRublesExact(Money::fromRoubles(shift.cash_expected));
-    cells.cashSubtitle = "начало " + formatRublesExact(Money::fromRoubles(shift.cash_start)) + " · факт " +
-                         formatRublesExact(Money::fromRoubles(shift.cash_end));
+    cells.cashTitle = "ожидается " + formatRublesExact(shift.cash_expected);
+    cells.cashSubtitle =
+        "начало " + formatRublesExact(shift.cash_start) + " · факт " + formatRublesExact(shift.cash_end);
     if (!trimText(shift.local_state).empty()) {
         cells.status = "очередь";
         cells.accent = true;

@@ -1124,9 +1124,7 @@ QCoro::Task<void> ShellCashShiftFlows::openEncashmentDialog() {
         if (!shift)
             return "Открытая смена на выбранной точке не найдена. Администратор может провести инкассацию без смены.";
         return "Открытая смена: " +
-               joinNonEmptyTexts(
-                   {shift->employee_name, "ожидается " + formatRublesExact(Money::fromRoubles(shift->cash_expected))},
-                   " · ");
+               joinNonEmptyTexts({shift->employee_name, "ожидается " + formatRublesExact(shift->cash_expected)}, " · ");
     };
     inputs.tillOf = [self](const RentalPoint& point) { return self->tillOf(point); };
     const std::vector<EmployeeRecord> employees = shell.employees;

@@ -105,8 +105,8 @@ void removeLegacyExpenseRow(MainDatabase& database, const Clock& clock, const st
     // back today, in the open shift, as an income.
     if (isOfClosedLegacyShift(database, row.point_name, row.date)) {
         LegacyIncomeInput back;
-        fillLegacyCounterRow(back, Money::fromRoubles(row.amount), row.category, row.payment_type, row.point_name,
-                             deviceId, "Удаление расхода закрытой смены от " + row.date);
+        fillLegacyCounterRow(back, row.amount, row.category, row.payment_type, row.point_name, deviceId,
+                             "Удаление расхода закрытой смены от " + row.date);
         recordLegacyIncomeRow(database, clock, back);
         return;
     }

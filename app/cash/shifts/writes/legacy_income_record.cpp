@@ -41,8 +41,8 @@ void removeLegacyIncomeRow(MainDatabase& database, const Clock& clock, const std
     // out today, in the open shift, as an expense.
     if (isOfClosedLegacyShift(database, row.point_name, row.date)) {
         LegacyExpenseInput back;
-        fillLegacyCounterRow(back, Money::fromRoubles(row.amount), row.category, row.payment_type, row.point_name,
-                             deviceId, "Удаление дохода закрытой смены от " + row.date);
+        fillLegacyCounterRow(back, row.amount, row.category, row.payment_type, row.point_name, deviceId,
+                             "Удаление дохода закрытой смены от " + row.date);
         queueExpenseRecord(database, clock, back);
         return;
     }

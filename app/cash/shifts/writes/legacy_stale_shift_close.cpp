@@ -42,11 +42,11 @@ std::string shiftDayText(const Instant& effective) {
 // opening cash plus that day's cash income less its cash expenses at the
 // shift's point, summed in kopecks.
 Money expectedClosingCash(SqliteDatabase& db, const EmployeeShiftRecord& shift, const Instant& effective) {
-    const Money expected = Money::fromRoubles(shift.cash_expected);
+    const Money expected = shift.cash_expected;
     if (!expected.isZero()) return expected;
     const std::string day = shiftDayText(effective);
     const std::string point = trimText(shift.point_name);
-    Money cash = Money::fromRoubles(shift.cash_start);
+    Money cash = shift.cash_start;
     // Fixed statements over the two cash tables; the day and point are bound.
     const auto add = [&](const char* sql, int sign) {
         for (const Json& row : db.query(sql, {day, point, point})) {

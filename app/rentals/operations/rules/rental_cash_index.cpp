@@ -60,7 +60,7 @@ bool isSurchargeCashEntry(const CashOperationRecord& entry) {
 Money rentalGroupSurchargeTotal(const RentalCashIndex& index, const RentalGroup& group) {
     Money total;
     for (const CashOperationRecord& entry : rentalGroupCashEntries(index, group)) {
-        if (isSurchargeCashEntry(entry)) total += Money::fromRoubles(entry.amount);
+        if (isSurchargeCashEntry(entry)) total += entry.amount;
     }
     return total;
 }

@@ -69,7 +69,7 @@ TEST_F(SectionValuesOracle, LoadSourcesAndExpensesAgreeWithPython) {
         CashOperationRecord e = expense(categories[random() % 8], static_cast<double>(random() % 500000) / 100.0,
                                         random() % 7 == 0 ? "Возврат залога" : "");
         rows.push_back(e);
-        je.push_back(Json{{"category", e.category}, {"comment", e.comment}, {"amount", e.amount}});
+        je.push_back(Json{{"category", e.category}, {"comment", e.comment}, {"amount", e.amount.roubles()}});
     }
     input["rentals"] = jr;
     input["clients"] = jc;

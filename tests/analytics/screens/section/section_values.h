@@ -43,7 +43,7 @@ inline CashOperationRecord expense(std::string category, double amount, std::str
                                    std::string date = "2026-01-01", std::string point = "Набережная") {
     CashOperationRecord e;
     e.category = std::move(category);
-    e.amount = amount;
+    e.amount = Money::fromRoubles(amount);
     e.comment = std::move(comment);
     e.date = std::move(date);
     e.point_name = std::move(point);

@@ -101,7 +101,7 @@ TEST(EmployeeProjectionTest, ADroppedRowGivesTheCandidateOfAKeptRowAndAKeptRowSt
                                         e.created_at.value_or("(none)"),
                                         c.auto_mirror ? "mirror" : "",
                                         e.point_ids_given ? "ids" : "",
-                                        std::to_string(e.salary_per_shift)};
+                                        std::to_string(e.salary_per_shift.roubles())};
     };
     for (const Json& payload : payloads) {
         const CachedEntityRecord kept = employeeRow("e-1", payload);
@@ -244,7 +244,7 @@ TEST_F(SeededEmployeesTest, ProjectsPointsNotesAndRates) {
     EXPECT_TRUE(petrov.point_ids_given);
     EXPECT_EQ(petrov.point_id, std::nullopt);
     EXPECT_EQ(petrov.passport, "мастер");
-    EXPECT_EQ(petrov.salary_per_shift, 2500.5);
+    EXPECT_EQ(petrov.salary_per_shift, Money::fromKopecks(250050));
     EXPECT_EQ(petrov.repair_percent, 10.0);
 
     const EmployeeRecord ivanov =

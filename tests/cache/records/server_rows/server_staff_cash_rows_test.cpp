@@ -35,7 +35,7 @@ TEST(ParseEmployeeRow, PointListsAndTheirPresence) {
     EXPECT_TRUE(employee.point_ids_given);
     EXPECT_EQ(employee.point_names, (std::vector<std::string>{"Центр", "Центр"}));
     EXPECT_TRUE(employee.point_external_ids.empty());
-    EXPECT_DOUBLE_EQ(employee.salary_per_shift, 2500.5);
+    EXPECT_DOUBLE_EQ(employee.salary_per_shift.roubles(), 2500.5);
     EXPECT_DOUBLE_EQ(employee.repair_percent, 0.0);
 
     const auto withNull = parseEmployeeRow(Json{{"id", 3}, {"point_ids", nullptr}});
@@ -53,7 +53,7 @@ TEST(ParseShiftRow, LocalShiftIdFallsBackToLocalRef) {
     EXPECT_EQ(shift.id, 5);
     EXPECT_EQ(shift.local_shift_id, std::optional<std::string>("local:s1"));
     EXPECT_TRUE(shift.is_cash_closed);
-    EXPECT_DOUBLE_EQ(shift.cash_start, 1000.5);
+    EXPECT_DOUBLE_EQ(shift.cash_start.roubles(), 1000.5);
     EXPECT_EQ(shift.employee_id, 7);
     EXPECT_TRUE(shift.members.empty());
 
@@ -69,7 +69,7 @@ TEST(ParseExpenseRow, DefaultsAndSecondKeys) {
     EXPECT_EQ(expense.payment_type, "Наличные");
     EXPECT_EQ(expense.shift_id, std::optional<std::string>("local:s"));
     EXPECT_EQ(expense.local_expense_id, std::optional<std::string>("local:e"));
-    EXPECT_DOUBLE_EQ(expense.amount, 100.0);
+    EXPECT_EQ(expense.amount, Money::fromKopecks(10000));
 
     const auto own = parseExpenseRow(Json{{"shift_id", 44},
                                           {"local_shift_id", "local:s"},
@@ -86,7 +86,7 @@ TEST(ParseIncomeRow, EmptyPaymentTypeAndDecimalComma) {
     const auto income = parseIncomeRow(Json{
         {"id", 4}, {"amount", "1500,75"}, {"local_ref", "local:i"}, {"entity_type", "rentals"}, {"entity_id", 77}});
     EXPECT_EQ(income.payment_type, "");
-    EXPECT_DOUBLE_EQ(income.amount, 1500.75);
+    EXPECT_EQ(income.amount, Money::fromKopecks(150075));
     EXPECT_EQ(income.local_income_id, std::optional<std::string>("local:i"));
     EXPECT_EQ(income.entity_type, std::optional<std::string>("rentals"));
     EXPECT_EQ(income.entity_id, std::optional<std::string>("77"));
@@ -102,7 +102,7 @@ TEST(ServerRows, NeverFailOnOddValues) {
     EXPECT_EQ(shift.date, "20240503");
     EXPECT_EQ(shift.status, "false");
     EXPECT_NO_THROW(parseExpenseRow(odd));
-    EXPECT_DOUBLE_EQ(parseIncomeRow(odd).amount, 0.0);
+    EXPECT_EQ(parseIncomeRow(odd).amount, Money::fromKopecks(0));
     EXPECT_NO_THROW(parseShiftRow(Json("not an object")));
 }
 

@@ -123,18 +123,22 @@ TEST(RowValueRulesTest, StrictReadsRefuseOtherStorageClasses) {
 
     EXPECT_EQ(strictRowInteger(rows[0], "n"), 5);
     EXPECT_EQ(strictRowCount(rows[0], "n", 1), 5);
-    EXPECT_EQ(strictRowAmount(rows[0], "n"), 5.0);
+    EXPECT_EQ(strictRowAmount(rows[0], "n"), Money::fromKopecks(500));
+    EXPECT_EQ(strictRowNumber(rows[0], "n"), 5.0);
     EXPECT_EQ(strictRowText(rows[0], "x"), "text");
     EXPECT_THROW(strictRowInteger(rows[1], "n"), RowValueTypeError);
-    EXPECT_EQ(strictRowAmount(rows[1], "n"), 2.5);
+    EXPECT_EQ(strictRowAmount(rows[1], "n"), Money::fromKopecks(250));
+    EXPECT_EQ(strictRowNumber(rows[1], "n"), 2.5);
     EXPECT_EQ(strictRowTextOrNull(rows[1], "x"), std::nullopt);
     EXPECT_EQ(strictRowText(rows[1], "x", "dflt"), "dflt");
     EXPECT_EQ(strictRowIntegerOrNull(rows[1], "x"), std::nullopt);
     EXPECT_EQ(strictRowCount(rows[1], "x", 1), 1);
-    EXPECT_EQ(strictRowAmount(rows[1], "x"), 0.0);
+    EXPECT_EQ(strictRowAmount(rows[1], "x"), Money());
+    EXPECT_EQ(strictRowNumber(rows[1], "x"), 0.0);
     EXPECT_THROW(strictRowInteger(rows[1], "x"), RowValueTypeError);  // absent
     EXPECT_THROW(strictRowIntegerOrNull(rows[2], "n"), RowValueTypeError);
     EXPECT_THROW(strictRowAmount(rows[2], "n"), RowValueTypeError);
+    EXPECT_THROW(strictRowNumber(rows[2], "n"), RowValueTypeError);
     EXPECT_THROW(strictRowCount(rows[2], "n"), RowValueTypeError);
     EXPECT_THROW(strictRowText(rows[0], "n"), RowValueTypeError);
     EXPECT_THROW(strictRowTextOrNull(rows[2], "x"), RowValueTypeError);
@@ -146,6 +150,24 @@ TEST(RowValueRulesTest, StrictReadsRefuseOtherStorageClasses) {
     } catch (const RowValueTypeError& error) {
         EXPECT_STREQ(error.what(), "Column n holds an integer, expected text.");
     }
+}
+
+// A stored amount is read once to the kopeck, halves away from zero; one
+// past the bound of money fails the row as a value of the wrong kind would.
+TEST(RowValueRulesTest, StrictAmountsAreReadToTheKopeckWithinTheBound) {
+    auto db = SqliteDatabase::open(":memory:");
+    db->execute("CREATE TABLE t (n)");
+    for (const double stored : {0.1 + 0.2, 250.004, 2.675, -2.675, 1e300, 9.1e13})
+        db->execute("INSERT INTO t (n) VALUES (?)", {stored});
+    const auto rows = db->query("SELECT n FROM t ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(strictRowAmount(rows[0], "n"), Money::fromKopecks(30));
+    EXPECT_EQ(strictRowAmount(rows[1], "n"), Money::fromKopecks(25000));
+    EXPECT_EQ(strictRowAmount(rows[2], "n"), Money::fromKopecks(268));
+    EXPECT_EQ(strictRowAmount(rows[3], "n"), Money::fromKopecks(-268));
+    EXPECT_THROW(strictRowAmount(rows[4], "n"), RowValueTypeError);
+    EXPECT_THROW(strictRowAmount(rows[5], "n"), RowValueTypeError);
+    EXPECT_EQ(strictRowNumber(rows[4], "n"), 1e300);
 }
 
 }  // namespace

@@ -122,24 +122,31 @@ TEST(CashCommandChecks, DecisionsAndCounts) {
     EXPECT_EQ(requireExplicitDecision(" Matches "), "matches");
     EXPECT_EQ(checksFailure([] { requireExplicitDecision("yes"); }),
               "Решение по сверке должно быть подтверждено явно.");
-    EXPECT_DOUBLE_EQ(requireNonNegativeCount(10.004), 10);
-    EXPECT_EQ(checksFailure([] { requireNonNegativeCount(-0.01); }),
+    // A count is read to the kopeck where it is typed: 10,004 is 10 ₽ and
+    // 999,996 is 1 000 ₽.
+    const auto roubles = [](double amount) { return Money::fromRoubles(amount); };
+    EXPECT_EQ(requireNonNegativeCount(roubles(10.004)), Money::fromKopecks(1000));
+    EXPECT_EQ(checksFailure([] { requireNonNegativeCount(Money::fromKopecks(-1)); }),
               "остаток кассы должен быть неотрицательной суммой.");
-    EXPECT_EQ(checksFailure([] { requireDecisionMatchesCount("matches", 999.996, 1000); }), "none");
-    EXPECT_EQ(checksFailure([] { requireDecisionMatchesCount("matches", 999.99, 1000); }),
+    EXPECT_EQ(checksFailure([&] { requireDecisionMatchesCount("matches", roubles(999.996), roubles(1000)); }), "none");
+    EXPECT_EQ(checksFailure([&] { requireDecisionMatchesCount("matches", roubles(999.99), roubles(1000)); }),
               "Решение по сверке не совпадает с фактическим остатком.");
-    EXPECT_EQ(checksFailure([] { requireDecisionMatchesCount("discrepancy", 1000, 1000); }),
+    EXPECT_EQ(checksFailure([&] { requireDecisionMatchesCount("discrepancy", roubles(1000), roubles(1000)); }),
               "Решение по сверке не совпадает с фактическим остатком.");
-    EXPECT_EQ(checksFailure([] { requireDecisionMatchesCount("discrepancy", 999.99, 1000); }), "none");
+    EXPECT_EQ(checksFailure([&] { requireDecisionMatchesCount("discrepancy", roubles(999.99), roubles(1000)); }),
+              "none");
 }
 
 TEST(CashMoneyFormat, Table) {
-    EXPECT_EQ(moneyNumberText(1500.0), "1500");
-    EXPECT_EQ(moneyNumberText(1500.5), "1500.50");
-    EXPECT_EQ(moneyJsonNumber(10.004).dump(), "10");
-    EXPECT_EQ(moneyJsonNumber(10.5).dump(), "10.5");
-    EXPECT_EQ(moneyJsonNumber(-2.345).dump(), "-2.35");
-    EXPECT_DOUBLE_EQ(roundToKopecks(0.125), 0.13);
+    EXPECT_EQ(moneyNumberText(Money::fromKopecks(150000)), "1500");
+    EXPECT_EQ(moneyNumberText(Money::fromKopecks(150050)), "1500.50");
+    EXPECT_EQ(moneyNumberText(Money::fromKopecks(-150050)), "-1500.50");
+    EXPECT_EQ(moneyNumberText(Money::bound()), "90071992547409.92");
+    // An amount is read to the kopeck once, halves away from zero.
+    EXPECT_EQ(moneyJsonNumber(Money::fromRoubles(10.004)).dump(), "10");
+    EXPECT_EQ(moneyJsonNumber(Money::fromKopecks(1050)).dump(), "10.5");
+    EXPECT_EQ(moneyJsonNumber(Money::fromRoubles(-2.345)).dump(), "-2.35");
+    EXPECT_EQ(moneyJsonNumber(Money::fromRoubles(0.125)).dump(), "0.13");
     EXPECT_EQ(parseLenientDecimal(Json("12,5")), 12.5);
     EXPECT_EQ(parseLenientDecimal(Json(" 7 ")), 7);
     EXPECT_EQ(parseLenientDecimal(Json("")), std::nullopt);
@@ -151,11 +158,31 @@ TEST(CashMoneyFormat, Table) {
 // The payload writers of Money write the bytes their double forms wrote for
 // the same amount: a payload keeps every byte as its money becomes Money.
 TEST(CashMoneyFormat, TheMoneyWritersWriteTheDoubleFormsBytes) {
-    const std::int64_t cases[] = {0, 1, -1, 5, 30, 99, 100, 1050, 15050, -15050, 25050, 123456789, 99'999'999'999};
-    for (const std::int64_t kopecks : cases) {
-        const Money amount = Money::fromKopecks(kopecks);
-        EXPECT_EQ(moneyJsonNumber(amount).dump(), moneyJsonNumber(amount.roubles()).dump()) << kopecks;
-        EXPECT_EQ(moneyJsonReal(amount).dump(), Json(amount.roubles()).dump()) << kopecks;
+    // The JSON numbers the cash rows have always carried: an integer for a
+    // whole amount in moneyJsonNumber, a real number in moneyJsonReal.
+    const struct {
+        std::int64_t kopecks;
+        const char* number;
+        const char* real;
+    } cases[] = {
+        {0, "0", "0.0"},
+        {1, "0.01", "0.01"},
+        {-1, "-0.01", "-0.01"},
+        {5, "0.05", "0.05"},
+        {30, "0.3", "0.3"},
+        {99, "0.99", "0.99"},
+        {100, "1", "1.0"},
+        {1050, "10.5", "10.5"},
+        {15050, "150.5", "150.5"},
+        {-15050, "-150.5", "-150.5"},
+        {25050, "250.5", "250.5"},
+        {123456789, "1234567.89", "1234567.89"},
+        {99999999999, "999999999.99", "999999999.99"},
+    };
+    for (const auto& c : cases) {
+        const Money amount = Money::fromKopecks(c.kopecks);
+        EXPECT_EQ(moneyJsonNumber(amount).dump(), c.number) << c.kopecks;
+        EXPECT_EQ(moneyJsonReal(amount).dump(), c.real) << c.kopecks;
     }
     EXPECT_EQ(moneyJsonNumber(Money::fromKopecks(150000)).dump(), "1500");
     EXPECT_EQ(moneyJsonNumber(Money::fromKopecks(-235)).dump(), "-2.35");

@@ -72,7 +72,7 @@ protected:
     CashOperationRecord advanceRow() {
         CashOperationRecord row;
         row.category = "Аванс";
-        row.amount = 5000;
+        row.amount = Money::fromKopecks(500000);
         row.local_expense_id = kAdvanceCash;
         row.entity_type = "payroll_advance";
         row.entity_id = kAdvance;

@@ -5,6 +5,7 @@
 #include "cash/shifts/history/cash_row_records.h"
 
 #include "cache/lists/cash_totals.h"
+#include "cache/records/values/row_value_rules.h"
 #include "core/json/lenient_values.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST(CashRowRecords, EmployeeNumberAndShiftStatus) {
     }
     const EmployeeShiftRecord noExpected = employeeShiftFromCashShiftRow(
         cashRecordRow("s", {{"opening_cash_amount", "1500,5"}, {"cash_expected", nullptr}}), {});
-    EXPECT_DOUBLE_EQ(noExpected.cash_expected, 1500.5);
+    EXPECT_DOUBLE_EQ(noExpected.cash_expected.roubles(), 1500.5);
     const EmployeeShiftRecord opened =
         employeeShiftFromCashShiftRow(cashRecordRow("s", {{"opened_at", "2025-03-31T22:30:00Z"}}), {});
     EXPECT_EQ(opened.date, "2025-04-01");
@@ -203,19 +204,21 @@ TEST(CashRowRecords, TotalsAddKopecks) {
     std::vector<CashIncomeRecord> incomes;
     for (int i = 0; i < 10; ++i) {
         CashIncomeRecord income;
-        income.amount = 0.1;
+        income.amount = Money::fromKopecks(10);
         income.payment_type = "Наличные";
         incomes.push_back(income);
     }
     CashOperationRecord expense;
-    expense.amount = 1.005;
+    expense.amount = Money::fromRoubles(1.005);
     expense.category = "Хоз";
     const CashTotals totals = computeCashTotals({expense}, incomes);
     EXPECT_EQ(totals.income_total.roubles(), 1.0);
     EXPECT_EQ(totals.cash_income_total.roubles(), 1.0);
     EXPECT_EQ(totals.expense_total.roubles(), 1.01);
-    EXPECT_EQ(cashAmountKopecks(-2.675), -268);
-    EXPECT_EQ(cashAmountKopecks(std::numeric_limits<double>::infinity()), 0);
+    // A row's amount is read to the kopeck on its decimal value; one that is
+    // not finite reads as 0.
+    EXPECT_EQ(lenientMoneyOf(Json(-2.675)), Money::fromKopecks(-268));
+    EXPECT_EQ(lenientMoneyOf(Json(std::numeric_limits<double>::infinity())), Money());
 }
 
 }  // namespace

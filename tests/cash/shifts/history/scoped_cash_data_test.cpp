@@ -117,7 +117,7 @@ TEST_F(ScopedCashDataTest, LocalDrawerExpectsOpeningPlusCashInMinusCashOut) {
     ASSERT_TRUE(bundle.current_shift.has_value());
     EXPECT_EQ(bundle.current_shift->local_shift_id, "shift-a");
     // The card income leaves the drawer alone; the encashment lowers it.
-    EXPECT_DOUBLE_EQ(bundle.current_shift->cash_expected, 1000 + 500 - 120 - 200);
+    EXPECT_DOUBLE_EQ(bundle.current_shift->cash_expected.roubles(), 1000 + 500 - 120 - 200);
     EXPECT_DOUBLE_EQ(bundle.current_shift_cash_income.roubles(), 500);
     EXPECT_DOUBLE_EQ(bundle.current_shift_cash_expense.roubles(), 320);
     EXPECT_DOUBLE_EQ(bundle.current_shift_encashment.roubles(), 200);
@@ -219,7 +219,7 @@ TEST_F(ScopedCashDataTest, SumsAreKopeckExact) {
     EXPECT_EQ(bundle.balance.roubles(), 0.0);
     EXPECT_EQ(bundle.current_shift_cash_income.roubles(), 0.3);
     ASSERT_TRUE(bundle.current_shift.has_value());
-    EXPECT_EQ(bundle.current_shift->cash_expected, 0.7);
+    EXPECT_EQ(bundle.current_shift->cash_expected.roubles(), 0.7);
 }
 
 TEST_F(ScopedCashDataTest, WithoutDatesOnlyOpenAndReferencedShiftsAreListed) {
@@ -249,7 +249,7 @@ TEST_F(ScopedCashDataTest, ADatedLoadStillListsTheShiftOpenedBeforeIt) {
     const CashListBundle bundle = load(options);
     ASSERT_TRUE(bundle.current_shift.has_value());
     EXPECT_EQ(bundle.current_shift->local_shift_id, "shift-long");
-    EXPECT_DOUBLE_EQ(bundle.current_shift->cash_expected, 180);
+    EXPECT_DOUBLE_EQ(bundle.current_shift->cash_expected.roubles(), 180);
     EXPECT_EQ(bundle.incomes.size(), 1U);
     // The sums cover every row of the shift, not only the period's.
     EXPECT_DOUBLE_EQ(bundle.current_shift_cash_income.roubles(), 80);
@@ -309,7 +309,7 @@ TEST_F(ScopedCashDataTest, WithoutTheDrawerNothingIsReadOrRecomputed) {
     EXPECT_EQ(bundle.drawer.point_id, "");
     EXPECT_FALSE(bundle.drawer.initialized);
     ASSERT_TRUE(bundle.current_shift.has_value());
-    EXPECT_DOUBLE_EQ(bundle.current_shift->cash_expected, 77);
+    EXPECT_DOUBLE_EQ(bundle.current_shift->cash_expected.roubles(), 77);
     EXPECT_DOUBLE_EQ(bundle.current_shift_cash_income.roubles(), 0);
 }
 
@@ -346,8 +346,8 @@ TEST_F(ScopedCashDataTest, ADatedLocalDrawerCountsTheRowsOutsideThePeriodAsTheUn
         EXPECT_DOUBLE_EQ(month.drawer.current_amount.roubles(), whole.drawer.current_amount.roubles()) << c.name;
         ASSERT_TRUE(month.current_shift.has_value()) << c.name;
         ASSERT_TRUE(whole.current_shift.has_value()) << c.name;
-        EXPECT_DOUBLE_EQ(month.current_shift->cash_expected, 200 + 300 + 500 - 100 - 40) << c.name;
-        EXPECT_DOUBLE_EQ(month.current_shift->cash_expected, whole.current_shift->cash_expected) << c.name;
+        EXPECT_DOUBLE_EQ(month.current_shift->cash_expected.roubles(), 200 + 300 + 500 - 100 - 40) << c.name;
+        EXPECT_EQ(month.current_shift->cash_expected, whole.current_shift->cash_expected) << c.name;
         EXPECT_DOUBLE_EQ(month.current_shift_cash_income.roubles(), 800) << c.name;
         EXPECT_DOUBLE_EQ(month.current_shift_cash_expense.roubles(), whole.current_shift_cash_expense.roubles())
             << c.name;

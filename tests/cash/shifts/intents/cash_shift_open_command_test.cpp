@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "golden/golden_payloads.h"
 #include "intents/cash_intents_fixture.h"
 
 namespace nurv {
@@ -28,7 +29,7 @@ protected:
         in.drawer = serverDrawer(1500);
         in.employee.id = 41;
         in.employee.name = "Анна Петрова";
-        in.employee.salary_per_shift = 2500;
+        in.employee.salary_per_shift = Money::fromKopecks(250000);
         in.employee.local_ref = kOpenEmployeeId;
         in.at = *Instant::parseIso8601("2026-01-01T08:00:00Z");
         in.operationId = intentOperationId(1);
@@ -128,6 +129,35 @@ TEST_F(CashShiftOpenCommandTest, RefusalsLeaveNothingStaged) {
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM next_outbox_events"), 0);
     EXPECT_TRUE(shiftRow().is_null());
+}
+
+// The open shift's row carries the employee's pay per shift as the JSON number
+// it always was, byte for byte against the file recorded before the pay became
+// Money; recorded again once it did: the inexact sum 0.1 + 0.2 is 0.3 there
+// (a Money holds whole kopecks), where it gave 0.30000000000000004.
+TEST_F(CashShiftOpenCommandTest, TheOpenShiftRowsSalaryIsTheRecordedOneByteForByte) {
+    const double amounts[] = {1500, 250.5, 0.01, 1234567.89, 0.1 + 0.2, 0};
+    int n = 0;
+    for (const double amount : amounts) {
+        ++n;
+        OpenedShiftProjection shift;
+        shift.shiftId = "b3b3b3b3-0000-4000-8000-00000000010" + std::to_string(n);
+        shift.pointId = "p-" + std::to_string(n);
+        shift.operationId = intentOperationId(n);
+        shift.openedByUserId = "current_user";
+        shift.openedAt = *Instant::parseIso8601("2026-01-01T08:00:00Z");
+        shift.openingAmount = Money::fromKopecks(150000);
+        shift.employee = input().employee;
+        shift.employee.salary_per_shift = Money::fromRoubles(amount);
+        shift.employeeServerId = kOpenEmployeeId;
+        shift.actorName = "Анна";
+        shift.drawer = serverDrawer(1500);
+        shift.drawer.point_id = shift.pointId;
+        projectOpenedShift(cache(), db(), shift, "2026-01-01T08:00:00.000Z");
+    }
+    testing::RandomIds ids;
+    testing::expectGoldenPayloads(testing::storedCashPayloads(db(), ids, "'cash_shifts'"),
+                                  "cash/shifts/golden/cash_shift_open_salary.golden");
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ nurv::Json cashScreenAnswer(const nurv::Json& input, const nurv::Clock& clock) {
         nurv::CashIncomeRecord income;
         income.id = nextId++;
         income.date = "2026-01-01";
-        income.amount = row.at("amount").get<double>();
+        income.amount = nurv::Money::fromRoubles(row.at("amount").get<double>());
         income.payment_type = row.at("payment").get<std::string>();
         income.category = row.at("category").get<std::string>();
         income.actor_name = row.at("actor").get<std::string>();
@@ -43,7 +43,7 @@ nurv::Json cashScreenAnswer(const nurv::Json& input, const nurv::Clock& clock) {
         nurv::CashOperationRecord expense;
         expense.id = nextId++;
         expense.date = "2026-01-01";
-        expense.amount = row.at("amount").get<double>();
+        expense.amount = nurv::Money::fromRoubles(row.at("amount").get<double>());
         expense.payment_type = row.at("payment").get<std::string>();
         expense.category = row.at("category").get<std::string>();
         expense.actor_name = row.at("actor").get<std::string>();

@@ -15,7 +15,7 @@ nurv::Json cashOracleAnswer(const nurv::Json& input) {
     std::vector<nurv::CashIncomeRecord> incomes;
     for (const nurv::Json& row : input.at("incomes")) {
         nurv::CashIncomeRecord income;
-        income.amount = row.at("amount").get<double>();
+        income.amount = nurv::Money::fromRoubles(row.at("amount").get<double>());
         income.payment_type = row.at("payment").get<std::string>();
         income.category = row.at("category").get<std::string>();
         if (!row.at("entity_type").is_null()) income.entity_type = row.at("entity_type").get<std::string>();
@@ -24,7 +24,7 @@ nurv::Json cashOracleAnswer(const nurv::Json& input) {
     std::vector<nurv::CashOperationRecord> expenses;
     for (const nurv::Json& row : input.at("expenses")) {
         nurv::CashOperationRecord expense;
-        expense.amount = row.at("amount").get<double>();
+        expense.amount = nurv::Money::fromRoubles(row.at("amount").get<double>());
         expense.payment_type = row.at("payment").get<std::string>();
         expense.category = row.at("category").get<std::string>();
         expenses.push_back(expense);

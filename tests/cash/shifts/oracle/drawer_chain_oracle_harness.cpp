@@ -30,13 +30,13 @@ std::string failureOf(const std::exception_ptr& failure) {
 
 Json closeOf(double counted, double expected) {
     try {
-        const double count = nurv::requireNonNegativeCount(counted);
+        const nurv::Money count = nurv::requireNonNegativeCount(nurv::Money::fromRoubles(counted));
         std::string decision = "matches";
         try {
-            nurv::requireDecisionMatchesCount(decision, count, expected);
+            nurv::requireDecisionMatchesCount(decision, count, nurv::Money::fromRoubles(expected));
         } catch (const std::exception&) {
             decision = "discrepancy";
-            nurv::requireDecisionMatchesCount(decision, count, expected);
+            nurv::requireDecisionMatchesCount(decision, count, nurv::Money::fromRoubles(expected));
         }
         return {{"decision", decision}};
     } catch (const std::exception& error) {

@@ -46,7 +46,7 @@ TEST(CashLocalRows, ExpenseCacheRowColumnsInTableOrder) {
     expense.id = -1767225600000;
     expense.date = "2026-01-01";
     expense.category = "Инкассация";
-    expense.amount = 500;
+    expense.amount = Money::fromKopecks(50000);
     expense.local_expense_id = "vantle_expense_1767225600000_0a0b0c0d";
     expense.local_state = "pending_create";
     const Json row = expenseCacheRow(expense, "2026-01-01T00:00:00.000Z");

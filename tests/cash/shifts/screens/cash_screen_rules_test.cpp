@@ -29,15 +29,15 @@ using testing::FakeClock;
 // prepared and memoised filtering must agree with.
 bool cashIncomeMatchesFilters(const CashIncomeRecord& row, const CashScreenFilters& filters,
                               const CashDateBounds& bounds, const Clock& clock) {
-    return cashRowMatchesFilters(filters, bounds, clock, row.date, row.category, Money::fromRoubles(row.amount),
-                                 row.payment_type, row.point_name, row.actor_name, row.comment, row.local_state);
+    return cashRowMatchesFilters(filters, bounds, clock, row.date, row.category, row.amount, row.payment_type,
+                                 row.point_name, row.actor_name, row.comment, row.local_state);
 }
 
 bool cashExpenseMatchesFilters(const CashOperationRecord& row, const CashEmployeeNames& employees,
                                const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock) {
-    return cashRowMatchesFilters(filters, bounds, clock, row.date, row.category, Money::fromRoubles(row.amount),
-                                 row.payment_type, row.point_name, cashExpenseEmployeeLabel(row, employees),
-                                 row.comment, row.local_state);
+    return cashRowMatchesFilters(filters, bounds, clock, row.date, row.category, row.amount, row.payment_type,
+                                 row.point_name, cashExpenseEmployeeLabel(row, employees), row.comment,
+                                 row.local_state);
 }
 
 bool cashShiftMatchesFilters(const EmployeeShiftRecord& row, const CashScreenFilters& filters,
@@ -53,7 +53,7 @@ CashIncomeRecord income(std::int64_t id, double amount, std::string date = "2026
                         std::string payment = "Наличные", std::string actor = "Вера Соколова") {
     CashIncomeRecord row;
     row.id = id;
-    row.amount = amount;
+    row.amount = Money::fromRoubles(amount);
     row.date = std::move(date);
     row.payment_type = std::move(payment);
     row.actor_name = std::move(actor);
@@ -66,7 +66,7 @@ CashOperationRecord expense(std::int64_t id, double amount, std::string category
                             std::string date = "2026-01-01") {
     CashOperationRecord row;
     row.id = id;
-    row.amount = amount;
+    row.amount = Money::fromRoubles(amount);
     row.category = std::move(category);
     row.date = std::move(date);
     row.point_name = "Набережная";
@@ -430,7 +430,7 @@ TEST(CashScreenPrepared, OnePreparationAnswersEveryFilterLikeTheRowTests) {
         for (const CashIncomeRecord& row : data.incomes) {
             if (!cashIncomeMatchesFilters(row, applied, bounds, clock)) continue;
             incomes.push_back(row.id);
-            if (!isDepositOperation(row)) incomeKopecks += cashAmountKopecks(row.amount);
+            if (!isDepositOperation(row)) incomeKopecks += row.amount.kopecks();
         }
         std::vector<std::int64_t> expenses;
         std::vector<std::int64_t> encashments;
@@ -808,7 +808,7 @@ TEST(CashJournal, TableHeightsAndShiftCells) {
     EXPECT_EQ(cashOperationsTableHeight(8), cashOperationsTableHeight(9));  // nine rows scroll in eight rows
     EmployeeShiftRecord shift;
     shift.status = " Active ";
-    shift.cash_expected = 1500;
+    shift.cash_expected = Money::fromKopecks(150000);
     EXPECT_EQ(cashShiftCells(shift).title, "Сотрудник #-");
     EXPECT_EQ(cashShiftCells(shift).status, "активна");
     shift.employee_id = 4;

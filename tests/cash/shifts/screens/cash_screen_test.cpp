@@ -38,7 +38,7 @@ std::shared_ptr<const CashListBundle> bundleOf(int rows, double firstAmount) {
         in.date = "2025-12-" + twoDigits(1 + i % 28);
         in.occurred_at = in.date + "T10:" + twoDigits(10 + i % 50) + ":00Z";
         in.category = "Прокат";
-        in.amount = i == 0 ? firstAmount : 100 + i;
+        in.amount = Money::fromRoubles(i == 0 ? firstAmount : 100 + i);
         in.payment_type = "Наличные";
         in.point_name = "Набережная";
         in.actor_name = "Вера Соколова";
@@ -49,7 +49,7 @@ std::shared_ptr<const CashListBundle> bundleOf(int rows, double firstAmount) {
         out.id = 100 + i;
         out.date = in.date;
         out.category = "Хоз";
-        out.amount = 50 + i;
+        out.amount = Money::fromKopecks((50 + i) * 100);
         out.point_name = "Набережная";
         out.actor_name = "Олег Петров";
         out.local_expense_id = "ex-" + std::to_string(i + 1);
@@ -185,7 +185,7 @@ TEST_F(CashScreenWidget, TheTablesAndTilesFollowTheWidth) {
 // money text.
 TEST_F(CashScreenWidget, TheTotalsTilesShowKopecksAsTheJournalDoes) {
     auto small = std::make_shared<CashListBundle>(*bundleOf(1, 700.5));
-    small->expenses.front().amount = 99.5;
+    small->expenses.front().amount = Money::fromKopecks(9950);
     screen->setProps(propsOf(small));
     QCoreApplication::processEvents();
     const auto tile = [this](const char* name) {
@@ -257,7 +257,7 @@ TEST_F(CashScreenWidget, AnEncashmentIsARowOfItsOwnTable) {
     taken.id = 900;
     taken.date = "2025-12-02";
     taken.category = "Инкассация";
-    taken.amount = 1500.5;
+    taken.amount = Money::fromKopecks(150050);
     taken.payment_type = "Наличные";
     taken.local_expense_id = "enc-1";
     withEncashment->expenses.push_back(taken);

@@ -1518,7 +1518,7 @@ TEST_F(CashSectionWindowTest, EachEditedExpenseFieldIsReadBackByTheCashJournal) 
     };
     const std::vector<Case> cases{
         {"amount", [](ExpenseFormValues& v) { v.amountText = "320,5"; },
-         [](const CashOperationRecord& r) { return std::to_string(moneyToKopecks(r.amount)); }, "32050"},
+         [](const CashOperationRecord& r) { return std::to_string(r.amount.kopecks()); }, "32050"},
         {"comment", [](ExpenseFormValues& v) { v.comment = "Лампы в мастерскую"; },
          [](const CashOperationRecord& r) { return r.comment; }, "Лампы в мастерскую"},
         {"category", [](ExpenseFormValues& v) { v.category = "Транспорт"; },

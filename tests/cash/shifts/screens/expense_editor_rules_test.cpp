@@ -66,7 +66,7 @@ TEST(ExpenseEditorRulesTest, TitlesAndStartingValues) {
     // A row: its amount (whole without decimals), date, point and payment;
     // a row without a point is a general one, an unknown point none.
     CashOperationRecord row;
-    row.amount = 1500.5;
+    row.amount = Money::fromKopecks(150050);
     row.date = "2025-12-30";
     row.point_name = "Центр";
     row.category = " ";
@@ -81,7 +81,7 @@ TEST(ExpenseEditorRulesTest, TitlesAndStartingValues) {
     EXPECT_EQ(edited.category, "Расходы");
     EXPECT_EQ(edited.paymentType, "Наличные");
     EXPECT_EQ(edited.employeeId, 99);
-    row.amount = 300;
+    row.amount = Money::fromKopecks(30000);
     row.point_name = "";
     row.date = "вчера";
     const ExpenseFormValues general =
@@ -259,13 +259,13 @@ TEST(ExpenseEditorRulesTest, TextsOfTheEditor) {
     EXPECT_EQ(localizeCashCategoryLabel(" Rentals "), "Rentals");
     CashOperationRecord row;
     row.category = "";
-    row.amount = 1234.5;
+    row.amount = Money::fromKopecks(123450);
     row.date = "2026-01-01";
     // The day as the journal writes it, never the stored ISO text.
     EXPECT_EQ(expenseDeletionMessage(row), "Расход · 1\u00a0234,50\u00a0₽ · 01.01.2026");
     CashIncomeRecord income;
     income.category = "Прочее";
-    income.amount = 300;
+    income.amount = Money::fromKopecks(30000);
     income.date = "2027-01-03";
     EXPECT_EQ(incomeDeletionMessage(income), "Прочее · 300\u00a0₽ · 03.01.2027");
     row.category = "Инкассация";

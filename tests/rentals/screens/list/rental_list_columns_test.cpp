@@ -62,7 +62,7 @@ std::vector<RentalShape> rentalShapes() {
     CashOperationRecord surcharge;
     surcharge.id = 30;
     surcharge.category = "Доплата за прокат";
-    surcharge.amount = 500;
+    surcharge.amount = Money::fromKopecks(50000);
     surcharge.entity_type = "rental";
     surcharge.entity_id = "r-3";
     shapes.push_back({"an unpaid rental with a surcharge",

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         nurv::EmployeeRecord e;
         e.id = row.at("id");
         e.name = row.at("name");
-        e.salary_per_shift = row.value("salary_per_shift", 0.0);
+        e.salary_per_shift = nurv::Money::fromRoubles(row.value("salary_per_shift", 0.0));
         e.repair_percent = row.value("repair_percent", 0.0);
         e.parts_percent = row.value("parts_percent", 0.0);
         e.point_name = row.value("point_name", "");
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         i.date = row.at("date");
         i.category = row.at("category");
         i.comment = row.value("comment", "");
-        i.amount = row.at("amount");
+        i.amount = nurv::Money::fromRoubles(row.at("amount").get<double>());
         i.employee_id = optionalId(row, "employee_id");
         i.actor_name = row.value("actor_name", "");
         i.local_income_id = optionalText(row, "local_income_id");
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         x.date = row.at("date");
         x.category = row.at("category");
         x.comment = row.value("comment", "");
-        x.amount = row.at("amount");
+        x.amount = nurv::Money::fromRoubles(row.at("amount").get<double>());
         x.point_name = row.value("point_name", "");
         x.employee_id = optionalId(row, "employee_id");
         x.actor_name = row.value("actor_name", "");

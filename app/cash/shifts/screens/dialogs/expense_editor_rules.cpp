@@ -56,7 +56,7 @@ ExpenseFormValues initExpenseForm(const std::optional<CashOperationRecord>& row,
                                   const std::optional<RentalPoint>& defaultPoint, QDate today) {
     ExpenseFormValues values = previous;
     if (row) {
-        values.amountText = formatFieldAmount(Money::fromRoubles(row->amount));
+        values.amountText = formatFieldAmount(row->amount);
         values.comment = row->comment;
         values.date = dateOfRow(row->date, today);
         values.employeeId = row->employee_id;
@@ -178,11 +178,11 @@ std::string cashRowDeletionMessage(const std::string& label, const std::optional
 }
 
 std::string expenseDeletionMessage(const CashOperationRecord& row) {
-    return cashRowDeletionMessage(cashRowLabel(row.category, "Расход"), exactMoneyOf(row.amount), row.date);
+    return cashRowDeletionMessage(cashRowLabel(row.category, "Расход"), row.amount, row.date);
 }
 
 std::string incomeDeletionMessage(const CashIncomeRecord& row) {
-    return cashRowDeletionMessage(cashRowLabel(row.category, "Доход"), exactMoneyOf(row.amount), row.date);
+    return cashRowDeletionMessage(cashRowLabel(row.category, "Доход"), row.amount, row.date);
 }
 
 bool isAdvanceCashOperation(const CashOperationRecord& row) {
