@@ -284,7 +284,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     // A free slot of the rentals board starts the bookings section's new booking.
     auto bookingSlots = std::make_shared<BookingSlotRoads>();
     registerRentalSectionScreens(inputs.sectionScreens,
-                                 shellRentalChangeFlows(repairPaymentCompositionFromRoubles, shellRentalRegisterHooks),
+                                 shellRentalChangeFlows(repairPaymentComposition, shellRentalRegisterHooks),
                                  bookingSlots);
     registerCashSectionScreens(inputs.sectionScreens);
     registerControlCentreScreen(inputs.sectionScreens);

@@ -76,9 +76,9 @@ SeasonMonth& seasonMonth() {
             r.id = i + 1;
             r.employee_id = 1 + i % kEmployees;
             r.client_name = "Клиент " + std::to_string(i);
-            r.price = 1000 + i % 7 * 250;
+            r.price = nurv::Money::fromKopecks((1000 + i % 7 * 250) * 100);
             r.amount_split_explicit = true;
-            r.parts_amount = i % 5 * 300;
+            r.parts_amount = nurv::Money::fromKopecks(i % 5 * 300 * 100);
             r.payment_status = i % 9 == 0 ? "unpaid" : "paid";
             r.status = "done";
             r.closed_at = octoberDay(i) + "T17:00:00";
@@ -169,8 +169,8 @@ SeasonMonth& seasonMonth() {
         sqlite3_prepare_v2(m.db, "INSERT INTO repairs VALUES(?,?,?,?,?,?)", -1, &insert, nullptr);
         for (const nurv::RepairRecord& r : *repairs) {
             sqlite3_bind_int64(insert, 1, *r.employee_id);
-            sqlite3_bind_double(insert, 2, r.price);
-            sqlite3_bind_double(insert, 3, r.parts_amount);
+            sqlite3_bind_double(insert, 2, r.price.roubles());
+            sqlite3_bind_double(insert, 3, r.parts_amount.roubles());
             sqlite3_bind_text(insert, 4, r.payment_status.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 5, r.status.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 6, r.closed_at->c_str(), -1, SQLITE_TRANSIENT);

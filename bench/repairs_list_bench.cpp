@@ -59,7 +59,7 @@ struct Fixture {
             r.description = i % 5 == 0 ? "Скрипит каретка" : "";
             r.services_ids = std::to_string(1 + i % kServices) + "," + std::to_string(1 + (i * 3) % kServices);
             r.parts_ids = std::to_string(1 + i % kParts) + "," + std::to_string(1 + i % kParts);
-            r.price = 500 + (i % 20) * 100;
+            r.price = nurv::Money::fromKopecks((500 + (i % 20) * 100) * 100);
             const int day = 1 + i % 28;
             r.created_at = "2026-05-" + twoDigits(day) + "T" + twoDigits(8 + i % 10) + ":00:00";
             if (i % 3 != 0) {
@@ -144,7 +144,7 @@ void fillPlainRepairs(QStandardItemModel& model, const nurv::RepairCataloguePric
               << new QStandardItem(
                      QString::fromStdString(nurv::formatRublesWhole(nurv::repairServicesAmount(r, prices))))
               << new QStandardItem(QString::fromStdString(nurv::formatRublesWhole(nurv::repairPartsAmount(r, prices))))
-              << new QStandardItem(QString::fromStdString(nurv::formatRublesWhole(nurv::Money::fromRoubles(r.price))))
+              << new QStandardItem(QString::fromStdString(nurv::formatRublesWhole(r.price)))
               << new QStandardItem(QString::fromStdString(nurv::repairPaymentLabel(r)))
               << new QStandardItem(QString::fromStdString(nurv::normalizeRepairStatus(r)));
         model.appendRow(items);

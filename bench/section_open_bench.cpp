@@ -741,7 +741,7 @@ QStringList deskRowLines(const nurv::WorkDeskModel& desk) {
     for (const nurv::RepairRecord& repair : desk.openRepairs)
         add("repair  " + repair.client_name + "  " + repair.status);
     for (const nurv::RepairRecord& repair : desk.awaitingPayment)
-        add("unpaid  " + repair.client_name + "  " + std::to_string(repair.price - repair.paid_amount));
+        add("unpaid  " + repair.client_name + "  " + std::to_string((repair.price - repair.paid_amount).roubles()));
     for (const nurv::DashboardTask& task : desk.shiftTasks) add("task  " + task.title);
     for (const nurv::EmployeeShiftRecord& shift : desk.openShifts) add("shift  " + shift.employee_name);
     for (const nurv::PartStockRecord& part : desk.lowStock) add("stock  " + part.name);
@@ -1103,7 +1103,7 @@ QStringList plainDeskLines(SeasonShell& season) {
             repair.price > repair.paid_amount) {
             ++unpaid;
             lines << QString::fromStdString("unpaid  " + repair.client_name + "  " +
-                                            std::to_string(repair.price - repair.paid_amount));
+                                            std::to_string((repair.price - repair.paid_amount).roubles()));
         }
     }
     std::stable_sort(open.begin(), open.end(), [](const nurv::RepairRecord* a, const nurv::RepairRecord* b) {

@@ -82,9 +82,9 @@ void projectCachedRow(const CachedEntityRecord& record, const RentalPointsByExte
     const CachedPartsMap parts{{record.entity_id, part}};
     const CachedServicesMap services{{service.name, service}};
     const InventoryCategoryLabelOf label = [](const InventoryItemRecord& item) { return item.name; };
-    const std::vector<double> prices = allocateRentalItemPrices(record, {record, record});
-    projectRentalRecord(record, &record, 2, points, clients, prices.empty() ? 0.0 : prices.front(), bikes, label);
-    projectRentalRecord(record, nullptr, 0, points, clients, 0.0, bikes, label);
+    const std::vector<Money> prices = allocateRentalItemPrices(record, {record, record});
+    projectRentalRecord(record, &record, 2, points, clients, prices.empty() ? Money() : prices.front(), bikes, label);
+    projectRentalRecord(record, nullptr, 0, points, clients, Money(), bikes, label);
     const std::span<const CachedEntityRecord> one(&record, 1);
     projectRepairRecord(record, one, one, points, clients, employees, parts, services, services);
 

@@ -141,7 +141,7 @@ TEST(CsvExportRows, InventoryPricesAreRealNumbers) {
     bike.category = "bike";
     bike.point_name = "Центр";
     bike.status = "free";
-    bike.price = 1500;
+    bike.price = Money::fromKopecks(150000);
     const Json rows = inventoryCsvRows({bike});
     EXPECT_EQ(csvCellText(rows[1][5]), "1500.0");
     EXPECT_EQ(rows[0].size(), 7u);

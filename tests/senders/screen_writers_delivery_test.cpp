@@ -324,7 +324,8 @@ protected:
     void prepayRepair(testing::RunRandom& random) {
         std::vector<RepairRecord> open;
         for (const RepairRecord& repair : listCachedRepairs(EntityCacheListReader(*cache), point)) {
-            if (repair.status != "issued" && repair.status != "cancelled" && repair.price - repair.paid_amount >= 100) {
+            if (repair.status != "issued" && repair.status != "cancelled" &&
+                repair.price - repair.paid_amount >= Money::fromKopecks(10000)) {
                 open.push_back(repair);
             }
         }

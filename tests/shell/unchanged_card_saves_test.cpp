@@ -161,7 +161,7 @@ public:
         item.id = 17;
         item.name = "Stels Navigator";
         item.category = "adult";
-        item.price = 12500.5;
+        item.price = Money::fromKopecks(1250050);
         item.size = "L";
         item.description = "Рама 19";
         item.point_id = 1;

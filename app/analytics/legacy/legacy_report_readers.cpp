@@ -84,7 +84,9 @@ CashOperationRecord readPeriodExpenseRow(const Json& row) {
     return expense;
 }
 
-bool hasExplicitParts(const RepairRecord& repair) { return repair.amount_split_explicit && repair.parts_amount > 0; }
+bool hasExplicitParts(const RepairRecord& repair) {
+    return repair.amount_split_explicit && repair.parts_amount.isPositive();
+}
 
 }  // namespace
 
@@ -420,15 +422,16 @@ LegacyRepairRevenueSplit CatalogEngineStore::splitLegacyRepairRevenue(const std:
         std::int64_t explicitLabour = 0;
         std::int64_t implicitLabour = 0;
         for (const RepairRecord& repair : repairs) {
-            const std::int64_t price = moneyToKopecks(repair.price);
+            const std::int64_t price = repair.price.kopecks();
             total = addKopecks(total, price);
             const std::int64_t idsCost = repairPartsCostKopecks(repair.parts_ids, prices);
-            parts = addKopecks(parts, hasExplicitParts(repair) ? moneyToKopecks(repair.parts_amount) : idsCost);
+            parts = addKopecks(parts, hasExplicitParts(repair) ? repair.parts_amount.kopecks() : idsCost);
             if (repair.amount_split_explicit) {
-                const std::int64_t deduction = repair.parts_amount > 0 ? moneyToKopecks(repair.parts_amount) : idsCost;
-                explicitLabour =
-                    addKopecks(explicitLabour, repair.labor_amount > 0 ? moneyToKopecks(repair.labor_amount)
-                                                                       : std::max<std::int64_t>(0, price - deduction));
+                const std::int64_t deduction =
+                    repair.parts_amount.isPositive() ? repair.parts_amount.kopecks() : idsCost;
+                explicitLabour = addKopecks(explicitLabour, repair.labor_amount.isPositive()
+                                                                ? repair.labor_amount.kopecks()
+                                                                : std::max<std::int64_t>(0, price - deduction));
             } else {
                 implicitLabour = addKopecks(implicitLabour, std::max<std::int64_t>(0, price - idsCost));
             }
@@ -437,17 +440,17 @@ LegacyRepairRevenueSplit CatalogEngineStore::splitLegacyRepairRevenue(const std:
             explicitLabour > 0 ? addKopecks(explicitLabour, implicitLabour) : std::max<std::int64_t>(0, total - parts);
         return {kopecksToMoney(service), kopecksToMoney(parts)};
     }
-    MoneySum service;
-    MoneySum parts;
+    Money service;
+    Money parts;
     bool anyExplicit = false;
     for (const RepairRecord& repair : repairs) {
         if (!repair.amount_split_explicit) continue;
         anyExplicit = true;
-        service += repair.labor_amount > 0 ? repair.labor_amount
-                                           : std::max(0.0, subtractMoney(repair.price, repair.parts_amount));
+        service += repair.labor_amount.isPositive() ? repair.labor_amount
+                                                    : std::max(Money(), repair.price - repair.parts_amount);
         parts += repair.parts_amount;
     }
-    const LegacyRepairRevenueSplit split{service.money(), parts.money()};
+    const LegacyRepairRevenueSplit split{service.roubles(), parts.roubles()};
     return anyExplicit ? split : LegacyRepairRevenueSplit{};
 }
 

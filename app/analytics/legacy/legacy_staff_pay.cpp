@@ -164,16 +164,16 @@ double legacyRepairShares(const CatalogEngineStore& store, const std::vector<Rep
         });
         if (employee == employees.end()) continue;
         const Money idsCost = hasPartsIds ? legacyPartsCostFromIds(repair.parts_ids, prices) : Money();
-        const double parts =
-            repair.amount_split_explicit && repair.parts_amount > 0 ? repair.parts_amount : idsCost.roubles();
-        const double labour = repair.amount_split_explicit && repair.labor_amount > 0
-                                  ? repair.labor_amount
-                                  : std::max(0.0, subtractMoney(repair.price, parts));
+        const Money parts =
+            repair.amount_split_explicit && repair.parts_amount.isPositive() ? repair.parts_amount : idsCost;
+        const Money labour = repair.amount_split_explicit && repair.labor_amount.isPositive()
+                                 ? repair.labor_amount
+                                 : std::max(Money(), repair.price - parts);
         const double repairPercent = percentOr(hasRepairPercent ? employee->value("repair_percent", Json()) : Json(),
                                                kLegacyDefaultRepairPercent);
         const double partsPercent =
             percentOr(hasPartsPercent ? employee->value("parts_percent", Json()) : Json(), kLegacyDefaultPartsPercent);
-        total.add(labour, repairPercent).add(parts, partsPercent);
+        total.add(labour.roubles(), repairPercent).add(parts.roubles(), partsPercent);
     }
     return total.money();
 }

@@ -422,9 +422,9 @@ RepairAnalyticsView buildRepairAnalyticsView(const AnalyticsSourceRow& repair,
     r.service_names = serviceNames;
     r.bike_name = ruleText(p, "bike_description");
     r.description = description;
-    r.price = static_cast<double>(view.totalMinor) / 100.0;
-    r.labor_amount = static_cast<double>(view.labourMinor) / 100.0;
-    r.parts_amount = static_cast<double>(view.partsMinor) / 100.0;
+    r.price = Money::fromKopecks(view.totalMinor);
+    r.labor_amount = Money::fromKopecks(view.labourMinor);
+    r.parts_amount = Money::fromKopecks(view.partsMinor);
     r.amount_split_explicit = hasLines || note.has_marker;
     r.payment_type = ruleText(p, "payment_method");
     r.payment_status = ruleField(p, "payment_status").is_null() ? std::string("unpaid") : ruleText(p, "payment_status");
@@ -436,7 +436,7 @@ RepairAnalyticsView buildRepairAnalyticsView(const AnalyticsSourceRow& repair,
     r.parts_ids = joinTexts(partIds, ",");
     r.local_repair_id = repair.entityId;
     r.local_state.clear();
-    r.paid_amount = toDoubleLenient(ruleField(p, "paid_amount"));
+    r.paid_amount = Money::fromRoubles(toDoubleLenient(ruleField(p, "paid_amount")));
     r.revision = repair.revision;
     r.reopen_count = 0;
 

@@ -93,7 +93,7 @@ std::vector<CashOperationRecord> moneyGivenBackWithinRepairPrices(const std::vec
                                                                   const std::vector<CashIncomeRecord>& incomes,
                                                                   const std::vector<CashOperationRecord>& expenses) {
     std::map<std::string, std::string> repairOf;
-    std::map<std::string, MoneySum> sums;
+    std::map<std::string, Money> sums;
     for (const RepairRecord& repair : paidRepairs) {
         const std::string id = repair.id > 0 ? std::to_string(repair.id) : std::string();
         const std::string local = trimText(repair.local_repair_id.value_or(""));
@@ -177,7 +177,7 @@ Money paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::str
         const std::vector<const CashIncomeRecord*>& local = rowsOf(trimText(repair.local_repair_id.value_or("")));
         const std::vector<const CashIncomeRecord*>& rows =
             !local.empty() ? local : rowsOf(repair.id > 0 ? std::to_string(repair.id) : std::string());
-        sum += paidKopecksOfType(moneyToKopecks(repair.price), repair.payment_type, rows, type);
+        sum += paidKopecksOfType(repair.price.kopecks(), repair.payment_type, rows, type);
     }
     return Money::fromKopecks(sum);
 }
@@ -202,7 +202,7 @@ std::vector<EarnedRental> earnedRentals(const std::vector<RentalRecord>& paidRen
                                         const std::map<std::string, std::int64_t>& prepaid) {
     struct Group {
         std::string key;
-        MoneySum total;
+        Money total;
         std::int64_t refundedKopecks = 0;
         std::string paymentType;
     };
@@ -213,7 +213,7 @@ std::vector<EarnedRental> earnedRentals(const std::vector<RentalRecord>& paidRen
         auto [it, added] = groupIndex.emplace(key, groups.size());
         // What was given back is the rental's figure each of its records
         // carries: taken once.
-        if (added) groups.push_back({key, MoneySum(), moneyToKopecks(rental.refunded_amount), {}});
+        if (added) groups.push_back({key, Money(), rental.refunded_amount.kopecks(), {}});
         Group& group = groups[it->second];
         group.total += rental.price;
         if (!trimText(rental.payment_type).empty()) group.paymentType = rental.payment_type;
@@ -298,9 +298,9 @@ DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, con
     std::map<std::string, Money> forfeitedByType;
     std::map<std::string, bool> seenGroups;
     for (const RentalRecord& rental : rentals) {
-        if (!(rental.deposit_amount > 0)) continue;
+        if (!rental.deposit_amount.isPositive()) continue;
         if (!seenGroups.emplace(reportRentalGroupKey(rental), true).second) continue;
-        const Money amount = Money::fromRoubles(rental.deposit_amount);
+        const Money amount = rental.deposit_amount;
         const std::string status = toLowerText(trimText(rental.deposit_status));
         if (isInReportPeriod(period, moneyFigureMoment(rental.deposit_received_at))) received += amount;
         if (status == "held") {
@@ -349,12 +349,14 @@ Money partsCostFromIds(std::string_view partsIds, const std::map<std::int64_t, M
 
 RepairRevenueSplit repairShares(const RepairRecord& repair, const std::map<std::int64_t, Money>& prices) {
     RepairRevenueSplit shares;
-    shares.parts = repair.amount_split_explicit && repair.parts_amount > 0
-                       ? repair.parts_amount
-                       : partsCostFromIds(repair.parts_ids, prices).roubles();
-    shares.service = repair.amount_split_explicit && repair.labor_amount > 0
-                         ? repair.labor_amount
-                         : std::max(0.0, subtractMoney(repair.price, shares.parts));
+    const Money parts = repair.amount_split_explicit && repair.parts_amount.isPositive()
+                            ? repair.parts_amount
+                            : partsCostFromIds(repair.parts_ids, prices);
+    const Money service = repair.amount_split_explicit && repair.labor_amount.isPositive()
+                              ? repair.labor_amount
+                              : std::max(Money(), repair.price - parts);
+    shares.parts = parts.roubles();
+    shares.service = service.roubles();
     return shares;
 }
 
@@ -364,10 +366,10 @@ RepairRevenueSplit splitPaidRepairRevenue(const std::vector<RepairRecord>& paidR
     if (paidRepairs.empty()) return split;
     const bool anyExplicit = std::any_of(paidRepairs.begin(), paidRepairs.end(),
                                          [](const RepairRecord& repair) { return repair.amount_split_explicit; });
-    MoneySum priceTotal;
+    Money priceTotal;
     for (const RepairRecord& repair : paidRepairs) priceTotal += repair.price;
     if (parts.empty() && !anyExplicit) {
-        split.service = priceTotal.money();
+        split.service = priceTotal.roubles();
         return split;
     }
     const std::map<std::int64_t, Money> prices = partPricesById(parts, true);
@@ -379,7 +381,9 @@ RepairRevenueSplit splitPaidRepairRevenue(const std::vector<RepairRecord>& paidR
         labour += shares.service;
     }
     split.parts = partsTotal.money();
-    split.service = labour.kopecks() > 0 ? labour.money() : std::max(0.0, (priceTotal -= partsTotal).money());
+    split.service = labour.kopecks() > 0
+                        ? labour.money()
+                        : std::max(Money(), priceTotal - Money::fromKopecks(partsTotal.kopecks())).roubles();
     return split;
 }
 

@@ -64,7 +64,7 @@ RentalRecord decodeRentalRow(const Json& row, const std::string& pointName) {
     rental.client_phone = textCellAt(row, 3);
     rental.tariff_type = textCellAt(row, 4);
     rental.has_card = boolCellAt(row, 5);
-    rental.price = doubleCellAt(row, 6);
+    rental.price = Money::fromRoubles(doubleCellAt(row, 6));
     rental.payment_type = textCellAt(row, 7);
     rental.payment_status = textCellAt(row, 8);
     rental.status = textCellAt(row, 9);
@@ -74,7 +74,7 @@ RentalRecord decodeRentalRow(const Json& row, const std::string& pointName) {
     rental.created_at = optionalTextAt(row, 13);
     rental.group_id = optionalTextAt(row, 14);
     rental.deposit_status = textCellAt(row, 15);
-    rental.deposit_amount = doubleCellAt(row, 16);
+    rental.deposit_amount = Money::fromRoubles(doubleCellAt(row, 16));
     rental.deposit_method = textCellAt(row, 17);
     rental.deposit_received_at = optionalTextAt(row, 18);
     rental.deposit_resolved_at = optionalTextAt(row, 19);
@@ -82,7 +82,7 @@ RentalRecord decodeRentalRow(const Json& row, const std::string& pointName) {
     rental.inventory_id = optionalIntAt(row, 21);
     rental.inventory_category = textCellAt(row, 22);
     rental.booking_id = optionalTextAt(row, 23);
-    rental.refunded_amount = doubleCellAt(row, 24);
+    rental.refunded_amount = Money::fromRoubles(doubleCellAt(row, 24));
     rental.point_name = pointName;
     return rental;
 }
@@ -90,9 +90,9 @@ RentalRecord decodeRentalRow(const Json& row, const std::string& pointName) {
 RepairRecord decodeRepairRow(const Json& row) {
     RepairRecord repair;
     repair.id = intCellAt(row, 0);
-    repair.price = doubleCellAt(row, 1);
-    repair.labor_amount = doubleCellAt(row, 2);
-    repair.parts_amount = doubleCellAt(row, 3);
+    repair.price = Money::fromRoubles(doubleCellAt(row, 1));
+    repair.labor_amount = Money::fromRoubles(doubleCellAt(row, 2));
+    repair.parts_amount = Money::fromRoubles(doubleCellAt(row, 3));
     repair.amount_split_explicit = boolCellAt(row, 4);
     repair.payment_type = textCellAt(row, 5);
     repair.payment_status = textCellAt(row, 6);
@@ -457,8 +457,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     const std::vector<EmployeeShiftRecord> periodShifts =
         keepRecords(shifts, [&](const EmployeeShiftRecord& shift) { return inPeriod(shiftReportTime(shift)); });
     const RepairRevenueSplit repairSplit = splitPaidRepairRevenue(paidPeriodRepairs, parts);
-    const Money repairPaid =
-        sumRecords(paidPeriodRepairs, [](const RepairRecord& r) { return Money::fromRoubles(r.price); });
+    const Money repairPaid = sumRecords(paidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
     CashRowPeriodTest cashRowInPeriod(period);
     const std::vector<CashIncomeRecord> periodIncomes = keepRecords(incomes, std::ref(cashRowInPeriod));
     co_await checkpoint();
@@ -576,8 +575,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.overdue_repair_count = countOverdueRepairs(repairs, now);
     snapshot.average_repair_hours = averageRepairHours(periodRepairs);
     snapshot.repair_paid = repairPaid;
-    snapshot.repair_unpaid =
-        sumRecords(unpaidPeriodRepairs, [](const RepairRecord& r) { return Money::fromRoubles(r.price); });
+    snapshot.repair_unpaid = sumRecords(unpaidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
     // What was taken for work and for parts: the paid repairs' shares and
     // the prepayments held on repairs not paid.
     const RepairRevenueSplit heldSplit = splitHeldRepairMoney(heldRepairIncomes, repairs, parts);

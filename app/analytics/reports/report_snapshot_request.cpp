@@ -68,7 +68,7 @@ Json rentalReportRow(const RentalRecord& rental) {
                         rental.client_phone,
                         rental.tariff_type,
                         rental.has_card,
-                        rental.price,
+                        moneyJsonReal(rental.price),
                         rental.payment_type,
                         rental.payment_status,
                         rental.status,
@@ -78,7 +78,7 @@ Json rentalReportRow(const RentalRecord& rental) {
                         optionalTextCell(rental.created_at),
                         optionalTextCell(rental.group_id),
                         rental.deposit_status,
-                        rental.deposit_amount,
+                        moneyJsonReal(rental.deposit_amount),
                         rental.deposit_method,
                         optionalTextCell(rental.deposit_received_at),
                         optionalTextCell(rental.deposit_resolved_at),
@@ -86,12 +86,13 @@ Json rentalReportRow(const RentalRecord& rental) {
                         optionalIntCell(rental.inventory_id),
                         rental.inventory_category,
                         optionalTextCell(rental.booking_id),
-                        rental.refunded_amount});
+                        moneyJsonReal(rental.refunded_amount)});
 }
 
 Json repairReportRow(const RepairRecord& repair) {
-    return Json::array({repair.id, repair.price, repair.labor_amount, repair.parts_amount, repair.amount_split_explicit,
-                        repair.payment_type, repair.payment_status, repair.status, optionalTextCell(repair.created_at),
+    return Json::array({repair.id, moneyJsonReal(repair.price), moneyJsonReal(repair.labor_amount),
+                        moneyJsonReal(repair.parts_amount), repair.amount_split_explicit, repair.payment_type,
+                        repair.payment_status, repair.status, optionalTextCell(repair.created_at),
                         optionalTextCell(repair.closed_at), optionalTextCell(repair.updated_at),
                         optionalIntCell(repair.employee_id), repair.admin_name, repair.parts_ids,
                         optionalTextCell(repair.local_repair_id), repair.local_state});

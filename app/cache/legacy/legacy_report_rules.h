@@ -89,9 +89,9 @@ bool matchesRepairEmployeeFields(const Json& employeeRow, std::optional<std::int
 // The prices summed in whole kopecks.
 template <class Repairs>
 Money sumRepairPrices(const Repairs& repairs) {
-    MoneySum sum;
+    Money sum;
     for (const auto& repair : repairs) sum += repair.price;
-    return Money::fromKopecks(sum.kopecks());
+    return sum;
 }
 
 template <class Repair>

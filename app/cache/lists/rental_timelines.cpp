@@ -105,7 +105,7 @@ void appendRentalRecords(const CachedEntityRecord& rental, std::span<const Cache
             if (isNotCancelledRow(item)) kept.push_back(item);
         items = kept;
     }
-    const std::vector<double> prices = items.empty() ? std::vector<double>() : allocateRentalItemPrices(rental, items);
+    const std::vector<Money> prices = items.empty() ? std::vector<Money>() : allocateRentalItemPrices(rental, items);
     appendRentalItemRecords(out, rental, items, prices, lookups.points, lookups.clients, lookups.bikes,
                             categoryLabel());
 }

@@ -16,7 +16,7 @@ InventoryItemRecord inventoryItemRecordFromRow(const Json& row) {
     item.point_id = strictRowIntegerOrNull(row, "point_id");
     item.point_name = strictRowText(row, "point_name");
     item.status = strictRowText(row, "status");
-    item.price = toDoubleLenient(rowValue(row, "price"));
+    item.price = rowMoney(row, "price");
     item.size = strictRowText(row, "size");
     item.has_child_seat = coerceRowBool(rowValue(row, "has_child_seat"));
     item.local_state = strictRowText(row, "local_state");

@@ -3,6 +3,7 @@
 // form and the reports see it.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,7 +20,7 @@ struct InventoryItemRecord {
     std::optional<std::int64_t> point_id;
     std::string point_name;
     std::string status;
-    double price = 0;
+    Money price;
     std::string size;
     bool has_child_seat = false;
     std::string local_state;

@@ -141,9 +141,9 @@ bool isLiveIncomeRow(const AnalyticsSourceRow& row) {
 }
 
 Money sumRentalPrice(const std::vector<RentalRecord>& rentals) {
-    MoneySum sum;
+    Money sum;
     for (const RentalRecord& rental : rentals) sum += rental.price;
-    return Money::fromKopecks(sum.kopecks());
+    return sum;
 }
 
 std::optional<Instant> cashRowReportTime(const CashIncomeRecord& income) {

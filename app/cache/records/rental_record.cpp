@@ -2,7 +2,6 @@
 
 #include "cache/records/values/row_value_rules.h"
 #include "cache/records/values/strict_row_values.h"
-#include "core/json/lenient_double.h"
 #include "core/json/lenient_values.h"
 
 namespace nurv {
@@ -26,7 +25,7 @@ RentalRecord rentalRecordFromRow(const Json& row) {
     // The REAL columns are read by the amount rule, as the neighbouring
     // tables read theirs: a text left in one by an older import must not
     // make the whole rental list unreadable.
-    r.price = toDoubleLenient(rowValue(row, "price"));
+    r.price = rowMoney(row, "price");
     r.payment_type = strictRowText(row, "payment_type");
     r.payment_status = strictRowText(row, "payment_status", "paid");
     r.status = strictRowText(row, "status", "active");
@@ -38,8 +37,8 @@ RentalRecord rentalRecordFromRow(const Json& row) {
     r.local_rental_item_id = strictRowTextOrNull(row, "local_rental_item_id");
     r.local_inventory_id = strictRowTextOrNull(row, "local_inventory_id");
     r.deposit_status = strictRowText(row, "deposit_status", "none");
-    r.deposit_amount = toDoubleLenient(rowValue(row, "deposit_amount"));
-    r.refunded_amount = toDoubleLenient(rowValue(row, "refunded_amount"));
+    r.deposit_amount = rowMoney(row, "deposit_amount");
+    r.refunded_amount = rowMoney(row, "refunded_amount");
     r.deposit_method = strictRowText(row, "deposit_method");
     r.deposit_received_at = strictRowTextOrNull(row, "deposit_received_at");
     r.deposit_resolved_at = strictRowTextOrNull(row, "deposit_resolved_at");

@@ -3,6 +3,7 @@
 // editor sees it.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,11 +26,12 @@ struct RentalRecord {
     std::int64_t half_hours = 0;
     std::int64_t days = 1;
     bool has_card = false;
-    double price = 0;
+    Money price;
     // What the rental gave back to the client so far (the whole rental's,
     // on each of its records).
-    double refunded_amount = 0;
-    double promotion_discount = 0;
+    Money refunded_amount;
+    // The roubles the promotion takes off the item.
+    Money promotion_discount;
     std::optional<Json> pricing_snapshot;  // an object when present
     std::optional<Json> annulment;         // an object when present
     std::optional<Json> rental_contract;   // an object when present
@@ -44,7 +46,7 @@ struct RentalRecord {
     std::optional<std::string> local_rental_item_id;
     std::optional<std::string> local_inventory_id;
     std::string deposit_status = "none";
-    double deposit_amount = 0;
+    Money deposit_amount;
     std::string deposit_method;
     std::optional<std::string> deposit_received_at;
     std::optional<std::string> deposit_resolved_at;

@@ -151,7 +151,7 @@ std::string repairDedupKey(const RepairRecord& r) {
     filled = appendWordKey(key, r.description) || filled;
     key += '|';
     filled = appendWordKey(key, r.parts_ids) || filled;
-    const long long kopecks = std::llround(r.price * 100.0);
+    const std::int64_t kopecks = r.price.kopecks();
     if (!filled && kopecks <= 0 && !r.client_id && !r.point_id) {
         return std::string(isRepairOrderOpen(r) ? "open:" : "closed:") + std::to_string(r.id);
     }

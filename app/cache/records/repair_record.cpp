@@ -2,7 +2,6 @@
 
 #include "cache/records/values/row_value_rules.h"
 #include "cache/records/values/strict_row_values.h"
-#include "core/json/lenient_double.h"
 #include "core/json/lenient_values.h"
 
 namespace nurv {
@@ -23,12 +22,12 @@ RepairRecord repairRecordFromRow(const Json& row) {
     r.service_names = strictRowText(row, "service_names");
     r.bike_name = strictRowText(row, "bike_name");
     r.description = strictRowText(row, "description");
-    r.price = toDoubleLenient(rowValue(row, "price"));
-    r.labor_amount = toDoubleLenient(rowValue(row, "labor_amount"));
-    r.parts_amount = toDoubleLenient(rowValue(row, "parts_amount"));
+    r.price = rowMoney(row, "price");
+    r.labor_amount = rowMoney(row, "labor_amount");
+    r.parts_amount = rowMoney(row, "parts_amount");
     // Orders stored with a split but without the marker still count as split.
-    r.amount_split_explicit =
-        coerceRowFlag(rowValue(row, "amount_split_explicit")) || r.labor_amount > 0 || r.parts_amount > 0;
+    r.amount_split_explicit = coerceRowFlag(rowValue(row, "amount_split_explicit")) || r.labor_amount.isPositive() ||
+                              r.parts_amount.isPositive();
     r.payment_type = strictRowText(row, "payment_type");
     r.payment_status = strictRowText(row, "payment_status", "unpaid");
     r.status = strictRowText(row, "status", "pending");
@@ -40,7 +39,7 @@ RepairRecord repairRecordFromRow(const Json& row) {
     r.parts_ids = strictRowText(row, "parts_ids");
     r.local_repair_id = strictRowTextOrNull(row, "local_repair_id");
     r.local_state = strictRowText(row, "local_state");
-    r.paid_amount = toDoubleLenient(rowValue(row, "paid_amount"));
+    r.paid_amount = rowMoney(row, "paid_amount");
     r.revision = toIntLenient(rowValue(row, "revision"), 1);
     r.warranty_source_repair_id = anyRowTextOrNull(row, "warranty_source_repair_id");
     r.reopened_at = anyRowTextOrNull(row, "reopened_at");

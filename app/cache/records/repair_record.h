@@ -1,8 +1,9 @@
 #pragma once
 // A repair order as the repair lists, the repair editor, payroll and the
-// reports see it. Money in roubles.
+// reports see it.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,9 +23,9 @@ struct RepairRecord {
     std::string service_names;  // joined with ", "
     std::string bike_name;
     std::string description;
-    double price = 0;
-    double labor_amount = 0;
-    double parts_amount = 0;
+    Money price;
+    Money labor_amount;
+    Money parts_amount;
     bool amount_split_explicit = false;
     std::string payment_type;
     std::string payment_status = "unpaid";
@@ -37,7 +38,7 @@ struct RepairRecord {
     std::string parts_ids;  // one id per unit used, joined with ","
     std::optional<std::string> local_repair_id;
     std::string local_state;
-    double paid_amount = 0;
+    Money paid_amount;
     std::int64_t revision = 1;
     std::optional<std::string> warranty_source_repair_id;
     std::optional<std::string> reopened_at;

@@ -205,10 +205,6 @@ std::int64_t multiplyKopecks(std::int64_t kopecks, std::int64_t count) {
                                         : std::numeric_limits<std::int64_t>::min();
 }
 
-bool isPositiveMoney(double amount) { return moneyToKopecks(amount) > 0; }
-
-bool isSameMoney(double a, double b) { return moneyToKopecks(a) == moneyToKopecks(b); }
-
 double kopecksToMoney(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
 
 std::int64_t kopecksToWholeRoubles(std::int64_t kopecks) {
@@ -238,10 +234,6 @@ double sumMoney(std::initializer_list<double> amounts) {
     for (const double amount : amounts) sum.add(amount);
     return sum.money();
 }
-
-double subtractMoney(double a, double b) { return MoneySum(a).subtract(b).money(); }
-
-double multiplyMoney(double amount, std::int64_t count) { return kopecksToMoney(moneyToKopecks(amount) * count); }
 
 std::string formatEditAmount(double x) { return formatEditAmount(Money::fromRoubles(x)); }
 

@@ -70,9 +70,6 @@ std::int64_t subtractKopecks(std::int64_t a, std::int64_t b);
 // kopecks × count, held to the range of int64 the same way: a line's money
 // from a unit price and a quantity that a server sent.
 std::int64_t multiplyKopecks(std::int64_t kopecks, std::int64_t count);
-// At least one kopeck: 0.005 and above.
-bool isPositiveMoney(double amount);
-bool isSameMoney(double a, double b);
 
 // Whole kopecks as the roubles of code that carries amounts as doubles:
 // 150050 gives 1500.5.
@@ -139,9 +136,5 @@ double averageMoney(std::int64_t kopecks, std::int64_t count);
 
 // The amounts' sum, exact to the kopeck (MoneySum).
 double sumMoney(std::initializer_list<double> amounts);
-// The difference a - b, exact to the kopeck.
-double subtractMoney(double a, double b);
-// The amount times a whole count, exact to the kopeck: 0.1 × 3 is 0.3.
-double multiplyMoney(double amount, std::int64_t count);
 
 }  // namespace nurv

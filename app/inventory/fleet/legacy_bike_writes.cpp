@@ -70,7 +70,7 @@ InventoryItemRecord createBikeLegacy(LegacyFleetWrites& writes, const NewBikeInp
     item.point_id = form.point ? std::optional<std::int64_t>(form.point->id) : std::nullopt;
     item.point_name = form.point ? form.point->name : std::string();
     item.status = "free";
-    item.price = parseLegacyInventoryPrice(priceText).roubles();
+    item.price = parseLegacyInventoryPrice(priceText);
     item.size = trimText(form.size);
     item.has_child_seat = form.has_child_seat;
     item.created_at = now;
@@ -82,7 +82,7 @@ InventoryItemRecord createBikeLegacy(LegacyFleetWrites& writes, const NewBikeInp
     fields["point_id"] = pointIdOrNull(item.point_id);
     fields["point_name"] = item.point_name;
     fields["status"] = item.status;
-    fields["price"] = item.price;
+    fields["price"] = moneyJsonReal(item.price);
     fields["size"] = item.size;
     fields["has_child_seat"] = item.has_child_seat ? 1 : 0;
     fields["created_at"] = now;

@@ -7,7 +7,7 @@
 namespace nurv {
 
 bool isUnpaidRental(const RentalRecord& rental) {
-    if (!(rental.price > 0)) return false;
+    if (!rental.price.isPositive()) return false;
     const QString status = toQString(trimText(rental.payment_status)).toLower();
     return !status.isEmpty() && status != QStringLiteral("paid") && status != QStringLiteral("оплачено") &&
            status != QStringLiteral("оплачен");

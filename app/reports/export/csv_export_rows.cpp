@@ -36,7 +36,7 @@ Json inventoryCsvRows(const std::vector<InventoryItemRecord>& items) {
     Json rows = Json::array({Json::array({"id", "name", "category", "point", "status", "price", "size"})});
     for (const InventoryItemRecord& item : items)
         rows.push_back(Json::array({item.id, item.name, inventoryCategoryKeyOfItem(item), item.point_name, item.status,
-                                    item.price, item.size}));
+                                    moneyJsonReal(item.price), item.size}));
     return rows;
 }
 

@@ -204,7 +204,7 @@ std::string dueSoonGroupTitle(const RentalReturnGroup& group) {
 
 std::string rentalGroupDeskSubtitle(const RentalReturnGroup& group) {
     const bool deposit = std::any_of(group.items.begin(), group.items.end(), [](const RentalRecord& r) {
-        return normalizedKey(r.deposit_status) == "held" && r.deposit_amount > 0;
+        return normalizedKey(r.deposit_status) == "held" && r.deposit_amount.isPositive();
     });
     return std::to_string(group.items.size()) + " вел. · " + group.items.front().point_name +
            (deposit ? " · есть залог" : "");

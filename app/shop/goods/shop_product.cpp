@@ -63,13 +63,13 @@ std::string shopProductCategory(const ShopProduct& product) {
 
 Money shopProductPrice(const ShopProduct& product) {
     if (product.part) return product.part->selling_price;
-    return product.usedBike ? Money::fromRoubles(product.usedBike->price) : Money();
+    return product.usedBike ? product.usedBike->price : Money();
 }
 
 bool shopProductHasPrice(const ShopProduct& product) {
-    // The stored price as it stands: any part of a kopeck above 0 is a price.
+    // A stored price above 0, read to the kopeck, is a price.
     if (product.part) return product.part->selling_price.isPositive();
-    return product.usedBike && product.usedBike->price > 0;
+    return product.usedBike && product.usedBike->price.isPositive();
 }
 
 std::int64_t shopProductStock(const ShopProduct& product) {

@@ -321,7 +321,7 @@ QCoro::Task<void> openBikeSaleDialog(ShopSaleHost* host, BikeSaleFlowArgs args) 
     session->point = point;
     session->employee = host->findEmployeeForCurrentUser();
     session->paymentLabel = initialSalePaymentLabel(host->lastPaymentLabel());
-    const Money usedPrice = args.usedBike ? Money::fromRoubles(args.usedBike->price) : Money();
+    const Money usedPrice = args.usedBike ? args.usedBike->price : Money();
     session->priceText =
         usedPrice.isPositive() ? std::to_string(static_cast<long long>(std::llround(usedPrice.roubles()))) : "0";
     session->clients = sortedSaleClients(host->clients());

@@ -353,10 +353,10 @@ RepairAmountSplit splitRepairAmounts(const std::vector<RepairRecord>& repairs, P
     Money service;
     Money partsTotal;
     for (const RepairRecord& repair : repairs) {
-        const Money price = std::max(Money::fromRoubles(repair.price), Money());
+        const Money price = std::max(repair.price, Money());
         Money parts;
         if (repair.amount_split_explicit) {
-            parts += Money::fromRoubles(repair.parts_amount);
+            parts += repair.parts_amount;
         } else {
             for (const auto& [id, quantity] : estimateRepairPartQuantities(repair, cache))
                 if (const auto found = cache.sellingPriceById.find(id); found != cache.sellingPriceById.end())

@@ -29,7 +29,7 @@ std::string duplicateMarkOf(const RepairRecord& repair) {
     if (!time) time = repairTimeKey(repair.updated_at);
     return time.value_or(std::string()) + "|" + normaliseWordKey(repair.point_name) + "|" +
            normaliseWordKey(repair.bike_name) + "|" + normaliseWordKey(repair.description) + "|" +
-           std::to_string(std::llround(repair.price * 100.0));
+           std::to_string(repair.price.kopecks());
 }
 
 void addOpenRepair(std::vector<RepairsAtPoint>& counts, const RepairRecord& repair) {

@@ -138,7 +138,7 @@ TEST_F(LegacyReportReadersTest, RentalsWithNamedColumnsReadOnlyThoseTheTableHas)
     const auto all = store().loadLegacyPeriodRentals("Центр", {}, columns);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].tariff_type, "day");
-    EXPECT_DOUBLE_EQ(all[1].price, 200);
+    EXPECT_EQ(all[1].price, Money::fromRoubles(200));
     EXPECT_EQ(all[1].closed_at, std::optional<std::string>("2024-03-08T10:00:00"));
     EXPECT_EQ(all[0].id, 0);                  // not named
     EXPECT_TRUE(all[0].client_name.empty());  // not named
@@ -146,7 +146,7 @@ TEST_F(LegacyReportReadersTest, RentalsWithNamedColumnsReadOnlyThoseTheTableHas)
     const auto march7 =
         store().loadLegacyPeriodRentals("", days("2024-03-07T00:00:00", "2024-03-07T00:00:00"), columns);
     std::vector<double> prices;
-    for (const RentalRecord& r : march7) prices.push_back(r.price);
+    for (const RentalRecord& r : march7) prices.push_back(r.price.roubles());
     EXPECT_EQ(prices, (std::vector<double>{300, 100}));
     // No named column in the table still reads the rows.
     EXPECT_EQ(store().loadLegacyPeriodRentals("Центр", {}, {"has_card"}).size(), 2u);
@@ -210,7 +210,7 @@ TEST_F(LegacyReportReadersTest, ReportRentalsAgreeWithReadingEveryRowInFull) {
                      (period.to ? reportDateKey(*period.to) : "-"));
         std::vector<double> expected;
         for (const RentalRecord& rental : all) {
-            if (rentalFallsInLegacyPeriod(rental, period)) expected.push_back(rental.price);
+            if (rentalFallsInLegacyPeriod(rental, period)) expected.push_back(rental.price.roubles());
         }
         // With the zone reloaded for each text and read once, as a snapshot
         // reads it.
@@ -219,7 +219,7 @@ TEST_F(LegacyReportReadersTest, ReportRentalsAgreeWithReadingEveryRowInFull) {
             if (zoneLoadedOnce) zone.emplace();
             const LegacyReportRentals read = store().loadLegacyReportRentals("Центр", period, now);
             std::vector<double> prices;
-            for (const RentalRecord& rental : read.in_period) prices.push_back(rental.price);
+            for (const RentalRecord& rental : read.in_period) prices.push_back(rental.price.roubles());
             EXPECT_EQ(prices, expected);
             EXPECT_EQ(read.rows_per_client, perClient);
             EXPECT_EQ(read.active, activeCount);
@@ -231,7 +231,7 @@ TEST_F(LegacyReportReadersTest, ReportRentalsAgreeWithReadingEveryRowInFull) {
     std::vector<double> fromMarch7;
     for (const RentalRecord& rental :
          store().loadLegacyReportRentals("Центр", days("2024-03-07T00:00:00", nullptr), now).in_period)
-        fromMarch7.push_back(rental.price);
+        fromMarch7.push_back(rental.price.roubles());
     EXPECT_EQ(fromMarch7, (std::vector<double>{100, 400, 500, 1200}));
 }
 
@@ -268,7 +268,8 @@ TEST_F(LegacyReportReadersTest, StatusWordsAgreeWithTheirLoweredForms) {
         expected.push_back(row.value("price", 0.0));
     ASSERT_EQ(expected.size(), 25u);  // 12 kept statuses with 2 kept states, and the row without either
     std::vector<double> kept;
-    for (const RentalRecord& rental : store().loadLegacyPeriodRentals("", {}, {"price"})) kept.push_back(rental.price);
+    for (const RentalRecord& rental : store().loadLegacyPeriodRentals("", {}, {"price"}))
+        kept.push_back(rental.price.roubles());
     EXPECT_EQ(kept, expected);
     const LegacyReportRentals read = store().loadLegacyReportRentals("", {}, "2030-01-01T00:00:00");
     EXPECT_EQ(read.active, store().countLegacyRows("rental_cache", lowered + " AND " + loweredActive, {}));
@@ -380,9 +381,9 @@ TEST_F(LegacyReportReadersTest, AdvancesFollowTheirEmployeesPoint) {
 
 RepairRecord repair(double price, double labour, double parts, bool explicitSplit, const char* ids) {
     RepairRecord r;
-    r.price = price;
-    r.labor_amount = labour;
-    r.parts_amount = parts;
+    r.price = Money::fromRoubles(price);
+    r.labor_amount = Money::fromRoubles(labour);
+    r.parts_amount = Money::fromRoubles(parts);
     r.amount_split_explicit = explicitSplit;
     r.parts_ids = ids;
     return r;

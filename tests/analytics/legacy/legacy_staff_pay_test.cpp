@@ -55,9 +55,9 @@ TEST_F(LegacyStaffPayTest, RepairSharesUsePercentagesOfTheRepairingEmployee) {
         RepairRecord r;
         r.employee_id = employee;
         r.admin_name = admin;
-        r.price = price;
-        r.labor_amount = labour;
-        r.parts_amount = parts;
+        r.price = Money::fromRoubles(price);
+        r.labor_amount = Money::fromRoubles(labour);
+        r.parts_amount = Money::fromRoubles(parts);
         r.amount_split_explicit = explicitSplit;
         r.parts_ids = ids;
         return r;
@@ -134,7 +134,7 @@ TEST_F(LegacyStaffPayTest, WithoutEmployeesEveryPartIsZero) {
         "CREATE TABLE repair_cache (id INTEGER, price REAL, payment_status TEXT, status TEXT, employee_id INTEGER)");
     RepairRecord repair;
     repair.employee_id = 1;
-    repair.price = 1000;
+    repair.price = Money::fromKopecks(100000);
     EXPECT_DOUBLE_EQ(legacyAccruedStaffPay(store(), "", {}, {repair}, clock), 0);
 }
 
@@ -156,8 +156,8 @@ TEST_F(LegacyStaffPayTest, EverySharesSumIsRoundedOnceToTheKopeck) {
         " comment TEXT, date TEXT)");
     RepairRecord repair;
     repair.employee_id = 1;
-    repair.price = 1234.55;
-    repair.parts_amount = 1234.55;
+    repair.price = Money::fromKopecks(123455);
+    repair.parts_amount = Money::fromKopecks(123455);
     repair.amount_split_explicit = true;
     struct Case {
         const char* figure;

@@ -42,7 +42,7 @@ protected:
 RentalRecord rental(std::int64_t id, double price, const char* group, const char* start, const char* closed) {
     RentalRecord r;
     r.id = id;
-    r.price = price;
+    r.price = Money::fromRoubles(price);
     if (group) r.group_id = group;
     if (start) r.start_time = start;
     if (closed) r.closed_at = closed;
@@ -108,7 +108,7 @@ TEST_F(ReportAggregationTest, DepositsCountOncePerGroupHeldWhateverTheDates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         RentalRecord first = rental(1, 0, "g1", "2025-03-05T10:00:00", nullptr);
-        first.deposit_amount = 1000;
+        first.deposit_amount = Money::fromRoubles(1000);
         first.deposit_status = c.status;
         first.deposit_received_at = c.received;
         if (c.resolved) first.deposit_resolved_at = c.resolved;
@@ -132,9 +132,9 @@ TEST_F(ReportAggregationTest, DepositsCountOncePerGroupHeldWhateverTheDates) {
 TEST_F(ReportAggregationTest, PaidRepairRevenueSplitsByTheExplicitAmountsElseByTheParts) {
     RepairRecord explicitSplit;
     explicitSplit.id = 1;
-    explicitSplit.price = 3000;
+    explicitSplit.price = Money::fromKopecks(300000);
     explicitSplit.amount_split_explicit = true;
-    explicitSplit.parts_amount = 1000;
+    explicitSplit.parts_amount = Money::fromKopecks(100000);
     explicitSplit.payment_status = "paid";
     explicitSplit.status = "done";
     explicitSplit.closed_at = "2025-03-05T15:00:00";
@@ -143,7 +143,7 @@ TEST_F(ReportAggregationTest, PaidRepairRevenueSplitsByTheExplicitAmountsElseByT
 
     RepairRecord byIds = explicitSplit;
     byIds.amount_split_explicit = false;
-    byIds.parts_amount = 0;
+    byIds.parts_amount = Money::fromKopecks(0);
     byIds.parts_ids = "5, 5";
     PartStockRecord part;
     part.id = 5;
@@ -173,7 +173,7 @@ TEST_F(ReportAggregationTest, APrepaymentOnARepairNotPaidCountsAsTheCashSectionC
     RepairRecord waiting;
     waiting.id = 4;
     waiting.local_repair_id = "r-4";
-    waiting.price = 1500;
+    waiting.price = Money::fromKopecks(150000);
     waiting.payment_status = "partial";
     waiting.status = "ready";
     waiting.created_at = "2025-03-05T10:40:00";
@@ -219,12 +219,12 @@ TEST(HeldRepairMoneySplit, APrepaymentFollowsItsRepairsShares) {
     RepairRecord explicitSplit;
     explicitSplit.id = 7;
     explicitSplit.local_repair_id = "r-7";
-    explicitSplit.price = 1500;
+    explicitSplit.price = Money::fromKopecks(150000);
     explicitSplit.amount_split_explicit = true;
-    explicitSplit.parts_amount = 500;
+    explicitSplit.parts_amount = Money::fromKopecks(50000);
     RepairRecord byIds;
     byIds.id = 8;
-    byIds.price = 1000;
+    byIds.price = Money::fromKopecks(100000);
     byIds.parts_ids = "5";
     RepairRecord unpriced;
     unpriced.local_repair_id = "r-9";
@@ -276,7 +276,7 @@ TEST_F(ReportAggregationTest, MoneyGivenBackOnAPaidRentalIsLessOfItsRevenueNever
     earlier.payment_status = "paid";
     RentalRecord closedBelow = rental(3, 1000, "g3", "2025-03-05T09:00:00", "2025-03-05T12:00:00");
     closedBelow.payment_status = "paid";
-    closedBelow.refunded_amount = 100;
+    closedBelow.refunded_amount = Money::fromRoubles(100);
     lists.rentals = {corrected, earlier, closedBelow};
     const auto linked = [](CashIncomeRecord row, const char* type, const char* rentalId) {
         row.entity_type = type;
@@ -516,7 +516,7 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     EXPECT_DOUBLE_EQ(shiftSalaryAccrual({byName}, staff, clock).roubles(), 1800);
 
     RepairRecord repair;
-    repair.price = 3000;
+    repair.price = Money::fromKopecks(300000);
     repair.parts_ids = "99";
     repair.admin_name = "Иван Сидоров";
     EmployeeRecord plain = ivan;

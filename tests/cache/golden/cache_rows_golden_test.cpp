@@ -14,6 +14,9 @@
 // Again once a shift's cash and an employee's pay per shift became Money: the
 // shift row's cash gives 0.3 and 0.6 (twice it) where it gave
 // 0.30000000000000004 and 0.6000000000000001, the employee row's pay 0.3.
+// Again once a repair's money and an inventory item's price did: the repair
+// row's price, labour and parts give 0.6 and 0.3, the inventory row's price 0.3.
+// Again once a rental's did: the rental rows' and projected rentals' price 0.3.
 
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "cache/lists/cash_drawer_snapshot_store.h"
@@ -106,7 +109,7 @@ protected:
             const std::vector<CachedEntityRecord> items = {
                 cached("rental_items", "ri-1", {{"rental_id", "r-1"}, {"price", amount}}),
                 cached("rental_items", "ri-2", {{"rental_id", "r-1"}, {"price", amount}})};
-            const std::vector<double> prices = allocateRentalItemPrices(rental, items);
+            const std::vector<Money> prices = allocateRentalItemPrices(rental, items);
             std::vector<RentalRecord> records;
             appendRentalItemRecords(records, rental, items, prices, points, clients, bikes, label);
             for (const RentalRecord& each : records) row("projected rental", legacyRentalCacheRow(each));

@@ -20,9 +20,9 @@ namespace {
 
 // The fields of the repair and rental records that the report rules read.
 struct Repair {
-    double price = 0;
-    double labor_amount = 0;
-    double parts_amount = 0;
+    Money price;
+    Money labor_amount;
+    Money parts_amount;
     bool amount_split_explicit = false;
     std::string payment_status = "unpaid";
     std::optional<std::string> created_at;
@@ -146,10 +146,10 @@ TEST(LegacyReportRules, CountsIdsAndPricesParts) {
 TEST(LegacyReportRules, PaidStatusAndPriceSum) {
     Repair paid;
     paid.payment_status = " Оплачено ";
-    paid.price = 0.1;
+    paid.price = Money::fromKopecks(10);
     Repair other;
     other.payment_status = "partial";
-    other.price = 0.2;
+    other.price = Money::fromKopecks(20);
     EXPECT_TRUE(isPaidRepairStatus(paid));
     EXPECT_FALSE(isPaidRepairStatus(other));
     EXPECT_EQ(sumRepairPrices(std::vector<Repair>{paid, other}), Money::fromKopecks(30));

@@ -159,13 +159,13 @@ TEST(RecordPredicates, CashRowsAndSourceRows) {
     EXPECT_FALSE(isLiveIncomeRow(expense));
 
     RentalRecord priced = rental("active");
-    priced.price = 400;
+    priced.price = Money::fromRoubles(400);
     EXPECT_EQ(sumRentalPrice({priced, priced}), Money::fromKopecks(80000));
     // Summed in kopecks: no binary remainder reaches the report's revenue.
     RentalRecord dime = rental("active");
-    dime.price = 0.1;
+    dime.price = Money::fromRoubles(0.1);
     RentalRecord twoDimes = rental("active");
-    twoDimes.price = 0.2;
+    twoDimes.price = Money::fromRoubles(0.2);
     EXPECT_EQ(sumRentalPrice({dime, twoDimes}), Money::fromKopecks(30));
 }
 

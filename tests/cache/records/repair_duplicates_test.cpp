@@ -22,7 +22,7 @@ RepairRecord repair(std::int64_t id, std::string status = "closed") {
     r.status = std::move(status);
     r.client_phone = "+7 (999) 000-11-22";
     r.bike_name = "Stels";
-    r.price = 1500;
+    r.price = Money::fromKopecks(150000);
     r.created_at = "2025-06-01T08:00:10Z";
     return r;
 }
@@ -71,7 +71,7 @@ TEST(RepairDuplicatesTest, LocalRowsKeyByTheirLocalIdAndEmptyRowsById) {
     EXPECT_EQ(repairDedupKey(local), "local:r-1");
     RepairRecord empty;
     empty.id = 9;
-    empty.price = 0;
+    empty.price = Money::fromKopecks(0);
     EXPECT_EQ(repairDedupKey(empty), "open:9");
     empty.status = "closed";
     EXPECT_EQ(repairDedupKey(empty), "closed:9");
@@ -103,7 +103,7 @@ TEST(RepairDuplicatesTest, ContentKeyTakesEachTextAsTheWordNormaliserReadsIt) {
         r.client_phone.clear();
         r.bike_name.clear();
         r.created_at.reset();
-        r.price = 2;
+        r.price = Money::fromKopecks(200);
         r.point_name = text;
         EXPECT_EQ(repairDedupKey(r), "content:||" + key + "|||||||200");
         r.point_name.clear();
@@ -116,7 +116,7 @@ TEST(RepairDuplicatesTest, ContentKeyTakesEachTextAsTheWordNormaliserReadsIt) {
         r.client_phone.clear();
         r.bike_name.clear();
         r.created_at.reset();
-        r.price = 0;
+        r.price = Money::fromKopecks(0);
         r.service_ids = text;
         r.service_names = "Замена Камеры";
         r.parts_ids = text;

@@ -54,8 +54,8 @@ TEST(RepairStockServiceRecordsTest, RepairRowReadsMixedStorageClasses) {
     const RepairRecord r = repairRecordFromRow(db->query("SELECT * FROM repair_cache").front());
     EXPECT_EQ(r.id, 8);
     EXPECT_EQ(r.client_id, 4);
-    EXPECT_EQ(r.price, 0.0);
-    EXPECT_EQ(r.paid_amount, 250.5);
+    EXPECT_EQ(r.price, Money::fromKopecks(0));
+    EXPECT_EQ(r.paid_amount, Money::fromKopecks(25050));
     EXPECT_EQ(r.revision, 1);
     EXPECT_EQ(r.warranty_source_repair_id, "77");
     EXPECT_EQ(r.reopened_at, "1.5");

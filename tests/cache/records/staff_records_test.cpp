@@ -46,7 +46,7 @@ TEST(InventoryItemRecordFromRow, ReadsMixedStorageClasses) {
         {"reserved_until", "2024-05-03T10:00:00Z"},
     }));
     EXPECT_EQ(item.point_id, 2);
-    EXPECT_DOUBLE_EQ(item.price, 350.5);
+    EXPECT_EQ(item.price, Money::fromKopecks(35050));
     EXPECT_TRUE(item.has_child_seat);
     EXPECT_EQ(item.revision, 0);  // a real number is not a whole number from text
     EXPECT_EQ(item.inventory_number, std::nullopt);
@@ -84,7 +84,7 @@ TEST(InventoryItemRecordFromRow, ReadsTheMainSchemaTable) {
     const auto item = inventoryItemRecordFromRow(db->queryOne("SELECT * FROM inventory_cache").value());
     EXPECT_EQ(item.id, 11);
     EXPECT_EQ(item.point_name, "Центр");
-    EXPECT_DOUBLE_EQ(item.price, 300.0);
+    EXPECT_EQ(item.price, Money::fromKopecks(30000));
     EXPECT_TRUE(item.has_child_seat);
     EXPECT_EQ(item.local_state, "");
     EXPECT_EQ(item.local_ref, std::nullopt);

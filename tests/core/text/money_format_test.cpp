@@ -58,10 +58,10 @@ TEST(MoneyFormatTest, WholeRoublesRoundTheKopecksNotTheDouble) {
 // counted in kopecks as it is added; whole roubles round halves away.
 TEST(MoneyFormatTest, MoneySumsAreTakenInKopecks) {
     EXPECT_EQ(sumMoney({0.1, 0.2}), 0.3);
-    EXPECT_EQ(subtractMoney(19783.51, 5195.01), 14588.5);
+    EXPECT_EQ(Money::fromRoubles(19783.51) - Money::fromRoubles(5195.01), Money::fromKopecks(1458850));
     EXPECT_EQ(sumMoney({1.005, 2.675, 0.005}), 3.70);
-    EXPECT_EQ(multiplyMoney(0.1, 3), 0.3);
-    EXPECT_EQ(multiplyMoney(2.675, 2), 5.36);
+    EXPECT_EQ(Money::fromRoubles(0.1).times(3), Money::fromKopecks(30));
+    EXPECT_EQ(Money::fromRoubles(2.675).times(2), Money::fromKopecks(536));
     MoneySum sum;
     sum += 100.005;
     sum -= 0.5;

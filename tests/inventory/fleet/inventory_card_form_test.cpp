@@ -59,7 +59,7 @@ TEST(InventoryCardForm, SelectingAnItemFillsTheFormEvenWithoutItsCategoryTariff)
     item.id = 5;
     item.name = "Forward";
     item.category = kMountainId;
-    item.price = 749.6;
+    item.price = Money::fromKopecks(74960);
     item.size = "L";
     item.description = "Для горных трасс";
     item.has_child_seat = true;

@@ -31,7 +31,7 @@ InventoryItemRecord pickerViewBike(std::int64_t id, const std::string& name, std
     bike.size = "M";
     bike.point_name = "Набережная";
     bike.local_ref = "bike-" + std::to_string(id);
-    bike.price = 350;
+    bike.price = Money::fromKopecks(35000);
     return bike;
 }
 

@@ -28,7 +28,7 @@ InventoryItemRecord pickersUnit(std::int64_t id, std::optional<std::int64_t> num
     unit.category = category;
     unit.category_name = category;
     unit.local_ref = "bike-" + std::to_string(id);
-    unit.price = 300;
+    unit.price = Money::fromKopecks(30000);
     return unit;
 }
 

@@ -16,7 +16,7 @@ TEST(SignInNotices, UnpaidRental) {
                           {300, "частично", true}, {-5, "unpaid", false}};
     for (const Case& c : cases) {
         RentalRecord rental;
-        rental.price = c.price;
+        rental.price = Money::fromRoubles(c.price);
         rental.payment_status = c.status;
         EXPECT_EQ(isUnpaidRental(rental), c.unpaid) << c.price << " " << c.status;
     }

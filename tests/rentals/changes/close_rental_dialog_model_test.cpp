@@ -11,7 +11,7 @@ RentalRecord closeItem(std::int64_t id, const char* group, double price, const c
     RentalRecord r;
     r.id = id;
     if (group != nullptr) r.group_id = group;
-    r.price = price;
+    r.price = Money::fromRoubles(price);
     r.payment_status = paymentStatus;
     r.payment_type = "cash";
     r.client_name = " Иванов Пётр ";
@@ -40,8 +40,8 @@ CloseRentalDialogInput closeInput(double planned, bool paid, double debt = 0) {
 TEST(RentalCloseGroups, ByGroupIdElseRowIdWithPlannedAndActualTotals) {
     const std::vector<RentalRecord> items = {closeItem(1, "r-1", 500), closeItem(2, nullptr, 300),
                                              closeItem(3, " r-1 ", -40), closeItem(4, "r-2", 200)};
-    const auto groups =
-        groupRentalItemsForClose(items, [](const RentalRecord& r) { return Money::fromRoubles(r.price * 2); });
+    const auto groups = groupRentalItemsForClose(
+        items, [](const RentalRecord& r) { return Money::fromRoubles(r.price.roubles() * 2); });
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0].items.size(), 2u);
     EXPECT_DOUBLE_EQ(groups[0].plannedTotal.roubles(), 500);  // a negative price counts as 0
@@ -179,7 +179,7 @@ TEST(CloseRentalDialogModel, WhenCloseMayBePressed) {
     };
     CloseRentalDialogInput held = closeInput(1000, true);
     held.items.front().deposit_status = "held";
-    held.items.front().deposit_amount = 3000;
+    held.items.front().deposit_amount = Money::fromRoubles(3000);
     const std::vector<Case> cases = {
         {"paid at the planned total", closeInput(1000, true), [](CloseRentalDialogState&) {}, ""},
         {"a third decimal keeps the close open", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "999.995"); },
@@ -289,7 +289,7 @@ TEST(CloseRentalDialogModel, TheResultKeepsOnlyWhatStillApplies) {
     // A held deposit forfeited: the action and reason, no return method.
     CloseRentalDialogInput held = closeInput(1000, true);
     held.items.front().deposit_status = "held";
-    held.items.front().deposit_amount = 3000;
+    held.items.front().deposit_amount = Money::fromRoubles(3000);
     held.items.front().deposit_method = "card";
     state = initCloseRentalDialog(held);
     EXPECT_EQ(state.depositReturnMethod, "card");

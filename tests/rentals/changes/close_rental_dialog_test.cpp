@@ -32,7 +32,7 @@ RentalRecord closeDialogItem(const char* paymentStatus, double price) {
     r.group_id = "r-41";
     r.client_name = "Смирнова Ольга";
     r.inventory_name = "Stels Navigator 500";
-    r.price = price;
+    r.price = Money::fromRoubles(price);
     r.payment_status = paymentStatus;
     r.payment_type = "cash";
     r.start_time = "2026-05-10T10:00:00";
@@ -45,7 +45,7 @@ CloseRentalDialogInput paidCloseInput() {
     second.id = 42;
     second.inventory_name = "Forward Sporting";
     const auto groups = groupRentalItemsForClose({closeDialogItem("paid", 800), second}, [](const RentalRecord& r) {
-        return Money::fromRoubles(r.price * 0.75);
+        return Money::fromRoubles(r.price.roubles() * 0.75);
     });
     return closeRentalDialogInput(groups, Money(), Money(), {});
 }
@@ -120,7 +120,7 @@ TEST(CloseRentalDialogTest, AnUnpaidRentalGoesToDebtWithAReason) {
 TEST(CloseRentalDialogTest, AHeldDepositBlocksTheCloseUntilItsActionIsChosen) {
     RentalRecord item = closeDialogItem("paid", 1000);
     item.deposit_status = "held";
-    item.deposit_amount = 5000;
+    item.deposit_amount = Money::fromRoubles(5000);
     item.deposit_method = "card";
     CloseRentalDialog dialog(
         closeRentalDialogInput(groupRentalItemsForClose({item}, {}), Money::fromRoubles(200), Money(), {}));
@@ -146,7 +146,7 @@ TEST(CloseRentalDialogTest, AHeldDepositBlocksTheCloseUntilItsActionIsChosen) {
 TEST(CloseRentalDialogTest, TheDialogGrowsToItsContentAndSaysUnderItsButtonWhatIsMissing) {
     RentalRecord item = closeDialogItem("paid", 1000);
     item.deposit_status = "held";
-    item.deposit_amount = 5000;
+    item.deposit_amount = Money::fromRoubles(5000);
     item.deposit_method = "card";
     QWidget window;
     window.resize(1400, 900);

@@ -41,7 +41,7 @@ RentalRecord partialDialogRow(std::int64_t id, const char* key, const char* name
     r.inventory_name = name;
     r.inventory_category = "Взрослые";
     r.client_name = "Кузнецов Игорь";
-    r.price = price;
+    r.price = Money::fromRoubles(price);
     r.payment_status = payment;
     return r;
 }
@@ -53,7 +53,8 @@ PartialReturnDialogInput partialDialogInput(const char* payment, bool reopened =
     rows[2].inventory_category = "Аксессуары";
     if (reopened) rows[0].reopen_count = 1;
     // Ridden so far: two thirds of each price.
-    return preparePartialReturnDialog(rows, [](const RentalRecord& r) { return Money::fromRoubles(r.price * 2 / 3); });
+    return preparePartialReturnDialog(
+        rows, [](const RentalRecord& r) { return Money::fromRoubles(r.price.roubles() * 2 / 3); });
 }
 
 TEST(PartialReturnDialogTest, APaidReturnProposesTheRefundAndAsksHowToPayItBack) {

@@ -18,7 +18,7 @@ RentalRecord returnRow(std::int64_t id, const char* key, double price, const cha
     r.local_rental_item_id = key;
     r.inventory_name = "Stels " + std::to_string(id);
     r.inventory_category = "Взрослые";
-    r.price = price;
+    r.price = Money::fromRoubles(price);
     r.payment_status = payment;
     return r;
 }

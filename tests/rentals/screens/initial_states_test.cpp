@@ -57,8 +57,8 @@ TEST(RentalEditDialogInitial, PaymentAndPaidAmount) {
     EXPECT_EQ(rentalEditDialogInitialState(inputs).paidAmountText, "0");
     RentalRecord second = inputs.lines.front();
     inputs.lines.front().payment_status = "paid";
-    inputs.lines.front().price = 500;
-    second.price = -20;
+    inputs.lines.front().price = Money::fromRoubles(500);
+    second.price = Money::fromRoubles(-20);
     second.id = 12;
     inputs.lines.push_back(second);
     EXPECT_EQ(rentalEditDialogInitialState(inputs).paidAmountText, "500");
@@ -70,7 +70,7 @@ TEST(RentalEditDialogInitial, DepositFromStoredOrLine) {
     RentalEditDialogInputs inputs;
     inputs.lines = {lead("2026-05-01 10:00", std::nullopt)};
     inputs.lines.front().deposit_status = "held";
-    inputs.lines.front().deposit_amount = 3000;
+    inputs.lines.front().deposit_amount = Money::fromRoubles(3000);
     inputs.lines.front().deposit_method = "Картой";
     RentalEditDialogInitialState state = rentalEditDialogInitialState(inputs);
     EXPECT_EQ(state.depositStatus, "held");
@@ -118,7 +118,7 @@ TEST(RentalEditDialogInitial, ItemsAndSupAdjustment) {
     RentalRecord a = lead("2026-05-01 10:00", "2026-05-02 10:00");
     a.inventory_id = 3;
     a.inventory_name = "SUP Red";
-    a.price = 1500;
+    a.price = Money::fromRoubles(1500);
     a.tariff_type = "daily";
     RentalRecord b = a;
     b.id = 12;
@@ -147,7 +147,7 @@ TEST(RentalEditDialogInitial, ItemsAndSupAdjustment) {
 TEST(RentalEditDialogInitial, ASupShareOfATotalPastTheBoundMatchesNoPreset) {
     RentalRecord line = lead("2026-05-01 10:00", "2026-05-02 10:00");
     line.inventory_name = "SUP Blue";
-    line.price = 1e300;
+    line.price = Money::fromRoubles(1e300);
     line.tariff_type = "daily";
     RentalEditDialogInputs inputs;
     for (std::int64_t id = 1; id <= 600; ++id) {

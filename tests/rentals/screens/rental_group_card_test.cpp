@@ -23,15 +23,15 @@ std::vector<RentalRecord> heldDepositGroup() {
     first.inventory_name = "Stels Navigator 500";
     first.end_time = "2026-05-01T09:00:00Z";  // 12:00 in Moscow
     first.payment_status = "paid";
-    first.price = 1200;
+    first.price = Money::fromRoubles(1200);
     first.deposit_status = "held";
-    first.deposit_amount = 5000;
+    first.deposit_amount = Money::fromRoubles(5000);
     RentalRecord second = first;
     second.id = 2;
     second.inventory_name = "Шлем";
     second.end_time.reset();
     second.payment_status = "partial";
-    second.price = 150;
+    second.price = Money::fromRoubles(150);
     second.deposit_status = "returned";
     return {first, second};
 }

@@ -79,7 +79,7 @@ TEST_F(LegacyRepairRowsTest, TwoEditsOfAnUnsentRepairLeaveOneCreate) {
     const std::int64_t id = -1767225600000;
     RepairRecord repair = cachedRepair(id);
     EXPECT_EQ(repair.local_state, "pending_create");
-    EXPECT_EQ(repair.price, 500);
+    EXPECT_EQ(repair.price, Money::fromKopecks(50000));
     EXPECT_EQ(repair.service_ids, "5,5");
     EXPECT_EQ(repair.payment_type, "Наличные");
 

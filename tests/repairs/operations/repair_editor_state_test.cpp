@@ -110,14 +110,14 @@ TEST(RepairEditorState, AmountSplitAndFieldFormats) {
     EditorFixture f;
     RepairEditorModel m = f.model();
     RepairRecord repair;
-    repair.price = 1000;
+    repair.price = Money::fromKopecks(100000);
     repair.parts_ids = "21,21";  // 1200 at today's prices
     RepairAmountSplit split = repairAmountSplit(m, repair);
     EXPECT_EQ(split.labour, Money());
     EXPECT_EQ(split.parts, Money::fromKopecks(120000));
     repair.amount_split_explicit = true;
-    repair.labor_amount = 400;
-    repair.parts_amount = 600;
+    repair.labor_amount = Money::fromKopecks(40000);
+    repair.parts_amount = Money::fromKopecks(60000);
     split = repairAmountSplit(m, repair);
     EXPECT_EQ(split.labour, Money::fromKopecks(40000));
     EXPECT_EQ(split.parts, Money::fromKopecks(60000));
@@ -187,7 +187,7 @@ TEST(RepairEditorState, SelectAndResetAndTheirGenerations) {
     RepairEditorModel m = f.model();
     RepairRecord repair;
     repair.bike_name = "Stels";
-    repair.price = 1500;
+    repair.price = Money::fromKopecks(150000);
     repair.services_ids = "4";
     repair.payment_status = " ";
     repair.payment_type = "card";

@@ -168,7 +168,7 @@ protected:
         RepairRecord repair;
         repair.status = "in_progress";
         repair.local_repair_id = std::string(" ") + kRepairId + " ";
-        repair.paid_amount = paid;
+        repair.paid_amount = Money::fromRoubles(paid);
         return repair;
     }
     bool held(const RepairRecord& repair, BackendKind backend = BackendKind::next) {

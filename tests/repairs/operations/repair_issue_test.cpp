@@ -63,7 +63,7 @@ protected:
         inputs.point = point;
         inputs.repair.local_repair_id = kRepairId;
         inputs.repair.revision = 2;
-        inputs.repair.price = 1500;
+        inputs.repair.price = Money::fromKopecks(150000);
         inputs.repair.status = "ready";
         inputs.repair.client_name = " Иван Петров ";
         inputs.repair.bike_name = "Stels";
@@ -358,7 +358,7 @@ TEST_F(RepairIssueTest, AStoredTotalOfExactLineAmountsIsIssued) {
             Json::object(
                 {{"id", kLineA}, {"repair_id", kRepairId}, {"service_id", kServiceA}, {"qty", 0.5}, {"price", 2.01}}));
     RepairIssueInputs inputs = issue();
-    inputs.repair.price = 1.01;
+    inputs.repair.price = Money::fromKopecks(101);
     EXPECT_EQ(errorOf(inputs), "<no error>");
     EXPECT_EQ(query("SELECT json_extract(payload_json, '$.service_lines[0].line_total') FROM next_entity_cache WHERE "
                     "entity_type = 'business_operations'"),

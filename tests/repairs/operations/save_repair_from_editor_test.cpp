@@ -397,8 +397,8 @@ TEST_F(SaveRepairFromEditorTest, AMethodCorrectionIsQueuedOnlyWhenTheAdministrat
         repair.status = "in_progress";
         repair.point_name = point.name;
         repair.bike_name = "Stels";
-        repair.price = 1500;
-        repair.paid_amount = 1500;
+        repair.price = Money::fromKopecks(150000);
+        repair.paid_amount = Money::fromKopecks(150000);
         repair.payment_status = "paid";
         repair.payment_type = "Наличные";
         shell->selectedRepair = repair;

@@ -30,7 +30,7 @@ protected:
                 {{"id", kLineA}, {"repair_id", kRepairId}, {"service_id", kServiceA}, {"qty", 1}, {"price", 1500}}));
         repair.local_repair_id = kRepairId;
         repair.revision = 2;
-        repair.price = 1500;
+        repair.price = Money::fromKopecks(150000);
         repair.status = "ready";
         repair.client_name = "Иван Петров";
         repair.bike_name = "Stels";
@@ -314,7 +314,7 @@ TEST_F(RepairIssueActionTest, APrepaymentByCardAndACancellationWithItsRefund) {
     EXPECT_EQ(confirmations.size(), 1u);
 
     repair.revision = 3;
-    repair.paid_amount = 400;
+    repair.paid_amount = Money::fromKopecks(40000);
     repair.payment_status = "partial";
     cancelAnswer = RepairCancelDecision{"Клиент передумал", std::string("card")};
     EXPECT_TRUE(runTask(cancelRepair(this, repair)));
@@ -344,7 +344,7 @@ TEST_F(RepairIssueActionTest, APrepaymentByCardAndACancellationWithItsRefund) {
 // on a cancelled repair is the same refund, reported.
 TEST_F(RepairIssueActionTest, TheRegisterRefundAfterACancellation) {
     seedRepair({{"paid_amount", 500}, {"payment_status", "partial"}});
-    repair.paid_amount = 500;
+    repair.paid_amount = Money::fromKopecks(50000);
     repair.payment_status = "partial";
     kassaRefundFailure = "Нет связи с сервером NURV.";
     cancelAnswer = RepairCancelDecision{"Клиент передумал", std::string("cash")};
@@ -390,7 +390,7 @@ TEST_F(RepairIssueActionTest, AFailedPrepaymentGivesTheCardBack) {
 TEST_F(RepairIssueActionTest, AWarrantyClaimFromAnIssuedPaidRepair) {
     seedRepair({{"status", "issued"}, {"paid_amount", 1500}, {"payment_status", "paid"}});
     repair.status = "issued";
-    repair.paid_amount = 1500;
+    repair.paid_amount = Money::fromKopecks(150000);
     repair.payment_status = "paid";
     warrantyAnswer = WarrantyReturnRequest{"снова скрипит", master};
     runTask(openWarrantyRepair(this, repair));
@@ -402,7 +402,7 @@ TEST_F(RepairIssueActionTest, AWarrantyClaimFromAnIssuedPaidRepair) {
                     "NULL"),
               std::string("Гарантийное обращение по ремонту ") + kRepairId + ": снова скрипит");
 
-    repair.paid_amount = 1000;
+    repair.paid_amount = Money::fromKopecks(100000);
     runTask(openWarrantyRepair(this, repair));
     EXPECT_EQ(errors.back().second,
               "Гарантию можно открыть только для выданного, полностью оплаченного обычного ремонта.");
@@ -413,7 +413,7 @@ TEST_F(RepairIssueActionTest, AWarrantyClaimFromAnIssuedPaidRepair) {
 TEST_F(RepairIssueActionTest, ASecondWarrantyClaimWhileOneIsOpenIsRefusedFirst) {
     seedRepair({{"status", "issued"}, {"paid_amount", 1500}, {"payment_status", "paid"}});
     repair.status = "issued";
-    repair.paid_amount = 1500;
+    repair.paid_amount = Money::fromKopecks(150000);
     repair.payment_status = "paid";
     warrantyAnswer = WarrantyReturnRequest{"снова скрипит", master};
     runTask(openWarrantyRepair(this, repair));

@@ -240,8 +240,8 @@ protected:
         repair.point_name = "Центр";
         repair.bike_name = "Merida Big Nine";
         repair.description = "Скрипит каретка";
-        repair.price = 1000;
-        repair.paid_amount = 1000;
+        repair.price = Money::fromKopecks(100000);
+        repair.paid_amount = Money::fromKopecks(100000);
         repair.payment_type = "cash";
         repair.payment_status = "paid";
         repair.status = "issued";
@@ -267,7 +267,7 @@ protected:
     static RepairRecord openRepairOf(RepairRecord repair) {
         repair.status = "in_progress";
         repair.payment_status = "unpaid";
-        repair.paid_amount = 0;
+        repair.paid_amount = Money::fromKopecks(0);
         repair.closed_at.reset();
         return repair;
     }

@@ -105,8 +105,8 @@ TEST(RepairIssueDialogs, TheDebtAtIssueShowsTheTotalAndNeverANegativeRepairAmoun
     host.resize(900, 700);
     host.show();
     RepairRecord repair;
-    repair.price = 2450;
-    repair.paid_amount = 450;
+    repair.price = Money::fromKopecks(245000);
+    repair.paid_amount = Money::fromKopecks(45000);
     ClientRecord client;
     client.last_name = "Петров";
     client.first_name = "Иван";
@@ -123,7 +123,7 @@ TEST(RepairIssueDialogs, TheDebtAtIssueShowsTheTotalAndNeverANegativeRepairAmoun
     ASSERT_TRUE(spinUntil([&] { return answer.done(); }));
     EXPECT_TRUE(answer.result());
 
-    repair.paid_amount = 3000;
+    repair.paid_amount = Money::fromKopecks(300000);
     EXPECT_EQ(repairOutstandingAmount(repair), Money());
 }
 
@@ -133,7 +133,7 @@ TEST(RepairIssueDialogs, DarkModeScreenshots) {
     host.resize(900, 700);
     host.show();
     RepairRecord repair;
-    repair.price = 2450;
+    repair.price = Money::fromKopecks(245000);
     ClientRecord client;
     client.last_name = "Петров";
     client.first_name = "Иван";

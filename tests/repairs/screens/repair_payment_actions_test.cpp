@@ -19,7 +19,7 @@ RepairRecord openUnpaidRepair() {
     RepairRecord repair;
     repair.local_repair_id = kRepairId;
     repair.revision = 2;
-    repair.price = 1500;
+    repair.price = Money::fromKopecks(150000);
     repair.status = "in_progress";
     repair.payment_type = "Наличные";
     repair.payment_status = "unpaid";
@@ -31,7 +31,7 @@ RepairRecord issuedPaidRepair() {
     RepairRecord repair = openUnpaidRepair();
     repair.status = "issued";
     repair.payment_status = "paid";
-    repair.paid_amount = 1500;
+    repair.paid_amount = Money::fromKopecks(150000);
     repair.closed_at = "2026-01-01T18:00:00Z";
     return repair;
 }
@@ -56,7 +56,7 @@ TEST(RepairPaymentFacts, PaidStatesAndAmounts) {
           Case{"Оплачено", 0, true}, Case{"unpaid", 0.004, false}, Case{"unpaid", 0.005, true}}) {
         RepairRecord repair;
         repair.payment_status = c.status;
-        repair.paid_amount = c.paid;
+        repair.paid_amount = Money::fromRoubles(c.paid);
         EXPECT_EQ(repairHasPaymentFacts(repair, nullptr), c.facts) << c.status << " " << c.paid;
         // The cached payload is read instead of the record when there is one.
         const Json payload = {{"payment_status", c.status}, {"paid_amount", c.paid}};

@@ -23,7 +23,7 @@ RepairRecord repairOf(std::int64_t id, const char* status) {
     repair.admin_name = "Мастер";
     repair.point_name = "Центр";
     repair.service_names = "Настройка, Смазка цепи";
-    repair.price = 1500;
+    repair.price = Money::fromKopecks(150000);
     return repair;
 }
 

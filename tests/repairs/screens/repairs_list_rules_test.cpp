@@ -94,11 +94,11 @@ TEST_F(RepairsListRulesTest, StatusFiltersAndNormalStatuses) {
     EXPECT_FALSE(repairPassesStatusFilter(closed73, "overdue", clock.now()));
 
     RepairRecord unpaid = repairOf(5, "in_progress");
-    unpaid.price = 100;
+    unpaid.price = Money::fromKopecks(10000);
     RepairRecord paid = unpaid;
     paid.payment_status = "paid";
     RepairRecord free = unpaid;
-    free.price = 0;
+    free.price = Money::fromKopecks(0);
     EXPECT_TRUE(repairPassesStatusFilter(unpaid, "unpaid", clock.now()));
     EXPECT_FALSE(repairPassesStatusFilter(paid, "unpaid", clock.now()));
     EXPECT_FALSE(repairPassesStatusFilter(free, "unpaid", clock.now()));
@@ -243,9 +243,9 @@ TEST_F(RepairsListRulesTest, ServicesAndPartsAmounts) {
              Case{"unknown ids", 0, 0, 0, "44", "", "45", 0, 0},
          }) {
         RepairRecord repair = repairOf(1, "in_progress");
-        repair.labor_amount = c.labour;
-        repair.parts_amount = c.parts;
-        repair.price = c.price;
+        repair.labor_amount = Money::fromRoubles(c.labour);
+        repair.parts_amount = Money::fromRoubles(c.parts);
+        repair.price = Money::fromRoubles(c.price);
         repair.services_ids = c.servicesIds;
         repair.service_ids = c.serviceIds;
         repair.parts_ids = c.partsIds;
@@ -294,7 +294,7 @@ std::map<std::string, bool> enabledById(const std::vector<RowContextAction>& act
 TEST_F(RepairsListRulesTest, WhileBusyOnlyNewAndRefreshStayEnabled) {
     RepairsListConfig config = everyAction();
     RepairRecord repair = repairOf(1, "in_progress");
-    repair.price = 1000;
+    repair.price = Money::fromKopecks(100000);
     const std::map<std::string, bool> idle = enabledById(buildRepairRowActions(config, repair));
     EXPECT_TRUE(idle.at("issue_bike"));
     EXPECT_TRUE(idle.at("repair_prepayment"));
@@ -315,7 +315,7 @@ TEST_F(RepairsListRulesTest, WhileBusyOnlyNewAndRefreshStayEnabled) {
 TEST_F(RepairsListRulesTest, MenuEntriesByRepair) {
     RepairsListConfig config = everyAction();
     RepairRecord warranty = repairOf(1, "in_progress");
-    warranty.price = 500;
+    warranty.price = Money::fromKopecks(50000);
     warranty.warranty_source_repair_id = "5b1d0000-0000-4000-8000-000000000051";
     const std::map<std::string, bool> forWarranty = enabledById(buildRepairRowActions(config, warranty));
     EXPECT_EQ(forWarranty.count("open_warranty"), 0u);
@@ -324,8 +324,9 @@ TEST_F(RepairsListRulesTest, MenuEntriesByRepair) {
     // A fully prepaid repair offers the prepayment disabled; a closed one
     // not at all, and its method entries follow the administrator login.
     RepairRecord prepaid = repairOf(2, "in_progress");
-    prepaid.price = 500;
-    prepaid.paid_amount = 499.997;
+    prepaid.price = Money::fromKopecks(50000);
+    // A stored 499,997 is read to the kopeck: 500,00.
+    prepaid.paid_amount = Money::fromRoubles(499.997);
     EXPECT_FALSE(enabledById(buildRepairRowActions(config, prepaid)).at("repair_prepayment"));
     RepairRecord issued = repairOf(3, "issued");
     issued.closed_at = "2026-03-09T10:00:00";
@@ -370,14 +371,15 @@ TEST_F(RepairsListRulesTest, WarrantyEligibility) {
     RepairRecord source = repairOf(1, "issued");
     source.closed_at = "2026-03-09T10:00:00";
     source.local_repair_id = "5b1d0000-0000-4000-8000-000000000061";
-    source.price = 1000;
+    source.price = Money::fromKopecks(100000);
     source.payment_status = "paid";
-    source.paid_amount = 999.997;
+    // A stored 999,997 is read to the kopeck: 1 000,00.
+    source.paid_amount = Money::fromRoubles(999.997);
     std::vector<RepairRecord> repairs = {source};
     EXPECT_TRUE(canStartWarrantyReturn(source, repairs, true));
     EXPECT_FALSE(canStartWarrantyReturn(source, repairs, false)) << "legacy data mode";
     RepairRecord partly = source;
-    partly.paid_amount = 990;
+    partly.paid_amount = Money::fromKopecks(99000);
     EXPECT_FALSE(canStartWarrantyReturn(partly, repairs, true));
     RepairRecord capital = source;
     capital.status = "Issued ";
@@ -386,7 +388,7 @@ TEST_F(RepairsListRulesTest, WarrantyEligibility) {
     working.status = "in_progress";
     EXPECT_FALSE(canStartWarrantyReturn(working, repairs, true));
     RepairRecord free = source;
-    free.price = free.paid_amount = 0;
+    free.price = free.paid_amount = Money::fromKopecks(0);
     EXPECT_FALSE(canStartWarrantyReturn(free, repairs, true));
 
     RepairRecord claim = repairOf(2, "in_progress");
@@ -408,9 +410,9 @@ TEST_F(RepairsListRulesTest, TheWarrantyTestOverTheListsOpenClaimsIsTheSame) {
     const auto paidSource = [&](int id, const char* localId) {
         RepairRecord source = repairOf(id, "issued");
         source.local_repair_id = localId;
-        source.price = 1000;
+        source.price = Money::fromKopecks(100000);
         source.payment_status = "paid";
-        source.paid_amount = 1000;
+        source.paid_amount = Money::fromKopecks(100000);
         return source;
     };
     const auto claimOf = [&](int id, const char* sourceId, const char* status, const char* localState) {
@@ -486,7 +488,7 @@ TEST_F(RepairsListRulesTest, StatusLabelsOutsideTheList) {
     repair.bike_name = "Stels";
     repair.service_names = "Настройка";
     repair.payment_status = "paid";
-    repair.price = 1500;
+    repair.price = Money::fromKopecks(150000);
     EXPECT_EQ(readOnlyRepairCardTitle(repair), "Ремонт · Кузнецов Алексей");
     EXPECT_EQ(readOnlyRepairCardLines(repair),
               (std::vector<std::string>{"Stels", "Настройка", "в работе", "оплачен · 1\u00a0500\u00a0₽"}));
@@ -579,8 +581,8 @@ TEST(BikeIssueSplit, ChecksTheAmountsAgainstTheDue) {
 TEST(BikeIssueSplit, InputsOfARepair) {
     FakeClock clock(Instant::parseIso8601("2026-03-10T12:00:00").value());
     RepairRecord repair;
-    repair.price = 1500;
-    repair.paid_amount = 500;
+    repair.price = Money::fromKopecks(150000);
+    repair.paid_amount = Money::fromKopecks(50000);
     repair.payment_type = "Карта";
     repair.admin_name = " Ольга ";
     BikeIssueInputs inputs = bikeIssueInputs(repair, {"Наличные", "Бонусы", "Карта", "Перевод"}, clock);
@@ -589,7 +591,7 @@ TEST(BikeIssueSplit, InputsOfARepair) {
     EXPECT_EQ(inputs.amountDue, Money::fromKopecks(100000));
     EXPECT_EQ(inputs.amountTexts, (std::vector<std::string>{"0", "1000", "0"}));
     EXPECT_EQ(inputs.master, "Ольга");
-    repair.paid_amount = 265.5;
+    repair.paid_amount = Money::fromKopecks(26550);
     repair.payment_type = "cash";
     inputs = bikeIssueInputs(repair, {}, clock);
     EXPECT_EQ(inputs.methods, (std::vector<std::string>{"Наличные"}));

@@ -339,7 +339,7 @@ TEST_F(RepairsListWindowTest, ARepairIsTakenInMarkedReadyAndIssuedFromTheListThe
     })) << view->state().statusMessage();
     RepairRecord repair = list->shownRepairs().front();
     EXPECT_EQ(repair.bike_name, "Stels Navigator 500");
-    EXPECT_DOUBLE_EQ(repair.price, 1450);
+    EXPECT_EQ(repair.price, Money::fromKopecks(145000));
     EXPECT_EQ(in<QLabel>(list, QStringLiteral("repairs_subtitle"))->text(), QStringLiteral("всего 1 · открыто 1"));
     const QStringList cells = list->list()->listModel()->index(0).data(DataListModel::CellTextsRole).toStringList();
     ASSERT_EQ(cells.size(), 12);
@@ -603,7 +603,7 @@ TEST_F(RepairsViewerWindowTest, AWorkDeskRepairOpensTheReadOnlyCard) {
     repair.service_names = "Настройка переключателей";
     repair.status = "in_progress";
     repair.payment_status = "unpaid";
-    repair.price = 1450;
+    repair.price = Money::fromKopecks(145000);
     ASSERT_TRUE(view->runtime().repairDeskRoad);
     ASSERT_TRUE(view->runtime().repairDeskRoad(repair));
     QWidget* card = nullptr;

@@ -51,7 +51,7 @@ TEST(RepairsTypedMoneyFieldsTest, TheBikeIssueSplit) {
     for (const TypedMoneyCase& c : typedMoneyCases()) {
         BikeIssueInputs inputs;
         inputs.repair.id = 7;
-        inputs.repair.price = 5000;
+        inputs.repair.price = Money::fromKopecks(500000);
         inputs.methods = {"Наличные", "Карта"};
         inputs.defaultMethod = "Наличные";
         inputs.issueDate = *Instant::parseIso8601("2026-03-10T12:00:00");
@@ -99,8 +99,8 @@ TEST(RepairsTypedMoneyFieldsTest, TheBikeIssueShowsThePrepaymentAndTheDueToTheKo
     host.show();
     BikeIssueInputs inputs;
     inputs.repair.id = 7;
-    inputs.repair.price = 1350;
-    inputs.repair.paid_amount = 350.5;
+    inputs.repair.price = Money::fromKopecks(135000);
+    inputs.repair.paid_amount = Money::fromKopecks(35050);
     inputs.methods = {"Наличные", "Карта"};
     inputs.defaultMethod = "Наличные";
     inputs.issueDate = *Instant::parseIso8601("2026-03-10T12:00:00");
@@ -125,7 +125,7 @@ TEST(RepairsTypedMoneyFieldsTest, TheBikeIssueTakesTheMomentOfItsConfirmation) {
     host.show();
     testing::FakeClock clock;
     RepairRecord repair;
-    repair.price = 500;
+    repair.price = Money::fromKopecks(50000);
     for (const bool closed : {false, true}) {
         SCOPED_TRACE(closed ? "a closed repair" : "an open repair");
         repair.closed_at = closed ? std::optional<std::string>("2026-01-01T08:15:00Z") : std::nullopt;

@@ -13,6 +13,8 @@
 // Again once the cash incomes and expenses held Money: their rows give 0.3.
 // Again once a shift's cash and salary and an employee's pay per shift held
 // Money: the request's shift and employee rows give 0.3.
+// Again once a repair's money did: its row gives 0.6, 0.3 and 0.3.
+// Again once a rental's did: the rental row's price, deposit and refund give 0.3.
 
 #include "analytics/reports/report_snapshot_request.h"
 #include "cache/lists/report_snapshot.h"
@@ -41,15 +43,15 @@ ReportSourceLists listsWith(double amount) {
     ReportSourceLists lists;
     RentalRecord rental;
     rental.id = 1;
-    rental.price = amount;
-    rental.deposit_amount = amount;
-    rental.refunded_amount = amount;
+    rental.price = Money::fromRoubles(amount);
+    rental.deposit_amount = Money::fromRoubles(amount);
+    rental.refunded_amount = Money::fromRoubles(amount);
     lists.rentals.push_back(rental);
     RepairRecord repair;
     repair.id = 2;
-    repair.price = amount + amount;
-    repair.labor_amount = amount;
-    repair.parts_amount = amount;
+    repair.price = Money::fromRoubles(amount + amount);
+    repair.labor_amount = Money::fromRoubles(amount);
+    repair.parts_amount = Money::fromRoubles(amount);
     lists.repairs.push_back(repair);
     PartStockRecord part;
     part.id = 3;

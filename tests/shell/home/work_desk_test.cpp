@@ -96,8 +96,8 @@ TEST(WorkDeskModelTest, RepairsStockAndTasks) {
     issued.employee_id = 7;
     issued.status = "Выдан ";
     issued.payment_status = "unpaid";
-    issued.price = 1000;
-    issued.paid_amount = 400;
+    issued.price = Money::fromKopecks(100000);
+    issued.paid_amount = Money::fromKopecks(40000);
     RepairRecord someoneElses = issued;
     someoneElses.employee_id = 8;
     in.repairs = {issued, someoneElses};
@@ -121,7 +121,7 @@ TEST(WorkDeskModelTest, RepairsStockAndTasks) {
                 task("not-mine", workDeskLocalAt(2026, 5, 10, 13, 0), {"emp-8"})};
     const WorkDeskModel m = buildWorkDeskModel(in, now);
     ASSERT_EQ(m.awaitingPayment.size(), 1u);
-    EXPECT_EQ(m.awaitingPayment[0].price - m.awaitingPayment[0].paid_amount, 600);
+    EXPECT_EQ(m.awaitingPayment[0].price - m.awaitingPayment[0].paid_amount, Money::fromKopecks(60000));
     std::vector<std::string> ids;
     for (const DashboardTask& t : m.shiftTasks) ids.push_back(t.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"everybody", "by-number", "tonight"}));
@@ -176,7 +176,7 @@ TEST(WorkDeskModelTest, TheDeskHoldsOnlyTheRepairRowsItShows) {
     for (int i = 0; i < 7; ++i) {
         RepairRecord ready = repair("Ждёт оплаты " + std::to_string(i), "Центр", "ready",
                                     "2026-05-0" + std::to_string(1 + i) + "T10:00:00");
-        ready.price = 1000;
+        ready.price = Money::fromKopecks(100000);
         in.repairs.push_back(ready);
     }
     const auto names = [](const std::vector<RepairRecord>& rows) {

@@ -39,7 +39,7 @@ InventoryItemRecord bike(std::int64_t id, std::string name, std::optional<std::i
     b.inventory_number = number;
     b.status = std::move(status);
     b.point_name = "Набережная";
-    b.price = 15000;
+    b.price = Money::fromKopecks(1500000);
     return b;
 }
 

@@ -37,7 +37,7 @@ ShopProduct usedBike(std::int64_t id, std::string name, std::optional<std::int64
     bike.id = id;
     bike.name = std::move(name);
     bike.inventory_number = number;
-    bike.price = price;
+    bike.price = Money::fromRoubles(price);
     return {ShopProductKind::oldBike, std::nullopt, bike};
 }
 

@@ -45,7 +45,7 @@ TEST(ShopProductModel, TitlesCategoriesAndWhatCanBeSold) {
     bike.id = 41;
     bike.name = " Stels Navigator ";
     bike.point_name = " Парк ";
-    bike.price = 0;
+    bike.price = Money::fromKopecks(0);
     bike.size = " M ";
     bike.inventory_number = 17;
     const ShopProduct used{ShopProductKind::oldBike, std::nullopt, bike};

@@ -45,7 +45,7 @@ public:
         usedBike.name = "Forward Sporting";
         usedBike.local_ref = kSeedBikeA;
         usedBike.point_id = 1;
-        usedBike.price = 12000;
+        usedBike.price = Money::fromKopecks(1200000);
         host->bikeDialogScript = [this](std::shared_ptr<BikeSaleDialogState> session) { return confirm(session); };
     }
     QCoro::Task<void> confirm(std::shared_ptr<BikeSaleDialogState> session) {
@@ -144,7 +144,7 @@ TEST_F(BikeSaleTest, AUsedBikeWithAccessoriesAndABonusIsOneSaleOperation) {
 }
 
 TEST_F(BikeSaleTest, TheDialogNeedsAPriceAndLimitsTheBonusToTheAccessories) {
-    usedBike.price = 0;
+    usedBike.price = Money::fromKopecks(0);
     start({"old", std::nullopt, usedBike});
     // The price's refusal is told under its field, not in the dialog's line.
     EXPECT_EQ(dialogError, "");

@@ -54,7 +54,7 @@ public:
         usedBike.point_id = 1;
         usedBike.point_name = "Набережная";
         usedBike.status = "free";
-        usedBike.price = 12000;
+        usedBike.price = Money::fromKopecks(1200000);
         InventoryItemRecord rented = usedBike;
         rented.id = 4;
         rented.local_ref = std::nullopt;

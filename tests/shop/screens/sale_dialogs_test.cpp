@@ -115,7 +115,7 @@ protected:
         used.point_id = 1;
         used.point_name = "Набережная";
         used.status = "free";
-        used.price = 15000;
+        used.price = Money::fromKopecks(1500000);
         host->bikeList = {used};
         ClientRecord olga;
         olga.id = 5;

@@ -59,7 +59,7 @@ ShopProduct usedBike(std::int64_t id, std::string name, std::int64_t number, dou
     bike.id = id;
     bike.name = std::move(name);
     bike.inventory_number = number;
-    bike.price = price;
+    bike.price = Money::fromRoubles(price);
     bike.size = "M";
     bike.point_name = "Набережная";
     return {ShopProductKind::oldBike, std::nullopt, bike};

@@ -5,6 +5,7 @@
 
 #include "staff/payroll/payroll_rows.h"
 
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 
 #include "core/base/errors.h"
@@ -45,7 +46,7 @@ RepairRecord paidRepair(std::int64_t id, std::int64_t employee, double price, st
     RepairRecord r;
     r.id = id;
     r.employee_id = employee;
-    r.price = price;
+    r.price = Money::fromRoubles(price);
     r.payment_status = "оплачено";
     r.status = std::move(status);
     r.created_at = "2026-10-10T12:00:00";
@@ -139,7 +140,7 @@ TEST_F(PayrollRowsTest, RepairsCountWhenPaidAndDoneWithDefaultPercents) {
     unpaid.payment_status = "unpaid";
     RepairRecord explicitSplit = paidRepair(4, 7, 1000);
     explicitSplit.amount_split_explicit = true;
-    explicitSplit.parts_amount = 1500;  // above the price: all of it is parts
+    explicitSplit.parts_amount = Money::fromKopecks(150000);  // above the price: all of it is parts
     inputs.repairs = listOfRows<RepairRecord>({paidRepair(1, 7, 2000), inWork, unpaid, explicitSplit});
     const PayrollEmployeeRow row = onlyRow();
     EXPECT_EQ(row.repairs.size(), 2u);
@@ -173,7 +174,7 @@ TEST_F(PayrollRowsTest, EachBonusIsItsShareRoundedOnceAndThePayableTheirSum) {
         SCOPED_TRACE(c.name);
         RepairRecord repair = paidRepair(1, 7, c.price);
         repair.amount_split_explicit = true;
-        repair.parts_amount = c.parts;
+        repair.parts_amount = Money::fromRoubles(c.parts);
         inputs.repairs = listOfRows<RepairRecord>({repair});
         const PayrollEmployeeRow row = onlyRow();
         EXPECT_EQ(row.repairBonus, Money::fromKopecks(c.repairBonus));
@@ -390,16 +391,16 @@ TEST_F(PayrollRowsTest, TotalsAndBasesAreExactToTheKopeck) {
         EXPECT_EQ(totals.advancesTotal.roubles(), c.sum) << c.sum;
         EXPECT_EQ(totals.penaltiesTotal.roubles(), c.sum) << c.sum;
         EXPECT_EQ(totals.paidOutTotal.roubles(), c.sum) << c.sum;
-        EXPECT_EQ(earlierDebtsSum(rows[0]).roubles(), multiplyMoney(c.amounts[0], 2)) << c.sum;
+        EXPECT_EQ(earlierDebtsSum(rows[0]), Money::fromRoubles(c.amounts[0]).times(2)) << c.sum;
     }
     // A repair of 19 783,51 with an explicit 5 195,01 of parts leaves
     // 14 588,50 of service, not 14 588,4999….
     RepairRecord repair = paidRepair(1, 7, 19783.51);
     repair.amount_split_explicit = true;
-    repair.parts_amount = 5195.01;
+    repair.parts_amount = Money::fromKopecks(519501);
     RepairRecord second = paidRepair(2, 7, 0.3);
     second.amount_split_explicit = true;
-    second.parts_amount = 0.1;
+    second.parts_amount = Money::fromKopecks(10);
     const RepairAmountSplit split = splitRepairAmounts({repair, second}, cache);
     EXPECT_EQ(split.serviceBasis.roubles(), 14588.7);
     EXPECT_EQ(split.partsBasis.roubles(), 5195.11);

@@ -77,8 +77,7 @@ void addRentals(QVBoxLayout* column, const std::vector<RentalRecord>& rentals, c
     for (std::size_t i = 0; i < rentals.size() && i < kDrilldownRowLimit; ++i) {
         const RentalRecord& r = rentals[i];
         addEntry(column, appBikeIcon(), {}, analyticsText(rentalDrilldownTitle(r)),
-                 analyticsText(rentalDrilldownDate(r) + " · " + paymentTypeText(methods, r.payment_type)),
-                 Money::fromRoubles(r.price));
+                 analyticsText(rentalDrilldownDate(r) + " · " + paymentTypeText(methods, r.payment_type)), r.price);
     }
 }
 
@@ -86,7 +85,7 @@ void addRepairs(QVBoxLayout* column, const std::vector<RepairRecord>& repairs) {
     for (std::size_t i = 0; i < repairs.size() && i < kDrilldownRowLimit; ++i) {
         const RepairRecord& r = repairs[i];
         addEntry(column, appToolsIcon(), {}, analyticsText(repairDrilldownTitle(r)),
-                 analyticsText(repairDrilldownSubtitle(r)), Money::fromRoubles(r.price));
+                 analyticsText(repairDrilldownSubtitle(r)), r.price);
     }
 }
 

@@ -36,7 +36,7 @@ LegacyCacheRow legacyRentalCacheRow(const RentalRecord& r) {
     c["half_hours"] = r.half_hours;
     c["days"] = r.days;
     c["has_card"] = flag(r.has_card);
-    c["price"] = r.price;
+    c["price"] = moneyJsonReal(r.price);
     c["payment_type"] = r.payment_type;
     c["payment_status"] = r.payment_status;
     c["status"] = r.status;
@@ -124,9 +124,9 @@ LegacyCacheRow repairCacheRowFromRecord(const RepairRecord& r) {
     c["service_names"] = r.service_names;
     c["bike_name"] = r.bike_name;
     c["description"] = r.description;
-    c["price"] = r.price;
-    c["labor_amount"] = r.labor_amount;
-    c["parts_amount"] = r.parts_amount;
+    c["price"] = moneyJsonReal(r.price);
+    c["labor_amount"] = moneyJsonReal(r.labor_amount);
+    c["parts_amount"] = moneyJsonReal(r.parts_amount);
     c["amount_split_explicit"] = flag(r.amount_split_explicit);
     c["payment_type"] = r.payment_type;
     c["payment_status"] = r.payment_status;
@@ -241,7 +241,7 @@ LegacyCacheRow legacyInventoryCacheRow(const InventoryItemRecord& i) {
     c["point_id"] = orNull(i.point_id);
     c["point_name"] = i.point_name;
     c["status"] = i.status;
-    c["price"] = i.price;
+    c["price"] = moneyJsonReal(i.price);
     c["size"] = i.size;
     c["has_child_seat"] = flag(i.has_child_seat);
     c["reserved_until"] = orNull(i.reserved_until);

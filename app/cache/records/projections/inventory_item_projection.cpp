@@ -74,7 +74,7 @@ InventoryItemRecord projectInventoryItemRecord(const CachedEntityRecord& row, co
     item.category = payloadText(row, "category");
     item.category_name = inventoryCategoryDisplayName(item.category, payloadText(row, "price_group"));
     item.status = normaliseInventoryStatus(payloadText(row, "status"));
-    item.price = toDoubleLenient(payloadValue(row, "price"));
+    item.price = lenientMoneyOf(payloadValue(row, "price"));
     item.has_child_seat = readPayloadFlag(payloadValue(row, "has_child_seat"));
 
     item.reserved_until = payloadOptionalText(row, "reserved_until");

@@ -25,13 +25,13 @@ std::optional<Json> objectCopy(const Json& value) {
     return value;
 }
 
-double storedItemPrice(const CachedEntityRecord& item) { return toDoubleLenient(payloadValue(item, "price")); }
+Money storedItemPrice(const CachedEntityRecord& item) { return lenientMoneyOf(payloadValue(item, "price")); }
 
 }  // namespace
 
 RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedEntityRecord* item,
                                  std::size_t itemCount, const CachedPointsMap& points, const CachedClientsMap& clients,
-                                 double price, const CachedBikesMap& bikes,
+                                 Money price, const CachedBikesMap& bikes,
                                  const InventoryCategoryLabelOf& categoryLabel) {
     RentalRecord r;
     projectRentalRecordInto(r, rental, item, itemCount, points, clients, price, bikes, categoryLabel);
@@ -44,7 +44,7 @@ namespace {
 // once per rental.
 struct RentalSide {
     const RentalPoint* namedPoint = nullptr;  // the rental's point, when its name is not blank
-    double total = 0;
+    Money total;
     const Json* promotion = nullptr;
     const Json* paymentMethod = nullptr;
     const Json* paymentStatus = nullptr;
@@ -72,7 +72,7 @@ RentalSide readRentalSide(const CachedEntityRecord& rental, const CachedPointsMa
     RentalSide side;
     const RentalPoint* point = findInMap(points, fields.trimmedText(kPointId));
     if (point != nullptr && !isBlank(point->name)) side.namedPoint = point;
-    side.total = toDoubleLenient(fields[kTotal]);
+    side.total = lenientMoneyOf(fields[kTotal]);
     side.promotion = &fields[kPromotion];
     side.paymentMethod = &fields[kPaymentMethod];
     side.paymentStatus = &fields[kPaymentStatus];
@@ -96,7 +96,7 @@ const Json& itemThenRental(const Json& rentalValue, const Json& itemValue) {
 // The fields that the item decides or can override. Each one is set, so
 // that the record of a sibling item becomes this item's record.
 void setRentalItemFields(RentalRecord& r, const RentalSide& side, const CachedEntityRecord* item, std::size_t itemCount,
-                         double price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
+                         Money price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
     enum Key : std::size_t { kBikeId, kPricing, kPaymentMethod, kPaymentStatus, kStatus, kEnd };
     static const PayloadKeyTable keys{"bike_id",        "pricing_snapshot", "payment_method",
                                       "payment_status", "status",           "actual_end_time"};
@@ -124,7 +124,7 @@ void setRentalItemFields(RentalRecord& r, const RentalSide& side, const CachedEn
         r.point_name.clear();
     }
 
-    r.price = itemCount <= 1 && side.total > 0 ? side.total : price;
+    r.price = itemCount <= 1 && side.total.isPositive() ? side.total : price;
     r.promotion_discount =
         rentalItemDiscountAmount(*side.promotion, item != nullptr ? r.local_rental_item_id : std::nullopt);
     r.pricing_snapshot = item != nullptr ? objectCopy(fields[kPricing]) : std::nullopt;
@@ -206,8 +206,8 @@ void projectRentalFields(RentalRecord& r, const CachedEntityRecord& rental, cons
     if (!r.booking_id || trimText(*r.booking_id).empty()) r.booking_id = fields.optionalText(kSourceBookingId);
 
     r.deposit_status = coerceRowText(fields[kDepositStatus], "none");
-    r.deposit_amount = toDoubleLenient(fields[kDepositAmount]);
-    r.refunded_amount = toDoubleLenient(fields[kRefunded]);
+    r.deposit_amount = lenientMoneyOf(fields[kDepositAmount]);
+    r.refunded_amount = lenientMoneyOf(fields[kRefunded]);
     r.deposit_method = fields.text(kDepositMethod);
     r.reopen_count = readRoundedWholeNumber(fields[kReopenCount]);
     r.local_state.clear();
@@ -217,21 +217,21 @@ void projectRentalFields(RentalRecord& r, const CachedEntityRecord& rental, cons
 
 void projectRentalRecordInto(RentalRecord& r, const CachedEntityRecord& rental, const CachedEntityRecord* item,
                              std::size_t itemCount, const CachedPointsMap& points, const CachedClientsMap& clients,
-                             double price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
+                             Money price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
     projectRentalFields(r, rental, clients);
     setRentalItemFields(r, readRentalSide(rental, points), item, itemCount, price, bikes, categoryLabel);
 }
 
 void appendRentalItemRecords(std::vector<RentalRecord>& out, const CachedEntityRecord& rental,
-                             std::span<const CachedEntityRecord> items, std::span<const double> prices,
+                             std::span<const CachedEntityRecord> items, std::span<const Money> prices,
                              const CachedPointsMap& points, const CachedClientsMap& clients,
                              const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
     const RentalSide side = readRentalSide(rental, points);
     const std::size_t first = out.size();
     RentalRecord& head = out.emplace_back();
     projectRentalFields(head, rental, clients);
-    setRentalItemFields(head, side, items.empty() ? nullptr : &items[0], items.size(), prices.empty() ? 0 : prices[0],
-                        bikes, categoryLabel);
+    setRentalItemFields(head, side, items.empty() ? nullptr : &items[0], items.size(),
+                        prices.empty() ? Money() : prices[0], bikes, categoryLabel);
     for (std::size_t i = 1; i < items.size(); ++i) {
         // The first item's record holds the rental's fields already.
         RentalRecord& next = out.emplace_back(out[first]);
@@ -262,34 +262,50 @@ private:
 
 }  // namespace
 
-std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
-                                             std::span<const CachedEntityRecord> items) {
-    std::vector<double> prices;
+namespace {
+
+// a / b rounded toward minus infinity (b > 0), so that a negative price's
+// share keeps a remainder in [0, b) as a positive one's does.
+__int128 floorDivide(__int128 a, __int128 b) {
+    const __int128 q = a / b;
+    return q * b > a ? q - 1 : q;
+}
+
+}  // namespace
+
+std::vector<Money> allocateRentalItemPrices(const CachedEntityRecord& rental,
+                                            std::span<const CachedEntityRecord> items) {
+    std::vector<Money> prices;
     prices.reserve(items.size());
     for (const CachedEntityRecord& item : items) prices.push_back(storedItemPrice(item));
     if (prices.size() <= 1) return prices;
 
-    const double total = toDoubleLenient(payloadValue(rental, "total_amount"));
-    const double sum = std::accumulate(prices.begin(), prices.end(), 0.0);
-    if (!(total > 0) || std::llabs(moneyToKopecks(total) - moneyToKopecks(sum)) <= 1) return prices;
+    const Money total = lenientMoneyOf(payloadValue(rental, "total_amount"));
+    // Exact in 128 bits: each price is within the bound of 2^53 kopecks.
+    __int128 sum = 0;
+    for (const Money price : prices) sum += price.kopecks();
+    const __int128 off = sum - total.kopecks();
+    if (!total.isPositive() || (off >= -1 && off <= 1)) return prices;
 
-    const std::int64_t kopecks = std::llround(total * 100);
+    const std::int64_t kopecks = total.kopecks();
     const std::size_t n = prices.size();
     ScratchValues<std::int64_t> bases(n);
     if (sum > 0) {
-        ScratchValues<double> fractions(n);
+        // The share of each is price × total / sum kopecks: its whole part
+        // and its remainder over the sum.
+        ScratchValues<__int128> remainders(n);
         std::int64_t allotted = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            const double share = prices[i] / sum * static_cast<double>(kopecks);
-            const double base = std::floor(share);
+            const __int128 share = static_cast<__int128>(prices[i].kopecks()) * kopecks;
+            const __int128 base = floorDivide(share, sum);
             bases[i] = static_cast<std::int64_t>(base);
-            fractions[i] = share - base;
+            remainders[i] = share - base * sum;
             allotted += bases[i];
         }
-        // The kopecks left go one each to the largest fractions, the earlier
+        // The kopecks left go one each to the largest remainders, the earlier
         // item first among equal ones.
         ScratchValues<std::size_t> order(n);
-        const auto larger = [&](std::size_t a, std::size_t b) { return fractions[a] > fractions[b]; };
+        const auto larger = [&](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; };
         if (n <= 16) {
             // An insertion sort: stable, and no buffer for the few items.
             for (std::size_t i = 0; i < n; ++i) {
@@ -309,21 +325,21 @@ std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
         const std::int64_t rest = kopecks - each * count;
         for (std::size_t i = 0; i < n; ++i) bases[i] = each + (static_cast<std::int64_t>(i) < rest ? 1 : 0);
     }
-    for (std::size_t i = 0; i < n; ++i) prices[i] = static_cast<double>(bases[i]) / 100.0;
+    for (std::size_t i = 0; i < n; ++i) prices[i] = Money::fromKopecks(bases[i]);
     return prices;
 }
 
-double rentalItemDiscountAmount(const Json& promotion, const std::optional<std::string>& itemId) {
-    if (!promotion.is_object() || !itemId) return 0;
+Money rentalItemDiscountAmount(const Json& promotion, const std::optional<std::string>& itemId) {
+    if (!promotion.is_object() || !itemId) return Money();
     const Json& items = rowValue(promotion, "items");
-    if (!items.is_array()) return 0;
+    if (!items.is_array()) return Money();
     for (const Json& element : items) {
         if (!element.is_object()) continue;
         if (coerceRowText(rowValue(element, "item_id")) != *itemId) continue;
         const std::optional<double> discount = parseDecimalReal(coerceRowText(rowValue(element, "discount_amount")));
-        return discount && std::isfinite(*discount) ? *discount : 0;
+        return discount && std::isfinite(*discount) ? Money::fromRoubles(*discount) : Money();
     }
-    return 0;
+    return Money();
 }
 
 std::string normaliseRentalStatus(std::string_view status) {

@@ -8,6 +8,7 @@
 #include "cache/records/rental_record.h"
 #include "cache/store/cached_entity_record.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <optional>
 #include <span>
@@ -22,35 +23,39 @@ namespace nurv {
 // `categoryLabel` names the bike's category (its stored category when empty).
 RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedEntityRecord* item,
                                  std::size_t itemCount, const CachedPointsMap& points, const CachedClientsMap& clients,
-                                 double price, const CachedBikesMap& bikes,
+                                 Money price, const CachedBikesMap& bikes,
                                  const InventoryCategoryLabelOf& categoryLabel);
 // The same record written into `r`, which must be a default record: a list
 // builds its records where they stay instead of moving each into place.
 void projectRentalRecordInto(RentalRecord& r, const CachedEntityRecord& rental, const CachedEntityRecord* item,
                              std::size_t itemCount, const CachedPointsMap& points, const CachedClientsMap& clients,
-                             double price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel);
+                             Money price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel);
 
 // The records of `items` (one record without item when there are none),
 // appended to `out`: for each what projectRentalRecord gives with its price
 // from `prices`, the rental's own fields read once.
 void appendRentalItemRecords(std::vector<RentalRecord>& out, const CachedEntityRecord& rental,
-                             std::span<const CachedEntityRecord> items, std::span<const double> prices,
+                             std::span<const CachedEntityRecord> items, std::span<const Money> prices,
                              const CachedPointsMap& points, const CachedClientsMap& clients,
                              const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel);
 
-// One price per item in the given order: the stored item prices, or, when
-// they do not add up to the rental's positive total, that total split over
-// the items in whole kopecks.
-std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
-                                             std::span<const CachedEntityRecord> items);
-inline std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
-                                                    const std::vector<CachedEntityRecord>& items) {
+// One price per item in the given order: the stored item prices (each read
+// to the kopeck), or, when they are more than a kopeck off the rental's
+// positive total, that total split over the items in whole kopecks, in
+// proportion to the prices (equally when they add up to 0 or less), the
+// kopecks left to the largest remainders, the earlier item first among
+// equal ones.
+std::vector<Money> allocateRentalItemPrices(const CachedEntityRecord& rental,
+                                            std::span<const CachedEntityRecord> items);
+inline std::vector<Money> allocateRentalItemPrices(const CachedEntityRecord& rental,
+                                                   const std::vector<CachedEntityRecord>& items) {
     return allocateRentalItemPrices(rental, std::span<const CachedEntityRecord>(items));
 }
 
 // The discount the promotion gives the item: the discount_amount of the first
-// element of its `items` list whose item_id is the item's; 0 otherwise.
-double rentalItemDiscountAmount(const Json& promotion, const std::optional<std::string>& itemId);
+// element of its `items` list whose item_id is the item's, to the kopeck;
+// 0 otherwise.
+Money rentalItemDiscountAmount(const Json& promotion, const std::optional<std::string>& itemId);
 
 // Trimmed, lower-cased; the synonyms of completed and active folded, the
 // empty text counted as active.

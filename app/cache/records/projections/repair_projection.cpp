@@ -180,11 +180,11 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
 
     RepairRecord r;
     if (note.has_marker) {
-        r.labor_amount = note.labor_amount.roubles();
-        r.parts_amount = note.parts_amount.roubles();
+        r.labor_amount = note.labor_amount;
+        r.parts_amount = note.parts_amount;
     } else if (pricedLines) {
-        r.labor_amount = (total.isPositive() ? std::max(Money(), total - partsSum) : tally.servicesTotal).roubles();
-        r.parts_amount = partsSum.roubles();
+        r.labor_amount = total.isPositive() ? std::max(Money(), total - partsSum) : tally.servicesTotal;
+        r.parts_amount = partsSum;
     }
     r.amount_split_explicit = note.has_marker || pricedLines;
 
@@ -217,8 +217,8 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
     const std::string problem = fields.text(kProblemDescription);
     r.description = problem.empty() ? note.note : stripRepairPriceAudit(problem);
 
-    r.price = total.roubles();
-    r.paid_amount = toDoubleLenient(fields[kPaidAmount]);
+    r.price = total;
+    r.paid_amount = lenientMoneyOf(fields[kPaidAmount]);
     r.payment_type = fields.text(kPaymentMethod);
     r.payment_status = coerceRowText(fields[kPaymentStatus], "unpaid");
     const Json& status = fields[kStatus];

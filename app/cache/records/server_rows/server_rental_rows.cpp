@@ -39,7 +39,7 @@ RentalRecord parseRentalRow(const Json& row) {
     r.half_hours = toIntLenient(rowValue(row, "half_hours"), 0);
     r.days = toIntLenient(rowValue(row, "days"), 1);
     r.has_card = coerceRowCardFlag(rowValue(row, "has_card"));
-    r.price = toDoubleLenient(rowValue(row, "price"));
+    r.price = rowMoney(row, "price");
     r.pricing_snapshot = coerceRowObjectCopy(rowValue(row, "pricing_snapshot"));
     r.annulment = coerceRowObjectCopy(rowValue(row, "annulment"));
     r.rental_contract = coerceRowObjectCopy(rowValue(row, "rental_contract"));
@@ -54,7 +54,7 @@ RentalRecord parseRentalRow(const Json& row) {
     r.local_rental_item_id = rowTextOrNull(row, "local_rental_item_id");
     r.local_inventory_id = rowTextOrNull(row, "local_inventory_id");
     r.deposit_status = rowText(row, "deposit_status", "none");
-    r.deposit_amount = toDoubleLenient(rowValue(row, "deposit_amount"));
+    r.deposit_amount = rowMoney(row, "deposit_amount");
     r.deposit_method = rowText(row, "deposit_method");
     r.deposit_received_at = rowTextOrNull(row, "deposit_received_at");
     r.deposit_resolved_at = rowTextOrNull(row, "deposit_resolved_at");
@@ -110,7 +110,7 @@ InventoryItemRecord parseInventoryItemRow(const Json& row) {
     item.point_id = coerceRowIntegerOrNull(rowValue(row, "point_id"));
     item.point_name = rowText(row, "point_name");
     item.status = rowText(row, "status");
-    item.price = toDoubleLenient(rowValue(row, "price"));
+    item.price = rowMoney(row, "price");
     item.size = rowText(row, "size");
     item.has_child_seat = coerceRowBool(rowValue(row, "has_child_seat"));
     item.local_state = rowText(row, "local_state");

@@ -35,11 +35,11 @@ RepairRecord parseRepairRow(const Json& row) {
     r.service_names = rowText(row, "service_names");
     r.bike_name = rowText(row, "bike_name");
     r.description = stripRepairPriceAudit(rowText(row, "description"));
-    r.price = rowMoney(row, "price").roubles();
-    r.labor_amount = rowMoney(row, "labor_amount").roubles();
-    r.parts_amount = rowMoney(row, "parts_amount").roubles();
-    r.amount_split_explicit =
-        coerceRowFlag(rowValue(row, "amount_split_explicit")) || r.labor_amount > 0 || r.parts_amount > 0;
+    r.price = rowMoney(row, "price");
+    r.labor_amount = rowMoney(row, "labor_amount");
+    r.parts_amount = rowMoney(row, "parts_amount");
+    r.amount_split_explicit = coerceRowFlag(rowValue(row, "amount_split_explicit")) || r.labor_amount.isPositive() ||
+                              r.parts_amount.isPositive();
     r.payment_type = rowText(row, "payment_type");
     r.payment_status = rowText(row, "payment_status", "unpaid");
     r.status = rowText(row, "status", "pending");
@@ -51,7 +51,7 @@ RepairRecord parseRepairRow(const Json& row) {
     r.parts_ids = rowText(row, "parts_ids");
     r.local_repair_id = rowTextOrNull(row, "local_repair_id");
     r.local_state = rowText(row, "local_state");
-    r.paid_amount = rowMoney(row, "paid_amount").roubles();
+    r.paid_amount = rowMoney(row, "paid_amount");
     r.revision = toIntLenient(rowValue(row, "revision"), 1);
     r.warranty_source_repair_id = rowTextOrNull(row, "warranty_source_repair_id");
     r.reopened_at = rowTextOrNull(row, "reopened_at");

@@ -114,7 +114,7 @@ std::vector<ClientHistoryEntry> buildClientHistory(const ClientRecord& client, c
         entry.title = collapseWhitespace(rental.inventory_name);
         if (entry.title.empty()) entry.title = "Прокат";
         entry.subtitle = joinNonEmptyParts({rental.point_name, tariffKindLabel(rental.tariff_type)});
-        entry.amountText = amountText(Money::fromRoubles(rental.price));
+        entry.amountText = amountText(rental.price);
         entry.dateText = dateTextOf({rental.start_time, rental.created_at, rental.closed_at, rental.end_time});
         entry.statusLabel = rentalStatusText(rental, now);
         entry.sortTime = firstParsableTime({rental.start_time, rental.created_at, rental.closed_at, rental.end_time});
@@ -136,7 +136,7 @@ std::vector<ClientHistoryEntry> buildClientHistory(const ClientRecord& client, c
         if (entry.title.empty()) entry.title = collapseWhitespace(repair.description);
         if (entry.title.empty()) entry.title = "Ремонт";
         entry.subtitle = joinNonEmptyParts({repair.bike_name, repair.point_name, repair.admin_name});
-        entry.amountText = amountText(Money::fromRoubles(repair.price));
+        entry.amountText = amountText(repair.price);
         entry.dateText = dateTextOf({repair.created_at});
         entry.statusLabel = repairStatusText(repair);
         entry.sortTime = firstParsableTime({repair.created_at});

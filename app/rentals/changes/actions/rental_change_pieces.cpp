@@ -56,14 +56,9 @@ std::string rentalCardRefundKey(std::string_view rentalId, std::vector<std::stri
            "|kopecks:" + std::to_string(refund.kopecks());
 }
 
-std::optional<double> partnerCloseHours(const std::vector<double>& allocated, bool hasContractMap,
-                                        const std::vector<double>& storedPrices, double elapsedHours) {
-    if (!hasContractMap || allocated.empty() || allocated.size() != storedPrices.size()) return elapsedHours;
-    for (std::size_t i = 0; i < allocated.size(); ++i) {
-        if (!std::isfinite(allocated[i]) || !std::isfinite(storedPrices[i]) ||
-            std::llround(allocated[i] * 100) != std::llround(storedPrices[i] * 100))
-            return elapsedHours;
-    }
+std::optional<double> partnerCloseHours(const std::vector<Money>& allocated, bool hasContractMap,
+                                        const std::vector<Money>& storedPrices, double elapsedHours) {
+    if (!hasContractMap || allocated.empty() || allocated != storedPrices) return elapsedHours;
     return std::nullopt;
 }
 
@@ -78,7 +73,7 @@ std::int64_t requireCurrentBikeRevision(const std::vector<InventoryItemRecord>& 
 }
 
 std::vector<RentalItemPriceLine> buildRentalItemPriceLines(const std::vector<CachedEntityRecord>& items,
-                                                           const std::optional<std::vector<double>>& allocation,
+                                                           const std::optional<std::vector<Money>>& allocation,
                                                            bool withBikeRevisions,
                                                            const std::vector<InventoryItemRecord>& bikes) {
     if (allocation && allocation->size() != items.size())
@@ -89,9 +84,10 @@ std::vector<RentalItemPriceLine> buildRentalItemPriceLines(const std::vector<Cac
         RentalItemPriceLine line;
         line.item_id = items[i].entity_id;
         line.bike_id = trimmedPayloadText(items[i], "bike_id");
-        line.price = Money::fromRoubles(
-            allocation ? (*allocation)[i]
-                       : requireCachedNonNegativeNumber(payloadValue(items[i], "price"), "Цена позиции"));
+        line.price =
+            allocation
+                ? (*allocation)[i]
+                : Money::fromRoubles(requireCachedNonNegativeNumber(payloadValue(items[i], "price"), "Цена позиции"));
         if (withBikeRevisions) line.bike_revision = requireCurrentBikeRevision(bikes, line.bike_id);
         lines.push_back(std::move(line));
     }

@@ -40,8 +40,8 @@ std::string rentalCardRefundKey(std::string_view rentalId, std::vector<std::stri
 
 // None when the rental has a contract map and every allocated amount equals
 // its stored price to the kopeck (same non-zero count); else the hours.
-std::optional<double> partnerCloseHours(const std::vector<double>& allocated, bool hasContractMap,
-                                        const std::vector<double>& storedPrices, double elapsedHours);
+std::optional<double> partnerCloseHours(const std::vector<Money>& allocated, bool hasContractMap,
+                                        const std::vector<Money>& storedPrices, double elapsedHours);
 
 // The revision (above 0) of the bike whose server id matches, any case;
 // StateError "Не найдена актуальная версия велосипеда. Нажмите «Синх» и
@@ -52,7 +52,7 @@ std::int64_t requireCurrentBikeRevision(const std::vector<InventoryItemRecord>& 
 // `withBikeRevisions` the bike's current revision. An allocation of another
 // length: StateError "Не удалось распределить сумму по позициям проката.".
 std::vector<RentalItemPriceLine> buildRentalItemPriceLines(const std::vector<CachedEntityRecord>& items,
-                                                           const std::optional<std::vector<double>>& allocation,
+                                                           const std::optional<std::vector<Money>>& allocation,
                                                            bool withBikeRevisions = false,
                                                            const std::vector<InventoryItemRecord>& bikes = {});
 

@@ -33,7 +33,7 @@ std::vector<RentalCloseGroup> groupRentalItemsForClose(const std::vector<RentalR
         if (added) groups.emplace_back();
         RentalCloseGroup& group = groups[it->second];
         group.items.push_back(item);
-        group.plannedTotal += item.price > 0 ? Money::fromRoubles(item.price) : Money();
+        group.plannedTotal += item.price.isPositive() ? item.price : Money();
         group.actualTotal += currentPrice ? currentPrice(item) : Money();
     }
     return groups;

@@ -154,7 +154,7 @@ void applyRentalEdit(LegacyRentalInventoryCache& cache, MainDatabase& database, 
     // before a row is touched.
     std::vector<Json> patches;
     for (const RentalRecord& row : in.retained) {
-        Money price = Money::fromRoubles(std::max(0.0, row.price));
+        Money price = std::max(Money(), row.price);
         if (result.priceChanged) {
             const ClientRecord client = legacyEditClientOfRow(row, in.clients);
             price = computeRentalItemPrice(&client, in.minutes, inventoryItemForRental(row, in.inventory),

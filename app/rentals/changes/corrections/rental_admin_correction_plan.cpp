@@ -170,7 +170,7 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
         const InventoryItemRecord& item = chosen.at(bike);
         RentalItemState state{in.newItemId ? in.newItemId() : generateUuidV4(),
                               bike,
-                              Money::fromRoubles(priceRule(item, item.price, std::nullopt)),
+                              Money::fromRoubles(priceRule(item, item.price.roubles(), std::nullopt)),
                               active ? "active" : "completed",
                               std::nullopt,
                               std::nullopt};

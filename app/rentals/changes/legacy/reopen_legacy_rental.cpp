@@ -5,6 +5,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/records/money_value.h"
 #include "rentals/operations/legacy/insert_pending_legacy_rental.h"
 #include "rentals/operations/pricing/normalize_tariff_kind.h"
 
@@ -43,7 +44,7 @@ Json legacyReopenedRentalPayload(const RentalRecord& row, bool hasChildSeat, con
     payload["days"] = days;
     payload["has_card"] = row.has_card;
     payload["has_child_seat"] = hasChildSeat;
-    payload["price"] = row.price;
+    payload["price"] = moneyJsonReal(row.price);
     payload["payment_type"] = paymentType;
     payload["payment_status"] = "paid";
     payload["status"] = "active";

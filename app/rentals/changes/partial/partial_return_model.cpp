@@ -31,7 +31,7 @@ PartialReturnDialogInput preparePartialReturnDialog(const std::vector<RentalReco
         if (key.empty() || input.paidByKey.contains(key)) continue;
         input.rows.push_back(row);
         input.isPaid = input.isPaid || isPaidPaymentStatus(row.payment_status);
-        input.paidByKey[key] = Money::fromRoubles(std::max(0.0, row.price));
+        input.paidByKey[key] = std::max(Money(), row.price);
         input.priceNowByKey[key] = priceNow(row);
     }
     return input;

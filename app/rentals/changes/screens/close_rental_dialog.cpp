@@ -229,9 +229,9 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, ChangeDialogF
         frame->setObjectName(QStringLiteral("rental-close-deposit"));
         depositBlock_ = frame;
         auto* depositColumn = new QVBoxLayout(frame);
-        depositColumn->addWidget(changeDialogTextLine(
-            QStringLiteral("У клиента денежный залог ") + changeDialogMoney(Money::fromRoubles(held->deposit_amount)),
-            QStringLiteral("rental-close-deposit-amount"), false, true));
+        depositColumn->addWidget(
+            changeDialogTextLine(QStringLiteral("У клиента денежный залог ") + changeDialogMoney(held->deposit_amount),
+                                 QStringLiteral("rental-close-deposit-amount"), false, true));
         depositColumn->addWidget(
             changeDialogTextLine(QStringLiteral("Закрытие невозможно, пока не указано, что сделано с "
                                                 "залогом."),

@@ -121,8 +121,9 @@ int bikeSimilarityScore(const InventoryItemRecord& candidate, const RentalRecord
     if (!lastSize.empty() && !size.empty()) score += lastSize == size ? 50 : -20;
     if (lastBike) {
         score += lastBike->has_child_seat == candidate.has_child_seat ? 20 : -10;
-        if (candidate.price > 0 && lastBike->price > 0) {
-            const double gap = std::min(std::fabs(candidate.price - lastBike->price) / lastBike->price, 1.0);
+        if (candidate.price.isPositive() && lastBike->price.isPositive()) {
+            const double gap =
+                std::min(std::fabs((candidate.price - lastBike->price).roubles()) / lastBike->price.roubles(), 1.0);
             score += static_cast<int>(std::lround(25.0 * (1.0 - gap)));
         }
     }

@@ -16,14 +16,14 @@ std::string normaliseDepositStatus(std::string_view value) {
 
 std::optional<RentalRecord> heldDepositLine(const std::vector<RentalRecord>& lines) {
     for (const RentalRecord& line : lines) {
-        if (lowerTrim(line.deposit_status) == "held" && line.deposit_amount > 0) return line;
+        if (lowerTrim(line.deposit_status) == "held" && line.deposit_amount.isPositive()) return line;
     }
     return std::nullopt;
 }
 
 Money rentalLinesTotal(const std::vector<RentalRecord>& lines) {
     Money total;
-    for (const RentalRecord& line : lines) total += std::max(Money::fromRoubles(line.price), Money());
+    for (const RentalRecord& line : lines) total += std::max(line.price, Money());
     return total;
 }
 

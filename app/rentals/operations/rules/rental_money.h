@@ -1,7 +1,7 @@
 #pragma once
 // Money of rental edits, exact to the kopeck: amounts are turned into whole
 // kopecks (halves away from zero, on the decimal value the double stands
-// for), compared as kopecks (isSameMoney, isPositiveMoney), and doubles
+// for), compared as kopecks (Money), and doubles
 // appear only at the edges.
 
 #include "core/base/json.h"

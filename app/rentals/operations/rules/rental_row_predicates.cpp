@@ -56,7 +56,7 @@ bool isRentalRecordOverdue(const RentalRecord& record, std::optional<Instant> no
 bool isRentalUnpaid(const RentalRecord& record) { return isUnpaidPaymentStatus(record.payment_status); }
 
 bool hasHeldCashDeposit(const RentalRecord& record) {
-    return lowerTrim(record.deposit_status) == "held" && record.deposit_amount > 0;
+    return lowerTrim(record.deposit_status) == "held" && record.deposit_amount.isPositive();
 }
 
 bool isRentalAnnulled(const RentalRecord& record) { return record.annulment && isAnnulmentInEffect(*record.annulment); }

@@ -35,12 +35,12 @@ std::vector<std::pair<std::string, int>> countDistinct(const std::vector<std::st
 }  // namespace
 
 Money rentalGroupKeptAmount(const RentalGroup& group) {
-    MoneySum prices;
-    MoneySum refunded;
+    Money prices;
+    Money refunded;
     std::set<std::string> refundedRentals;
     for (const RentalRecord& record : group.records) {
-        prices.add(record.price);
-        if (record.group_id && refundedRentals.insert(*record.group_id).second) refunded.add(record.refunded_amount);
+        prices += record.price;
+        if (record.group_id && refundedRentals.insert(*record.group_id).second) refunded += record.refunded_amount;
     }
     return Money::fromKopecks(rentalEarnedKopecks(prices.kopecks(), refunded.kopecks()));
 }

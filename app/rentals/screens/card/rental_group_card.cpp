@@ -43,7 +43,7 @@ QString rentalGroupCardItemText(const RentalRecord& record) {
     std::string text = record.inventory_name;
     text += "\nВозврат: " + (end.empty() ? std::string("не задан") : formatShortLocalDateTime(end));
     text += "\n" + paymentStatusLabel(record.payment_status) + " · " + formatRublesExact(record.price);
-    if (record.deposit_status == "held" && record.deposit_amount > 0) {
+    if (record.deposit_status == "held" && record.deposit_amount.isPositive()) {
         text += "\nЗалог: " + formatRublesExact(record.deposit_amount);
     }
     return toQString(text);

@@ -665,7 +665,7 @@ QCoro::Task<void> RentalEditDialog::editRentalPaymentComposition() {
     if (locked() || !paid || !view_.compositionEditor) co_return;
     QPointer<RentalEditDialog> self(this);
     std::optional<std::vector<PaymentMethodAmount>> chosen =
-        co_await view_.compositionEditor(paid->roubles(), state_.composition, false);
+        co_await view_.compositionEditor(*paid, state_.composition, false);
     if (self.isNull() || !chosen || !isVisible()) co_return;
     applyChange([&chosen](RentalEditDialogState& s) { applyEditedRentalComposition(s, std::move(*chosen)); });
 }

@@ -97,7 +97,7 @@ RentalEditDialogState initRentalEditDialog(const RentalEditDialogOpening& view, 
     state.depositSettlementMethod = initial.depositSettlementMethod;
     state.depositReceivedAt = initial.depositReceivedAt;
     state.depositResolvedAt = initial.depositResolvedAt;
-    for (const RentalRecord& row : view.rentals) state.storedTotal += std::max(Money(), Money::fromRoubles(row.price));
+    for (const RentalRecord& row : view.rentals) state.storedTotal += std::max(Money(), row.price);
     state.openedStart = form.start;
     state.openedEnd = form.end;
     state.storedEnd = initial.storedEnd;
@@ -145,11 +145,11 @@ Money recomputeRentalEditTotal(const RentalEditDialogState& state, const RentalE
         } catch (const std::exception&) {
             price = Money();
         }
-        double discount = 0;
+        Money discount;
         for (const RentalRecord& row : view.rentals) {
             if (rentalIsForBike(row, item)) discount += row.promotion_discount;
         }
-        total += subtractRentalDiscount(price, requireRentalMoney(discount, "Некорректный расчёт скидки проката."));
+        total += subtractRentalDiscount(price, discount);
     }
     return total;
 }

@@ -24,7 +24,7 @@ namespace nurv {
 // (amount, current composition, flag) -> the new composition, or none when
 // the composition dialog was cancelled.
 using PaymentCompositionEditor = std::function<QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>>(
-    double, std::vector<PaymentMethodAmount>, bool)>;
+    Money, std::vector<PaymentMethodAmount>, bool)>;
 
 struct RentalEditDialogOpening {
     std::vector<RentalRecord> rentals;

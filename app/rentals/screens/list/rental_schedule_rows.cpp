@@ -53,7 +53,7 @@ QString rentalBarLabel(const RentalRecord& rental, const Instant& now) {
 QString rentalBarHover(const RentalRecord& rental) {
     const std::string times = scheduleClockText(parseDateTextLocal(rental.start_time)) + " - " +
                               scheduleClockText(parseDateTextLocal(rental.end_time));
-    return toQString(rental.client_name + "\n" + times + "\n") + scheduleMoneyText(exactMoneyOf(rental.price)) +
+    return toQString(rental.client_name + "\n" + times + "\n") + scheduleMoneyText(rental.price) +
            QStringLiteral(" · ") + toQString(paymentStatusLabel(rental.payment_status));
 }
 

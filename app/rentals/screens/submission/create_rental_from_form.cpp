@@ -7,6 +7,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/records/money_value.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/bodies/build_rental_create_operation.h"
 #include "rentals/operations/contracts/rental_operation_result.h"
@@ -19,7 +20,6 @@
 #include "rentals/operations/rules/rental_durations.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/store/payload_member.h"
-#include "rentals/operations/store/real_from_text.h"
 #include "rentals/screens/signing/ensure_rental_contract_signed.h"
 #include "session/records/role_words.h"
 
@@ -148,15 +148,13 @@ QCoro::Task<bool> settleEarlierContracts(NewRentalShell* shell, NewRentalSubmiss
     co_return false;
 }
 
-double numberOf(const Json& value, const char* what) {
-    if (value.is_number()) return value.get<double>();
-    // Read without the process's locale: under a decimal-comma locale strtod
-    // would stop at the point of "1500.50".
-    if (value.is_string()) {
-        const std::optional<double> parsed = realFromText(value.get<std::string>());
-        if (parsed && std::isfinite(*parsed)) return *parsed;
-    }
-    throw StateError(std::string("Сервер вернул некорректную сумму промокода: ") + what + ".");
+// A promotion's amount as the server states it, to the kopeck (a number or
+// a decimal text, read without the process's locale); refused when it is no
+// amount or past the bound of money.
+Money promotionMoneyOf(const Json& value, const char* what) {
+    const std::optional<Money> amount = parseExactMoney(value);
+    if (!amount) throw StateError(std::string("Сервер вернул некорректную сумму промокода: ") + what + ".");
+    return *amount;
 }
 
 QCoro::Task<void> reverseTakenCard(NewRentalShell* shell, std::optional<std::string> cardOperation) {
@@ -171,16 +169,12 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
     const std::string clientId = trimText(s.client.local_client_id.value_or(std::string()));
     if (clientId.empty()) throw StateError("Клиент не имеет UUID нового API. Нажмите «Синх».");
 
-    std::vector<double> prices;
+    std::vector<Money> prices;
     for (const InventoryItemRecord& item : s.items) {
-        prices.push_back(computeRentalItemPrice(&s.client, v.minutes, item, s.tariff_kind, s.club_card).roubles());
+        prices.push_back(computeRentalItemPrice(&s.client, v.minutes, item, s.tariff_kind, s.club_card));
     }
-    double total = rentalItemsTotal(&s.client, v.minutes, s.items, s.tariff_kind, s.club_card).roubles();
-    std::vector<Money> priceAmounts;
-    for (double p : prices) priceAmounts.push_back(Money::fromRoubles(p));
-    std::vector<double> allocated;
-    for (Money part : allocateRentalPaymentOverItems(priceAmounts, Money::fromRoubles(total)))
-        allocated.push_back(part.roubles());
+    Money total = rentalItemsTotal(&s.client, v.minutes, s.items, s.tariff_kind, s.club_card);
+    std::vector<Money> allocated = allocateRentalPaymentOverItems(prices, total);
     const std::string rentalId =
         s.rental_id && !trimText(*s.rental_id).empty() ? trimText(*s.rental_id) : generateUuidV4();
 
@@ -220,12 +214,12 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
             if (bikeId.empty()) {
                 throw StateError("«" + s.items[i].name + "» не имеет UUID нового API. Нажмите «Синх».");
             }
-            items.push_back(PromoReservationItem{itemIds[i], bikeId, Money::fromRoubles(allocated[i])});
+            items.push_back(PromoReservationItem{itemIds[i], bikeId, allocated[i]});
         }
         const std::string pointServerId = trimText(resolution.point.external_id.value_or(std::string()));
         const Json reserved = co_await promotions.reserveRentalPromotion(
             clientId, s.promo_code, reservationId, std::move(items), shell->clock().now(), pointServerId, rentalId);
-        total = numberOf(payloadMember(reserved, "net_amount"), "net_amount");
+        total = promotionMoneyOf(payloadMember(reserved, "net_amount"), "net_amount");
         const Json& reservedItems = payloadMember(reserved, "items");
         for (std::size_t i = 0; i < itemIds.size(); ++i) {
             const Json* found = nullptr;
@@ -238,7 +232,7 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
                 }
             }
             if (found == nullptr) throw StateError("Сервер не вернул цену позиции " + itemIds[i] + " по промокоду.");
-            allocated[i] = numberOf(payloadMember(*found, "price"), "price");
+            allocated[i] = promotionMoneyOf(payloadMember(*found, "price"), "price");
         }
         reservation = reserved;
         if (!shell->viewShown()) co_return;
@@ -250,8 +244,8 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
         }
     }
 
-    const RentalPaymentPlan plan = planRentalPaymentChange(
-        std::nullopt, s.payment_method, isPaidPaymentStatus(s.payment_status), Money(), Money::fromRoubles(total));
+    const RentalPaymentPlan plan =
+        planRentalPaymentChange(std::nullopt, s.payment_method, isPaidPaymentStatus(s.payment_status), Money(), total);
     RentalRegisterPort& kassa = shell->registerPort();
     const std::optional<KassaBinding> binding = kassa.findKassaBindingForPoint(resolution.point);
     const std::optional<std::string> contact = s.client.phone;
@@ -291,8 +285,8 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
     if (readings->is_array() && !readings->empty()) in.odometerReadings = *readings;
     for (std::size_t i = 0; i < s.items.size(); ++i) {
         const InventoryItemRecord& item = s.items[i];
-        in.items.push_back(RentalItemPriceLine{itemIds[i], serverIdOf(item), Money::fromRoubles(allocated[i]),
-                                               item.revision, equipmentParentOf(s, i), item.equipment_ordinal});
+        in.items.push_back(RentalItemPriceLine{itemIds[i], serverIdOf(item), allocated[i], item.revision,
+                                               equipmentParentOf(s, i), item.equipment_ordinal});
     }
     if (s.deposit_amount.isPositive()) in.deposit = RentalDepositInput{s.deposit_amount, s.deposit_method};
     in.contractRules = shell->contractRules();

@@ -177,7 +177,7 @@ QCoro::Task<std::optional<std::string>> ShellRentalChanges::choosePaymentMethod(
 // may be active, and the composition must still open.
 PaymentCompositionEditor ShellRentalChanges::paymentCompositionEditor() {
     if (!compositionDialog_) return {};
-    return [this](double paid, std::vector<PaymentMethodAmount> current, bool locked) {
+    return [this](Money paid, std::vector<PaymentMethodAmount> current, bool locked) {
         QWidget* active = QApplication::activeWindow();
         QWidget* context = active != nullptr && active->isVisible() ? active : dialogContext();
         return compositionDialog_(QPointer<QWidget>(context), paid, std::move(current), locked);

@@ -76,10 +76,10 @@ bool isPaidAmountHeldPrepayment(BusinessOperationStore& store, BackendKind backe
         isWarrantyRepair(repair) || !trimText(repair.closed_at.value_or(std::string())).empty()) {
         return false;
     }
-    if (!isPositiveMoney(repair.paid_amount)) return false;
+    if (!repair.paid_amount.isPositive()) return false;
     try {
         const Money held = loadHeldRepairPrepayment(store, serverId);
-        return held == Money::fromRoubles(repair.paid_amount);
+        return held == repair.paid_amount;
     } catch (const std::exception& error) {
         if (appendDebugLog) appendDebugLog(std::string("repair_save:prepayment_held error=") + error.what());
         return false;

@@ -139,15 +139,15 @@ Money servicesCostOf(const RepairEditorModel& model, const RepairQuantities& qua
 
 RepairAmountSplit repairAmountSplit(const RepairEditorModel& model, const RepairRecord& repair) {
     const Money computedParts = partsCostOf(model, repairPartQuantities(model, repair));
-    const Money price = Money::fromRoubles(repair.price);
+    const Money price = repair.price;
     RepairAmountSplit split;
     if (!repair.amount_split_explicit) {
         split.parts = computedParts;
         split.labour = std::max(Money(), price - split.parts);
         return split;
     }
-    const Money storedParts = Money::fromRoubles(repair.parts_amount);
-    const Money storedLabour = Money::fromRoubles(repair.labor_amount);
+    const Money storedParts = repair.parts_amount;
+    const Money storedLabour = repair.labor_amount;
     split.parts = storedParts.isPositive() ? storedParts : computedParts;
     split.labour = storedLabour.isPositive() ? storedLabour : std::max(Money(), price - split.parts);
     return split;
@@ -246,7 +246,7 @@ void selectRepairIntoEditor(RepairEditorModel& model, const RepairRecord& repair
     s.laborAmountText = formatEditorAmount(split.labour);
     s.partsAmountText = formatEditorAmount(split.parts);
     s.totalAmountText = formatEditorAmount(split.labour + split.parts);
-    s.paidAmountText = formatEditorAmount(Money::fromRoubles(repair.paid_amount));
+    s.paidAmountText = formatEditorAmount(repair.paid_amount);
     s.paymentMethodLabel = normalizePaymentMethodLabel(repair.payment_type);
     s.paymentStatus = trimText(repair.payment_status).empty() ? std::string("unpaid") : repair.payment_status;
     s.acceptedAt = repairEditorDate(repair.created_at);

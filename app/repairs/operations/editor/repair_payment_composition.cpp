@@ -29,7 +29,7 @@ RepairPaymentCompositionRead readRepairPaymentComposition(BusinessOperationStore
     if (read.repairId.empty()) return read;
     try {
         std::int64_t revision = repair.revision;
-        Money paid = Money::fromRoubles(repair.paid_amount);
+        Money paid = repair.paid_amount;
         std::string method = repair.payment_type;
         if (const std::optional<CachedEntityRecord> row =
                 store.entityCache().findCachedEntityById("repairs", read.repairId)) {

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/canonical_json.h"
+#include "core/records/money_value.h"
 #include "core/text/money.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
 #include "rentals/operations/scope/rental_command_scope.h"
@@ -69,8 +70,8 @@ Json commandOf(const RepairIssueCommand& c, const RepairRecord& repair, std::int
     input["status"] = toLowerText(trimText(repair.status));
     input["payment_status"] = toLowerText(trimText(repair.payment_status));
     input["payment_method"] = toLowerText(trimText(repair.payment_type));
-    input["total"] = roundMoney2(repair.price);
-    input["paid_amount"] = roundMoney2(repair.paid_amount);
+    input["total"] = moneyJsonReal(repair.price);
+    input["paid_amount"] = moneyJsonReal(repair.paid_amount);
     command["repair_input"] = input;
     return command;
 }

@@ -60,7 +60,6 @@ struct SaveRepairPlan {
     std::vector<std::string> queued;
 };
 
-bool saveRepairAbove(double x) { return Money::fromRoubles(x).isPositive(); }
 bool saveRepairAbove(Money x) { return x.isPositive(); }
 
 std::string saveRepairServerId(const std::optional<std::string>& text) {
@@ -75,7 +74,7 @@ bool saveRepairFinishedOrPaid(const RepairRecord& repair) {
 
 bool isPlainUnpaidOpenRepair(const RepairRecord& repair) {
     return isRepairOrderOpen(repair) && !isReopenedRepair(repair) &&
-           trimText(repair.closed_at.value_or(std::string())).empty() && !isPositiveMoney(repair.paid_amount) &&
+           trimText(repair.closed_at.value_or(std::string())).empty() && !repair.paid_amount.isPositive() &&
            !isPaidPaymentStatus(repair.payment_status) && normalizedKey(repair.payment_status) == "unpaid";
 }
 
@@ -305,7 +304,7 @@ QCoro::Task<void> saveRepairOnNextBackend(RepairEditorSaveShell* shell, std::sha
         inputs.parts = lines.lines.parts;
         inputs.totalAmount = plan->total;
         inputs.paidAmount = plan->paid;
-        if (plan->compositionChanged || plan->paid != Money::fromRoubles(repair->paid_amount)) {
+        if (plan->compositionChanged || plan->paid != repair->paid_amount) {
             inputs.newSplit = s.editedPaymentComposition;
             inputs.currentComposition = s.loadedPaymentComposition;
         }
@@ -413,7 +412,7 @@ QCoro::Task<bool> saveRepairAskCorrection(RepairEditorSaveShell* shell, SaveRepa
     const RepairRecord& repair = *plan.repair;
     const std::vector<PaymentMethodAmount> after =
         model.state.editedPaymentComposition.value_or(std::vector<PaymentMethodAmount>{});
-    const Money stored = Money::fromRoubles(repair.paid_amount);
+    const Money stored = repair.paid_amount;
     const Money refund = std::max(Money(), stored - plan.paid);
     const Money surcharge = std::max(Money(), plan.paid - stored);
     const std::string afterText = describeRepairPayments(after);
@@ -462,8 +461,8 @@ QCoro::Task<bool> saveRepairAskCorrection(RepairEditorSaveShell* shell, SaveRepa
                                                  : " После полного возврата оплаченная сумма и способ оплаты будут "
                                                    "очищены.";
     const std::string message =
-        "Сумма ремонта изменится с " + formatRublesExact(Money::fromRoubles(repair.price)) + " на " +
-        formatRublesExact(plan.total) + ". " + effect + composition + cashNote +
+        "Сумма ремонта изменится с " + formatRublesExact(repair.price) + " на " + formatRublesExact(plan.total) + ". " +
+        effect + composition + cashNote +
         " Остатки запчастей, финансовые проводки и начисление зарплаты будут пересчитаны автоматически. Если "
         "зарплата за этот период уже выплачена, перерасчёт или переплата будут зафиксированы и автоматически учтены "
         "в будущих выплатах. Укажите причину — она сохранится в журнале.";

@@ -227,7 +227,7 @@ QCoro::Task<ConfirmedRepairIssue> runRepairIssueWithKassa(RepairShell* shell, st
         cardAmount = splitShare(*split, "card");
         cashAmount = splitShare(*split, "cash");
     } else {
-        const Money outstanding = Money::fromRoubles(repair.price) - Money::fromRoubles(repair.paid_amount);
+        const Money outstanding = repair.price - repair.paid_amount;
         if (!isWarrantyRepair(repair) && outstanding.isPositive()) method = kassaMethodFromPaymentLabel(label);
         if (method == "card") cardAmount = outstanding;
         if (method == "cash") cashAmount = outstanding;

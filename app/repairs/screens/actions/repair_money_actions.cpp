@@ -160,11 +160,11 @@ std::optional<std::string> checkRepairPrepaymentAllowed(RepairShell* shell, cons
     if (!isRepairOrderOpen(repair) || isCancelledRepair(repair)) return "Предоплату принимают до выдачи ремонта.";
     if (isWarrantyRepair(repair)) return "По гарантийному ремонту предоплату не принимают.";
     if (!hasClient(repair)) return "Сначала укажите клиента ремонта: предоплата закрепляется за ним.";
-    if (moneyToKopecks(repair.price) > moneyToKopecks(repair.paid_amount)) {
+    if (repair.price > repair.paid_amount) {
         if (!trimText(repair.local_repair_id.value_or("")).empty()) return std::nullopt;
         return "Ремонт ещё не получил номер на сервере. Дождитесь синхронизации.";
     }
-    if (isPositiveMoney(repair.price)) return "Ремонт уже оплачен целиком.";
+    if (repair.price.isPositive()) return "Ремонт уже оплачен целиком.";
     return "Сначала добавьте в ремонт работы или запчасти.";
 }
 
@@ -177,7 +177,7 @@ std::optional<std::string> repairCancellationBlockReason(RepairShell* shell, con
         return "Ремонт уже выдавали и вернули в работу. Выдайте его снова: выданный ремонт, оплаченный целиком, "
                "можно отменить.";
     }
-    if (!open && !isSameMoney(repair.price, repair.paid_amount)) {
+    if (!open && repair.price != repair.paid_amount) {
         return "Ремонт выдан в долг или оплачен не полностью. Отменить можно выданный ремонт, оплаченный целиком.";
     }
     if (trimText(repair.local_repair_id.value_or("")).empty()) {
@@ -198,8 +198,7 @@ QCoro::Task<void> takeRepairPrepayment(RepairShell* shell, RepairRecord repair) 
     }
     const std::string code = normalizePaymentMethodCode(repair.payment_type);
     // Named locals: aggregate temporaries inside co_await are miscompiled by GCC.
-    RepairPrepaymentDialog dialogInputs{repairDialogSubtitle(repair), Money::fromRoubles(repair.price),
-                                        Money::fromRoubles(repair.paid_amount),
+    RepairPrepaymentDialog dialogInputs{repairDialogSubtitle(repair), repair.price, repair.paid_amount,
                                         code == "card" || code == "transfer" ? code : std::string("cash")};
     const std::optional<RepairPrepaymentDecision> answer = co_await shell->askRepairPrepayment(std::move(dialogInputs));
     if (!answer || !shell->viewMounted()) co_return;
@@ -230,7 +229,7 @@ QCoro::Task<bool> cancelRepair(RepairShell* shell, RepairRecord repair) {
         co_return false;
     }
     const bool finished = !isRepairOrderOpen(repair);
-    const Money stored = Money::fromRoubles(repair.paid_amount);
+    const Money stored = repair.paid_amount;
     const Money paid = stored.isPositive() ? stored : Money();
     bool held = false;
     if (!finished && paid.isPositive()) {
@@ -285,7 +284,7 @@ QCoro::Task<void> refundRepairViaCashRegister(RepairShell* shell, RepairRecord r
     const std::string repairId = trimText(repair.local_repair_id.value_or(""));
     if (repairId.empty() || !isCancelledRepair(repair)) co_return;
     co_await shell->refundThroughKassa(repairKassaRefund(false, shell->resolveRepairPoint(repair), repairId,
-                                                         moneyToKopecks(std::max(repair.price, repair.paid_amount))));
+                                                         std::max(repair.price, repair.paid_amount).kopecks()));
 }
 
 std::function<bool(const RepairRecord&)> repairPointHasRegister(RepairShell* shell) {

@@ -91,7 +91,7 @@ bool repairHasPaymentFacts(const RepairRecord& repair, const Json* cachedPayload
     if (cachedPayload != nullptr && cachedPayload->is_object())
         return paymentFactsOf(payloadText(*cachedPayload, "payment_status"),
                               Money::fromRoubles(toDoubleLenient(cachedPayload->value("paid_amount", Json()))));
-    return paymentFactsOf(repair.payment_status, Money::fromRoubles(repair.paid_amount));
+    return paymentFactsOf(repair.payment_status, repair.paid_amount);
 }
 
 RepairPaymentStateDecision decideRepairPaymentState(const RepairRecord& repair,

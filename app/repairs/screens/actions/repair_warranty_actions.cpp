@@ -19,7 +19,7 @@ constexpr const char* kWarrantyTitle = "Гарантийное обращени�
 
 bool canStartWarrantyReturn(const RepairRecord& repair) {
     return isFinishedRepairStatus(repair.status) && isPaidPaymentStatus(repair.payment_status) &&
-           !isWarrantyRepair(repair) && isPositiveMoney(repair.price) && isSameMoney(repair.price, repair.paid_amount);
+           !isWarrantyRepair(repair) && repair.price.isPositive() && repair.price == repair.paid_amount;
 }
 
 QCoro::Task<void> storeWarrantyClaim(RepairShell* shell, RepairRecord source, RentalPoint point,

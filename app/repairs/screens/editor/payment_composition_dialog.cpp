@@ -105,9 +105,4 @@ QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentCompos
     co_return *result;
 }
 
-QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentCompositionFromRoubles(
-    QPointer<QWidget> context, double roubles, std::vector<PaymentMethodAmount> current, bool clientBalanceLocked) {
-    return repairPaymentComposition(context, Money::fromRoubles(roubles), std::move(current), clientBalanceLocked);
-}
-
 }  // namespace nurv

@@ -16,9 +16,5 @@ namespace nurv {
 
 QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentComposition(
     QPointer<QWidget> context, Money paid, std::vector<PaymentMethodAmount> current, bool clientBalanceLocked = false);
-// The same dialog for the rentals' edit, whose dialog slot hands the paid
-// amount in roubles (read to the kopeck).
-QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentCompositionFromRoubles(
-    QPointer<QWidget> context, double roubles, std::vector<PaymentMethodAmount> current, bool clientBalanceLocked);
 
 }  // namespace nurv

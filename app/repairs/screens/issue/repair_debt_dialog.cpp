@@ -14,7 +14,7 @@
 namespace nurv {
 
 Money repairOutstandingAmount(const RepairRecord& repair) {
-    return std::max(Money(), Money::fromRoubles(repair.price) - Money::fromRoubles(repair.paid_amount));
+    return std::max(Money(), repair.price - repair.paid_amount);
 }
 
 QCoro::Task<bool> showRepairDebtAtIssueDialog(QPointer<QWidget> parent, RepairRecord repair, ClientRecord client,

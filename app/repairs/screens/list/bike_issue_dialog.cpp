@@ -81,10 +81,7 @@ BikeIssueInputs bikeIssueInputs(const RepairRecord& repair, const std::vector<st
     inputs.dateIsOpening = !closed.has_value();
     const std::string master = trimText(repair.admin_name);
     inputs.master = master.empty() ? "—" : master;
-    inputs.amountDue =
-        isWarrantyRepair(repair)
-            ? Money()
-            : std::max(Money(), Money::fromRoubles(repair.price) - Money::fromRoubles(repair.paid_amount));
+    inputs.amountDue = isWarrantyRepair(repair) ? Money() : std::max(Money(), repair.price - repair.paid_amount);
     for (const std::string& method : inputs.methods)
         inputs.amountTexts.push_back(method == inputs.defaultMethod && inputs.amountDue.isPositive()
                                          ? issueAmountFieldText(inputs.amountDue)
@@ -249,7 +246,7 @@ QCoro::Task<std::optional<BikeIssueResult>> showBikeIssueAfterRepairDialog(QPoin
         const BikeIssueInputs& in = state->inputs;
         const bool warranty = isWarrantyRepair(in.repair);
         issueValueRow(form, QStringLiteral("Сотрудник"), QString::fromStdString(in.master), "bike-issue-master");
-        if (!warranty && isPositiveMoney(in.repair.paid_amount))
+        if (!warranty && in.repair.paid_amount.isPositive())
             issueValueRow(form, QStringLiteral("Предоплачено"),
                           QString::fromStdString(formatRublesExact(in.repair.paid_amount)), "bike-issue-prepaid");
         if (warranty)

@@ -66,7 +66,7 @@ std::vector<RowContextAction> buildRepairRowActions(const RepairsListConfig& con
     }
     if (config.takePrepayment && open && !warranty) {
         RowContextAction prepay = menuEntry("repair_prepayment", QStringLiteral("Принять предоплату…"),
-                                            idle && moneyToKopecks(repair.price) > moneyToKopecks(repair.paid_amount));
+                                            idle && repair.price > repair.paid_amount);
         prepay.hint = QStringLiteral(
             "Деньги до выдачи: закрепятся за ремонтом, зачтутся при выдаче и вернутся при "
             "отмене.");

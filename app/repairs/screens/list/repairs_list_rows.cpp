@@ -180,7 +180,7 @@ std::vector<RepairColumn> repairColumnTable() {
     partsTotal.givesWay = true;
     columns.push_back(partsTotal);
     columns.push_back(repairAmountColumn("Сумма", "sum", [](const RepairTableRow& row) {
-        return cellTitleSubtitle(repairMoneyCell(Money::fromRoubles(row.repair.price)));
+        return cellTitleSubtitle(repairMoneyCell(row.repair.price));
     }));
 
     RepairColumn payment = repairColumn("Оплата", kShortFlex, "payment");

@@ -232,9 +232,9 @@ Money repairCatalogueServicesAmount(const RepairRecord& repair, const RepairCata
 
 Money repairServicesAmount(const RepairRecord& repair, const RepairCataloguePrices& prices) {
     const Money catalogueParts = repairCataloguePartsAmount(repair, prices);
-    const Money labour = Money::fromRoubles(repair.labor_amount);
-    const Money storedParts = Money::fromRoubles(repair.parts_amount);
-    const Money price = Money::fromRoubles(repair.price);
+    const Money labour = repair.labor_amount;
+    const Money storedParts = repair.parts_amount;
+    const Money price = repair.price;
     const bool explicitSplit = repair.amount_split_explicit || labour.isPositive() || storedParts.isPositive();
     if (explicitSplit) {
         if (labour.isPositive()) return labour;
@@ -291,7 +291,7 @@ bool repairPassesStatusFilter(const RepairRecord& repair, const std::string& sta
         const std::optional<Instant> created = parseFlexibleDate(std::string_view(*repair.created_at));
         return created && now.microsSinceEpoch() - created->microsSinceEpoch() > kRepairOverdueMicros;
     }
-    if (status == "unpaid") return repair.price > 0 && !isPaidPaymentStatus(repair.payment_status);
+    if (status == "unpaid") return repair.price.isPositive() && !isPaidPaymentStatus(repair.payment_status);
     if (status == "in_progress") return normalizeRepairStatus(repair) == "in_progress";
     if (status == "repair_ready") return normalizeRepairStatus(repair) == "ready";
     if (status == "issued") return normalizeRepairStatus(repair) == "issued";
@@ -332,8 +332,8 @@ bool canStartWarrantyReturn(const RepairRecord& repair, const std::set<std::stri
     std::replace(status.begin(), status.end(), '-', '_');
     std::replace(status.begin(), status.end(), ' ', '_');
     if (!isFinishedRepairStatus(status)) return false;
-    return isPositiveMoney(repair.price) && toLowerText(trimText(repair.payment_status)) == "paid" &&
-           isSameMoney(repair.paid_amount, repair.price);
+    return repair.price.isPositive() && toLowerText(trimText(repair.payment_status)) == "paid" &&
+           repair.paid_amount == repair.price;
 }
 
 std::vector<std::size_t> shownRepairIndexes(const std::vector<RepairRecord>& repairs,
@@ -413,7 +413,7 @@ std::vector<std::size_t> shownRepairIndexes(const std::vector<RepairRecord>& rep
         } else if (key == "parts_total") {
             v.number = repairPartsAmount(r, prices).roubles();
         } else if (key == "sum") {
-            v.number = r.price;
+            v.number = r.price.roubles();
         }
     }
     const bool ascending = state.ascending;

@@ -63,7 +63,7 @@ QIcon checkBoxIcon(bool ticked, const QColor& color) {
     return QIcon(pixmap);
 }
 
-QString priceText(double value) { return value > 0 ? partText(formatRublesExact(value)) : QStringLiteral("-"); }
+QString priceText(Money value) { return value.isPositive() ? partText(formatRublesExact(value)) : QStringLiteral("-"); }
 
 bool isPending(const PartStockRecord& part) { return !part.local_state.empty(); }
 
@@ -114,8 +114,8 @@ DataListRow partRow(const PartsListScreen& screen, const PartStockRecord& part, 
     quantity.content.chip = chip;
     quantity.flex = 2;
     row.cells.push_back(quantity);
-    textCell(priceText(part.purchase_price.roubles()), 2);
-    textCell(priceText(part.selling_price.roubles()), 2);
+    textCell(priceText(part.purchase_price), 2);
+    textCell(priceText(part.selling_price), 2);
     row.onTap = [current, part] {
         if (const auto s = current(); s && !s->busy && s->onSelect) s->onSelect(part);
     };

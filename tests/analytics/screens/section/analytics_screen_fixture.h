@@ -125,7 +125,7 @@ inline AnalyticsScreenInputs seasonInputs(bool financial, bool allPoints) {
         r.inventory_name = "Stels Navigator " + std::to_string(500 + i);
         r.inventory_category = i % 2 ? "Городские" : "Горные";
         r.payment_type = i % 2 ? "card" : "cash";
-        r.price = 900 + 50 * i;
+        r.price = Money::fromRoubles(900 + 50 * i);
         in.rentals.push_back(r);
     }
     RepairRecord repair;
@@ -136,7 +136,7 @@ inline AnalyticsScreenInputs seasonInputs(bool financial, bool allPoints) {
     repair.closed_at = "2026-05-15T16:00:00";
     repair.status = "done";
     repair.payment_status = "paid";
-    repair.price = 2400;
+    repair.price = Money::fromKopecks(240000);
     in.repairs = {repair};
     for (int i = 0; i < 14; ++i) in.inventory.push_back(bike(i + 1, "Городские", i < 9 ? "free" : "rented"));
     for (int i = 0; i < 8; ++i) in.inventory.push_back(bike(20 + i, "Горные", i == 0 ? "repair" : "free"));

@@ -111,12 +111,12 @@ TEST(DrilldownFilters, RepairsNewestFirstAndCapped) {
         char created[32];
         std::snprintf(created, sizeof created, "2026-01-01T%02d:%02d:00", i / 60, i % 60);
         r.created_at = created;
-        r.price = i;
+        r.price = Money::fromKopecks(i * 100);
         repairs.push_back(r);
     }
     const DrilldownLists lists = filterDrilldownLists({}, repairs, {}, std::nullopt, kJanuaryFirst);
     ASSERT_EQ(lists.repairs.size(), 300u);
-    EXPECT_DOUBLE_EQ(lists.repairs.front().price, 299);
+    EXPECT_EQ(lists.repairs.front().price, Money::fromKopecks(29900));
     ReportSnapshot snapshot;
     snapshot.repair_count = 300;
     std::unique_ptr<QWidget> body(buildAnalyticsDrilldownContent(AnalyticsDrilldownKind::repairs, snapshot, lists,

@@ -219,7 +219,7 @@ TEST_F(SeededInventoryItemsTest, ProjectsEveryFieldOfACachedBike) {
     EXPECT_EQ(zircon.point_id, entityNumber("pt-center"));
     EXPECT_EQ(zircon.point_name, "Центр");
     EXPECT_EQ(zircon.status, "free");
-    EXPECT_EQ(zircon.price, 350.5);
+    EXPECT_EQ(zircon.price, Money::fromKopecks(35050));
     EXPECT_EQ(zircon.inventory_number, 17);
     EXPECT_EQ(zircon.category, "adult");
     EXPECT_EQ(zircon.category_name, "Прокат взрослый");

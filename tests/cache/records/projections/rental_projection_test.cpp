@@ -40,13 +40,18 @@ TEST(RentalItemPricesTest, StoredPricesOrTheTotalSplitInKopecks) {
         {{0, 0, 0}, 0.02, {0.01, 0.01, 0}},
         // Within a kopeck of the stored sum the stored prices stand.
         {{0, 0, 0}, 0.01, {0, 0, 0}},
-        {{250.004, 250}, 500, {250.004, 250}},
+        // A stored price is read to the kopeck: 250.004 is 250.00.
+        {{250.004, 250}, 500, {250, 250}},
+        {{250.01, 250}, 500, {250.01, 250}},
         {{100, "200,5"}, 0, {100, 200.5}},
         {{100, 300}, "1000", {250, 750}},
         // Largest remainders: 100/300 of 1000 kopecks is 333.33…, 200/300 is
         // 666.66…, so the second position gets the extra kopeck.
         {{100, 200}, 10, {3.33, 6.67}},
         {{50, -50}, 10, {5, 5}},
+        // A negative price's share is rounded down too (-0.6 kopecks is -1
+        // with 0.4 left), so the two kopecks left go to the larger 0.8s.
+        {{-1, 3, 3}, 0.03, {-0.01, 0.02, 0.02}},
         {{900}, 1000, {900}},
         {{}, 1000, {}},
         // Equal remainders: the earlier items get the kopecks left.
@@ -56,19 +61,19 @@ TEST(RentalItemPricesTest, StoredPricesOrTheTotalSplitInKopecks) {
     };
     for (const Case& c : cases) {
         const CachedEntityRecord rental = row("rentals", "r", {{"total_amount", c.total}});
-        const std::vector<double> prices = allocateRentalItemPrices(rental, itemsPriced(c.prices));
+        const std::vector<Money> prices = allocateRentalItemPrices(rental, itemsPriced(c.prices));
         ASSERT_EQ(prices.size(), c.expected.size()) << c.total.dump();
         for (std::size_t i = 0; i < prices.size(); ++i) {
-            EXPECT_DOUBLE_EQ(prices[i], c.expected[i]) << c.total.dump() << " #" << i;
+            EXPECT_EQ(prices[i], Money::fromRoubles(c.expected[i])) << c.total.dump() << " #" << i;
         }
     }
 
     // Twenty items of one price: 103 kopecks give 5 each and one more to
     // each of the first three.
     const CachedEntityRecord rental = row("rentals", "r", {{"total_amount", 1.03}});
-    const std::vector<double> prices = allocateRentalItemPrices(rental, itemsPriced(std::vector<Json>(20, 1)));
+    const std::vector<Money> prices = allocateRentalItemPrices(rental, itemsPriced(std::vector<Json>(20, 1)));
     ASSERT_EQ(prices.size(), 20u);
-    for (std::size_t i = 0; i < prices.size(); ++i) EXPECT_DOUBLE_EQ(prices[i], i < 3 ? 0.06 : 0.05) << i;
+    for (std::size_t i = 0; i < prices.size(); ++i) EXPECT_EQ(prices[i], Money::fromKopecks(i < 3 ? 6 : 5)) << i;
 
     // Seventeen items, the last of twice the price: 20 kopecks give 1.11 to
     // each of the sixteen and 2.22 to the last, so the two kopecks left go to
@@ -76,10 +81,10 @@ TEST(RentalItemPricesTest, StoredPricesOrTheTotalSplitInKopecks) {
     std::vector<Json> seventeen(16, 1);
     seventeen.push_back(2);
     const CachedEntityRecord larger = row("rentals", "r", {{"total_amount", 0.2}});
-    const std::vector<double> split = allocateRentalItemPrices(larger, itemsPriced(seventeen));
+    const std::vector<Money> split = allocateRentalItemPrices(larger, itemsPriced(seventeen));
     ASSERT_EQ(split.size(), 17u);
     for (std::size_t i = 0; i < split.size(); ++i) {
-        EXPECT_DOUBLE_EQ(split[i], i == 16 ? 0.03 : i == 0 ? 0.02 : 0.01) << i;
+        EXPECT_EQ(split[i], Money::fromKopecks(i == 16 ? 3 : i == 0 ? 2 : 1)) << i;
     }
 }
 
@@ -136,13 +141,13 @@ TEST(RentalProjectionRulesTest, StatusDiscountOrderAndPoint) {
                                                    {{"item_id", "i1"}, {"discount_amount", 70}},
                                                    {{"item_id", "i2"}, {"discount_amount", "50,5"}},
                                                    {{"item_id", "i3"}, {"discount_amount", "12.5"}}})}};
-    EXPECT_DOUBLE_EQ(rentalItemDiscountAmount(promotion, "i1"), 50);
-    EXPECT_DOUBLE_EQ(rentalItemDiscountAmount(promotion, "i2"), 0);
-    EXPECT_DOUBLE_EQ(rentalItemDiscountAmount(promotion, "i3"), 12.5);
-    EXPECT_DOUBLE_EQ(rentalItemDiscountAmount(promotion, "i4"), 0);
-    EXPECT_DOUBLE_EQ(rentalItemDiscountAmount(promotion, std::nullopt), 0);
-    EXPECT_DOUBLE_EQ(rentalItemDiscountAmount(Json::array(), "i1"), 0);
-    EXPECT_DOUBLE_EQ(rentalItemDiscountAmount({{"items", "i1"}}, "i1"), 0);
+    EXPECT_EQ(rentalItemDiscountAmount(promotion, "i1"), Money::fromRoubles(50));
+    EXPECT_EQ(rentalItemDiscountAmount(promotion, "i2"), Money::fromRoubles(0));
+    EXPECT_EQ(rentalItemDiscountAmount(promotion, "i3"), Money::fromRoubles(12.5));
+    EXPECT_EQ(rentalItemDiscountAmount(promotion, "i4"), Money::fromRoubles(0));
+    EXPECT_EQ(rentalItemDiscountAmount(promotion, std::nullopt), Money::fromRoubles(0));
+    EXPECT_EQ(rentalItemDiscountAmount(Json::array(), "i1"), Money::fromRoubles(0));
+    EXPECT_EQ(rentalItemDiscountAmount({{"items", "i1"}}, "i1"), Money::fromRoubles(0));
 
     std::vector<RentalRecord> records(4);
     records[0].start_time = "2026-03-01T09:00:00Z";
@@ -225,7 +230,7 @@ TEST_F(RentalProjectionTest, EveryItemOfARentalCarriesTheRentalAndItsOwnBike) {
     const CachedEntityRecord group = rental("rent-group");
     const std::vector<CachedEntityRecord> items = itemsOf("rent-group");
     ASSERT_EQ(items.size(), 3u);
-    const std::vector<double> prices = allocateRentalItemPrices(group, items);
+    const std::vector<Money> prices = allocateRentalItemPrices(group, items);
 
     const RentalRecord a =
         projectRentalRecord(group, &items[0], items.size(), points, clients, prices[0], bikes, label);
@@ -247,10 +252,10 @@ TEST_F(RentalProjectionTest, EveryItemOfARentalCarriesTheRentalAndItsOwnBike) {
     EXPECT_EQ(a.point_name, "Центр");
     EXPECT_EQ(a.employee_id, entityNumber("emp-anna"));
 
-    EXPECT_DOUBLE_EQ(a.price, 133.34);
-    EXPECT_DOUBLE_EQ(b.price, 133.33);
-    EXPECT_DOUBLE_EQ(a.promotion_discount, 50);
-    EXPECT_DOUBLE_EQ(b.promotion_discount, 0);
+    EXPECT_EQ(a.price, Money::fromRoubles(133.34));
+    EXPECT_EQ(b.price, Money::fromRoubles(133.33));
+    EXPECT_EQ(a.promotion_discount, Money::fromRoubles(50));
+    EXPECT_EQ(b.promotion_discount, Money::fromRoubles(0));
     EXPECT_EQ(a.hours, 1);
     EXPECT_EQ(a.half_hours, 1);
     EXPECT_EQ(a.days, 1);
@@ -269,7 +274,7 @@ TEST_F(RentalProjectionTest, EveryItemOfARentalCarriesTheRentalAndItsOwnBike) {
     EXPECT_EQ(a.start_time, "2026-03-02T10:00:00Z");
     EXPECT_EQ(a.end_time, "2026-03-02T11:35:00Z");
     EXPECT_EQ(a.deposit_status, "received");
-    EXPECT_DOUBLE_EQ(a.deposit_amount, 1500.5);
+    EXPECT_EQ(a.deposit_amount, Money::fromRoubles(1500.5));
     EXPECT_EQ(a.deposit_method, "");
     EXPECT_EQ(a.local_state, "");
 }
@@ -286,13 +291,13 @@ TEST_F(RentalProjectionTest, AppendedItemRecordsAreEachItemsOwnRecord) {
         const CachedEntityRecord group = rental(c.rental);
         const std::vector<CachedEntityRecord> items = itemsOf(c.rental);
         ASSERT_EQ(items.size(), c.items);
-        const std::vector<double> prices = allocateRentalItemPrices(group, items);
+        const std::vector<Money> prices = allocateRentalItemPrices(group, items);
         std::vector<RentalRecord> out(1);  // a record of another rental stays as it is
         appendRentalItemRecords(out, group, items, prices, points, clients, bikes, label);
         ASSERT_EQ(out.size(), 1 + std::max<std::size_t>(items.size(), 1));
         EXPECT_EQ(out[0], RentalRecord());
         if (items.empty()) {
-            EXPECT_EQ(out[1], projectRentalRecord(group, nullptr, 0, points, clients, 0, bikes, label));
+            EXPECT_EQ(out[1], projectRentalRecord(group, nullptr, 0, points, clients, Money(), bikes, label));
         }
         for (std::size_t i = 0; i < items.size(); ++i) {
             EXPECT_EQ(out[1 + i],
@@ -305,8 +310,8 @@ TEST_F(RentalProjectionTest, AppendedItemRecordsAreEachItemsOwnRecord) {
 TEST_F(RentalProjectionTest, ARentalWithoutItemsIsOneRecordPricedByItsTotal) {
     const CachedEntityRecord solo = rental("rent-solo");
     ASSERT_TRUE(itemsOf("rent-solo").empty());
-    const RentalRecord r = projectRentalRecord(solo, nullptr, 0, points, clients, 0, bikes, label);
-    EXPECT_DOUBLE_EQ(r.price, 1000);
+    const RentalRecord r = projectRentalRecord(solo, nullptr, 0, points, clients, Money(), bikes, label);
+    EXPECT_EQ(r.price, Money::fromRoubles(1000));
     EXPECT_FALSE(r.local_rental_item_id);
     EXPECT_FALSE(r.inventory_id);
     EXPECT_EQ(r.inventory_name, "");
@@ -328,11 +333,13 @@ TEST_F(RentalProjectionTest, OneItemTakesThePositiveTotalAndAnUnknownPointTheBik
     CachedEntityRecord single = rental("rent-group");
     single.payload["point_id"] = "srv-elsewhere";
     const CachedEntityRecord item = itemsOf("rent-group").front();
-    const RentalRecord r = projectRentalRecord(single, &item, 1, points, clients, 900, bikes, label);
-    EXPECT_DOUBLE_EQ(r.price, 400);
+    const RentalRecord r =
+        projectRentalRecord(single, &item, 1, points, clients, Money::fromRoubles(900), bikes, label);
+    EXPECT_EQ(r.price, Money::fromRoubles(400));
     EXPECT_EQ(r.point_name, "Склад");
     single.payload["total_amount"] = 0;
-    EXPECT_DOUBLE_EQ(projectRentalRecord(single, &item, 1, points, clients, 900, bikes, label).price, 900);
+    EXPECT_EQ(projectRentalRecord(single, &item, 1, points, clients, Money::fromRoubles(900), bikes, label).price,
+              Money::fromRoubles(900));
 }
 
 }  // namespace

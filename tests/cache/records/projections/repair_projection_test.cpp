@@ -222,11 +222,11 @@ TEST_F(RepairProjectionTest, LinesClientPointMasterAndSplit) {
     EXPECT_EQ(r.services_ids, r.service_ids);
     EXPECT_EQ(r.parts_ids, "77,77");
     EXPECT_EQ(r.service_names, "Тормоза x 2.5 - 1 000 ₽, Мойка, 2 x Колодки");
-    EXPECT_DOUBLE_EQ(r.price, 5000);
-    EXPECT_DOUBLE_EQ(r.parts_amount, 700);
-    EXPECT_DOUBLE_EQ(r.labor_amount, 4300);
+    EXPECT_EQ(r.price, Money::fromKopecks(500000));
+    EXPECT_EQ(r.parts_amount, Money::fromKopecks(70000));
+    EXPECT_EQ(r.labor_amount, Money::fromKopecks(430000));
     EXPECT_TRUE(r.amount_split_explicit);
-    EXPECT_DOUBLE_EQ(r.paid_amount, 1000);
+    EXPECT_EQ(r.paid_amount, Money::fromKopecks(100000));
 
     EXPECT_EQ(r.description, "Скрипят тормоза");
     EXPECT_EQ(r.bike_name, "Горный, красный");
@@ -247,13 +247,13 @@ TEST_F(RepairProjectionTest, LabourFollowsTheTotalTheLinesOrTheMarker) {
     for (const Case& c : cases) {
         repair.payload["total_amount"] = c.total;
         const RepairRecord r = project("rep-brakes", &repair);
-        EXPECT_DOUBLE_EQ(r.labor_amount, c.labor) << c.total.dump();
-        EXPECT_DOUBLE_EQ(r.parts_amount, 700) << c.total.dump();
+        EXPECT_EQ(r.labor_amount, Money::fromRoubles(c.labor)) << c.total.dump();
+        EXPECT_EQ(r.parts_amount, Money::fromKopecks(70000)) << c.total.dump();
     }
 
     const RepairRecord split = project("rep-split");
-    EXPECT_DOUBLE_EQ(split.labor_amount, 2000);
-    EXPECT_DOUBLE_EQ(split.parts_amount, 500);
+    EXPECT_EQ(split.labor_amount, Money::fromKopecks(200000));
+    EXPECT_EQ(split.parts_amount, Money::fromKopecks(50000));
     EXPECT_TRUE(split.amount_split_explicit);
     EXPECT_EQ(split.service_names, "Заменили цепь\nСмазка");
     EXPECT_EQ(split.description, "Заменили цепь\nСмазка");
@@ -274,8 +274,8 @@ TEST_F(RepairProjectionTest, LinesWithoutAQuantityCountOneUnitEach) {
     };
     const RepairRecord r =
         projectRepairRecord(repair, services, {}, points, clients, employees, parts, servicesByName, servicesById);
-    EXPECT_DOUBLE_EQ(r.labor_amount, 1100);
-    EXPECT_DOUBLE_EQ(r.parts_amount, 0);
+    EXPECT_EQ(r.labor_amount, Money::fromKopecks(110000));
+    EXPECT_EQ(r.parts_amount, Money::fromKopecks(0));
     EXPECT_TRUE(r.amount_split_explicit);
 }
 
@@ -315,7 +315,7 @@ TEST_F(RepairProjectionTest, APartLineQuantityHoldsItsIdEntriesToTheBound) {
                                 : static_cast<std::size_t>(std::count(r.parts_ids.begin(), r.parts_ids.end(), ',')) + 1;
         ASSERT_EQ(entries, c.entries) << c.qty.dump();
         EXPECT_EQ(r.service_names, c.label) << c.qty.dump();
-        EXPECT_DOUBLE_EQ(r.parts_amount, c.partsAmount) << c.qty.dump();
+        EXPECT_DOUBLE_EQ(r.parts_amount.roubles(), c.partsAmount) << c.qty.dump();
     }
 }
 
@@ -336,8 +336,8 @@ TEST_F(RepairProjectionTest, LinesMoneyPastTheBoundIsHeldAtIt) {
         const RepairRecord r = projectRepairRecord(repair, serviceLines, partLines, points, clients, employees, parts,
                                                    servicesByName, servicesById);
         // A negative price is no price: the part's own one counts.
-        EXPECT_DOUBLE_EQ(r.parts_amount, price > 0 ? bound : 2 * 350.0 * 1e9) << price;
-        EXPECT_DOUBLE_EQ(r.labor_amount, price > 0 ? bound : -bound) << price;
+        EXPECT_DOUBLE_EQ(r.parts_amount.roubles(), price > 0 ? bound : 2 * 350.0 * 1e9) << price;
+        EXPECT_DOUBLE_EQ(r.labor_amount.roubles(), price > 0 ? bound : -bound) << price;
     }
 }
 
@@ -350,8 +350,8 @@ TEST_F(RepairProjectionTest, ARepairWithoutLinesOrMarkerHasNoSplit) {
                       {"updated_at", "2026-03-05T10:00:00Z"}};
     const RepairRecord r =
         projectRepairRecord(repair, {}, {}, points, clients, employees, parts, servicesByName, servicesById);
-    EXPECT_DOUBLE_EQ(r.labor_amount, 0);
-    EXPECT_DOUBLE_EQ(r.parts_amount, 0);
+    EXPECT_EQ(r.labor_amount, Money::fromKopecks(0));
+    EXPECT_EQ(r.parts_amount, Money::fromKopecks(0));
     EXPECT_FALSE(r.amount_split_explicit);
     EXPECT_EQ(r.employee_id, entityNumber("emp-unknown"));
     EXPECT_EQ(r.admin_name, "");

@@ -29,11 +29,11 @@ TEST(ServerRentalRowsTest, RentalRowReadsEveryKindWithoutFailing) {
     EXPECT_EQ(r.employee_id, 4);
     EXPECT_EQ(r.client_name, "12");
     EXPECT_EQ(r.client_phone, "79161234567");
-    EXPECT_EQ(r.price, 1200.5);
-    EXPECT_EQ(r.deposit_amount, 0.0);
+    EXPECT_EQ(r.price, Money::fromRoubles(1200.5));
+    EXPECT_EQ(r.deposit_amount, Money::fromRoubles(0.0));
     EXPECT_EQ(r.start_time, "5");
     EXPECT_EQ(r.local_state, "false");
-    EXPECT_EQ(r.promotion_discount, 0.0);
+    EXPECT_EQ(r.promotion_discount, Money::fromRoubles(0.0));
     EXPECT_EQ(parseRentalRow(Json{{"hours", 2.9}}).hours, 2);
 }
 
@@ -167,7 +167,7 @@ TEST(ServerRentalRowsTest, InventoryItemRowReadsSecondKeysAndEveryKind) {
     EXPECT_EQ(item.category, "bike");
     EXPECT_EQ(item.category_name, "Горные");
     EXPECT_EQ(item.point_id, std::nullopt);
-    EXPECT_EQ(item.price, 1200.5);
+    EXPECT_EQ(item.price, Money::fromKopecks(120050));
     EXPECT_TRUE(item.has_child_seat);
     EXPECT_EQ(item.qr_code, "QR-9");
     EXPECT_EQ(item.inventory_number, 12);

@@ -60,8 +60,8 @@ TEST(ServerRepairRowsTest, RepairRowDefaultsAndRules) {
     EXPECT_EQ(r.employee_id, 7);
     EXPECT_EQ(r.service_ids, "4,4,9");
     EXPECT_EQ(r.description, "Скрип");
-    EXPECT_EQ(r.price, 1500.5);
-    EXPECT_EQ(r.paid_amount, 200.0);
+    EXPECT_EQ(r.price, Money::fromKopecks(150050));
+    EXPECT_EQ(r.paid_amount, Money::fromKopecks(20000));
     EXPECT_EQ(r.status, "done");
     EXPECT_EQ(r.closed_at, "2026-05-01T10:00:00Z");
     EXPECT_EQ(r.local_repair_id, "rep-1");

@@ -53,11 +53,11 @@ TEST(LegacyTableRecordsTest, RentalRowReadsMixedStorageClasses) {
     EXPECT_EQ(a.half_hours, 2);
     EXPECT_EQ(a.days, 1);
     EXPECT_TRUE(a.has_card);
-    EXPECT_EQ(a.price, 350.0);
+    EXPECT_EQ(a.price, Money::fromRoubles(350.0));
     EXPECT_EQ(a.start_time, "2024-05-01T10:00:00Z");
     EXPECT_EQ(a.group_id, "g1");
     EXPECT_EQ(a.reopen_count, 2);
-    EXPECT_EQ(a.deposit_amount, 100.5);
+    EXPECT_EQ(a.deposit_amount, Money::fromRoubles(100.5));
 
     const RentalRecord b = rentalRecordFromRow(rows[1]);
     EXPECT_EQ(b.client_id, 0);  // a text of letters is no blank
@@ -65,17 +65,17 @@ TEST(LegacyTableRecordsTest, RentalRowReadsMixedStorageClasses) {
     EXPECT_EQ(b.hours, 1);
     EXPECT_EQ(b.days, 2);
     EXPECT_FALSE(b.has_card);  // the card flag takes only the number 1 or "true"
-    EXPECT_EQ(b.price, 350.75);
+    EXPECT_EQ(b.price, Money::fromRoubles(350.75));
 
     const RentalRecord c = rentalRecordFromRow(rows[2]);
     EXPECT_EQ(c.client_id, 7);
     EXPECT_EQ(c.hours, 2);
     EXPECT_EQ(c.half_hours, 1);
     EXPECT_TRUE(c.has_card);
-    EXPECT_EQ(c.price, 1500.5);  // a text left in the price column still reads
+    EXPECT_EQ(c.price, Money::fromRoubles(1500.5));  // a text left in the price column still reads
     EXPECT_EQ(c.start_time, "");
     EXPECT_EQ(c.reopen_count, 1);
-    EXPECT_EQ(c.deposit_amount, 0.0);
+    EXPECT_EQ(c.deposit_amount, Money::fromRoubles(0.0));
 }
 
 TEST(LegacyTableRecordsTest, RentalRowNeverReadsItemPricingFields) {
@@ -84,7 +84,7 @@ TEST(LegacyTableRecordsTest, RentalRowNeverReadsItemPricingFields) {
                                                     {"pricing_snapshot", Json{{"a", 1}}},
                                                     {"annulment", Json{{"b", 1}}},
                                                     {"rental_contract", Json{{"c", 1}}}});
-    EXPECT_EQ(r.promotion_discount, 0.0);
+    EXPECT_EQ(r.promotion_discount, Money::fromRoubles(0.0));
     EXPECT_FALSE(r.pricing_snapshot || r.annulment || r.rental_contract);
 }
 
@@ -162,11 +162,11 @@ TEST(LegacyTableRecordsTest, MainSchemaRowsOfEveryKindMapIntoRecords) {
     EXPECT_EQ(rentals[0].client_id, 5);
     EXPECT_EQ(rentals[0].hours, 3);
     EXPECT_TRUE(rentals[0].has_card);
-    EXPECT_EQ(rentals[0].price, 350.0);
+    EXPECT_EQ(rentals[0].price, Money::fromRoubles(350.0));
     EXPECT_EQ(rentals[1].client_id, 0);
     EXPECT_EQ(rentals[1].hours, 1);
     EXPECT_TRUE(rentals[1].has_card);
-    EXPECT_EQ(rentals[1].price, 1500.5);
+    EXPECT_EQ(rentals[1].price, Money::fromRoubles(1500.5));
     EXPECT_EQ(rentals[2].client_id, std::nullopt);
     EXPECT_EQ(rentals[2].hours, 2);
     EXPECT_TRUE(rentals[2].has_card);  // INTEGER affinity stored "1" as 1

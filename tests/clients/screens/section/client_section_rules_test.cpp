@@ -251,7 +251,7 @@ RentalRecord rentalAt(std::string start, std::optional<std::int64_t> clientId, s
     rental.client_phone = std::move(phone);
     rental.inventory_name = "Stels";
     rental.start_time = std::move(start);
-    rental.price = 300;
+    rental.price = Money::fromRoubles(300);
     return rental;
 }
 

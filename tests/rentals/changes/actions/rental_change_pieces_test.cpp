@@ -38,6 +38,12 @@ InventoryItemRecord revisedBike(const char* id, std::int64_t revision) {
     return bike;
 }
 
+std::vector<Money> moneyOf(const std::vector<double>& roubles) {
+    std::vector<Money> amounts;
+    for (const double amount : roubles) amounts.push_back(Money::fromRoubles(amount));
+    return amounts;
+}
+
 TEST(RentalChangePiecesTest, PriceLinesTakeTheAllocationOrTheCachedPriceAndTheBikesRevision) {
     const std::vector<CachedEntityRecord> items = {priceItem("it-1", 700, " B-1 "), priceItem("it-2", "350,5", "b-2")};
     const std::vector<RentalItemPriceLine> cached = buildRentalItemPriceLines(items, std::nullopt);
@@ -49,8 +55,8 @@ TEST(RentalChangePiecesTest, PriceLinesTakeTheAllocationOrTheCachedPriceAndTheBi
     EXPECT_FALSE(cached[0].bike_revision.has_value());
 
     const std::vector<InventoryItemRecord> bikes = {revisedBike("b-1", 4), revisedBike("b-2", 9)};
-    const std::vector<RentalItemPriceLine> allocated =
-        buildRentalItemPriceLines(items, std::vector<double>{600, 400}, true, bikes);
+    const std::vector<RentalItemPriceLine> allocated = buildRentalItemPriceLines(
+        items, std::vector<Money>{Money::fromRoubles(600), Money::fromRoubles(400)}, true, bikes);
     EXPECT_DOUBLE_EQ(allocated[0].price.roubles(), 600);
     EXPECT_EQ(allocated[0].bike_revision, 4);
     EXPECT_EQ(allocated[1].bike_revision, 9);
@@ -64,7 +70,7 @@ TEST(RentalChangePiecesTest, PriceLinesTakeTheAllocationOrTheCachedPriceAndTheBi
         return std::string("no failure");
     };
     EXPECT_EQ(failure([&] {
-                  buildRentalItemPriceLines(items, std::vector<double>{1, 2, 3});
+                  buildRentalItemPriceLines(items, moneyOf({1, 2, 3}));
               }),
               "Не удалось распределить сумму по позициям проката.");
     EXPECT_EQ(failure([&] { buildRentalItemPriceLines({priceItem("it-3", -1, "b-1")}, std::nullopt); }),
@@ -94,7 +100,9 @@ TEST(RentalChangePiecesTest, PartnerHoursAreLeftOutOnlyWhenEveryAllocationMatche
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<double> hours = partnerCloseHours(c.allocated, c.contract, c.stored, 3.5);
+        // An allocation and a stored price are read to the kopeck (a NaN,
+        // which no allocation gives, as 0).
+        const std::optional<double> hours = partnerCloseHours(moneyOf(c.allocated), c.contract, moneyOf(c.stored), 3.5);
         EXPECT_EQ(hours.has_value(), c.hoursSent);
         if (hours) {
             EXPECT_DOUBLE_EQ(*hours, 3.5);

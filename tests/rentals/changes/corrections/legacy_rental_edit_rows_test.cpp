@@ -46,7 +46,7 @@ protected:
         row.inventory_id = bike;
         row.inventory_name = "Stels " + std::to_string(bike);
         row.point_name = "Центр";
-        row.price = 450;
+        row.price = Money::fromRoubles(450);
         row.payment_type = "Наличные";
         row.start_time = "2025-06-01T10:00:00Z";
         if (!group.empty()) row.group_id = group;
@@ -70,7 +70,7 @@ protected:
         bike.id = id;
         bike.name = "Stels " + std::to_string(id);
         bike.point_name = "Центр";
-        bike.price = 300;
+        bike.price = Money::fromKopecks(30000);
         return bike;
     }
     LegacyRentalEditInputs edit(std::vector<RentalRecord> retained, int hours) {

@@ -38,7 +38,7 @@ InventoryItemRecord planBike(const char* uuid, double price = 600) {
     InventoryItemRecord record;
     record.name = uuid;
     record.local_ref = uuid;
-    record.price = price;
+    record.price = Money::fromRoubles(price);
     record.revision = 3;
     return record;
 }

@@ -711,7 +711,7 @@ TEST_F(RentalEditRefusalTest, ALegacyEditLogsItsReasonsOnlyOnceStored) {
         row.group_id = "g-1";
         row.start_time = "2026-01-01T10:00:00Z";
         row.tariff_type = "hourly";
-        row.price = 450;
+        row.price = Money::fromRoubles(450);
         rows.push_back(row);
     }
     RentalEditDialogResult result;

@@ -589,7 +589,7 @@ TEST_F(CloseRentalFlowTest, TwoLegacyRentalsAreBothClosedAndQueued) {
         row.id = id;
         row.inventory_id = id - 880;
         row.point_name = "Набережная";
-        row.price = 450;
+        row.price = Money::fromRoubles(450);
         row.payment_type = "Наличные";
         row.payment_status = "paid";
         row.status = "active";

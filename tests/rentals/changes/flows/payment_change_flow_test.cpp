@@ -16,9 +16,9 @@ class PaymentChangeFlowTest : public RentalChangeFlowTest {
 protected:
     void change(std::vector<RentalRecord> rows, const std::string& choice) {
         RentalPaymentChangeHooks hooks;
-        hooks.composition = [this](double paid, std::vector<PaymentMethodAmount> proposal,
+        hooks.composition = [this](Money paid, std::vector<PaymentMethodAmount> proposal,
                                    bool) -> QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> {
-            compositions.emplace_back(paid, proposal);
+            compositions.emplace_back(paid.roubles(), proposal);
             co_return compositionAnswer;
         };
         hooks.selectRental = [this](const RentalRecord& row) { selected.push_back(row.id); };

@@ -49,7 +49,7 @@ protected:
         row.inventory_name = "Stels";
         row.point_name = "Центр";
         row.employee_id = 7;
-        row.price = 450;
+        row.price = Money::fromRoubles(450);
         row.payment_type = "Наличные";
         row.status = status;
         row.start_time = "2025-06-01T10:00:00Z";

@@ -133,15 +133,15 @@ struct LastRentalFixture {
         rentals = {older, last, cancelled};
         InventoryItemRecord two = bike(2, "Stels Navigator 500");
         two.size = "M";
-        two.price = 600;
+        two.price = Money::fromKopecks(60000);
         bikes = {bike(1, "Forward"), two, bike(3, "Stels Navigator 700"), bike(4, "Stels Pilot"),
                  bike(5, "Trek Navigator 500")};
         bikes[2].size = "M";
-        bikes[2].price = 600;
+        bikes[2].price = Money::fromKopecks(60000);
         bikes[2].inventory_number = 30;
         bikes[3].inventory_number = 12;
         bikes[4].size = "M";
-        bikes[4].price = 600;
+        bikes[4].price = Money::fromKopecks(60000);
         bikes[4].inventory_number = 10;
     }
 };

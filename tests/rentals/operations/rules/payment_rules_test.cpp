@@ -82,9 +82,9 @@ TEST(PaymentMethods, UnpaidStatuses) {
 RentalRecord line(double price, const std::string& depositStatus = "none", double deposit = 0,
                   const std::string& method = "") {
     RentalRecord record;
-    record.price = price;
+    record.price = Money::fromRoubles(price);
     record.deposit_status = depositStatus;
-    record.deposit_amount = deposit;
+    record.deposit_amount = Money::fromRoubles(deposit);
     record.deposit_method = method;
     return record;
 }
@@ -96,7 +96,7 @@ TEST(RentalDeposits, StatusesLinesAndTotals) {
     EXPECT_FALSE(heldDepositLine({line(100, "held", 0)}));
     const auto held = heldDepositLine({line(100, "returned", 500), line(200, " HELD ", 300, "card")});
     ASSERT_TRUE(held);
-    EXPECT_DOUBLE_EQ(held->price, 200);
+    EXPECT_EQ(held->price, Money::fromRoubles(200));
     EXPECT_DOUBLE_EQ(rentalLinesTotal({line(500), line(-20), line(0.5)}).roubles(), 500.5);
 }
 

@@ -143,15 +143,15 @@ TEST(RentalEditValues, InventoryItemForRental) {
     EXPECT_EQ(inventoryItemForRental(record, {stels}).id, 5);
     record.inventory_name = "Forward";
     record.inventory_category = "Горные";
-    record.price = 450;
-    record.promotion_discount = 50;
+    record.price = Money::fromRoubles(450);
+    record.promotion_discount = Money::fromRoubles(50);
     record.point_name = "Центр";
     const InventoryItemRecord substitute = inventoryItemForRental(record, {stels});
     EXPECT_EQ(substitute.id, 99);
     EXPECT_EQ(substitute.category, "child");
     EXPECT_EQ(substitute.category_name, "Горные");
     EXPECT_EQ(substitute.status, "free");
-    EXPECT_DOUBLE_EQ(substitute.price, 500);
+    EXPECT_EQ(substitute.price, Money::fromKopecks(50000));
     record.inventory_id.reset();
     EXPECT_EQ(inventoryItemForRental(record, {}).id, 40);
 }

@@ -28,7 +28,7 @@ CashOperationRecord cash(const std::string& entityId, const std::string& method,
     op.entity_type = " Rental ";
     op.entity_id = entityId;
     op.payment_type = method;
-    op.amount = amount;
+    op.amount = Money::fromRoubles(amount);
     op.category = category;
     op.comment = comment;
     return op;
@@ -70,8 +70,8 @@ TEST(RentalRowTexts, TheKeptAmountIsThePriceLessTheRentalsRefunds) {
         for (std::size_t i = 0; i < c.prices.size(); ++i) {
             RentalRecord r = record(static_cast<std::int64_t>(i + 1), "Stels", "Горные");
             r.group_id = "rental-1";
-            r.price = c.prices[i];
-            r.refunded_amount = c.refunded;
+            r.price = Money::fromRoubles(c.prices[i]);
+            r.refunded_amount = Money::fromRoubles(c.refunded);
             group.records.push_back(r);
         }
         EXPECT_EQ(moneyToKopecks(rentalGroupKeptAmount(group).roubles()), moneyToKopecks(c.kept)) << c.name;
@@ -108,8 +108,8 @@ TEST(RentalRowTexts, CashEntriesTakenOncePerKey) {
     index.update(ops);
     const std::vector<CashOperationRecord> entries = rentalGroupCashEntries(index, group);
     ASSERT_EQ(entries.size(), 2U);
-    EXPECT_DOUBLE_EQ(entries[0].amount, 7);  // the group key comes first
-    EXPECT_DOUBLE_EQ(entries[1].amount, 5);
+    EXPECT_EQ(entries[0].amount, Money::fromKopecks(700));  // the group key comes first
+    EXPECT_EQ(entries[1].amount, Money::fromKopecks(500));
 }
 
 // A rental's money is its own rows and its corrections' (surcharge, refund,
@@ -152,9 +152,9 @@ TEST(RentalRowPredicates, OverdueUnpaidDepositsAnnulment) {
     EXPECT_FALSE(isRentalRecordOverdue(r, localAt(2030, 1, 1, 0, 0)));
 
     r.deposit_status = " HELD ";
-    r.deposit_amount = 500;
+    r.deposit_amount = Money::fromRoubles(500);
     EXPECT_TRUE(hasHeldCashDeposit(r));
-    r.deposit_amount = 0;
+    r.deposit_amount = Money::fromRoubles(0);
     EXPECT_FALSE(hasHeldCashDeposit(r));
     r.payment_status = "частично, не оплачено";
     EXPECT_TRUE(isRentalUnpaid(r));

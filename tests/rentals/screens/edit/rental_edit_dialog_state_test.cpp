@@ -36,7 +36,7 @@ RentalRecord editRow(std::int64_t id, double price) {
     record.client_name = "Кузнецов Алексей";
     record.inventory_id = id;
     record.inventory_name = "Stels " + std::to_string(id);
-    record.price = price;
+    record.price = Money::fromRoubles(price);
     record.payment_type = "Наличные";
     record.start_time = "2026-01-01T10:00:00Z";
     record.end_time = "2026-01-01T11:00:00Z";

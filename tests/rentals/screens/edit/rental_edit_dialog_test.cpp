@@ -53,7 +53,7 @@ RentalRecord editRow(std::int64_t id, const InventoryItemRecord& unit, const std
     row.point_name = "Центр";
     row.inventory_id = unit.id;
     row.inventory_name = unit.name;
-    row.price = 600;
+    row.price = Money::fromRoubles(600);
     row.payment_type = "Наличные";
     row.start_time = "2026-06-01T10:00:00+03:00";
     row.end_time = "2026-06-01T12:00:00+03:00";

@@ -27,7 +27,7 @@ RentalRecord rentalOf(std::int64_t id, const char* end, const char* paymentStatu
     r.point_name = "Центр";
     r.start_time = std::string("2026-05-10T10:00:00");
     r.end_time = std::string(end);
-    r.price = 1200;
+    r.price = Money::fromRoubles(1200);
     r.payment_type = "cash";
     r.payment_status = paymentStatus;
     return r;
@@ -54,7 +54,7 @@ std::vector<RentalShape> rentalShapes() {
                       &AppColors::success});
     RentalRecord held = rentalOf(2, "2026-05-10T11:00:00", "paid");
     held.deposit_status = "held";
-    held.deposit_amount = 3000;
+    held.deposit_amount = Money::fromRoubles(3000);
     held.deposit_method = "cash";
     held.has_card = true;
     shapes.push_back(

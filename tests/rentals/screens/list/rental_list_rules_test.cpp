@@ -207,13 +207,13 @@ TEST(RentalFilters, StatusDatesAndSearch) {
 
 TEST(RentalSort, KeysDirectionsAndTies) {
     RentalRecord a = record(1, "2026-05-01T10:00:00", "2026-05-01T12:00:00");
-    a.price = 300;
+    a.price = Money::fromRoubles(300);
     a.client_name = "борисов";
     RentalRecord b = record(2, "2026-05-02T10:00:00", "2026-05-02T12:00:00");
-    b.price = 100;
+    b.price = Money::fromRoubles(100);
     b.client_name = "Алексеев";
     RentalRecord c = record(3, "2026-05-03T10:00:00", "2026-05-03T12:00:00");
-    c.price = 300;
+    c.price = Money::fromRoubles(300);
     c.client_name = "Алексеев";
     std::vector<RentalGroup> groups = {{{a}}, {{b}}, {{c}}};
     RentalCashIndex cash;

@@ -418,7 +418,7 @@ TEST_F(RentalsListViewTest, ALongListBuildsOnlyTheRowsItShows) {
         r.status = "closed";
         if (i % 50 == 0) {  // a held deposit: the taller row
             r.deposit_status = "held";
-            r.deposit_amount = 1000;
+            r.deposit_amount = Money::fromRoubles(1000);
         }
         records->push_back(std::move(r));
     }

@@ -36,7 +36,7 @@ InventoryItemRecord pickerUnit(std::int64_t id, const std::string& name, std::op
     unit.category_name = "Горные";
     unit.point_name = "Набережная";
     unit.size = "M";
-    unit.price = 300;
+    unit.price = Money::fromKopecks(30000);
     return unit;
 }
 

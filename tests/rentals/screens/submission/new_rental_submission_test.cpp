@@ -124,6 +124,52 @@ TEST_F(NewRentalSubmissionTest, APromotionAndASignatureCategoryGoThroughReserveS
     EXPECT_EQ(protectedApplied, 1);
 }
 
+// The promotion's net amount is read to the kopeck; what is no amount, or
+// one past the bound of money, is refused with the server's fault named and
+// no rental is made.
+TEST_F(NewRentalSubmissionTest, APromotionsNetAmountIsReadToTheKopeckOrRefused) {
+    const struct {
+        Json net;
+        std::optional<Money> charged;  // none: refused
+    } cases[] = {
+        {"сто", std::nullopt},
+        {1e300, std::nullopt},
+        // Last: the rental it makes takes the bikes.
+        {"960.00", Money::fromRoubles(960)},
+    };
+    kassa.binding = KassaBinding{"kassa-1"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.net.dump());
+        server.route("POST", "/api/rental-promotions/reservations", [&c](const testing::RecordedRequest& request) {
+            const Json body = request.json();
+            Json items = Json::array();
+            for (const Json& item : body.at("items")) {
+                items.push_back(Json::object({{"item_id", item.at("item_id")}, {"price", "480.00"}}));
+            }
+            return testing::FakeResponse::json(200, Json::object({{"schema_version", "rental_promo.v1"},
+                                                                  {"reservation_id", body.at("id")},
+                                                                  {"code", body.at("code")},
+                                                                  {"net_amount", c.net},
+                                                                  {"items", items}}));
+        });
+        kassa.cardPayments.clear();
+        errors.clear();
+        NewRentalSubmission s = submission();
+        s.promo_code = "SPRING";
+        const std::optional<bool> created = submitAndWait(s);
+        if (c.charged) {
+            EXPECT_EQ(created, true);
+            ASSERT_EQ(kassa.cardPayments.size(), 1U);
+            EXPECT_EQ(kassa.cardPayments[0].amount, *c.charged);
+        } else {
+            EXPECT_EQ(created, false);
+            EXPECT_TRUE(kassa.cardPayments.empty());
+            ASSERT_EQ(errors.size(), 1U);
+            EXPECT_EQ(errors[0].second, "Сервер вернул некорректную сумму промокода: net_amount.");
+        }
+    }
+}
+
 TEST_F(NewRentalSubmissionTest, AFailedStoreReversesTheCardAndARetrySendsTheSameReservation) {
     routePromotion();
     kassa.binding = KassaBinding{"kassa-1"};

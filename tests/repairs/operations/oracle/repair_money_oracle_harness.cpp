@@ -113,8 +113,8 @@ struct OracleStore {
         nurv::RepairRecord repair;
         repair.local_repair_id = repairId;
         repair.revision = 1;
-        repair.price = total;
-        repair.paid_amount = paid;
+        repair.price = nurv::Money::fromRoubles(total);
+        repair.paid_amount = nurv::Money::fromRoubles(paid);
         repair.status = status;
         repair.client_name = "Иван Петров";
         repair.bike_name = "Stels";

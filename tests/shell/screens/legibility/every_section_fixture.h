@@ -59,7 +59,7 @@ protected:
         othersInFlight = [] { return PersistentWorkerClient::tasksInFlightInProcess() > 0; };
         installWorkspaceToolbarArranger();
         moreSections = [this](AppShellViewInputs& in) {
-            rentalChangeFlows = shellRentalChangeFlows(repairPaymentCompositionFromRoubles, shellRentalRegisterHooks);
+            rentalChangeFlows = shellRentalChangeFlows(repairPaymentComposition, shellRentalRegisterHooks);
             registerCashSectionScreens(in.sectionScreens);
             registerControlCentreScreen(in.sectionScreens);
             registerBookingSectionScreens(in.sectionScreens);

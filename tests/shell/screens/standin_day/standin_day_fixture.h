@@ -52,7 +52,7 @@ protected:
             moreDaySections(in);
             // The flows keep the shell they were first made for: each shell
             // (the second desk's too) gets its own.
-            rentalChangeFlows = shellRentalChangeFlows(repairPaymentCompositionFromRoubles, shellRentalRegisterHooks);
+            rentalChangeFlows = shellRentalChangeFlows(repairPaymentComposition, shellRentalRegisterHooks);
             registerCashSectionScreens(in.sectionScreens);
             registerBookingSectionScreens(in.sectionScreens);
             registerRepairSectionScreens(in.sectionScreens);

@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
         r.employee_id = optionalId(row, "employee_id");
         r.admin_name = row.value("admin_name", "");
         r.client_name = row.value("client_name", "");
-        r.price = row.at("price");
-        r.parts_amount = row.value("parts_amount", 0.0);
+        r.price = nurv::Money::fromRoubles(row.at("price").get<double>());
+        r.parts_amount = nurv::Money::fromRoubles(row.value("parts_amount", 0.0));
         r.amount_split_explicit = row.value("amount_split_explicit", false);
         r.payment_status = row.at("payment_status");
         r.status = row.at("status");

@@ -69,10 +69,8 @@ QCoro::Task<void> performRentalClubCardToggle(RentalCorrectionShell* shell, std:
             }
         }
         if (bike == nullptr) throw StateError("Не найден инвентарь позиции проката. Нажмите «Синх» и повторите.");
-        const Money price =
-            subtractRentalDiscount(computeRentalItemPrice(&client, minutes, *bike, kind, next),
-                                   requireRentalMoney(rentalItemDiscountAmount(promotion, item.entity_id),
-                                                      "Некорректный расчёт скидки проката."));
+        const Money price = subtractRentalDiscount(computeRentalItemPrice(&client, minutes, *bike, kind, next),
+                                                   rentalItemDiscountAmount(promotion, item.entity_id));
         lines.push_back(RentalItemPriceLine{item.entity_id, bikeId, price, std::nullopt, std::nullopt, std::nullopt});
         total += price;
     }

@@ -26,7 +26,7 @@ namespace nurv {
 // current composition, client balance locked) -> the new composition, or
 // none when cancelled.
 using PaymentCompositionDialog = std::function<QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>>(
-    QPointer<QWidget>, double, std::vector<PaymentMethodAmount>, bool)>;
+    QPointer<QWidget>, Money, std::vector<PaymentMethodAmount>, bool)>;
 
 class RentalCorrectionShell : public RentalChangeShell, public RentalEditShell {
 public:

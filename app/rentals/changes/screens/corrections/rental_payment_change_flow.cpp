@@ -131,24 +131,23 @@ QCoro::Task<void> performRentalPaymentMethodChange(RentalChangeShell* shell, std
             if (!cancelledItemStatus(status)) open.push_back(&item);
         }
         const auto total = rental.payload.find("total_amount");
-        const double totalAmount =
-            requireCachedNonNegativeNumber(total == rental.payload.end() ? Json() : *total, "Сумма проката");
+        // The cached total read to the kopeck; none when it is past the bound
+        // of money (the amount to collect then counts the bound).
+        const std::optional<Money> totalAmount = exactMoneyOf(
+            requireCachedNonNegativeNumber(total == rental.payload.end() ? Json() : *total, "Сумма проката"));
         const RentalCollectAmount collect =
-            computeRentalCollectAmount(rental.payload, run->label, true, Money::fromRoubles(totalAmount), false);
+            computeRentalCollectAmount(rental.payload, run->label, true, totalAmount.value_or(Money::bound()), false);
         if (open.empty()) throw StateError("В прокате нет позиций.");
-        std::vector<double> prices;
+        std::vector<Money> prices;
         for (const CachedEntityRecord* item : open) {
             const auto price = item->payload.find("price");
-            prices.push_back(
-                requireCachedNonNegativeNumber(price == item->payload.end() ? Json() : *price, "Цена позиции"));
+            prices.push_back(Money::fromRoubles(
+                requireCachedNonNegativeNumber(price == item->payload.end() ? Json() : *price, "Цена позиции")));
         }
-        std::vector<Money> weights;
-        for (double p : prices) weights.push_back(Money::fromRoubles(p));
-        std::vector<double> amounts;
-        // The cached total read to the kopeck: one past the bound of money is
-        // refused, never spread over the items as the bound.
-        const Money allocated = requireRentalMoney(totalAmount, "Сумма проката некорректна.");
-        for (Money part : allocateRentalPaymentOverItems(weights, allocated)) amounts.push_back(part.roubles());
+        // A total past the bound of money is refused, never spread over the
+        // items as the bound.
+        if (!totalAmount) throw StateError("Сумма проката некорректна.");
+        const std::vector<Money> amounts = allocateRentalPaymentOverItems(prices, *totalAmount);
         if (amounts.size() != open.size()) throw StateError("Не удалось распределить сумму по позициям проката.");
         RentalUpdateInputs in;
         in.login = shell->loginRecord();
@@ -163,7 +162,7 @@ QCoro::Task<void> performRentalPaymentMethodChange(RentalChangeShell* shell, std
             RentalItemPriceLine line;
             line.item_id = open[i]->entity_id;
             line.bike_id = payloadText(open[i]->payload, "bike_id");
-            line.price = Money::fromRoubles(amounts[i]);
+            line.price = amounts[i];
             in.items.push_back(std::move(line));
         }
         if (collect.amount.isPositive() && !collect.method.empty()) {
@@ -207,7 +206,7 @@ QCoro::Task<void> performRentalPaymentAllocation(RentalChangeShell* shell, std::
         preset.empty() ? *current : presetPaymentProposal(*current, preset, paid);
     const PaymentCompositionEditor& editor = run->hooks.composition;
     if (!editor) throw StateError("Распределение оплаты недоступно на этом рабочем месте.");
-    const std::optional<std::vector<PaymentMethodAmount>> chosen = co_await editor(paid.roubles(), proposal, false);
+    const std::optional<std::vector<PaymentMethodAmount>> chosen = co_await editor(paid, proposal, false);
     if (!chosen || !shell->viewShown()) co_return;
     const std::optional<std::string> reason = co_await shell->promptTextInputFromWorkspace(
         "Меняются только способы уже принятой оплаты. Общая сумма и статус проката сохранятся. Укажи причину "

@@ -228,8 +228,8 @@ QCoro::Task<void> afterStoredClose(RentalChangeShell* shell, std::shared_ptr<Ren
 // The rental_close inputs of the close path; its refusals are raised here.
 RentalCloseInputs closeInputsOf(RentalChangeShell& shell, const RentalCloseRun& run, const std::string& rentalId,
                                 const RentalResponsibleResolution& scope, const RentalEditSelection& rental,
-                                const std::vector<CachedEntityRecord>& active, const std::vector<double>& allocation,
-                                const std::vector<double>& prices, const RentalCollectAmount& collect, bool noSurcharge,
+                                const std::vector<CachedEntityRecord>& active, const std::vector<Money>& allocation,
+                                const std::vector<Money>& prices, const RentalCollectAmount& collect, bool noSurcharge,
                                 const RentalRecord& first) {
     RentalCloseInputs in;
     in.login = shell.loginRecord();
@@ -273,9 +273,10 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     const std::string rentalId = groupRentalId(group);
     const std::vector<CachedEntityRecord> active = runningItemRows(rental);
     Money total = Money::fromRoubles(run->charges[index]) + run->refundedBefore;
-    std::vector<double> prices;
+    std::vector<Money> prices;
     for (const CachedEntityRecord& item : active) {
-        prices.push_back(requireCachedNonNegativeNumber(item.payload.value("price", Json()), "Цена позиции"));
+        prices.push_back(
+            Money::fromRoubles(requireCachedNonNegativeNumber(item.payload.value("price", Json()), "Цена позиции")));
     }
     // The items returned earlier keep their prices in the close's total (the
     // close counts them back in), so the active rows take what is left of it:
@@ -283,10 +284,7 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     // prices; any other charge covers every row, the returned ones included.
     const Money returned = returnedItemsTotal(rental);
     const Money activeShare = run->perItem ? total : std::max(total - returned, Money());
-    std::vector<Money> weights;
-    for (double p : prices) weights.push_back(Money::fromRoubles(p));
-    std::vector<double> allocation;
-    for (Money part : allocateRentalPaymentOverItems(weights, activeShare)) allocation.push_back(part.roubles());
+    const std::vector<Money> allocation = allocateRentalPaymentOverItems(prices, activeShare);
     if (run->perItem) total += returned;
     const bool noSurcharge = !(surcharge > 0);
     const bool sendToDebt = run->decision.sendToDebt;
@@ -363,16 +361,11 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
         for (std::size_t g = 0; g < run->groups.size(); ++g) {
             const RentalCloseGroup& group = run->groups[g];
             std::vector<Money> weights;
-            for (const RentalRecord& row : group.items)
-                weights.push_back(std::max(Money::fromRoubles(row.price), Money()));
-            std::vector<double> prices;
-            if (!weights.empty()) {
-                for (Money part : allocateRentalPaymentOverItems(weights, Money::fromRoubles(run->charges[g])))
-                    prices.push_back(part.roubles());
-            }
+            for (const RentalRecord& row : group.items) weights.push_back(std::max(row.price, Money()));
+            std::vector<Money> prices;
+            if (!weights.empty()) prices = allocateRentalPaymentOverItems(weights, Money::fromRoubles(run->charges[g]));
             for (std::size_t i = 0; i < group.items.size(); ++i) {
-                closeLegacyRentalItem(context, run->now, deviceId, run->legacyType, group.items[i],
-                                      Money::fromRoubles(prices[i]));
+                closeLegacyRentalItem(context, run->now, deviceId, run->legacyType, group.items[i], prices[i]);
                 markProtectedActionApplied(run->applied);
             }
         }

@@ -91,21 +91,18 @@ Money currentRentalItemPrice(RentalChangeShell& shell, const RentalRecord& row, 
     for (const InventoryItemRecord& item : shell.workspaceBikes()) {
         if (toLowerText(trimText(item.local_ref.value_or(std::string()))) == bikeId) bike = item;
     }
-    if (!bike) return Money::fromRoubles(std::max(row.price, 0.0));
+    if (!bike) return std::max(row.price, Money());
     if (row.pricing_snapshot) bike->pricing_snapshot = row.pricing_snapshot;
     const std::vector<ClientRecord> clients = shell.loadedClients();
     const ClientRecord client = findClientForRental(clients, row);
     try {
         const std::int64_t minutes = std::max<std::int64_t>(elapsedRentalMinutes(row, now), 1);
-        const auto money = [](double roubles) {
-            return requireRentalMoney(roubles, "Некорректный расчёт скидки проката.");
-        };
         const Money price = computeRentalItemPrice(&client, minutes, *bike, row.tariff_type, row.has_card);
-        const Money discount = promotionDiscountForPrice(price, money(std::max(row.price, 0.0)),
-                                                         money(std::max(row.promotion_discount, 0.0)));
+        const Money discount =
+            promotionDiscountForPrice(price, std::max(row.price, Money()), std::max(row.promotion_discount, Money()));
         return subtractRentalDiscount(price, discount);
     } catch (const StateError&) {
-        return Money::fromRoubles(std::max(row.price, 0.0));
+        return std::max(row.price, Money());
     }
 }
 
