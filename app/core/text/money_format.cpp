@@ -235,10 +235,10 @@ double sumMoney(std::initializer_list<double> amounts) {
     return sum.money();
 }
 
-std::string formatEditAmount(double x) { return formatEditAmount(Money::fromRoubles(x)); }
+namespace {
 
-std::string formatEditAmount(Money amount) {
-    const std::int64_t kopecks = amount.kopecks();
+// Hundredths written without decimals when whole and with two otherwise.
+std::string editText(std::int64_t kopecks) {
     const std::int64_t whole = std::llabs(kopecks) / 100;
     const std::int64_t cents = std::llabs(kopecks) % 100;
     char buffer[64];
@@ -251,5 +251,11 @@ std::string formatEditAmount(Money amount) {
     }
     return buffer;
 }
+
+}  // namespace
+
+std::string formatEditAmount(Money amount) { return editText(amount.kopecks()); }
+
+std::string formatEditHundredths(double value) { return editText(moneyToKopecks(value)); }
 
 }  // namespace nurv

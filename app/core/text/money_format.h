@@ -28,10 +28,11 @@ std::string formatMoneyTwoDecimals(double amount);
 // "1500.50", -5 "-0.05".
 std::string formatKopecksTwoDecimals(std::int64_t kopecks);
 
-// The amount to the kopeck for an edit field, written without decimals when
-// whole and with two otherwise ("1500", "1499.50"): a form saved unchanged
-// reads back the stored amount.
-std::string formatEditAmount(double x);
+// A number that is no money (a percent) for an edit field, to the hundredth
+// (halves away from zero, on its decimal value), written without decimals
+// when whole and with two otherwise ("40", "7.50"), as formatEditAmount
+// writes amounts: a form saved unchanged reads back the stored number.
+std::string formatEditHundredths(double value);
 
 // The value with exactly `decimals` decimals and a "." point under any locale
 // of the process, rounded as printf's "%.Nf" in the C locale rounds: 2.5 with 3

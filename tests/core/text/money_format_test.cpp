@@ -113,6 +113,13 @@ TEST(MoneyFormatTest, AFieldsPrefillIsTheShownAmountWithoutItsSignAndReadsBack) 
     }
 }
 
+// A percent in an edit field is written as an amount is, to the hundredth.
+TEST(MoneyFormatTest, APercentForAnEditFieldIsWrittenToTheHundredth) {
+    const std::pair<double, const char*> cases[] = {{40, "40"},   {7.5, "7.50"},     {12.345, "12.35"},
+                                                    {0.004, "0"}, {-2.675, "-2.68"}, {0.1 + 0.2, "0.30"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(formatEditHundredths(value), text) << value;
+}
+
 TEST(MoneyFormatTest, GroupThousandsInsertsNoBreakSpacesBetweenGroupsOfThree) {
     const struct {
         const char* text;

@@ -114,7 +114,7 @@ RentalEditDialogInitialState rentalEditDialogInitialState(const RentalEditDialog
 
     const std::optional<RentalDepositState>& deposit = inputs.storedDeposit;
     state.depositStatus = normaliseDepositStatus(deposit ? deposit->status : lead.deposit_status);
-    state.depositAmountText = formatEditAmount((deposit ? deposit->amount : lead.deposit_amount).roubles());
+    state.depositAmountText = formatEditAmount(deposit ? deposit->amount : lead.deposit_amount);
     const std::optional<std::string> receive = deposit && deposit->receive_payment_method
                                                    ? deposit->receive_payment_method
                                                    : std::optional<std::string>(lead.deposit_method);
