@@ -10,6 +10,7 @@
 
 #include "cash/shifts/screens/cash_screen.h"
 #include "core/base/clock.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 
 #include "ratio_reporter.h"
@@ -183,7 +184,7 @@ void buildOurs(benchmark::State& state, const QString& search, bool newData = tr
 std::int64_t kopecksOf(double amount) { return static_cast<std::int64_t>(std::llround(amount * 100)); }
 
 QStandardItem* amountItem(double amount) {
-    auto* item = new QStandardItem(QString::fromStdString(nurv::formatRublesWhole(amount)));
+    auto* item = new QStandardItem(QString::fromStdString(nurv::formatRublesWhole(nurv::Money::fromRoubles(amount))));
     item->setData(QVariant::fromValue<qlonglong>(kopecksOf(amount)), Qt::UserRole);
     return item;
 }

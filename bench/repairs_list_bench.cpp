@@ -11,6 +11,7 @@
 
 #include "cache/records/repair_order_open.h"
 #include "core/base/clock.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "repairs/screens/list/repairs_list_rows.h"
 #include "repairs/screens/list/repairs_list_rules.h"
@@ -141,10 +142,9 @@ void fillPlainRepairs(QStandardItemModel& model, const nurv::RepairCataloguePric
               << new QStandardItem(QString::fromStdString(r.created_at.value_or("")))
               << new QStandardItem(QString::fromStdString(r.closed_at.value_or("")))
               << new QStandardItem(
-                     QString::fromStdString(nurv::formatRublesWhole(nurv::repairServicesAmount(r, prices).roubles())))
-              << new QStandardItem(
-                     QString::fromStdString(nurv::formatRublesWhole(nurv::repairPartsAmount(r, prices).roubles())))
-              << new QStandardItem(QString::fromStdString(nurv::formatRublesWhole(r.price.roubles())))
+                     QString::fromStdString(nurv::formatRublesWhole(nurv::repairServicesAmount(r, prices))))
+              << new QStandardItem(QString::fromStdString(nurv::formatRublesWhole(nurv::repairPartsAmount(r, prices))))
+              << new QStandardItem(QString::fromStdString(nurv::formatRublesWhole(r.price)))
               << new QStandardItem(QString::fromStdString(nurv::repairPaymentLabel(r)))
               << new QStandardItem(QString::fromStdString(nurv::normalizeRepairStatus(r)));
         model.appendRow(items);

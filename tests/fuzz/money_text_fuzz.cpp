@@ -8,6 +8,7 @@
 #include "core/json/contract_readers.h"
 #include "core/json/lenient_double.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 
 #include "fuzz_support.h"
@@ -59,7 +60,7 @@ void checkRounding(double amount) {
                   "rounding moved the amount");
     fuzz::require(!(rounded == 0.0 && std::signbit(rounded)), "rounding gave negative zero");
 
-    const std::string rubles = formatRublesWhole(amount);
+    const std::string rubles = formatRublesWhole(Money::fromRoubles(amount));
     fuzz::require(rubles.ends_with("\u00A0₽") && isValidUtf8(rubles), "rouble text is malformed: " + rubles);
 }
 

@@ -124,11 +124,11 @@ inline void typeAmount(QLineEdit* field, const QString& text) {
 inline std::vector<TypedMoneyCase> programMoneyTexts() {
     const auto text = [](const std::string& shown) { return QString::fromStdString(shown); };
     return {
-        {text(formatRublesWhole(4999.5)), 500000},
-        {text(formatRublesWhole(1234567)), 123456700},
+        {text(formatRublesWhole(Money::fromKopecks(499950))), 500000},
+        {text(formatRublesWhole(Money::fromKopecks(123456700))), 123456700},
         {text(formatRublesExact(4999.5)), 499950},
         {text(formatRublesExact(12.3)), 1230},
-        {text(formatRoubleAmount(1500.5)), 150050},
+        {QStringLiteral("1500,5"), 150050},
         {text(formatMoneyTwoDecimals(1500.5)), 150050},
         {text(formatKopecksTwoDecimals(499950)), 499950},
         {text(groupThousands("4999") + ",50"), 499950},

@@ -46,7 +46,7 @@ ClientDebtForm readClientDebtForm(const std::string& amountText, const std::stri
 std::string createClientDebt(BusinessOperationStore& store, const ClientDebtInputs& in) {
     if (!isAdministratorLogin(in.login)) throw StateError("Только администратор может начислить долг клиенту.");
     const std::string clientId = requireServerUuid(std::optional<std::string>(in.clientId), "client");
-    const Money amount = Money::fromRoubles(requireNonNegativeRounded("client debt amount", in.amount.roubles()));
+    const Money amount = requireNonNegativeRounded("client debt amount", in.amount);
     if (!amount.isPositive()) throw StateError("Сумма долга должна быть больше нуля.");
     const std::string reason = trimText(in.reason);
     if (reason.empty() || codePointCount(reason) > 1000)

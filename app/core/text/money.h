@@ -76,7 +76,20 @@ std::optional<Money> exactMoneyOf(double roubles);
 // formatRublesExact ("1 000,50 ₽"), formatFieldAmount ("1 000,50") and
 // formatMoneyTwoDecimals ("1000.50").
 std::string formatRublesExact(Money amount);
+// The amount a money field is prefilled with, written as the screen beside
+// it writes amounts: formatRublesExact without its "₽" (615 450 kopecks give
+// "6 154,50", 500 000 "5 000"), which readTypedKopecks reads back exactly.
 std::string formatFieldAmount(Money amount);
 std::string formatMoneyTwoDecimals(Money amount);
+// The amount in whole roubles, halves away from zero (kopecksToWholeRoubles):
+// 1 458 850 kopecks give "14589", -40 "0". Not grouped.
+std::string wholeRoublesText(Money amount);
+// wholeRoublesText grouped by groupThousands and followed by U+00A0 and
+// "₽": 123 450 kopecks give "1 235 ₽".
+std::string formatRublesWhole(Money amount);
+// The amount for an edit field, without decimals when whole and with two
+// otherwise ("1500", "1499.50"): a form saved unchanged reads back the
+// stored amount.
+std::string formatEditAmount(Money amount);
 
 }  // namespace nurv

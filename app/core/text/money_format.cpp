@@ -38,18 +38,9 @@ void incrementDigits(std::string& digits) {
 
 std::string fixedDecimals(double value, int decimals) { return fixedPointText(value, decimals); }
 
-// Beyond this many roubles an amount has no kopecks a double could hold.
-constexpr double kKopeckExactLimit = 1e13;
-
 }  // namespace
 
-std::string wholeRoublesText(double amount) {
-    if (!std::isfinite(amount)) return realNumberText(amount);
-    if (std::fabs(amount) >= kKopeckExactLimit) return fixedDecimals(std::round(amount), 0);
-    return std::to_string(kopecksToWholeRoubles(moneyToKopecks(amount)));
-}
-
-namespace {}  // namespace
+std::string wholeRoublesText(Money amount) { return std::to_string(kopecksToWholeRoubles(amount.kopecks())); }
 
 std::string fixedPointText(double value, int decimals) {
     // std::to_chars never looks at the locale, unlike printf.
@@ -88,8 +79,7 @@ std::string groupThousands(std::string_view text) {
     return out;
 }
 
-std::string formatRublesWhole(double amount) {
-    if (!std::isfinite(amount)) throw ArgumentError("Amount is not a finite number.");
+std::string formatRublesWhole(Money amount) {
     return groupThousands(wholeRoublesText(amount)) + std::string(kNoBreakSpace) + "₽";
 }
 
@@ -126,11 +116,6 @@ std::string formatRublesExact(double amount) {
 
 std::string formatRublesExact(Money amount) { return rublesTextOf(formatMoneyTwoDecimals(amount)); }
 
-std::string formatFieldAmount(double amount) {
-    if (!std::isfinite(amount)) return realNumberText(amount);
-    return withoutRoubleSign(formatRublesExact(amount));
-}
-
 std::string formatFieldAmount(Money amount) { return withoutRoubleSign(formatRublesExact(amount)); }
 
 std::string formatMoneyTwoDecimals(Money amount) { return formatKopecksTwoDecimals(amount.kopecks()); }
@@ -147,18 +132,6 @@ std::string formatKopecksTwoDecimals(std::int64_t kopecks) {
     const std::uint64_t cents = magnitude % 100;
     return (kopecks < 0 ? "-" : "") + std::to_string(magnitude / 100) + (cents < 10 ? ".0" : ".") +
            std::to_string(cents);
-}
-
-std::string formatRoubleAmount(double amount) {
-    std::string text = formatMoneyTwoDecimals(amount);
-    if (!std::isfinite(amount)) return text;
-    if (text.ends_with(".00")) {
-        text.resize(text.size() - 3);
-    } else if (text.ends_with('0')) {
-        text.pop_back();
-    }
-    if (const std::size_t point = text.find('.'); point != std::string::npos) text[point] = ',';
-    return text;
 }
 
 double roundMoney2(double amount) {
@@ -232,10 +205,6 @@ std::int64_t multiplyKopecks(std::int64_t kopecks, std::int64_t count) {
                                         : std::numeric_limits<std::int64_t>::min();
 }
 
-bool isPositiveMoney(double amount) { return moneyToKopecks(amount) > 0; }
-
-bool isSameMoney(double a, double b) { return moneyToKopecks(a) == moneyToKopecks(b); }
-
 double kopecksToMoney(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
 
 std::int64_t kopecksToWholeRoubles(std::int64_t kopecks) {
@@ -266,12 +235,10 @@ double sumMoney(std::initializer_list<double> amounts) {
     return sum.money();
 }
 
-double subtractMoney(double a, double b) { return MoneySum(a).subtract(b).money(); }
+namespace {
 
-double multiplyMoney(double amount, std::int64_t count) { return kopecksToMoney(moneyToKopecks(amount) * count); }
-
-std::string formatEditAmount(double x) {
-    const std::int64_t kopecks = moneyToKopecks(x);
+// Hundredths written without decimals when whole and with two otherwise.
+std::string editText(std::int64_t kopecks) {
     const std::int64_t whole = std::llabs(kopecks) / 100;
     const std::int64_t cents = std::llabs(kopecks) % 100;
     char buffer[64];
@@ -284,5 +251,11 @@ std::string formatEditAmount(double x) {
     }
     return buffer;
 }
+
+}  // namespace
+
+std::string formatEditAmount(Money amount) { return editText(amount.kopecks()); }
+
+std::string formatEditHundredths(double value) { return editText(moneyToKopecks(value)); }
 
 }  // namespace nurv

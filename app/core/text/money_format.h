@@ -11,17 +11,6 @@
 
 namespace nurv {
 
-// The amount in whole roubles: counted in kopecks first (moneyToKopecks),
-// then rounded halves away from zero, so 14 588.499999999998 (the double of
-// 19 783.51 - 5 195.01) gives "14589" like the 14 588.50 it stands for, and
-// -0.4 gives "0". Not grouped.
-std::string wholeRoublesText(double amount);
-
-// The amount rounded to whole roubles (wholeRoublesText), grouped by
-// groupThousands and followed by U+00A0 and "₽": 1234.5 gives "1 235 ₽".
-// A non-finite amount is refused with an ArgumentError.
-std::string formatRublesWhole(double amount);
-
 // The money text of every amount a person reads: rounded to kopecks
 // (roundMoney2), a whole amount without decimals, otherwise a decimal comma
 // and two kopeck digits; the whole part grouped by groupThousands, then
@@ -29,18 +18,6 @@ std::string formatRublesWhole(double amount);
 // 0.999 "1 ₽".
 // A non-finite amount is refused with an ArgumentError.
 std::string formatRublesExact(double amount);
-
-// The amount rounded to kopecks (roundMoney2) with two decimals, a trailing
-// ".00" dropped, else a trailing zero after one decimal digit dropped, and
-// a comma for the point: 1500 gives "1500", 1500.5 "1500,5", 0.25 "0,25".
-// Thousands are not grouped. A non-finite amount gives its realNumberText.
-std::string formatRoubleAmount(double amount);
-
-// The amount a money field is prefilled with, written as the screen beside
-// it writes amounts: formatRublesExact without its "₽" (6154.5 gives
-// "6 154,50", 5000 "5 000"), which readTypedKopecks reads back exactly. A
-// non-finite amount gives its realNumberText.
-std::string formatFieldAmount(double amount);
 
 // The amount rounded to kopecks (roundMoney2) with exactly two decimals and
 // a "." point, whatever the process's locale: 1500.5 gives "1500.50", 2.675
@@ -51,10 +28,11 @@ std::string formatMoneyTwoDecimals(double amount);
 // "1500.50", -5 "-0.05".
 std::string formatKopecksTwoDecimals(std::int64_t kopecks);
 
-// The amount to the kopeck for an edit field, written without decimals when
-// whole and with two otherwise ("1500", "1499.50"): a form saved unchanged
-// reads back the stored amount.
-std::string formatEditAmount(double x);
+// A number that is no money (a percent) for an edit field, to the hundredth
+// (halves away from zero, on its decimal value), written without decimals
+// when whole and with two otherwise ("40", "7.50"), as formatEditAmount
+// writes amounts: a form saved unchanged reads back the stored number.
+std::string formatEditHundredths(double value);
 
 // The value with exactly `decimals` decimals and a "." point under any locale
 // of the process, rounded as printf's "%.Nf" in the C locale rounds: 2.5 with 3
@@ -93,9 +71,6 @@ std::int64_t subtractKopecks(std::int64_t a, std::int64_t b);
 // kopecks × count, held to the range of int64 the same way: a line's money
 // from a unit price and a quantity that a server sent.
 std::int64_t multiplyKopecks(std::int64_t kopecks, std::int64_t count);
-// At least one kopeck: 0.005 and above.
-bool isPositiveMoney(double amount);
-bool isSameMoney(double a, double b);
 
 // Whole kopecks as the roubles of code that carries amounts as doubles:
 // 150050 gives 1500.5.
@@ -162,9 +137,5 @@ double averageMoney(std::int64_t kopecks, std::int64_t count);
 
 // The amounts' sum, exact to the kopeck (MoneySum).
 double sumMoney(std::initializer_list<double> amounts);
-// The difference a - b, exact to the kopeck.
-double subtractMoney(double a, double b);
-// The amount times a whole count, exact to the kopeck: 0.1 × 3 is 0.3.
-double multiplyMoney(double amount, std::int64_t count);
 
 }  // namespace nurv

@@ -27,7 +27,7 @@ InventoryItemSelection selectInventoryItemForEdit(InventoryCardForm& form, const
     form.editedItem = item;
     form.name = item.name;
     form.category = inventoryCategoryForForm(item.category);
-    form.price = formatEditAmount(item.price.roubles());  // to the kopeck: an unchanged save keeps it
+    form.price = formatEditAmount(item.price);  // to the kopeck: an unchanged save keeps it
     try {
         const Money price =
             rentalPriceForClient(item, pricing.client, quickRentalHours(pricing.hoursText), pricing.clubCard);

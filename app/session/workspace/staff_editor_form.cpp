@@ -1,6 +1,7 @@
 #include "session/workspace/staff_editor_form.h"
 
 #include "core/base/text.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "session/records/role_words.h"
 
@@ -75,9 +76,9 @@ std::string selectEmployeeIntoForm(StaffEditorForm& form, const EmployeeRecord& 
         form.employeeAddress = employee.address;
         // To the kopeck and the hundredth of a percent: a card saved
         // unchanged keeps the stored pay.
-        form.salaryPerShiftText = formatEditAmount(employee.salary_per_shift.roubles());
-        form.repairPercentText = formatEditAmount(employee.repair_percent);
-        form.partsPercentText = formatEditAmount(employee.parts_percent);
+        form.salaryPerShiftText = formatEditAmount(employee.salary_per_shift);
+        form.repairPercentText = formatEditHundredths(employee.repair_percent);
+        form.partsPercentText = formatEditHundredths(employee.parts_percent);
     } else {
         // The private data of an employee is not put into the form for
         // anyone but a super-administrator.

@@ -1,6 +1,7 @@
 #include "analytics/legacy/legacy_report_snapshot.h"
 #include "analytics/section/revenue_composition.h"
 
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "legacy_fixture.h"
 
@@ -308,7 +309,7 @@ TEST_F(LegacyReportSnapshotTest, EveryMoneyFigureIsExactToTheKopeck) {
         exec(c.rows);
         const double figure = c.value(build(local("2024-03-07T00:00:00"), local("2024-03-07T00:00:00")));
         EXPECT_EQ(figure, kopecksToMoney(c.kopecks)) << std::setprecision(17) << figure;
-        EXPECT_EQ(wholeRoublesText(figure), std::to_string(kopecksToWholeRoubles(c.kopecks)));
+        EXPECT_EQ(wholeRoublesText(Money::fromRoubles(figure)), std::to_string(kopecksToWholeRoubles(c.kopecks)));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "analytics/tasks/worker_tasks.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "shell/session/shift_auto_close_timer.h"
 #include "shell/state/app_shell_runtime.h"
@@ -173,7 +174,7 @@ TEST_F(LegacyDayEndShiftCloseTest, AShiftOfAnEarlierDayIsClosedWithItsExpectedCa
     const Json closed = shiftRow(81);
     EXPECT_EQ(closed["status"], Json("completed"));
     EXPECT_EQ(closed["completed_at"], Json(Instant::parseIso8601("2025-05-31T23:59:00")->toUtc().toIso8601()));
-    EXPECT_TRUE(isSameMoney(closed["cash_end"].get<double>(), 1500.0));
+    EXPECT_EQ(Money::fromRoubles(closed["cash_end"].get<double>()), Money::fromKopecks(150000));
     EXPECT_EQ(closed["is_cash_closed"], Json(1));
     EXPECT_EQ(closed["local_state"], Json("pending_patch"));
     EXPECT_EQ(shiftRow(82)["status"], Json("Active "));  // today's shift stays open
@@ -186,7 +187,7 @@ TEST_F(LegacyDayEndShiftCloseTest, AShiftOfAnEarlierDayIsClosedWithItsExpectedCa
     const Json payload = Json::parse(queued[0]["payload_json"].get<std::string>());
     EXPECT_EQ(payload["id"], Json(81));
     EXPECT_EQ(payload["status"], Json("completed"));
-    EXPECT_TRUE(isSameMoney(payload["cash_end"].get<double>(), 1500.0));
+    EXPECT_EQ(Money::fromRoubles(payload["cash_end"].get<double>()), Money::fromKopecks(150000));
 
     // The workspace was reloaded and the notice counts the one shift.
     EXPECT_EQ(runtime->state.session.statusNoticeCounter, notices + 1);
@@ -238,7 +239,7 @@ TEST_F(LegacyDayEndShiftCloseTest, AShiftNotYetSentTakesTheCloseIntoItsQueuedCre
     EXPECT_EQ(queued[0]["operation_type"], Json("table.create"));
     const Json payload = Json::parse(queued[0]["payload_json"].get<std::string>());
     EXPECT_EQ(payload["status"], Json("completed"));
-    EXPECT_TRUE(isSameMoney(payload["cash_end"].get<double>(), 300.0));
+    EXPECT_EQ(Money::fromRoubles(payload["cash_end"].get<double>()), Money::fromKopecks(30000));
 }
 
 }  // namespace legacy_report_drawers_wiring_test

@@ -1,5 +1,6 @@
 #include "core/text/money_format.h"
 #include "core/base/errors.h"
+#include "core/text/money.h"
 #include "core/text/money_share.h"
 #include "core/text/typed_decimal.h"
 
@@ -21,19 +22,19 @@ namespace {
 
 TEST(MoneyFormatTest, FormatRublesWholeRoundsHalvesAwayAndGroups) {
     const struct {
-        double amount;
+        std::int64_t kopecks;
         const char* expected;
     } cases[] = {
-        {1234.5, "1" NBSP "235" NBSP "₽"},
-        {-0.4, "0" NBSP "₽"},
-        {-0.5, "-1" NBSP "₽"},
-        {0.0, "0" NBSP "₽"},
-        {999.5, "1" NBSP "000" NBSP "₽"},
-        {-1234567, "-1" NBSP "234" NBSP "567" NBSP "₽"},
-        {100, "100" NBSP "₽"},
-        {1e15, "1" NBSP "000" NBSP "000" NBSP "000" NBSP "000" NBSP "000" NBSP "₽"},
+        {123450, "1" NBSP "235" NBSP "₽"},
+        {-40, "0" NBSP "₽"},
+        {-50, "-1" NBSP "₽"},
+        {0, "0" NBSP "₽"},
+        {99950, "1" NBSP "000" NBSP "₽"},
+        {-123456700, "-1" NBSP "234" NBSP "567" NBSP "₽"},
+        {10000, "100" NBSP "₽"},
+        {100'000'000'000'000'000, "1" NBSP "000" NBSP "000" NBSP "000" NBSP "000" NBSP "000" NBSP "₽"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatRublesWhole(c.amount), c.expected) << c.amount;
+    for (const auto& c : cases) EXPECT_EQ(formatRublesWhole(Money::fromKopecks(c.kopecks)), c.expected) << c.kopecks;
 }
 
 // Whole roubles are rounded from the kopecks the double stands for: a sum
@@ -48,8 +49,8 @@ TEST(MoneyFormatTest, WholeRoublesRoundTheKopecksNotTheDouble) {
         {8827.1 - 24256.6, "-15430"},   {0.494, "0"}, {1.005 - 0.505, "1"}, {-0.4, "0"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(wholeRoublesText(c.amount), c.expected) << c.amount;
-        EXPECT_EQ(formatRublesWhole(c.amount), groupThousands(c.expected) + NBSP "₽") << c.amount;
+        EXPECT_EQ(wholeRoublesText(Money::fromRoubles(c.amount)), c.expected) << c.amount;
+        EXPECT_EQ(formatRublesWhole(Money::fromRoubles(c.amount)), groupThousands(c.expected) + NBSP "₽") << c.amount;
     }
 }
 
@@ -57,10 +58,10 @@ TEST(MoneyFormatTest, WholeRoublesRoundTheKopecksNotTheDouble) {
 // counted in kopecks as it is added; whole roubles round halves away.
 TEST(MoneyFormatTest, MoneySumsAreTakenInKopecks) {
     EXPECT_EQ(sumMoney({0.1, 0.2}), 0.3);
-    EXPECT_EQ(subtractMoney(19783.51, 5195.01), 14588.5);
+    EXPECT_EQ(Money::fromRoubles(19783.51) - Money::fromRoubles(5195.01), Money::fromKopecks(1458850));
     EXPECT_EQ(sumMoney({1.005, 2.675, 0.005}), 3.70);
-    EXPECT_EQ(multiplyMoney(0.1, 3), 0.3);
-    EXPECT_EQ(multiplyMoney(2.675, 2), 5.36);
+    EXPECT_EQ(Money::fromRoubles(0.1).times(3), Money::fromKopecks(30));
+    EXPECT_EQ(Money::fromRoubles(2.675).times(2), Money::fromKopecks(536));
     MoneySum sum;
     sum += 100.005;
     sum -= 0.5;
@@ -70,11 +71,6 @@ TEST(MoneyFormatTest, MoneySumsAreTakenInKopecks) {
     const std::pair<std::int64_t, std::int64_t> whole[] = {{1458850, 14589}, {1458849, 14588}, {-150, -2}, {-149, -1},
                                                            {50, 1},          {-50, -1},        {49, 0},    {0, 0}};
     for (const auto& [kopecks, roubles] : whole) EXPECT_EQ(kopecksToWholeRoubles(kopecks), roubles) << kopecks;
-}
-
-TEST(MoneyFormatTest, FormatRublesWholeRefusesNonFiniteAmounts) {
-    EXPECT_THROW(formatRublesWhole(std::numeric_limits<double>::quiet_NaN()), ArgumentError);
-    EXPECT_THROW(formatRublesWhole(std::numeric_limits<double>::infinity()), ArgumentError);
 }
 
 TEST(MoneyFormatTest, FormatRublesExactWritesKopecksAfterADecimalComma) {
@@ -107,14 +103,21 @@ TEST(MoneyFormatTest, FormatRublesExactWritesKopecksAfterADecimalComma) {
 // A field is prefilled as the screen beside it writes the amount, and the
 // prefill reads back to the same kopecks.
 TEST(MoneyFormatTest, AFieldsPrefillIsTheShownAmountWithoutItsSignAndReadsBack) {
-    const std::vector<std::pair<double, std::string>> cases = {
-        {6154.5, "6\u00a0154,50"}, {5000, "5\u00a0000"}, {0, "0"},
-        {12.3, "12,30"},           {-350, "-350"},       {1234567.05, "1\u00a0234\u00a0567,05"},
+    const std::vector<std::pair<std::int64_t, std::string>> cases = {
+        {615450, "6\u00a0154,50"}, {500000, "5\u00a0000"}, {0, "0"},
+        {1230, "12,30"},           {-35000, "-350"},       {123456705, "1\u00a0234\u00a0567,05"},
     };
-    for (const auto& [amount, text] : cases) {
-        EXPECT_EQ(formatFieldAmount(amount), text) << amount;
-        EXPECT_EQ(readTypedKopecks(formatFieldAmount(amount)), moneyToKopecks(amount)) << amount;
+    for (const auto& [kopecks, text] : cases) {
+        EXPECT_EQ(formatFieldAmount(Money::fromKopecks(kopecks)), text) << kopecks;
+        EXPECT_EQ(readTypedKopecks(formatFieldAmount(Money::fromKopecks(kopecks))), kopecks) << kopecks;
     }
+}
+
+// A percent in an edit field is written as an amount is, to the hundredth.
+TEST(MoneyFormatTest, APercentForAnEditFieldIsWrittenToTheHundredth) {
+    const std::pair<double, const char*> cases[] = {{40, "40"},   {7.5, "7.50"},     {12.345, "12.35"},
+                                                    {0.004, "0"}, {-2.675, "-2.68"}, {0.1 + 0.2, "0.30"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(formatEditHundredths(value), text) << value;
 }
 
 TEST(MoneyFormatTest, GroupThousandsInsertsNoBreakSpacesBetweenGroupsOfThree) {
@@ -230,19 +233,6 @@ TEST(MoneyFormatTest, RoundMoney2GivesPositiveZeroAndPassesNonFiniteValues) {
     EXPECT_FALSE(std::signbit(roundMoney2(-0.0)));
     EXPECT_TRUE(std::isnan(roundMoney2(std::numeric_limits<double>::quiet_NaN())));
     EXPECT_EQ(roundMoney2(-std::numeric_limits<double>::infinity()), -std::numeric_limits<double>::infinity());
-}
-
-TEST(MoneyFormatTest, FormatRoubleAmountDropsZeroDecimalsAndUsesAComma) {
-    const struct {
-        double amount;
-        const char* expected;
-    } cases[] = {
-        {1500, "1500"},   {1500.5, "1500,5"}, {0.25, "0,25"}, {12.5, "12,5"},     {12, "12"},
-        {12.05, "12,05"}, {-7.1, "-7,1"},     {-0.001, "0"},  {1.005, "1,01"},    {1234567.896, "1234567,9"},
-        {99.999, "100"},  {0, "0"},           {-2.5, "-2,5"}, {0.1 + 0.2, "0,3"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(formatRoubleAmount(c.amount), c.expected) << c.amount;
-    EXPECT_EQ(formatRoubleAmount(std::numeric_limits<double>::quiet_NaN()), "NaN");
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(MoneyTest, TheTextsAreTheDoubleFormsTexts) {
     for (const std::int64_t count : cases) {
         const Money amount = kopecks(count);
         EXPECT_EQ(formatRublesExact(amount), formatRublesExact(amount.roubles())) << count;
-        EXPECT_EQ(formatFieldAmount(amount), formatFieldAmount(amount.roubles())) << count;
+        EXPECT_EQ(formatFieldAmount(amount) + NBSP "₽", formatRublesExact(amount.roubles())) << count;
         EXPECT_EQ(formatMoneyTwoDecimals(amount), formatMoneyTwoDecimals(amount.roubles())) << count;
     }
     EXPECT_EQ(formatRublesExact(kopecks(100050)), "1" NBSP "000,50" NBSP "₽");

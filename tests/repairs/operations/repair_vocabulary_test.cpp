@@ -156,11 +156,12 @@ TEST(RepairVocabulary, LineAmountsOfTheLargestNumbersStayWithinInt64) {
 }
 
 TEST(RepairVocabulary, AmountsQuantitiesAndFingerprints) {
-    EXPECT_EQ(requireNonNegativeMoney(Json("12,5"), "repair paid amount"), 12.5);
-    EXPECT_EQ(requireNonNegativeMoney(Json(0), "repair paid amount"), 0);
-    for (const Json& refused : {Json("1 2"), Json(-0.01), Json("abc")}) {
+    EXPECT_EQ(requireNonNegativeMoneyAmount(Json("12,5"), "repair paid amount"), Money::fromKopecks(1250));
+    EXPECT_EQ(requireNonNegativeMoneyAmount(Json(0), "repair paid amount"), Money());
+    // -0.001 is refused as stated, not read as no kopecks first.
+    for (const Json& refused : {Json("1 2"), Json(-0.01), Json(-0.001), Json("abc")}) {
         try {
-            requireNonNegativeMoney(refused, "repair paid amount");
+            requireNonNegativeMoneyAmount(refused, "repair paid amount");
             ADD_FAILURE() << refused.dump();
         } catch (const StateError& error) {
             EXPECT_STREQ(error.what(), "repair paid amount must be finite and non-negative.");

@@ -5,6 +5,7 @@
 
 #include "staff/payroll/payroll_rows.h"
 
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 
 #include "core/base/errors.h"
@@ -390,7 +391,7 @@ TEST_F(PayrollRowsTest, TotalsAndBasesAreExactToTheKopeck) {
         EXPECT_EQ(totals.advancesTotal.roubles(), c.sum) << c.sum;
         EXPECT_EQ(totals.penaltiesTotal.roubles(), c.sum) << c.sum;
         EXPECT_EQ(totals.paidOutTotal.roubles(), c.sum) << c.sum;
-        EXPECT_EQ(earlierDebtsSum(rows[0]).roubles(), multiplyMoney(c.amounts[0], 2)) << c.sum;
+        EXPECT_EQ(earlierDebtsSum(rows[0]), Money::fromRoubles(c.amounts[0]).times(2)) << c.sum;
     }
     // A repair of 19 783,51 with an explicit 5 195,01 of parts leaves
     // 14 588,50 of service, not 14 588,4999….

@@ -85,7 +85,7 @@ SalaryPayoutCorrectionSource loadSalaryPayoutCorrectionSource(SqliteDatabase& db
         if (method != "cash" && method != "card")
             throw StateError("Выплата содержит неподдерживаемый способ выдачи. Обновите кассу.");
         const Money amount =
-            Money::fromRoubles(requireNonNegativeMoney(payload.value("amount", Json()), "salary payout cash amount"));
+            requireNonNegativeMoneyAmount(payload.value("amount", Json()), "salary payout cash amount");
         if (!amount.isPositive()) throw StateError("Выплата содержит некорректную кассовую сумму. Обновите кассу.");
         const std::int64_t revision =
             std::max(toIntLenient(row.value("revision", Json())), toIntLenient(payload.value("revision", Json())));
@@ -106,8 +106,8 @@ SalaryPayoutCorrectionSource loadSalaryPayoutCorrectionSource(SqliteDatabase& db
               [](const SalaryPayoutCashRow& a, const SalaryPayoutCashRow& b) { return a.id < b.id; });
     source.total = source.cash + source.card;
     const Json result = decodeOperationResultPayload(stored);
-    const Money paid = Money::fromRoubles(requireNonNegativeMoney(
-        payoutFirstPresent(result, "paid_amount", command, "requested_amount", "paid_amount"), "salary payout amount"));
+    const Money paid = requireNonNegativeMoneyAmount(
+        payoutFirstPresent(result, "paid_amount", command, "requested_amount", "paid_amount"), "salary payout amount");
     if (source.total != paid)
         throw StateError("Кассовые строки выплаты не совпадают с её общей суммой. Обновите кассу.");
     return source;

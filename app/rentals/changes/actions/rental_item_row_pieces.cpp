@@ -64,8 +64,8 @@ std::int64_t sumReturnedItemPricesKopecks(std::int64_t sum, const Json& itemPayl
 }
 
 std::int64_t sumItemNetPriceKopecks(std::int64_t sum, const Json& itemPayload) {
-    return addKopecks(sum,
-                      kopecks(requireNonNegativeMoney(payloadMember(itemPayload, "price"), "rental item net price")));
+    return addKopecks(
+        sum, requireNonNegativeMoneyAmount(payloadMember(itemPayload, "price"), "rental item net price").kopecks());
 }
 
 Json buildOdometerReadingRequests(const std::vector<CachedEntityRecord>& items,

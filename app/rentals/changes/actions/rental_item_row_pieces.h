@@ -42,7 +42,7 @@ std::string requireRentalItemServerId(const std::string& itemId);
 // `requireCachedNonNegativeNumber` under "Цена возвращённой позиции".
 std::int64_t sumReturnedItemPricesKopecks(std::int64_t sum, const Json& itemPayload);
 // The running sum plus the item's net price ("price") in kopecks (rounded), read with
-// `requireNonNegativeMoney` under "rental item net price".
+// `requireNonNegativeMoneyAmount` under "rental item net price".
 std::int64_t sumItemNetPriceKopecks(std::int64_t sum, const Json& itemPayload);
 
 // One request per item whose partner_terms is a map or whose

@@ -105,8 +105,8 @@ Money closeSurchargeAmount(const CloseRentalDialogInput& input, const CloseRenta
 void chooseCloseAmountBasis(const CloseRentalDialogInput& input, CloseRentalDialogState& state,
                             CloseAmountBasis basis) {
     state.amountBasis = basis;
-    if (basis == CloseAmountBasis::actual) state.amountText = formatAmountTrimmed(input.actualTotal.roubles());
-    if (basis == CloseAmountBasis::planned) state.amountText = formatAmountTrimmed(input.plannedTotal.roubles());
+    if (basis == CloseAmountBasis::actual) state.amountText = formatAmountTrimmed(input.actualTotal);
+    if (basis == CloseAmountBasis::planned) state.amountText = formatAmountTrimmed(input.plannedTotal);
 }
 
 void typeCloseAmount(CloseRentalDialogState& state, const std::string& text) {

@@ -88,7 +88,7 @@ RentalExtensionQuote computeRentalExtensionQuote(SqliteDatabase& tx, int periods
         if (isFinishedRentalStatus(item.value("status", Json()))) {
             returnedKopecks =
                 addKopecks(returnedKopecks,
-                           moneyKopecks(requireNonNegativeMoney(item.value("price", Json()), "returned line price")));
+                           requireNonNegativeMoneyAmount(item.value("price", Json()), "returned line price").kopecks());
             continue;
         }
         const Json* id = findMember(item, "id");

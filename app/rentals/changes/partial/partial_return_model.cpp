@@ -65,7 +65,7 @@ void togglePartialReturnItem(const PartialReturnDialogInput& input, PartialRetur
                              const std::string& key) {
     if (key.empty()) return;
     if (!state.selectedKeys.erase(key)) state.selectedKeys.insert(key);
-    if (!state.refundEditedByHand) state.refundText = formatEditAmount(refundDueByTime(input, state).roubles());
+    if (!state.refundEditedByHand) state.refundText = formatEditAmount(refundDueByTime(input, state));
 }
 
 void typePartialRefund(PartialReturnDialogState& state, const std::string& text) {

@@ -184,8 +184,8 @@ CorrectionOutcome correctRental(BusinessOperationStore& store, SqliteDatabase& t
         for (std::size_t i = 0; i < liveRows.size(); ++i) {
             const Json& item = *wanted.at(jsonTextForm(liveRows[i].at("entity_id")));
             if (lowerTrimmedText(livePayloads[i].value("status", Json())) != item.at("status").get<std::string>() ||
-                !isSameMoney(toDoubleLenient(livePayloads[i].value("price", Json())),
-                             toDoubleLenient(item.at("price"))) ||
+                Money::fromRoubles(toDoubleLenient(livePayloads[i].value("price", Json()))) !=
+                    Money::fromRoubles(toDoubleLenient(item.at("price"))) ||
                 !sameEndTime(livePayloads[i].value("actual_end_time", Json()), item.value("actual_end_time", Json()))) {
                 throw StateError("Распределение оплаты должно сохранить историю проката.");
             }

@@ -111,7 +111,7 @@ QCoro::Task<std::string> buildRentalCreateOperation(BusinessOperationStore* stor
     const std::string clientId = requireServerUuid(std::optional<std::string>(inputs.clientId), "client");
     const Json items = validateRentalItems(inputs.items);
     const Money total = sumItemPrices(items);
-    const double paidHours = requireNonNegativeRounded("paid hours", inputs.paidHours);
+    const double paidHours = requireNonNegativeHours("paid hours", inputs.paidHours);
     const std::optional<Json> deposit = rentalDepositInput(inputs.deposit);
     const std::string tariffType = trimText(inputs.tariffType);
     if (tariffType.empty()) throw StateError("Выберите тариф проката.");

@@ -26,7 +26,7 @@ bool sameUtcTime(const Json& a, const Json& b) {
 }
 
 // Different in kopecks: 500.004 against 500 is no change.
-bool moneyDiffers(double a, double b) { return !isSameMoney(a, b); }
+bool moneyDiffers(double a, double b) { return Money::fromRoubles(a) != Money::fromRoubles(b); }
 
 }  // namespace
 

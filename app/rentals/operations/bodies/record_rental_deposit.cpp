@@ -59,7 +59,8 @@ void setResolvedRentalDeposit(RentalDepositCash& cash, const Json& storedRental,
     cash.direction = resolution ? resolution->at("action").get<std::string>() : std::string();
     if (!resolution) return;
     Json deposit = Json::object();
-    deposit["amount"] = requireNonNegativeMoney(storedRental.value("deposit_amount", Json()), "stored rental deposit");
+    deposit["amount"] = moneyJsonReal(
+        requireNonNegativeMoneyAmount(storedRental.value("deposit_amount", Json()), "stored rental deposit"));
     deposit["payment_method"] = resolution->contains("payment_method") ? resolution->at("payment_method")
                                                                        : storedRental.value("deposit_method", Json());
     deposit["reason"] = resolution->value("reason", Json());

@@ -214,7 +214,7 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
                 deriveNameBasedUuid(cmd.operationId, "rental_admin_correction:cash_adjustment");
         }
     }
-    if (in.paidHours) cmd.paidHours = requireNonNegativeRounded("rental paid hours", *in.paidHours);
+    if (in.paidHours) cmd.paidHours = requireNonNegativeHours("rental paid hours", *in.paidHours);
     if (in.tariffType) {
         cmd.tariffType = trimText(*in.tariffType);
         if (cmd.tariffType->empty()) throw StateError("Тариф проката не может быть пустым.");

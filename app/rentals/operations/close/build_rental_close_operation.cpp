@@ -119,7 +119,7 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     std::map<std::string, std::size_t> activeIndex;
     for (std::size_t i = 0; i < livePayloads.size(); ++i) {
         if (isFinishedRentalStatus(livePayloads[i].value("status", Json()))) {
-            requireNonNegativeMoney(livePayloads[i].value("price", Json()), "prior closed rental item price");
+            requireNonNegativeMoneyAmount(livePayloads[i].value("price", Json()), "prior closed rental item price");
         } else {
             activeIndex[livePayloads[i].at("id").get<std::string>()] = i;
         }
@@ -184,8 +184,8 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
         for (std::size_t i = 0; i < livePayloads.size(); ++i) {
             Json row = livePayloads[i];
             if (!isCancelledRentalStatus(row.value("status", Json()))) continue;
-            if (!isPositiveMoney(
-                    requireNonNegativeMoney(row.value("price", Json()), "prior closed rental item price"))) {
+            if (!requireNonNegativeMoneyAmount(row.value("price", Json()), "prior closed rental item price")
+                     .isPositive()) {
                 continue;
             }
             const std::int64_t revision = maxRevision(liveRows[i], row) + 1;
@@ -284,7 +284,7 @@ QCoro::Task<std::string> buildRentalCloseOperation(BusinessOperationStore* store
     requirePositiveExpectedRevision(in.expectedRevision);
     const Json items = validateRentalItems(in.items);
     c.itemsTotal = sumItemPrices(items);
-    if (in.paidHours) c.paidHours = requireNonNegativeRounded("paid hours", *in.paidHours);
+    if (in.paidHours) c.paidHours = requireNonNegativeHours("paid hours", *in.paidHours);
     c.debtReason = trimmedOrNull(in.debtReason);
     c.priceReason = trimmedOrNull(in.priceAdjustmentReason);
     if (c.priceReason && utf16Length(*c.priceReason) > 500) {

@@ -24,9 +24,6 @@ std::string normalisedUuid(const std::string& value, const std::string& label) {
     return text;
 }
 
-// Whole kopecks of an amount already rounded to kopecks.
-std::int64_t kopecksOf(double roubles) { return moneyToKopecks(roubles); }
-
 std::int64_t revisionOf(const Json& object, const char* key) {
     const auto found = object.is_object() ? object.find(key) : object.end();
     if (!object.is_object() || found == object.end()) return 0;
@@ -64,8 +61,7 @@ Json validateRentalItems(const std::vector<RentalItemPriceLine>& lines) {
 
 Money sumItemPrices(const Json& items) {
     Money total;
-    for (const Json& item : items)
-        total += Money::fromKopecks(kopecksOf(requireNonNegativeMoney(item.value("price", Json()), "item price")));
+    for (const Json& item : items) total += requireNonNegativeMoneyAmount(item.value("price", Json()), "item price");
     return total;
 }
 
@@ -87,8 +83,8 @@ RentalPaymentSummary summarizeRentalPayments(const Json& cashEntries,
     std::int64_t paidKopecks = earlier.kopecks();
     std::vector<std::string> methods;
     for (const Json& entry : cashEntries) {
-        paidKopecks =
-            addKopecks(paidKopecks, kopecksOf(requireNonNegativeMoney(entry.value("amount", Json()), "cash amount")));
+        paidKopecks = addKopecks(paidKopecks,
+                                 requireNonNegativeMoneyAmount(entry.value("amount", Json()), "cash amount").kopecks());
     }
     const Money paid = Money::fromKopecks(paidKopecks);
     // Both sides are whole kopecks, so the half-kopeck tolerances become

@@ -33,7 +33,7 @@ CloseRentalDialogInitialValues closeRentalDialogInitialValues(const std::vector<
     CloseRentalDialogInitialValues values;
     values.priceBasis = ClosePriceBasis::planned;
     if (isMeaningfulChoice(paymentMethodText)) values.paymentMethod = trimText(paymentMethodText);
-    values.customAmount = formatAmountTrimmed(plannedTotal.roubles());
+    values.customAmount = formatAmountTrimmed(plannedTotal);
     if (const std::optional<RentalRecord> held = heldDepositLine(lines)) {
         const std::string method = lowerTrim(held->deposit_method);
         if (isWordOf(method, {"cash", "card", "transfer"})) values.depositReturnMethod = method;

@@ -11,8 +11,6 @@
 
 namespace nurv {
 
-std::int64_t moneyKopecks(double roubles) { return moneyToKopecks(roubles); }
-
 double kopecksToRoubles(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
 
 Money requireRentalMoney(double roubles, const std::string& refusal) {

@@ -1,7 +1,7 @@
 #pragma once
 // Money of rental edits, exact to the kopeck: amounts are turned into whole
 // kopecks (halves away from zero, on the decimal value the double stands
-// for), compared as kopecks (isSameMoney, isPositiveMoney), and doubles
+// for), compared as kopecks (Money), and doubles
 // appear only at the edges.
 
 #include "core/base/json.h"
@@ -13,10 +13,8 @@
 
 namespace nurv {
 
-// Bridges for code that still carries amounts in roubles as doubles (Money
-// replaces them): whole kopecks of a finite amount (1.005 gives 101), the
-// roubles of kopecks.
-std::int64_t moneyKopecks(double roubles);
+// A bridge for code that still carries amounts in roubles as doubles (Money
+// replaces them): the roubles of kopecks.
 double kopecksToRoubles(std::int64_t kopecks);
 
 // The Money an amount in roubles stands for, to the kopeck (exactMoneyOf),

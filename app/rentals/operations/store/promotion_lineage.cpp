@@ -32,7 +32,7 @@ const Json& promotionLineageMember(const Json& object, const char* key) { return
 std::string promotionLineageTextOf(const Json& object, const char* key) { return payloadMemberText(object, key); }
 
 std::int64_t promoKopecks(const Json& value) {
-    return moneyToKopecks(requireNonNegativeMoney(value, "promo rental money"));
+    return requireNonNegativeMoneyAmount(value, "promo rental money").kopecks();
 }
 
 std::set<std::string> promotionItemSet(const Json& promotion) {

@@ -25,9 +25,9 @@ std::optional<double> parseRealText(const std::string& raw) {
 
 }  // namespace
 
-double requireNonNegativeRounded(const std::string& label, double amount) {
-    if (!std::isfinite(amount) || amount < 0) throw StateError(label + " must be finite and non-negative.");
-    return roundMoney2(amount);
+double requireNonNegativeHours(const std::string& label, double hours) {
+    if (!std::isfinite(hours) || hours < 0) throw StateError(label + " must be finite and non-negative.");
+    return roundMoney2(hours);
 }
 
 Money requireNonNegativeRounded(const std::string& label, Money amount) {
@@ -35,19 +35,19 @@ Money requireNonNegativeRounded(const std::string& label, Money amount) {
     return amount;
 }
 
-double requireNonNegativeMoney(const Json& value, const std::string& label) {
-    std::optional<double> amount;
-    if (value.is_number()) {
-        amount = value.get<double>();
-    } else {
-        amount = parseRealText(value.is_null() ? std::string() : jsonTextForm(value));
-    }
-    if (!amount) throw StateError(label + " must be finite and non-negative.");
-    return requireNonNegativeRounded(label, *amount);
-}
-
 Money requireNonNegativeMoneyAmount(const Json& value, const std::string& label) {
-    return Money::fromRoubles(requireNonNegativeMoney(value, label));
+    std::optional<double> number;
+    if (value.is_number()) {
+        number = value.get<double>();
+    } else {
+        number = parseRealText(value.is_null() ? std::string() : jsonTextForm(value));
+    }
+    // Judged on the number as stated, so that -0.001 is refused rather than
+    // read as no kopecks.
+    if (!number || !std::isfinite(*number) || *number < 0) {
+        throw StateError(label + " must be finite and non-negative.");
+    }
+    return Money::fromRoubles(*number);
 }
 
 std::string lowerTrimmedText(const Json& value) { return toLowerText(trimText(jsonTextForm(value))); }

@@ -11,16 +11,15 @@
 
 namespace nurv {
 
-// The amount rounded to kopecks; StateError "<label> must be finite and
-// non-negative." otherwise.
-double requireNonNegativeRounded(const std::string& label, double amount);
+// Hours (a rental's paid hours) rounded to hundredths, halves away from
+// zero; StateError "<label> must be finite and non-negative." otherwise.
+double requireNonNegativeHours(const std::string& label, double hours);
 // The amount; StateError "<label> must be finite and non-negative." when it
 // is negative.
 Money requireNonNegativeRounded(const std::string& label, Money amount);
-// A number as a real, else its text with "," read as "."; rounded to kopecks
-// when finite and non-negative, else the same refusal.
-double requireNonNegativeMoney(const Json& value, const std::string& label);
-// The same, as Money (held to kMaxMoneyKopecks as moneyToKopecks does).
+// A number as a real, else its text with "," read as "."; as Money (rounded
+// to kopecks once, held to kMaxMoneyKopecks) when finite and non-negative,
+// else the same refusal.
 Money requireNonNegativeMoneyAmount(const Json& value, const std::string& label);
 // The value's text form (null as empty), trimmed and lower-cased.
 std::string lowerTrimmedText(const Json& value);

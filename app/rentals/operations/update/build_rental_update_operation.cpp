@@ -319,7 +319,7 @@ QCoro::Task<std::string> buildRentalUpdateOperation(BusinessOperationStore* stor
     requirePositiveExpectedRevision(in.expectedRevision);
     const Json items = validateRentalItems(in.items);
     c.itemsTotal = sumItemPrices(items);
-    if (in.paidHours) c.paidHours = requireNonNegativeRounded("paid hours", *in.paidHours);
+    if (in.paidHours) c.paidHours = requireNonNegativeHours("paid hours", *in.paidHours);
     if (in.tariffType) {
         c.tariffType = trimText(*in.tariffType);
         if (c.tariffType->empty()) throw StateError("Выберите тариф проката.");

@@ -108,13 +108,13 @@ RentalEditDialogInitialState rentalEditDialogInitialState(const RentalEditDialog
     state.rentalTotal = rentalLinesTotal(inputs.lines);
     const Money paid =
         inputs.storedPaidAmount.value_or(isUnpaidPaymentStatus(lead.payment_status) ? Money() : state.rentalTotal);
-    state.paidAmountText = formatEditAmount(paid.roubles());
+    state.paidAmountText = formatEditAmount(paid);
     state.composition = inputs.storedComposition;
     state.commentText = inputs.storedComment.value_or(std::string());
 
     const std::optional<RentalDepositState>& deposit = inputs.storedDeposit;
     state.depositStatus = normaliseDepositStatus(deposit ? deposit->status : lead.deposit_status);
-    state.depositAmountText = formatEditAmount((deposit ? deposit->amount : lead.deposit_amount).roubles());
+    state.depositAmountText = formatEditAmount(deposit ? deposit->amount : lead.deposit_amount);
     const std::optional<std::string> receive = deposit && deposit->receive_payment_method
                                                    ? deposit->receive_payment_method
                                                    : std::optional<std::string>(lead.deposit_method);

@@ -67,8 +67,7 @@ void finishFormTail(NewRentalShell* shell, const NewRentalSubmission& s, const C
     NewRentalFormTail tail;
     tail.client = s.client;
     tail.durationText = rentalDurationFieldText(v.hours, v.halfHour);
-    tail.priceText =
-        formatAmountTrimmed(rentalItemsTotal(&s.client, v.minutes, s.items, s.tariff_kind, s.club_card).roubles());
+    tail.priceText = formatAmountTrimmed(rentalItemsTotal(&s.client, v.minutes, s.items, s.tariff_kind, s.club_card));
     tail.clearPaymentMethod = true;
     shell->applyNewRentalFormTail(std::move(tail));
     selectPointAfterRental(*shell, s.point);

@@ -121,10 +121,9 @@ RepairCancelResult buildRepairCancelCommand(BusinessOperationStore& store, const
                     "возвращённый в работу после выдачи, выдают заново или исправляет суперадминистратор.");
             }
         }
-        const Money paid = Money::fromRoubles(
-            requireNonNegativeMoney(payloadMember(stored, "paid_amount"), "stored repair paid amount"));
-        const Money total =
-            Money::fromRoubles(requireNonNegativeMoney(payloadMember(stored, "total_amount"), "stored repair total"));
+        const Money paid =
+            requireNonNegativeMoneyAmount(payloadMember(stored, "paid_amount"), "stored repair paid amount");
+        const Money total = requireNonNegativeMoneyAmount(payloadMember(stored, "total_amount"), "stored repair total");
         if (issued) {
             if (paid != total) {
                 throw RepairProjectionRejected(
@@ -204,8 +203,7 @@ RepairCancelResult buildRepairCancelCommand(BusinessOperationStore& store, const
                     "Карточка клиента недоступна локально. Синхронизируйте данные перед возвратом на баланс.");
             }
             Json client = decodeEntityPayload(*clientRow);
-            const Money balance =
-                Money::fromRoubles(requireNonNegativeMoney(payloadMember(client, "balance"), "client balance"));
+            const Money balance = requireNonNegativeMoneyAmount(payloadMember(client, "balance"), "client balance");
             const std::int64_t clientRevision = maxRevision(*clientRow, client) + 1;
             client["balance"] = moneyJsonReal(balance + refund);
             client["updated_at"] = at;

@@ -86,9 +86,9 @@ void applyRepairFinancialCorrection(BusinessOperationStore& store, SqliteDatabas
                          "Существующую строку запчасти нельзя подменить другой запчастью.");
 
     const Money storedTotal =
-        Money::fromRoubles(requireNonNegativeMoney(stored.value("total_amount", Json()), "stored repair total"));
+        requireNonNegativeMoneyAmount(stored.value("total_amount", Json()), "stored repair total");
     const Money storedPaid =
-        Money::fromRoubles(requireNonNegativeMoney(stored.value("paid_amount", Json()), "stored repair paid amount"));
+        requireNonNegativeMoneyAmount(stored.value("paid_amount", Json()), "stored repair paid amount");
     if (c.split) {
         Money current;
         if (c.current) {

@@ -136,8 +136,7 @@ void applyCorrectionToClient(EntityCacheStore& cache, SqliteDatabase& tx, const 
         return;
     }
     Json payload = decodeEntityPayload(*row);
-    const Money balance =
-        Money::fromRoubles(requireNonNegativeMoney(payload.value("balance", Json()), "client balance"));
+    const Money balance = requireNonNegativeMoneyAmount(payload.value("balance", Json()), "client balance");
     const Money newBalance = balance + balanceChange;
     if (newBalance.isNegative()) {
         throw StateError("На балансе клиента недостаточно средств для этой корректировки: доступно " +

@@ -104,14 +104,12 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
     c.services = sortedByKey(services, "line_id");
     c.parts = sortedByKey(parts, "line_id");
     c.total = repairLinesTotal(c.services, c.parts);
-    const Money passedTotal = Money::fromRoubles(
-        requireNonNegativeMoney(Json(inputs.totalAmount.roubles()), "repair financial correction total"));
+    const Money passedTotal = requireNonNegativeRounded("repair financial correction total", inputs.totalAmount);
     if (passedTotal != c.total) {
         throw StateError("Итоговая сумма не совпадает с суммой услуг и запчастей.");
     }
     if (inputs.paidAmount) {
-        c.paidAmount = Money::fromRoubles(
-            requireNonNegativeMoney(Json(inputs.paidAmount->roubles()), "repair financial correction paid amount"));
+        c.paidAmount = requireNonNegativeRounded("repair financial correction paid amount", *inputs.paidAmount);
         if (*c.paidAmount > c.total) {
             throw StateError("Оплаченная сумма ремонта не может быть больше итоговой суммы.");
         }

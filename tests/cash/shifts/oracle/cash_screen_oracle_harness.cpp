@@ -4,6 +4,7 @@
 
 #include "cash/shifts/screens/cash_screen_rules.h"
 #include "core/base/json.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 
 #include <iostream>
@@ -22,7 +23,7 @@ public:
     void cancel(nurv::TimerId) override {}
 };
 
-std::string wholeText(double amount) { return nurv::formatRublesWhole(amount); }
+std::string wholeText(double amount) { return nurv::formatRublesWhole(nurv::Money::fromRoubles(amount)); }
 
 nurv::Json cashScreenAnswer(const nurv::Json& input, const nurv::Clock& clock) {
     nurv::CashListBundle bundle;

@@ -649,8 +649,8 @@ TEST_F(CloseRentalFlowTest, APromotionComesOffTheTimeRiddenInItsShare) {
                 {{"planned_end_time", "2026-01-01T13:00:00.000Z"}, {"promotion", promoted ? promotion : Json()}}));
             close(listRows());
             ASSERT_EQ(closeDialogs.size(), 1u) << errorText();
-            EXPECT_EQ(moneyKopecks(closeDialogs[0].groups.at(0).actualTotal.roubles()),
-                      moneyKopecks(promoted ? c.withPromotion : c.withoutPromotion))
+            EXPECT_EQ(closeDialogs[0].groups.at(0).actualTotal.kopecks(),
+                      Money::fromRoubles(promoted ? c.withPromotion : c.withoutPromotion).kopecks())
                 << (promoted ? "with" : "without") << " the promotion";
         }
     }

@@ -4,6 +4,7 @@
 #include "core/errors/server_rejection.h"
 #include "core/errors/state_refusal_text.h"
 #include "core/text/money_format.h"
+#include "core/text/stock_quantity.h"
 #include "rentals/operations/inputs/build_rental_position_lines.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
 
@@ -302,8 +303,9 @@ TEST_F(MoneyTextLocaleTest, CashRowIdsAndMoneyTextsIgnoreTheLocale) {
                                         "0a0b0c0d-0000-4000-8000-000000000001", "rental-1");
     };
     const auto texts = [] {
-        return formatMoneyTwoDecimals(1500.5) + "|" + formatMoneyTwoDecimals(2.675) + "|" + formatRoubleAmount(1500) +
-               "|" + formatRoubleAmount(1500.5) + "|" + formatRublesExact(1234.5);
+        return formatMoneyTwoDecimals(1500.5) + "|" + formatMoneyTwoDecimals(2.675) + "|" +
+               formatQuantityHundredths(1500) + "|" + formatQuantityHundredths(1500.5) + "|" +
+               formatRublesExact(1234.5);
     };
     const Json underC = build();
     const std::string textsUnderC = texts();

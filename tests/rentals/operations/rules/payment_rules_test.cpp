@@ -125,7 +125,7 @@ TEST(RentalMoney, FormatEditAmount) {
     const std::pair<double, const char*> rows[] = {{1499.499, "1499.50"}, {0.004, "0"},    {12, "12"},
                                                    {1500, "1500"},        {1.005, "1.01"}, {-2.675, "-2.68"},
                                                    {0.1, "0.10"},         {-0.001, "0"}};
-    for (const auto& [x, expected] : rows) EXPECT_EQ(formatEditAmount(x), expected) << x;
+    for (const auto& [x, expected] : rows) EXPECT_EQ(formatEditAmount(Money::fromRoubles(x)), expected) << x;
 }
 
 // A price and a discount given as doubles are read as the flows read them,
@@ -174,7 +174,7 @@ TEST(RentalMoney, PromotionDiscountForPrice) {
         EXPECT_EQ(promotionDiscountForPrice(discountMoney(row.price), discountMoney(row.discountedPlanned),
                                             discountMoney(row.discount))
                       .kopecks(),
-                  moneyKopecks(row.expected))
+                  Money::fromRoubles(row.expected).kopecks())
             << row.price << " " << row.discountedPlanned << " " << row.discount;
     const auto discounted = [](double price, double planned, double discount) {
         return promotionDiscountForPrice(discountMoney(price), discountMoney(planned), discountMoney(discount));
@@ -203,7 +203,7 @@ TEST(RentalMoney, RequireCachedNonNegativeNumber) {
             EXPECT_STREQ(error.what(), "Оплаченная сумма в кэше некорректна.");
         }
     }
-    EXPECT_EQ(moneyKopecks(1.005), 101);
+    EXPECT_EQ(Money::fromRoubles(1.005).kopecks(), 101);
 }
 
 }  // namespace

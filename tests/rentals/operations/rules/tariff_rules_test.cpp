@@ -286,7 +286,7 @@ TEST(TariffShadow, SamplingBoundsAndPresets) {
 TEST(AmountText, FormatAmountTrimmed) {
     const std::pair<double, const char*> rows[] = {{1500, "1500"}, {12.5, "12.5"}, {12.05, "12.05"}, {12.001, "12"},
                                                    {0, "0"},       {-7.5, "-7.5"}, {0.1, "0.1"},     {1e6, "1000000"}};
-    for (const auto& [x, expected] : rows) EXPECT_EQ(formatAmountTrimmed(x), expected) << x;
+    for (const auto& [x, expected] : rows) EXPECT_EQ(formatAmountTrimmed(Money::fromRoubles(x)), expected) << x;
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ std::string initialCorrectionMethod(const CashOperationCorrectionState& state) {
 }
 
 std::string initialCorrectionAmountText(const CashOperationCorrectionState& state) {
-    return formatAmountTrimmed(state.currentAmount.roubles());
+    return formatAmountTrimmed(state.currentAmount);
 }
 
 std::variant<CashOperationCorrectionRequest, std::string> cashCorrectionSubmission(bool cancel,

@@ -39,7 +39,7 @@ QLabel* ownedRowLabel(const QString& text, const QString& objectName, const QCol
 }
 
 QLineEdit* ownedRowAmountField(const QString& objectName, Money amount) {
-    auto* field = new QLineEdit(QString::fromStdString(formatAmountTrimmed(amount.roubles())));
+    auto* field = new QLineEdit(QString::fromStdString(formatAmountTrimmed(amount)));
     field->setObjectName(objectName);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     return field;
@@ -254,7 +254,7 @@ std::unique_ptr<QDialog> buildSalaryPayoutMethodDialog(const CashOperationRecord
         validation->clear();
         validation->setVisible(false);
     });
-    const QString totalText = QString::fromStdString(formatAmountTrimmed(total.roubles()));
+    const QString totalText = QString::fromStdString(formatAmountTrimmed(total));
     QObject::connect(allCash, &QPushButton::clicked, raw, [cash, card, totalText] {
         cash->setText(totalText);
         card->setText(QStringLiteral("0"));

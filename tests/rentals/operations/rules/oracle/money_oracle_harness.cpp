@@ -32,7 +32,7 @@ int main() {
         if (op == "F") {
             std::string x;
             in >> x;
-            std::cout << nurv::formatEditAmount(std::strtod(x.c_str(), nullptr)) << '\n';
+            std::cout << nurv::formatEditAmount(nurv::Money::fromRoubles(std::strtod(x.c_str(), nullptr))) << '\n';
         } else if (op == "S") {
             std::string price, discount;
             in >> price >> discount;
