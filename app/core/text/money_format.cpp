@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/value_text_form.h"
+#include "core/text/hundredths.h"
 #include "core/text/money.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 
 namespace nurv {
 
+static_assert(kMaxMoneyKopecks == kMaxExactHundredths, "a kopeck is a hundredth of a rouble");
+
 namespace {
 
 constexpr std::string_view kNoBreakSpace = "\u00A0";
@@ -22,18 +25,6 @@ bool moneyFormatIsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isWordChar(char c) {
     return moneyFormatIsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-// Adds one to a text of decimal digits, growing it on a carry out.
-void incrementDigits(std::string& digits) {
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        if (*it != '9') {
-            ++*it;
-            return;
-        }
-        *it = '0';
-    }
-    digits.insert(digits.begin(), '1');
 }
 
 std::string fixedDecimals(double value, int decimals) { return fixedPointText(value, decimals); }
@@ -134,57 +125,9 @@ std::string formatKopecksTwoDecimals(std::int64_t kopecks) {
            std::to_string(cents);
 }
 
-double roundMoney2(double amount) {
-    if (!std::isfinite(amount) || amount == 0.0) return amount == 0.0 ? 0.0 : amount;
+double roundMoney2(double amount) { return roundToHundredths(amount); }
 
-    // Shortest round-trip text in scientific form: "-d.ddde+XX".
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::scientific);
-    const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
-    const bool negative = text.front() == '-';
-    const std::size_t ePos = text.find('e');
-    std::string digits;
-    for (char c : text.substr(0, ePos)) {
-        if (moneyFormatIsAsciiDigit(c)) digits += c;
-    }
-    int exponent = 0;
-    std::string_view exponentText = text.substr(ePos + 1);
-    if (exponentText.front() == '+') exponentText.remove_prefix(1);
-    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
-
-    // The value is 0.<digits> × 10^(exponent + 1); keep the digits down to
-    // the hundredths and round on the first dropped digit.
-    const long keep = static_cast<long>(exponent) + 3;
-    std::string kept;
-    bool roundUp = false;
-    if (keep >= 0) {
-        const auto keepCount = static_cast<std::size_t>(keep);
-        kept = digits.substr(0, std::min(keepCount, digits.size()));
-        if (kept.size() < keepCount) kept.append(keepCount - kept.size(), '0');
-        roundUp = keepCount < digits.size() && digits[keepCount] >= '5';
-    }
-    if (roundUp) incrementDigits(kept);
-    if (kept.find_first_not_of('0') == std::string::npos) return 0.0;
-
-    if (kept.size() < 3) kept.insert(0, 3 - kept.size(), '0');
-    std::string decimal = negative ? "-" : "";
-    decimal += kept.substr(0, kept.size() - 2);
-    decimal += '.';
-    decimal += kept.substr(kept.size() - 2);
-    double result = 0.0;
-    std::from_chars(decimal.data(), decimal.data() + decimal.size(), result);
-    return result;
-}
-
-std::int64_t moneyToKopecks(double amount) {
-    if (!std::isfinite(amount)) return 0;
-    // Compared before rounding: roundMoney2 spells a huge amount digit by
-    // digit, and llround of a value past int64 is no number.
-    constexpr double kBound = static_cast<double>(kMaxMoneyKopecks) / 100.0;
-    if (amount >= kBound) return kMaxMoneyKopecks;
-    if (amount <= -kBound) return -kMaxMoneyKopecks;
-    return std::clamp<std::int64_t>(std::llround(roundMoney2(amount) * 100.0), -kMaxMoneyKopecks, kMaxMoneyKopecks);
-}
+std::int64_t moneyToKopecks(double amount) { return hundredthsOf(amount); }
 
 std::int64_t addKopecks(std::int64_t a, std::int64_t b) {
     std::int64_t sum = 0;

@@ -6,11 +6,15 @@
 
 #include "core/base/errors.h"
 #include "core/records/money_value.h"
+#include "core/text/hundredths.h"
+#include "core/text/money_share.h"
 #include "core/text/typed_decimal.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -172,6 +176,49 @@ TEST(MoneyTest, AServersNumberIsTakenExactlyToTheKopeck) {
     EXPECT_EQ(exactMoneyOf(0.1 + 0.2), kopecks(30));
     EXPECT_EQ(exactMoneyOf(std::numeric_limits<double>::quiet_NaN()), std::nullopt);
     EXPECT_EQ(exactMoneyOf(1e14), std::nullopt);
+}
+
+// Shares of several amounts are added in hundredths of a kopeck and rounded
+// once: 10 % of 0,05 ₽ twice is 0,01 ₽ where two roundings would give 0,02 ₽.
+TEST(MoneyTest, ASumOfSharesIsRoundedOnceAtTheEnd) {
+    struct Case {
+        std::initializer_list<std::pair<std::int64_t, double>> shares;
+        std::int64_t total;
+    };
+    for (const Case& c : {Case{{{5, 10}, {5, 10}}, 1}, Case{{{5, 10}}, 1}, Case{{{-5, 10}}, -1},
+                          Case{{{150050, 7.5}, {99, 33.3}}, 11287}, Case{{{100, 12.5}, {100, 12.5}}, 25}, Case{{}, 0},
+                          Case{{{100, std::numeric_limits<double>::quiet_NaN()}}, 0}}) {
+        MoneyShareTotal sum;
+        for (const auto& [kopecks, percent] : c.shares) sum.add(Money::fromKopecks(kopecks), percent);
+        EXPECT_EQ(sum.total(), Money::fromKopecks(c.total)) << c.total;
+    }
+}
+
+TEST(MoneyTest, AnAverageIsRoundedOnceHalvesAwayFromZero) {
+    const std::pair<std::pair<std::int64_t, std::int64_t>, std::int64_t> cases[] = {
+        {{1001, 2}, 501}, {{-1001, 2}, -501}, {{1000, 3}, 333},
+        {{2, 3}, 1},      {{1, 3}, 0},        {{-2, 3}, -1},
+        {{700, 0}, 0},    {{700, -2}, 0},     {{kMaxMoneyKopecks, 1}, kMaxMoneyKopecks}};
+    for (const auto& [input, average] : cases)
+        EXPECT_EQ(averageOf(Money::fromKopecks(input.first), input.second), Money::fromKopecks(average))
+            << input.first << " / " << input.second;
+}
+
+// Hundredths of numbers that are no money (hours, percents) round as kopecks do.
+TEST(MoneyTest, HundredthsRoundOnTheDecimalValueAndHoldAtTheBound) {
+    const std::pair<double, std::int64_t> cases[] = {{2.675, 268},
+                                                     {1.005, 101},
+                                                     {0.1 + 0.2, 30},
+                                                     {-2.675, -268},
+                                                     {0.004, 0},
+                                                     {-0.005, -1},
+                                                     {1e300, kMaxExactHundredths},
+                                                     {-1e300, -kMaxExactHundredths},
+                                                     {std::numeric_limits<double>::infinity(), 0}};
+    for (const auto& [value, hundredths] : cases) EXPECT_EQ(hundredthsOf(value), hundredths) << value;
+    EXPECT_EQ(roundToHundredths(2.675), 2.68);
+    EXPECT_FALSE(std::signbit(roundToHundredths(-0.001)));
+    EXPECT_TRUE(std::isnan(roundToHundredths(std::numeric_limits<double>::quiet_NaN())));
 }
 
 }  // namespace
