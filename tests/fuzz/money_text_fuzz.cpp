@@ -1,5 +1,5 @@
 // Money and number texts over any text: parseDecimalReal agrees with the C
-// library's reading of the same text, roundMoney2 is stable and moves an
+// library's reading of the same text, roundToHundredths is stable and moves an
 // amount by at most half a kopeck, the rouble text is well formed, and a
 // contract money text passes only in its documented form.
 
@@ -8,6 +8,7 @@
 #include "core/json/contract_readers.h"
 #include "core/json/lenient_double.h"
 #include "core/json/lenient_values.h"
+#include "core/text/hundredths.h"
 #include "core/text/money.h"
 #include "core/text/money_format.h"
 
@@ -49,13 +50,13 @@ void checkDecimalReal(std::string_view text) {
 }
 
 void checkRounding(double amount) {
-    const double rounded = roundMoney2(amount);
+    const double rounded = roundToHundredths(amount);
     if (!std::isfinite(amount)) {
         fuzz::require(std::isnan(amount) ? std::isnan(rounded) : rounded == amount, "non-finite amount changed");
         return;
     }
     fuzz::require(std::isfinite(rounded), "rounding made a finite amount infinite");
-    fuzz::require(roundMoney2(rounded) == rounded, "rounding is not stable");
+    fuzz::require(roundToHundredths(rounded) == rounded, "rounding is not stable");
     fuzz::require(std::fabs(rounded - amount) <= 0.005 * (1 + 1e-9) + std::fabs(amount) * 1e-15,
                   "rounding moved the amount");
     fuzz::require(!(rounded == 0.0 && std::signbit(rounded)), "rounding gave negative zero");
@@ -80,7 +81,7 @@ void checkContractMoney(std::string_view text) {
     const std::optional<double> number = parseDecimalReal(text);
     fuzz::require(number.has_value(), "contract money text is no decimal: " + std::string(text));
     // Up to fifteen digits a double holds the two decimals exactly enough.
-    if (text.size() <= 16) fuzz::require(roundMoney2(*number) == *number, "money text is not at kopecks");
+    if (text.size() <= 16) fuzz::require(roundToHundredths(*number) == *number, "money text is not at kopecks");
 }
 
 }  // namespace

@@ -126,10 +126,10 @@ inline std::vector<TypedMoneyCase> programMoneyTexts() {
     return {
         {text(formatRublesWhole(Money::fromKopecks(499950))), 500000},
         {text(formatRublesWhole(Money::fromKopecks(123456700))), 123456700},
-        {text(formatRublesExact(4999.5)), 499950},
-        {text(formatRublesExact(12.3)), 1230},
+        {text(formatRublesExact(Money::fromKopecks(499950))), 499950},
+        {text(formatRublesExact(Money::fromKopecks(1230))), 1230},
         {QStringLiteral("1500,5"), 150050},
-        {text(formatMoneyTwoDecimals(1500.5)), 150050},
+        {text(formatMoneyTwoDecimals(Money::fromKopecks(150050))), 150050},
         {text(formatKopecksTwoDecimals(499950)), 499950},
         {text(groupThousands("4999") + ",50"), 499950},
         {text(groupThousands("4999") + ",50\u00a0₽"), 499950},

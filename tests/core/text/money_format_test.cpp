@@ -1,5 +1,6 @@
 #include "core/text/money_format.h"
 #include "core/base/errors.h"
+#include "core/text/hundredths.h"
 #include "core/text/money.h"
 #include "core/text/money_share.h"
 #include "core/text/typed_decimal.h"
@@ -57,17 +58,18 @@ TEST(MoneyFormatTest, WholeRoublesRoundTheKopecksNotTheDouble) {
 // Sums and differences of amounts are exact to the kopeck, each amount
 // counted in kopecks as it is added; whole roubles round halves away.
 TEST(MoneyFormatTest, MoneySumsAreTakenInKopecks) {
-    EXPECT_EQ(sumMoney({0.1, 0.2}), 0.3);
+    EXPECT_EQ(Money::fromRoubles(0.1) + Money::fromRoubles(0.2), Money::fromKopecks(30));
     EXPECT_EQ(Money::fromRoubles(19783.51) - Money::fromRoubles(5195.01), Money::fromKopecks(1458850));
-    EXPECT_EQ(sumMoney({1.005, 2.675, 0.005}), 3.70);
+    EXPECT_EQ(Money::fromRoubles(1.005) + Money::fromRoubles(2.675) + Money::fromRoubles(0.005),
+              Money::fromKopecks(370));
     EXPECT_EQ(Money::fromRoubles(0.1).times(3), Money::fromKopecks(30));
     EXPECT_EQ(Money::fromRoubles(2.675).times(2), Money::fromKopecks(536));
-    MoneySum sum;
-    sum += 100.005;
-    sum -= 0.5;
-    sum += MoneySum(0.495);
+    Money sum;
+    sum += Money::fromRoubles(100.005);
+    sum -= Money::fromRoubles(0.5);
+    sum += Money::fromRoubles(0.495);
     EXPECT_EQ(sum.kopecks(), 10001 - 50 + 50);
-    EXPECT_EQ(sum.money(), 100.01);
+    EXPECT_EQ(sum.roubles(), 100.01);
     const std::pair<std::int64_t, std::int64_t> whole[] = {{1458850, 14589}, {1458849, 14588}, {-150, -2}, {-149, -1},
                                                            {50, 1},          {-50, -1},        {49, 0},    {0, 0}};
     for (const auto& [kopecks, roubles] : whole) EXPECT_EQ(kopecksToWholeRoubles(kopecks), roubles) << kopecks;
@@ -75,29 +77,29 @@ TEST(MoneyFormatTest, MoneySumsAreTakenInKopecks) {
 
 TEST(MoneyFormatTest, FormatRublesExactWritesKopecksAfterADecimalComma) {
     const struct {
-        double amount;
+        Money amount;
         const char* expected;
     } cases[] = {
-        {1500, "1" NBSP "500" NBSP "₽"},
-        {1234.5, "1" NBSP "234,50" NBSP "₽"},
-        {1000.5, "1" NBSP "000,50" NBSP "₽"},
-        {6549.5, "6" NBSP "549,50" NBSP "₽"},
-        {12.30, "12,30" NBSP "₽"},
-        {0.05, "0,05" NBSP "₽"},
-        {0.999, "1" NBSP "₽"},
-        {1.005, "1,01" NBSP "₽"},
-        {-1234.56, "-1" NBSP "234,56" NBSP "₽"},
-        {1500.001, "1" NBSP "500" NBSP "₽"},
-        {-0.001, "0" NBSP "₽"},
+        {Money::fromRoubles(1500), "1" NBSP "500" NBSP "₽"},
+        {Money::fromRoubles(1234.5), "1" NBSP "234,50" NBSP "₽"},
+        {Money::fromRoubles(1000.5), "1" NBSP "000,50" NBSP "₽"},
+        {Money::fromRoubles(6549.5), "6" NBSP "549,50" NBSP "₽"},
+        {Money::fromRoubles(12.30), "12,30" NBSP "₽"},
+        {Money::fromRoubles(0.05), "0,05" NBSP "₽"},
+        {Money::fromRoubles(0.999), "1" NBSP "₽"},
+        {Money::fromRoubles(1.005), "1,01" NBSP "₽"},
+        {Money::fromRoubles(-1234.56), "-1" NBSP "234,56" NBSP "₽"},
+        {Money::fromRoubles(1500.001), "1" NBSP "500" NBSP "₽"},
+        {Money::fromRoubles(-0.001), "0" NBSP "₽"},
         // Under a rouble below zero the sign stays.
-        {-0.01, "-0,01" NBSP "₽"},
-        {-0.5, "-0,50" NBSP "₽"},
-        {0.0, "0" NBSP "₽"},
-        {999999.995, "1" NBSP "000" NBSP "000" NBSP "₽"},
-        {1e15, "1" NBSP "000" NBSP "000" NBSP "000" NBSP "000" NBSP "000" NBSP "₽"},
+        {Money::fromRoubles(-0.01), "-0,01" NBSP "₽"},
+        {Money::fromRoubles(-0.5), "-0,50" NBSP "₽"},
+        {Money::fromRoubles(0.0), "0" NBSP "₽"},
+        {Money::fromRoubles(999999.995), "1" NBSP "000" NBSP "000" NBSP "₽"},
+        {Money::fromKopecks(100'000'000'000'000'000),
+         "1" NBSP "000" NBSP "000" NBSP "000" NBSP "000" NBSP "000" NBSP "₽"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatRublesExact(c.amount), c.expected) << c.amount;
-    EXPECT_THROW(formatRublesExact(std::numeric_limits<double>::quiet_NaN()), ArgumentError);
+    for (const auto& c : cases) EXPECT_EQ(formatRublesExact(c.amount), c.expected) << c.amount.kopecks();
 }
 
 // A field is prefilled as the screen beside it writes the amount, and the
@@ -142,7 +144,7 @@ TEST(MoneyFormatTest, GroupThousandsInsertsNoBreakSpacesBetweenGroupsOfThree) {
     for (const auto& c : cases) EXPECT_EQ(groupThousands(c.text), c.expected) << c.text;
 }
 
-TEST(MoneyFormatTest, RoundMoney2RoundsTheDecimalValueHalvesAwayFromZero) {
+TEST(MoneyFormatTest, HundredthsRoundTheDecimalValueHalvesAwayFromZero) {
     const struct {
         double amount;
         double expected;
@@ -153,7 +155,7 @@ TEST(MoneyFormatTest, RoundMoney2RoundsTheDecimalValueHalvesAwayFromZero) {
         {0.005, 0.01},    {0.0049, 0.0}, {1.004, 1.0},  {99.995, 100.0}, {1234567.895, 1234567.9},
         {0.1 + 0.2, 0.3}, {12.3, 12.3},  {42.0, 42.0},  {1e20, 1e20},    {5e-324, 0.0},
     };
-    for (const auto& c : cases) EXPECT_EQ(roundMoney2(c.amount), c.expected) << c.amount;
+    for (const auto& c : cases) EXPECT_EQ(roundToHundredths(c.amount), c.expected) << c.amount;
 }
 
 TEST(MoneyFormatTest, FormatKopecksTwoDecimalsIsExactAtAnySize) {
@@ -190,8 +192,8 @@ TEST(MoneyFormatTest, KopecksSaturateAtTheirBoundAndSumsNeverOverflow) {
         {std::numeric_limits<double>::max(), kMaxMoneyKopecks},
         {std::numeric_limits<double>::infinity(), 0},
     };
-    for (const auto& c : amounts) EXPECT_EQ(moneyToKopecks(c.amount), c.kopecks) << c.amount;
-    EXPECT_EQ(moneyToKopecks(1e300) - moneyToKopecks(-1e300), 2 * kMaxMoneyKopecks);
+    for (const auto& c : amounts) EXPECT_EQ(Money::fromRoubles(c.amount).kopecks(), c.kopecks) << c.amount;
+    EXPECT_EQ(Money::fromRoubles(1e300) - Money::fromRoubles(-1e300), Money::fromKopecks(2 * kMaxMoneyKopecks));
 
     const struct {
         std::int64_t a;
@@ -228,11 +230,11 @@ TEST(MoneyFormat, AShareOfKopecksRoundsToTheNearestKopeck) {
         EXPECT_EQ(shareOfKopecks(c.amount, c.part, c.whole), c.share) << c.amount << " " << c.part << "/" << c.whole;
 }
 
-TEST(MoneyFormatTest, RoundMoney2GivesPositiveZeroAndPassesNonFiniteValues) {
-    EXPECT_FALSE(std::signbit(roundMoney2(-0.001)));
-    EXPECT_FALSE(std::signbit(roundMoney2(-0.0)));
-    EXPECT_TRUE(std::isnan(roundMoney2(std::numeric_limits<double>::quiet_NaN())));
-    EXPECT_EQ(roundMoney2(-std::numeric_limits<double>::infinity()), -std::numeric_limits<double>::infinity());
+TEST(MoneyFormatTest, HundredthsGivePositiveZeroAndPassNonFiniteValues) {
+    EXPECT_FALSE(std::signbit(roundToHundredths(-0.001)));
+    EXPECT_FALSE(std::signbit(roundToHundredths(-0.0)));
+    EXPECT_TRUE(std::isnan(roundToHundredths(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ(roundToHundredths(-std::numeric_limits<double>::infinity()), -std::numeric_limits<double>::infinity());
 }
 
 }  // namespace

@@ -114,15 +114,30 @@ TEST(MoneyTest, APercentShareIsRoundedOnce) {
     EXPECT_THROW(kopecks(100).percentShare(std::numeric_limits<double>::infinity()), ArgumentError);
 }
 
-// Each money text of the type is the text its double form gives for the
-// same amount, and exact where a double is not.
+// Each money text of the type, exact at any size: the same texts the double
+// forms of the program wrote for these amounts.
 TEST(MoneyTest, TheTextsAreTheDoubleFormsTexts) {
-    const std::int64_t cases[] = {0, 1, -5, 99, 100, 150050, -150050, 123456789, 99'999'999'999, -100000};
-    for (const std::int64_t count : cases) {
-        const Money amount = kopecks(count);
-        EXPECT_EQ(formatRublesExact(amount), formatRublesExact(amount.roubles())) << count;
-        EXPECT_EQ(formatFieldAmount(amount) + NBSP "₽", formatRublesExact(amount.roubles())) << count;
-        EXPECT_EQ(formatMoneyTwoDecimals(amount), formatMoneyTwoDecimals(amount.roubles())) << count;
+    const struct {
+        std::int64_t kopecks;
+        const char* exact;
+        const char* twoDecimals;
+    } cases[] = {
+        {0, "0", "0.00"},
+        {1, "0,01", "0.01"},
+        {-5, "-0,05", "-0.05"},
+        {99, "0,99", "0.99"},
+        {100, "1", "1.00"},
+        {150050, "1" NBSP "500,50", "1500.50"},
+        {-150050, "-1" NBSP "500,50", "-1500.50"},
+        {123456789, "1" NBSP "234" NBSP "567,89", "1234567.89"},
+        {99'999'999'999, "999" NBSP "999" NBSP "999,99", "999999999.99"},
+        {-100000, "-1" NBSP "000", "-1000.00"},
+    };
+    for (const auto& c : cases) {
+        const Money amount = kopecks(c.kopecks);
+        EXPECT_EQ(formatRublesExact(amount), std::string(c.exact) + NBSP "₽") << c.kopecks;
+        EXPECT_EQ(formatFieldAmount(amount), c.exact) << c.kopecks;
+        EXPECT_EQ(formatMoneyTwoDecimals(amount), c.twoDecimals) << c.kopecks;
     }
     EXPECT_EQ(formatRublesExact(kopecks(100050)), "1" NBSP "000,50" NBSP "₽");
     EXPECT_EQ(formatFieldAmount(kopecks(615450)), "6" NBSP "154,50");
