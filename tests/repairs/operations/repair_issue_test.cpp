@@ -256,17 +256,19 @@ TEST_F(RepairIssueTest, RefusalsLeaveTheFileUnchanged) {
          "Insufficient client balance: available 100.00, required 1500.00."},
         {"split of one method", nullptr,
          [](RepairIssueInputs& i) {
-             i.paymentSplit = RepairPaymentSplit{{"cash", 1500}, {"card", 0}};
+             i.paymentSplit = RepairPaymentSplit{{"cash", Money::fromKopecks(150000)}, {"card", Money::fromKopecks(0)}};
          },
          "Разделить оплату можно на два или три способа: наличные, карту и перевод."},
         {"split with bonus", nullptr,
          [](RepairIssueInputs& i) {
-             i.paymentSplit = RepairPaymentSplit{{"cash", 1000}, {"bonus", 500}};
+             i.paymentSplit =
+                 RepairPaymentSplit{{"cash", Money::fromKopecks(100000)}, {"bonus", Money::fromKopecks(50000)}};
          },
          "Разделить оплату можно на два или три способа: наличные, карту и перевод."},
         {"split short", nullptr,
          [](RepairIssueInputs& i) {
-             i.paymentSplit = RepairPaymentSplit{{"cash", 1000}, {"card", 499.99}};
+             i.paymentSplit =
+                 RepairPaymentSplit{{"cash", Money::fromKopecks(100000)}, {"card", Money::fromKopecks(49999)}};
          },
          "Наличные, карта и перевод вместе должны дать остаток к оплате "
          "1 500 ₽"
@@ -292,7 +294,9 @@ TEST_F(RepairIssueTest, RefusalsLeaveTheFileUnchanged) {
 TEST_F(RepairIssueTest, BalanceAndSplitPayments) {
     // A split of 1000 cash and 500 card: two rows with ids of their method.
     RepairIssueInputs split = issue("Наличные");
-    split.paymentSplit = RepairPaymentSplit{{" Cash ", 1000}, {"card", 500}, {"transfer", 0}};
+    split.paymentSplit = RepairPaymentSplit{{" Cash ", Money::fromKopecks(100000)},
+                                            {"card", Money::fromKopecks(50000)},
+                                            {"transfer", Money::fromKopecks(0)}};
     buildRepairIssueCommand(*store, split);
     EXPECT_EQ(cashRows(), uuid5(kIssueOperation, "repair_issue_payment:cash_operation:card") +
                               "|500.0|card|Карта|Оплата ремонта\n" +
@@ -325,7 +329,8 @@ TEST_F(RepairIssueTest, WarrantyPrepaidAndAlreadyWrittenOffRepairs) {
               "unpaid|1");
     EXPECT_EQ(cashRows(), "");
     warranty.operationId = kSecondIssue;
-    warranty.paymentSplit = RepairPaymentSplit{{"cash", 1000}, {"card", 500}};
+    warranty.paymentSplit =
+        RepairPaymentSplit{{"cash", Money::fromKopecks(100000)}, {"card", Money::fromKopecks(50000)}};
     EXPECT_EQ(errorOf(warranty), "Разделить оплату можно на два или три способа: наличные, карту и перевод.");
 }
 
@@ -333,7 +338,7 @@ TEST_F(RepairIssueTest, AFullyPrepaidRepairCollectsNothing) {
     seedRepair({{"payment_status", "paid"}, {"paid_amount", 1500}, {"payment_method", "card"}});
     seedPartLine(1, "sold");
     RepairIssueInputs split = issue();
-    split.paymentSplit = RepairPaymentSplit{{"cash", 1}, {"card", 1}};
+    split.paymentSplit = RepairPaymentSplit{{"cash", Money::fromKopecks(100)}, {"card", Money::fromKopecks(100)}};
     EXPECT_EQ(refusalOf(split),
               "Наличные, карта и перевод вместе должны дать остаток к оплате "
               "0 ₽"

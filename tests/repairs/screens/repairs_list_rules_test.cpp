@@ -533,15 +533,18 @@ TEST(BikeIssueSplit, ChecksTheAmountsAgainstTheDue) {
              Case{"split in two",
                   {{cash, "1000"}, {card, "500"}},
                   1500,
-                  {cash, std::nullopt, RepairPaymentSplit{{"cash", 1000}, {"card", 500}}}},
+                  {cash, std::nullopt,
+                   RepairPaymentSplit{{"cash", Money::fromKopecks(100000)}, {"card", Money::fromKopecks(50000)}}}},
              Case{"equal amounts: the first method",
                   {{cash, "500"}, {card, "500"}},
                   1000,
-                  {cash, std::nullopt, RepairPaymentSplit{{"cash", 500}, {"card", 500}}}},
+                  {cash, std::nullopt,
+                   RepairPaymentSplit{{"cash", Money::fromKopecks(50000)}, {"card", Money::fromKopecks(50000)}}}},
              Case{"the larger names the method",
                   {{cash, "300"}, {card, "700"}},
                   1000,
-                  {card, std::nullopt, RepairPaymentSplit{{"cash", 300}, {"card", 700}}}},
+                  {card, std::nullopt,
+                   RepairPaymentSplit{{"cash", Money::fromKopecks(30000)}, {"card", Money::fromKopecks(70000)}}}},
              Case{"short", {{cash, "300"}}, 1000, {cash, "Не хватает 700\u00a0₽.", std::nullopt}},
              Case{"over",
                   {{cash, "1200"}},
@@ -571,7 +574,8 @@ TEST(BikeIssueSplit, ChecksTheAmountsAgainstTheDue) {
         EXPECT_EQ(got.error, c.check.error) << c.what;
     }
     EXPECT_EQ(bikeIssueSplitNote({cash, std::nullopt, std::nullopt}), "Вся сумма — наличные.");
-    EXPECT_EQ(bikeIssueSplitNote({cash, std::nullopt, RepairPaymentSplit{{"cash", 1}}}), "Сумма разделена полностью.");
+    EXPECT_EQ(bikeIssueSplitNote({cash, std::nullopt, RepairPaymentSplit{{"cash", Money::fromKopecks(100)}}}),
+              "Сумма разделена полностью.");
     EXPECT_EQ(readBikeIssueAmount("1 500,50"), Money::fromKopecks(150050));
     EXPECT_EQ(readBikeIssueAmount(""), Money());
     EXPECT_EQ(readBikeIssueAmount("12a"), std::nullopt);

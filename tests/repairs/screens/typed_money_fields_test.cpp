@@ -76,7 +76,9 @@ TEST(RepairsTypedMoneyFieldsTest, TheBikeIssueSplit) {
             confirm->click();
             ASSERT_TRUE(spinUntil([&] { return issued.done(); })) << c.label();
             ASSERT_TRUE(issued.result()) << c.label();
-            EXPECT_EQ(issued.result()->split, (RepairPaymentSplit{{"cash", c.roubles()}, {"card", 100}})) << c.label();
+            EXPECT_EQ(issued.result()->split,
+                      (RepairPaymentSplit{{"cash", c.money()}, {"card", Money::fromKopecks(10000)}}))
+                << c.label();
             continue;
         } else {
             EXPECT_EQ(note, c.tooLarge ? c.refusal() : std::string("Введите суммы цифрами.")) << c.label();

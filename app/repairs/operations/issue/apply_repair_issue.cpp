@@ -152,7 +152,7 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
     const Money remainder = collect ? total - paid : Money();
     if (!c.split.empty()) {
         Money sum;
-        for (const auto& [method, amount] : c.split) sum += Money::fromRoubles(amount);
+        for (const auto& [method, amount] : c.split) sum += amount;
         if (sum != remainder) {
             throw RepairIssueRejected("Наличные, карта и перевод вместе должны дать остаток к оплате " +
                                       formatRublesExact(remainder) + ".");
@@ -291,7 +291,7 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
         if (c.paymentCode == "mixed") {
             for (const auto& [splitMethod, amount] : c.split) {
                 entries.push_back({"repair_issue_payment:cash_operation:" + splitMethod, splitMethod,
-                                   methodDisplay(splitMethod), "Оплата ремонта", Money::fromRoubles(amount)});
+                                   methodDisplay(splitMethod), "Оплата ремонта", amount});
             }
         } else {
             entries.push_back({"repair_issue_payment:cash_operation", c.paymentCode.value_or(""), c.paymentLabel,

@@ -31,14 +31,13 @@ RepairPaymentSplit splitEntries(const std::optional<RepairPaymentSplit>& split) 
     RepairPaymentSplit entries;
     if (!split) return entries;
     for (const auto& [word, amount] : *split) {
-        const Money rounded = Money::fromRoubles(amount);
-        if (!rounded.isPositive()) continue;
+        if (!amount.isPositive()) continue;
         const std::string key = toLowerText(trimText(word));
         const auto same = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == key; });
         if (same != entries.end()) {
-            same->second = rounded.roubles();
+            same->second = amount;
         } else {
-            entries.emplace_back(key, rounded.roubles());
+            entries.emplace_back(key, amount);
         }
     }
     return entries;
@@ -58,7 +57,7 @@ Json commandOf(const RepairIssueCommand& c, const RepairRecord& repair, std::int
     command["payment_method"] = nullOr(c.paymentCode);
     if (!c.split.empty()) {
         Json split = Json::object();
-        for (const auto& [method, amount] : c.split) split[method] = formatMoneyTwoDecimals(Money::fromRoubles(amount));
+        for (const auto& [method, amount] : c.split) split[method] = formatMoneyTwoDecimals(amount);
         command["payment_split"] = split;
     }
     command["payment_status"] = c.paymentStatus;

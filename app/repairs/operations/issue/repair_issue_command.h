@@ -26,7 +26,7 @@ namespace nurv {
 
 // A payment divided over methods: method word ("cash", "card",
 // "transfer") and amount, in the order given.
-using RepairPaymentSplit = std::vector<std::pair<std::string, double>>;
+using RepairPaymentSplit = std::vector<std::pair<std::string, Money>>;
 
 struct RepairIssueInputs {
     const LoginRecord* login = nullptr;

@@ -32,7 +32,7 @@ bool isVersionedUuid(const std::string& text) {
 Money splitShare(const RepairPaymentSplit& split, const char* method) {
     Money amount;
     for (const auto& [word, value] : split) {
-        if (toLowerText(trimText(word)) == method) amount = Money::fromRoubles(value);
+        if (toLowerText(trimText(word)) == method) amount = value;
     }
     return amount;
 }

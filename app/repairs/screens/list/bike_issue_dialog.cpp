@@ -132,7 +132,7 @@ BikeIssueSplitCheck checkBikeIssueSplit(const std::vector<std::pair<std::string,
             check.error = "Делить можно только на наличные, карту и перевод.";
             return check;
         }
-        split.emplace_back(*code, static_cast<double>(k) / 100.0);
+        split.emplace_back(*code, Money::fromKopecks(k));
     }
     return {kept[main].first, std::nullopt, std::move(split)};
 }

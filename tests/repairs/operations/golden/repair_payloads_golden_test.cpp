@@ -97,7 +97,8 @@ protected:
         inputs.repair.status = "ready";
         inputs.repair.client_name = "Иван Петров";
         inputs.repair.bike_name = "Stels";
-        inputs.paymentSplit = RepairPaymentSplit{{"cash", cash}, {"card", card}};
+        inputs.paymentSplit =
+            RepairPaymentSplit{{"cash", Money::fromRoubles(cash)}, {"card", Money::fromRoubles(card)}};
         buildRepairIssueCommand(*store, inputs);
     }
     void correct(int n, double amount, double paid) {

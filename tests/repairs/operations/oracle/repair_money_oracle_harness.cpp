@@ -186,7 +186,7 @@ nurv::Json answerIssue(const nurv::Json& request) {
     if (request.contains("split")) {
         nurv::RepairPaymentSplit split;
         for (const nurv::Json& entry : request.at("split")) {
-            split.emplace_back(entry.at(0).get<std::string>(), entry.at(1).get<double>());
+            split.emplace_back(entry.at(0).get<std::string>(), nurv::Money::fromRoubles(entry.at(1).get<double>()));
         }
         inputs.paymentSplit = split;
     }
