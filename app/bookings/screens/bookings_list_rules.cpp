@@ -7,6 +7,7 @@
 #include "core/search/search_query_matcher.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
+#include "core/text/money_share.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "ui/status_labels.h"
 
@@ -146,12 +147,16 @@ BookingRowCounts bookingRowCounts(const std::vector<BookingRecord>& loaded) {
 Money bookingRowAmount(const BookingRecord& row, const BookingRowCounts& counts) {
     // A priced bike carries its own price.
     if (row.pricing_snapshot && row.pricing_snapshot->is_object()) {
+        // Kopecks within the bound of money; past it the price is unreadable
+        // and the row shows its share of the booking instead.
         const Json gross = row.pricing_snapshot->value("gross_amount_kopecks", Json());
-        if (gross.is_number()) return Money::fromKopecks(std::llround(gross.get<double>()));
+        const double kopecks = gross.is_number() ? gross.get<double>() : std::nan("");
+        if (std::isfinite(kopecks) && std::fabs(kopecks) <= static_cast<double>(kMaxMoneyKopecks))
+            return Money::fromKopecks(std::llround(kopecks));
     }
     const auto found = counts.find(bookingKey(row));
     const std::int64_t rows = found == counts.end() ? 0 : found->second;
-    return rows > 1 ? Money::fromRoubles(row.total_price.roubles() / static_cast<double>(rows)) : row.total_price;
+    return rows > 1 ? averageOf(row.total_price, rows) : row.total_price;
 }
 
 std::vector<ChoiceOption> bookingStatusOptions() {

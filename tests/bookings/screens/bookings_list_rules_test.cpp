@@ -154,6 +154,28 @@ TEST_F(BookingsListRulesTest, ABookingOfTwoBikesCountsOnceAndEachRowShowsItsShar
     // A priced bike shows its own price.
     rows[1].pricing_snapshot = Json{{"gross_amount_kopecks", 32000}};
     EXPECT_DOUBLE_EQ(bookingRowAmount(rows[1], counts).roubles(), 320);
+    // A price past the bound of money is no price: the row shows its share.
+    for (const double unreadable : {1e300, -1e300, 1e17}) {
+        BookingRecord priced = rows[0];
+        priced.pricing_snapshot = Json{{"gross_amount_kopecks", unreadable}};
+        EXPECT_EQ(bookingRowAmount(priced, counts), Money::fromKopecks(25000)) << unreadable;
+    }
+}
+
+// A row's share of its booking is the total's kopecks over the rows, rounded
+// once, halves away from zero: 0,15 ₽ over six bikes is 0,03 ₽ a row (in
+// roubles the quotient is 0.024999… and rounded down).
+TEST_F(BookingsListRulesTest, ARowsShareIsTheTotalsKopecksOverTheRows) {
+    std::vector<BookingRecord> rows(6, booking(7, "reserved", "2026-06-01T12:00:00Z"));
+    for (BookingRecord& b : rows) {
+        b.local_booking_id = "bk-six";
+        b.total_price = Money::fromKopecks(15);
+    }
+    const BookingRowCounts counts = bookingRowCounts(rows);
+    EXPECT_EQ(bookingRowAmount(rows[0], counts), Money::fromKopecks(3));
+    rows.resize(3);
+    for (BookingRecord& b : rows) b.total_price = Money::fromKopecks(100001);
+    EXPECT_EQ(bookingRowAmount(rows[0], bookingRowCounts(rows)), Money::fromKopecks(33334));
 }
 
 TEST_F(BookingsListRulesTest, ChipsDetailsAndSelection) {
