@@ -47,7 +47,7 @@ void readApply(const Json& answer) {
         parseErrorTexts(&member);
         parseBoolWord(&member);
         parseIntLoose(&member, 0);
-        parseMoneyLoose(&member, 0);
+        parseMoneyLooseAmount(&member);
         textOrEmptyTrimmed(&member);
         if (member.is_object()) parseStockImportLine(member);
     }

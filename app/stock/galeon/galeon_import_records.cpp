@@ -86,12 +86,9 @@ std::int64_t parseIntLoose(const Json* value, std::int64_t fallback) {
     return fallback;
 }
 
-double parseMoneyLoose(const Json* value, double fallback) {
-    if (value == nullptr || value->is_null()) return fallback;
-    if (value->is_number()) {
-        const double number = value->get<double>();
-        return std::isfinite(number) ? number : fallback;
-    }
+std::optional<Money> parseMoneyLooseAmount(const Json* value) {
+    if (value == nullptr || value->is_null()) return std::nullopt;
+    if (value->is_number()) return exactMoneyOf(value->get<double>());
     std::string text = trimText(valueTextForm(*value));
     text = replaceAll(replaceAll(std::move(text), "\u00a0", ""), "₽", "");
     std::string compact;
@@ -99,14 +96,7 @@ double parseMoneyLoose(const Json* value, double fallback) {
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') compact += c;
     compact = replaceAll(std::move(compact), ",", ".");
     const std::optional<double> number = parseDecimalReal(compact);
-    if (!number || !std::isfinite(*number)) return fallback;
-    return *number;
-}
-
-std::optional<Money> parseMoneyLooseAmount(const Json* value) {
-    const double number = parseMoneyLoose(value, std::numeric_limits<double>::quiet_NaN());
-    if (std::isnan(number)) return std::nullopt;
-    return exactMoneyOf(number);
+    return number ? exactMoneyOf(*number) : std::nullopt;
 }
 
 std::optional<bool> parseBoolWord(const Json* value) {

@@ -71,11 +71,9 @@ std::string textOrEmptyTrimmed(const Json* value);
 // without blanks, "," read as ".", as an integer or a rounded decimal; else
 // the fallback.
 std::int64_t parseIntLoose(const Json* value, std::int64_t fallback);
-// A number itself; a text without white space, U+00A0 and "₽", "," read as
-// ".", as a decimal; else the fallback.
-double parseMoneyLoose(const Json* value, double fallback);
-// What parseMoneyLoose reads, taken to the kopeck (exactMoneyOf); none where
-// it reads nothing and past kMaxMoneyKopecks.
+// A number itself, or a text without white space, U+00A0 and "₽" with ","
+// read as ".", as a decimal, taken to the kopeck (exactMoneyOf); none where
+// it reads no finite number and past kMaxMoneyKopecks.
 std::optional<Money> parseMoneyLooseAmount(const Json* value);
 // A boolean itself; "true", "1", "yes", "да" / "false", "0", "no", "нет"
 // (trimmed, any case); else nothing.

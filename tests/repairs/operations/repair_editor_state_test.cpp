@@ -122,10 +122,10 @@ TEST(RepairEditorState, AmountSplitAndFieldFormats) {
     EXPECT_EQ(split.labour, Money::fromKopecks(40000));
     EXPECT_EQ(split.parts, Money::fromKopecks(60000));
 
-    EXPECT_EQ(formatEditorAmount(1500.0), "1500");
-    EXPECT_EQ(formatEditorAmount(1500.5), "1500.50");
-    EXPECT_EQ(formatEditorAmount(-3), "0");
-    EXPECT_EQ(formatEditorAmount(std::numeric_limits<double>::quiet_NaN()), "0");
+    EXPECT_EQ(formatEditorAmount(Money::fromKopecks(150000)), "1500");
+    EXPECT_EQ(formatEditorAmount(Money::fromKopecks(150050)), "1500.50");
+    EXPECT_EQ(formatEditorAmount(Money::fromKopecks(-300)), "0");
+    EXPECT_EQ(formatEditorAmount(Money()), "0");
     EXPECT_EQ(parseAmountField(" 12,5 "), Money::fromKopecks(1250));
     EXPECT_EQ(parseAmountField("1 500 ₽"), Money::fromKopecks(150000));
     EXPECT_EQ(parseAmountField(""), Money());

@@ -256,7 +256,7 @@ TEST(RepairsTypedMoneyFieldsTest, TheRepairFormsLabourAmount) {
         } else if (*c.kopecks < 0) {
             shown = kNegativeAmountText;
         } else {
-            figure = QString::fromStdString(formatEditorAmount(c.roubles() + 450));
+            figure = QString::fromStdString(formatEditorAmount(c.money() + Money::fromKopecks(45000)));
         }
         EXPECT_EQ(refusal->isVisible(), shown.has_value()) << c.label();
         if (shown) {

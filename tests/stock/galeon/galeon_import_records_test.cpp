@@ -29,14 +29,28 @@ TEST(GaleonImportReaders, IntegersReadFromNumbersAndTexts) {
 TEST(GaleonImportReaders, MoneyReadsBlanksCommaAndRoubleSign) {
     struct Case {
         Json value;
-        double expected;
+        std::optional<std::int64_t> kopecks;
     };
     const Case cases[] = {
-        {Json(150), 150},     {Json(12.75), 12.75},  {Json("1 234,50 ₽"), 1234.5}, {Json("1\u00a0500"), 1500},
-        {Json("12,5"), 12.5}, {Json("1.234,5"), -1},  // points between the thousands and a decimal comma
-        {Json("NaN"), -1},    {Json("рублей"), -1},
+        {Json(150), 15000},
+        {Json(12.75), 1275},
+        {Json("1 234,50 ₽"), 123450},
+        {Json("1\u00a0500"), 150000},
+        {Json("12,5"), 1250},
+        {Json("1.234,5"), std::nullopt},  // points between the thousands and a decimal comma
+        {Json("NaN"), std::nullopt},
+        {Json("рублей"), std::nullopt},
+        {Json(nullptr), std::nullopt},
+        {Json(1e300), std::nullopt},
+        {Json("0.1"), 10},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(parseMoneyLoose(&c.value, -1), c.expected) << c.value.dump();
+    for (const Case& c : cases) {
+        const std::optional<Money> read = parseMoneyLooseAmount(&c.value);
+        ASSERT_EQ(read.has_value(), c.kopecks.has_value()) << c.value.dump();
+        if (read) {
+            EXPECT_EQ(read->kopecks(), *c.kopecks) << c.value.dump();
+        }
+    }
 }
 
 TEST(GaleonImportReaders, BoolWordsAndErrorTexts) {

@@ -153,13 +153,6 @@ RepairAmountSplit repairAmountSplit(const RepairEditorModel& model, const Repair
     return split;
 }
 
-std::string formatEditorAmount(double value) {
-    if (!std::isfinite(value) || value <= 0) return "0";
-    const double cents = std::round(value * 100);
-    if (std::fmod(cents, 100) == 0) return std::to_string(static_cast<std::int64_t>(cents / 100));
-    return fixedPointText(cents / 100, 2);
-}
-
 std::string formatEditorAmount(Money value) {
     if (!value.isPositive()) return "0";
     if (value.kopecks() % 100 == 0) return std::to_string(value.kopecks() / 100);

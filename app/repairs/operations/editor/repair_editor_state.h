@@ -93,9 +93,8 @@ struct RepairAmountSplit {
 };
 RepairAmountSplit repairAmountSplit(const RepairEditorModel& model, const RepairRecord& repair);
 
-// "0" for a value that is not finite or not above 0; a whole value without
-// decimals; any other with two.
-std::string formatEditorAmount(double value);
+// "0" for an amount not above 0; a whole amount without decimals; any other
+// with two.
 std::string formatEditorAmount(Money value);
 // The typed amount (readTypedAmount); 0 for an empty field, none for a text
 // that is no amount or an amount below 0.

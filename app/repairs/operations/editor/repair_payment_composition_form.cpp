@@ -21,8 +21,8 @@ std::optional<std::string> repairCompositionFieldRefusal(const std::string& text
 }
 
 RepairCompositionTexts repairCompositionStartTexts(const std::vector<PaymentMethodAmount>& current) {
-    std::map<std::string, double> byCode;
-    for (const PaymentMethodAmount& line : current) byCode[normalizedKey(line.payment_method)] = line.amount.roubles();
+    std::map<std::string, Money> byCode;
+    for (const PaymentMethodAmount& line : current) byCode[normalizedKey(line.payment_method)] = line.amount;
     RepairCompositionTexts texts;
     for (std::size_t i = 0; i < kRepairCompositionMethods.size(); ++i) {
         const auto it = byCode.find(kRepairCompositionMethods[i].code);
