@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/text/money_share.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/operations/rules/booking_tariff_rules.h"
 #include "rentals/operations/rules/rental_durations.h"
@@ -56,10 +57,10 @@ Money issueRentalSum(const BookingIssueInputs& inputs, const BookingIssueState& 
 
 Money issuePrepaymentCredit(const BookingIssueInputs& inputs, const BookingIssueState& state) {
     if (inputs.items.empty()) return Money();
-    const double share = inputs.booking.prepayment_amount.roubles() *
-                         static_cast<double>(issueSelectedItems(inputs, state).size()) /
-                         static_cast<double>(inputs.items.size());
-    return Money::fromKopecks(std::llround(share * 100.0));
+    // The prepayment's share of the bikes taken, to the kopeck.
+    return Money::fromKopecks(shareOfKopecks(inputs.booking.prepayment_amount.kopecks(),
+                                             static_cast<std::int64_t>(issueSelectedItems(inputs, state).size()),
+                                             static_cast<std::int64_t>(inputs.items.size())));
 }
 
 Money issueSurcharge(const BookingIssueInputs& inputs, const BookingIssueState& state) {

@@ -14,12 +14,6 @@
 
 namespace nurv {
 
-namespace {
-
-std::string wholeNumber(double value) { return std::to_string(std::llround(value)); }
-
-}  // namespace
-
 InventoryItemSelection selectInventoryItemForEdit(InventoryCardForm& form, const InventoryItemRecord& item,
                                                   const QuickRentalPricing& pricing,
                                                   const std::optional<RentalPoint>& point) {
@@ -31,7 +25,7 @@ InventoryItemSelection selectInventoryItemForEdit(InventoryCardForm& form, const
     try {
         const Money price =
             rentalPriceForClient(item, pricing.client, quickRentalHours(pricing.hoursText), pricing.clubCard);
-        selection.rentalPrice = wholeNumber(price.roubles());
+        selection.rentalPrice = wholeRoublesText(price);
     } catch (const StateError&) {
         // No usable tariff of the item's category yet: the card still opens.
     }
