@@ -6,6 +6,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/json/value_coercion.h"
+#include "core/records/money_value.h"
 
 #include <charconv>
 #include <cmath>
@@ -126,17 +127,16 @@ std::optional<CashDrawerSnapshot> readCashDrawerSnapshotCache(SqliteDatabase& db
     return decodeStoredCashDrawerSnapshot(jsonTextForm(stored), pointId);
 }
 
-void moveStoredCashDrawer(SqliteDatabase& db, const std::string& pointId, double delta) {
+void moveStoredCashDrawer(SqliteDatabase& db, const std::string& pointId, Money delta) {
     const std::string key = std::string(kCashDrawerSnapshotKeyPrefix) + pointId;
     const Json stored = db.queryValue("SELECT value FROM app_meta WHERE key = ? LIMIT 1", {key});
-    // A move beyond any till is no reading to apply (and kopecks stay in range).
-    constexpr double kLargestMove = 1e11;
-    if (stored.is_null() || !std::isfinite(delta) || std::fabs(delta) > kLargestMove) return;
+    // A move beyond any till (10^11 roubles) is no reading to apply, and the
+    // kopecks stay in range.
+    constexpr Money kLargestMove = Money::fromKopecks(10'000'000'000'000);
+    if (stored.is_null() || delta > kLargestMove || delta < -kLargestMove) return;
     std::optional<Json> value = tryParseJson(jsonTextForm(stored));
     if (!value || !parseStoredCashDrawerSnapshot(*value, pointId)) return;
-    const long long kopecks =
-        decimalCommaAmount(value->value("current_amount", Json())).kopecks() + std::llround(delta * 100.0);
-    (*value)["current_amount"] = static_cast<double>(kopecks) / 100.0;
+    (*value)["current_amount"] = moneyJsonReal(decimalCommaAmount(value->value("current_amount", Json())) + delta);
     db.execute("UPDATE app_meta SET value = ? WHERE key = ?", {value->dump(), key});
 }
 

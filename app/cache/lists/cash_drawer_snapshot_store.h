@@ -6,6 +6,7 @@
 #include "cache/lists/cash_drawer_snapshot.h"
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money.h"
 
 #include <optional>
 #include <string>
@@ -49,7 +50,7 @@ std::optional<CashDrawerSnapshot> readCashDrawerSnapshotCache(SqliteDatabase& db
 // applied to the point's stored drawer at once, at the drawer's version: the
 // server's next reading, of a newer version, replaces it. Nothing without a
 // stored drawer of the point.
-void moveStoredCashDrawer(SqliteDatabase& db, const std::string& pointId, double delta);
+void moveStoredCashDrawer(SqliteDatabase& db, const std::string& pointId, Money delta);
 
 // When the snapshot names an open shift, that live cash shift must be cached
 // for the snapshot's point and not come from the work schedule; else the

@@ -142,7 +142,7 @@ protected:
         db().execute("INSERT OR REPLACE INTO app_meta(key, value) VALUES (?, ?)",
                      {std::string(kCashDrawerSnapshotKeyPrefix) + "p-1",
                       Json{{"point_id", "p-1"}, {"current_amount", amount}, {"opening_amount", amount}}.dump()});
-        moveStoredCashDrawer(db(), "p-1", value);
+        moveStoredCashDrawer(db(), "p-1", Money::fromRoubles(value));
         out_ << "drawer moved "
              << jsonTextForm(db().queryValue("SELECT value FROM app_meta WHERE key = ?",
                                              {std::string(kCashDrawerSnapshotKeyPrefix) + "p-1"}))

@@ -51,7 +51,7 @@ struct DeletionRun {
 // The till shows the deletion at once, not only once the server's reading
 // comes back; a failure to write it is only logged (that reading mends it).
 void applyDeletionToStoredDrawer(OperationalDeletionShell* shell, const OperationalDeletionTarget& target,
-                                 double delta) {
+                                 Money delta) {
     try {
         shell->deletionEntityCache().runEntityCacheTransaction(
             [&](SqliteDatabase& db) { moveStoredCashDrawer(db, target.pointId, delta); });
@@ -67,7 +67,7 @@ QCoro::Task<void> finishDeletion(OperationalDeletionShell* shell, std::shared_pt
                                  std::optional<DeletionDrawerImpact> drawer, std::string text) {
     const OperationalDeletionTarget& target = run->target;
     markProtectedActionApplied(run->applied);
-    if (drawer && !target.pointId.empty()) applyDeletionToStoredDrawer(shell, target, drawer->deltaAmount.roubles());
+    if (drawer && !target.pointId.empty()) applyDeletionToStoredDrawer(shell, target, drawer->deltaAmount);
     if (target.afterDeletion) target.afterDeletion();
     shell->bumpWorkspaceRefreshGeneration();
     std::string failure;
