@@ -1,6 +1,6 @@
 #pragma once
 // Sums of the report figures that one rounding closes: percentage shares of
-// amounts (the staff's commissions).
+// amounts (the staff's commissions) and the average of amounts (a check).
 
 #include "core/text/money.h"
 
@@ -23,5 +23,10 @@ public:
 private:
     double hundredths_ = 0;
 };
+
+// The average of amounts that sum to `total` over `count` of them, rounded
+// once to kopecks (halves away from zero): 10,01 ₽ over 2 give 5,01 ₽. Zero
+// for a count below 1.
+Money averageOfAmounts(Money total, std::int64_t count);
 
 }  // namespace nurv
