@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFontDatabase>
 
+#include <cmath>
 #include <regex>
 #include <sstream>
 
@@ -89,6 +90,9 @@ TEST(AnalyticsPdfMoney, KopecksAfterADecimalCommaAsOnScreen) {
                                                                {5300, "5\u00a0300\u00a0₽"},
                                                                {1234567.49, "1\u00a0234\u00a0567,49\u00a0₽"}};
     for (const auto& [value, text] : table) EXPECT_EQ(analyticsPdfMoneyText(value), text) << value;
+    // No number, or one past the bound of money: no amount of hundreds of
+    // digits in the table.
+    for (const double none : {std::nan(""), 1e300, -1e300}) EXPECT_EQ(analyticsPdfMoneyText(none), "—") << none;
 }
 
 TEST(AnalyticsPdfDocument, BadPayloadsFail) {

@@ -178,7 +178,7 @@ Money CatalogEngineStore::sumLegacyAmount(std::string_view table, const std::vec
     const std::shared_ptr<SqliteDatabase> db = open();
     std::string sql = "SELECT amount FROM " + identifier(table);
     if (!conditions.empty()) sql += " WHERE " + joinLegacyConditions(conditions);
-    return Money::fromKopecks(sumLegacyMoneyColumns(*db, sql, parameters, 1).front().kopecks());
+    return sumLegacyMoneyColumns(*db, sql, parameters, 1).front();
 }
 
 std::vector<CashIncomeRecord> CatalogEngineStore::listLegacyPeriodIncomes(std::string_view pointName,
@@ -438,7 +438,7 @@ LegacyRepairRevenueSplit CatalogEngineStore::splitLegacyRepairRevenue(const std:
         }
         const std::int64_t service =
             explicitLabour > 0 ? addKopecks(explicitLabour, implicitLabour) : std::max<std::int64_t>(0, total - parts);
-        return {kopecksToMoney(service), kopecksToMoney(parts)};
+        return {Money::fromKopecks(service), Money::fromKopecks(parts)};
     }
     Money service;
     Money parts;
@@ -450,7 +450,7 @@ LegacyRepairRevenueSplit CatalogEngineStore::splitLegacyRepairRevenue(const std:
                                                     : std::max(Money(), repair.price - repair.parts_amount);
         parts += repair.parts_amount;
     }
-    const LegacyRepairRevenueSplit split{service.roubles(), parts.roubles()};
+    const LegacyRepairRevenueSplit split{service, parts};
     return anyExplicit ? split : LegacyRepairRevenueSplit{};
 }
 
@@ -464,7 +464,7 @@ PartPriceMap loadLegacyPartPrices(SqliteDatabase& db) {
     if (!legacyPartPricesUsable(db)) return prices;
     // The two values of each row, without an object for the row.
     db.forEachStatementRow("SELECT id, selling_price FROM parts_cache", {}, [&prices](const SqliteStatement& row) {
-        prices[toIntLenient(row.columnValue(0))] = legacyNumber(row.columnValue(1));
+        prices[toIntLenient(row.columnValue(0))] = Money::fromRoubles(legacyNumber(row.columnValue(1)));
     });
     return prices;
 }
@@ -479,12 +479,12 @@ double legacyNumber(const Json& value) {
     return 0;
 }
 
-std::vector<MoneySum> sumLegacyMoneyColumns(SqliteDatabase& db, const std::string& sql,
-                                            const std::vector<Json>& parameters, std::size_t columns) {
-    std::vector<MoneySum> sums(columns);
+std::vector<Money> sumLegacyMoneyColumns(SqliteDatabase& db, const std::string& sql,
+                                         const std::vector<Json>& parameters, std::size_t columns) {
+    std::vector<Money> sums(columns);
     db.forEachStatementRow(sql, parameters, [&sums](const SqliteStatement& row) {
         for (std::size_t column = 0; column < sums.size(); ++column)
-            sums[column] += legacyNumber(row.columnValue(static_cast<int>(column)));
+            sums[column] += Money::fromRoubles(legacyNumber(row.columnValue(static_cast<int>(column))));
     });
     return sums;
 }

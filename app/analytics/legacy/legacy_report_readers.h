@@ -30,10 +30,10 @@
 
 namespace nurv {
 
-// Work (service) and parts revenue of paid repairs, roubles.
+// Work (service) and parts revenue of paid repairs.
 struct LegacyRepairRevenueSplit {
-    double service = 0;
-    double parts = 0;
+    Money service;
+    Money parts;
     bool operator==(const LegacyRepairRevenueSplit&) const = default;
 };
 
@@ -148,8 +148,8 @@ Money legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& pric
 // kopecks: every row's value read as an amount (a number, or a text with
 // its decimal comma; null and anything else count 0), so that 0,1 + 0,2 is
 // 0,30 and the one rounding happens where the sum is shown.
-std::vector<MoneySum> sumLegacyMoneyColumns(SqliteDatabase& db, const std::string& sql,
-                                            const std::vector<Json>& parameters, std::size_t columns);
+std::vector<Money> sumLegacyMoneyColumns(SqliteDatabase& db, const std::string& sql,
+                                         const std::vector<Json>& parameters, std::size_t columns);
 // A number of a legacy row (an amount or a quantity): a number directly; a
 // text with its decimal comma as a point; else 0.
 double legacyNumber(const Json& value);

@@ -67,11 +67,12 @@ Money partsRetailValue(SqliteDatabase& db, const std::string& where, const std::
     db.forEachStatementRow(
         "SELECT quantity, selling_price FROM parts_cache" + where, parameters, [&kopecks](const SqliteStatement& row) {
             const double quantity = legacyNumber(row.columnValue(0));
-            const double unitRoubles = legacyNumber(row.columnValue(1));
+            const Money unit = Money::fromRoubles(legacyNumber(row.columnValue(1)));
             const bool whole = std::isfinite(quantity) && std::abs(quantity) < 1e15 && quantity == std::trunc(quantity);
-            kopecks = addKopecks(kopecks, whole ? multiplyKopecks(Money::fromRoubles(unitRoubles).kopecks(),
-                                                                  static_cast<std::int64_t>(quantity))
-                                                : moneyToKopecks(quantity * unitRoubles));
+            // A fractional quantity is no count: the unit's roubles times it,
+            // read to the kopeck once.
+            kopecks = addKopecks(kopecks, whole ? multiplyKopecks(unit.kopecks(), static_cast<std::int64_t>(quantity))
+                                                : Money::fromRoubles(quantity * unit.roubles()).kopecks());
         });
     return Money::fromKopecks(kopecks);
 }
@@ -158,7 +159,7 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     Statement shiftCash = point;
     addLegacyDateRangeConditions(shiftCash.parameters, legacyShiftDateColumns(), *db, period, "shifts_cache",
                                  shiftCash.conditions);
-    const std::vector<MoneySum> shiftCashSums =
+    const std::vector<Money> shiftCashSums =
         sumLegacyMoneyColumns(*db, "SELECT cash_start, cash_expected, cash_end FROM shifts_cache" + shiftCash.where(),
                               shiftCash.parameters, 3);
 
@@ -226,16 +227,12 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
         if (isHeldRepairIncome(income, paidRepairKeys)) heldIncomes.push_back(income);
     }
     const LegacyRepairRevenueSplit split = store.splitLegacyRepairRevenue(paidRepairs);
-    // The legacy store's selling prices, each counted in kopecks.
-    const auto partPrices = [&db] {
-        std::map<std::int64_t, Money> prices;
-        for (const auto& [id, price] : loadLegacyPartPrices(*db)) prices[id] = Money::fromRoubles(price);
-        return prices;
-    };
-    const RepairRevenueSplit held =
-        heldIncomes.empty() ? RepairRevenueSplit{} : splitHeldRepairMoney(heldIncomes, repairs, partPrices());
-    snapshot.repair_service_paid = Money::fromRoubles(split.service) + Money::fromRoubles(held.service);
-    snapshot.repair_parts_paid = Money::fromRoubles(split.parts) + Money::fromRoubles(held.parts);
+    // The legacy store's selling prices, each read to the kopeck.
+    const RepairRevenueSplit held = heldIncomes.empty()
+                                        ? RepairRevenueSplit{}
+                                        : splitHeldRepairMoney(heldIncomes, repairs, loadLegacyPartPrices(*db));
+    snapshot.repair_service_paid = split.service + held.service;
+    snapshot.repair_parts_paid = split.parts + held.parts;
 
     snapshot.part_sales = sumAmounts(incomes, [](const CashIncomeRecord& i) { return isPartSale(i); });
     snapshot.shop_bike_sales = sumAmounts(incomes, [](const CashIncomeRecord& i) { return isShopBikeSale(i); });
@@ -286,19 +283,18 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     std::vector<Json> paidByParameters = cardTest.arguments;
     paidByParameters.insert(paidByParameters.end(), transferTest.arguments.begin(), transferTest.arguments.end());
     paidByParameters.insert(paidByParameters.end(), incomeScope.parameters.begin(), incomeScope.parameters.end());
-    const std::vector<MoneySum> paidBy = sumLegacyMoneyColumns(
+    const std::vector<Money> paidBy = sumLegacyMoneyColumns(
         *db,
         "SELECT CASE WHEN " + cardTest.sql + " THEN amount END AS card, CASE WHEN " + transferTest.sql +
             " THEN amount END AS transfer FROM income_cache" + incomeScope.where(),
         paidByParameters, 2);
-    snapshot.card_income_total = Money::fromKopecks(paidBy[0].kopecks());
-    snapshot.transfer_income_total = Money::fromKopecks(paidBy[1].kopecks());
+    snapshot.card_income_total = paidBy[0];
+    snapshot.transfer_income_total = paidBy[1];
 
-    snapshot.shift_cash_start = Money::fromKopecks(shiftCashSums[0].kopecks());
-    snapshot.shift_cash_expected = Money::fromKopecks(shiftCashSums[1].kopecks());
-    snapshot.shift_cash_end = Money::fromKopecks(shiftCashSums[2].kopecks());
-    snapshot.shift_salary_accrued =
-        Money::fromRoubles(legacyAccruedStaffPay(store, pointName, period, paidRepairs, clock));
+    snapshot.shift_cash_start = shiftCashSums[0];
+    snapshot.shift_cash_expected = shiftCashSums[1];
+    snapshot.shift_cash_end = shiftCashSums[2];
+    snapshot.shift_salary_accrued = legacyAccruedStaffPay(store, pointName, period, paidRepairs, clock);
     snapshot.last_cache_at = latestLegacyCacheTime(store);
     return snapshot;
 }

@@ -1,4 +1,5 @@
 #include "analytics/legacy/legacy_staff_pay.h"
+#include "analytics/reports/report_money_sums.h"
 
 #include "cache/legacy/legacy_report_sql.h"
 #include "core/base/text.h"
@@ -137,27 +138,27 @@ Money legacySalaryPerShiftTotal(const CatalogEngineStore& store, std::string_vie
             .kopecks());
 }
 
-double legacyRepairShares(const CatalogEngineStore& store, const std::vector<RepairRecord>& paidRepairs) {
-    if (paidRepairs.empty()) return 0;
+Money legacyRepairShares(const CatalogEngineStore& store, const std::vector<RepairRecord>& paidRepairs) {
+    if (paidRepairs.empty()) return Money();
     const std::shared_ptr<SqliteDatabase> db = store.open();
     SqliteDatabase& d = *db;
-    if (!legacyTableExists(d, "repair_cache") || !legacyTableExists(d, "employees_cache")) return 0;
+    if (!legacyTableExists(d, "repair_cache") || !legacyTableExists(d, "employees_cache")) return Money();
     for (const char* column : {"price", "payment_status", "status"}) {
-        if (!legacyColumnExists(d, "repair_cache", column)) return 0;
+        if (!legacyColumnExists(d, "repair_cache", column)) return Money();
     }
     const bool byId = legacyColumnExists(d, "repair_cache", "employee_id");
     const bool byName =
         legacyColumnExists(d, "repair_cache", "admin_name") && legacyColumnExists(d, "employees_cache", "name");
-    if (!byId && !byName) return 0;
+    if (!byId && !byName) return Money();
     const bool hasPartsIds = legacyColumnExists(d, "repair_cache", "parts_ids");
     const bool hasRepairPercent = legacyColumnExists(d, "employees_cache", "repair_percent");
     const bool hasPartsPercent = legacyColumnExists(d, "employees_cache", "parts_percent");
 
     const std::vector<Json> employees = d.query("SELECT * FROM employees_cache");
-    if (employees.empty()) return 0;
+    if (employees.empty()) return Money();
     const PartPriceMap prices = loadLegacyPartPrices(d);
 
-    MoneyShareSum total;
+    MoneyShareTotal total;
     for (const RepairRecord& repair : paidRepairs) {
         const auto employee = std::find_if(employees.begin(), employees.end(), [&](const Json& row) {
             return matchesRepairEmployee(row, repair, byId, byName);
@@ -173,16 +174,16 @@ double legacyRepairShares(const CatalogEngineStore& store, const std::vector<Rep
                                                kLegacyDefaultRepairPercent);
         const double partsPercent =
             percentOr(hasPartsPercent ? employee->value("parts_percent", Json()) : Json(), kLegacyDefaultPartsPercent);
-        total.add(labour.roubles(), repairPercent).add(parts.roubles(), partsPercent);
+        total.add(labour, repairPercent).add(parts, partsPercent);
     }
-    return total.money();
+    return total.total();
 }
 
-double legacyPartsSaleShares(const CatalogEngineStore& store, std::string_view pointName,
-                             const LegacyReportPeriod& period) {
+Money legacyPartsSaleShares(const CatalogEngineStore& store, std::string_view pointName,
+                            const LegacyReportPeriod& period) {
     const std::shared_ptr<SqliteDatabase> db = store.open();
     const std::optional<SaleIncomeShape> shape = saleIncomeShape(*db, true);
-    if (!shape) return 0;
+    if (!shape) return Money();
     const std::string& t = shape->saleText;
     // Point and period first: the cheap tests spare the word tests.
     std::vector<std::string> conditions;
@@ -191,24 +192,24 @@ double legacyPartsSaleShares(const CatalogEngineStore& store, std::string_view p
     conditions.push_back(t + " LIKE '%запчаст%' OR " + t + " LIKE '%part%' OR " + t + " LIKE '%товар%' OR " + t +
                          " LIKE '%магазин%' OR " + t + " LIKE '%продаж%'");
     conditions.push_back("NOT (" + bikeSaleTest(t) + ")");
-    MoneyShareSum total;
+    MoneyShareTotal total;
     for (const Json& row : db->query(saleIncomeQuery(*shape, "", "parts_percent", conditions), parameters)) {
         const double percent = percentOr(row.value("parts_percent", Json()), kLegacyDefaultPartsPercent);
-        total.add(legacyNumber(row.value("amount", Json())), percent);
+        total.add(Money::fromRoubles(legacyNumber(row.value("amount", Json()))), percent);
     }
-    return total.money();
+    return total.total();
 }
 
-double legacyBikeSaleShares(const CatalogEngineStore& store, std::string_view pointName,
-                            const LegacyReportPeriod& period) {
+Money legacyBikeSaleShares(const CatalogEngineStore& store, std::string_view pointName,
+                           const LegacyReportPeriod& period) {
     const std::shared_ptr<SqliteDatabase> db = store.open();
     const std::optional<SaleIncomeShape> shape = saleIncomeShape(*db, false);
-    if (!shape) return 0;
+    if (!shape) return Money();
     std::vector<std::string> conditions;
     std::vector<Json> parameters;
     addSaleIncomeScope(*db, *shape, trimText(pointName), period, conditions, parameters);
     conditions.push_back(bikeSaleTest(shape->saleText));
-    MoneyShareSum total;
+    MoneyShareTotal total;
     for (const Json& row :
          db->query(saleIncomeQuery(*shape, shape->saleText + " AS sale_text", "", conditions), parameters)) {
         const Json& text = row.value("sale_text", Json());
@@ -216,19 +217,18 @@ double legacyBikeSaleShares(const CatalogEngineStore& store, std::string_view po
         auto has = [&s](const char* word) { return s.find(word) != std::string::npos; };
         const bool used = (has("велосипед") && (has("стар") || has("бу") || has("б/у"))) ||
                           (has("bike") && (has("old") || has("used")));
-        total.add(legacyNumber(row.value("amount", Json())), used ? kLegacyUsedBikePercent : kLegacyNewBikePercent);
+        total.add(Money::fromRoubles(legacyNumber(row.value("amount", Json()))),
+                  used ? kLegacyUsedBikePercent : kLegacyNewBikePercent);
     }
-    return total.money();
+    return total.total();
 }
 
-double legacyAccruedStaffPay(const CatalogEngineStore& store, std::string_view pointName,
-                             const LegacyReportPeriod& period, const std::vector<RepairRecord>& paidRepairs,
-                             const Clock& clock) {
+Money legacyAccruedStaffPay(const CatalogEngineStore& store, std::string_view pointName,
+                            const LegacyReportPeriod& period, const std::vector<RepairRecord>& paidRepairs,
+                            const Clock& clock) {
     const Money salary = legacySalaryPerShiftTotal(store, pointName, period, clock);
-    const double repairs = legacyRepairShares(store, paidRepairs);
-    const double parts = legacyPartsSaleShares(store, pointName, period);
-    const double bikes = legacyBikeSaleShares(store, pointName, period);
-    return sumMoney({salary.roubles(), repairs, parts, bikes});
+    return salary + legacyRepairShares(store, paidRepairs) + legacyPartsSaleShares(store, pointName, period) +
+           legacyBikeSaleShares(store, pointName, period);
 }
 
 }  // namespace nurv

@@ -21,17 +21,17 @@ inline constexpr double kLegacyNewBikePercent = 5;
 // whose day is not after the clock's today.
 Money legacySalaryPerShiftTotal(const CatalogEngineStore& store, std::string_view pointName,
                                 const LegacyReportPeriod& period, const Clock& clock = Clock::system());
-double legacyRepairShares(const CatalogEngineStore& store, const std::vector<RepairRecord>& paidRepairs);
+Money legacyRepairShares(const CatalogEngineStore& store, const std::vector<RepairRecord>& paidRepairs);
 // Each income row counts once, for the employee with its employee_id, else
 // the first employee of its actor name.
-double legacyPartsSaleShares(const CatalogEngineStore& store, std::string_view pointName,
-                             const LegacyReportPeriod& period);
-double legacyBikeSaleShares(const CatalogEngineStore& store, std::string_view pointName,
+Money legacyPartsSaleShares(const CatalogEngineStore& store, std::string_view pointName,
                             const LegacyReportPeriod& period);
+Money legacyBikeSaleShares(const CatalogEngineStore& store, std::string_view pointName,
+                           const LegacyReportPeriod& period);
 
 // The sum of the four parts.
-double legacyAccruedStaffPay(const CatalogEngineStore& store, std::string_view pointName,
-                             const LegacyReportPeriod& period, const std::vector<RepairRecord>& paidRepairs,
-                             const Clock& clock = Clock::system());
+Money legacyAccruedStaffPay(const CatalogEngineStore& store, std::string_view pointName,
+                            const LegacyReportPeriod& period, const std::vector<RepairRecord>& paidRepairs,
+                            const Clock& clock = Clock::system());
 
 }  // namespace nurv

@@ -184,7 +184,7 @@ Money paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::str
 
 Money forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type) {
     for (const auto& [kind, amount] : totals.forfeitedByType) {
-        if (kind == type) return Money::fromRoubles(amount);
+        if (kind == type) return amount;
     }
     return Money();
 }
@@ -237,9 +237,9 @@ Money rentalEarnedTotal(const std::vector<RentalRecord>& paidRentals,
     return sum;
 }
 
-double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,
-                            const std::vector<CashIncomeRecord>& ownRows,
-                            const std::map<std::string, std::int64_t>& prepaid) {
+Money rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,
+                           const std::vector<CashIncomeRecord>& ownRows,
+                           const std::map<std::string, std::int64_t>& prepaid) {
     std::map<std::string, std::vector<const CashIncomeRecord*>> rowsByRental;
     for (const CashIncomeRecord& row : ownRows) rowsByRental[trimText(row.entity_id.value_or(""))].push_back(&row);
     static const std::vector<const CashIncomeRecord*> kNoRows;
@@ -249,7 +249,7 @@ double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::s
         sum += paidKopecksOfType(rental.earned, rental.paymentType,
                                  linked == rowsByRental.end() ? kNoRows : linked->second, type);
     }
-    return kopecksToMoney(sum);
+    return Money::fromKopecks(sum);
 }
 
 std::vector<CashIncomeRecord> rentalOwnMoneyRows(const std::vector<CashIncomeRecord>& incomes,
@@ -294,38 +294,31 @@ std::map<std::string, std::int64_t> bookingPrepaymentsOfRentals(const std::vecto
 
 DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, const ReportPeriod& period) {
     DepositTotals totals;
-    Money received, held, returned, forfeited;
-    std::map<std::string, Money> forfeitedByType;
     std::map<std::string, bool> seenGroups;
     for (const RentalRecord& rental : rentals) {
         if (!rental.deposit_amount.isPositive()) continue;
         if (!seenGroups.emplace(reportRentalGroupKey(rental), true).second) continue;
         const Money amount = rental.deposit_amount;
         const std::string status = toLowerText(trimText(rental.deposit_status));
-        if (isInReportPeriod(period, moneyFigureMoment(rental.deposit_received_at))) received += amount;
+        if (isInReportPeriod(period, moneyFigureMoment(rental.deposit_received_at))) totals.received += amount;
         if (status == "held") {
-            held += amount;
+            totals.held += amount;
             continue;
         }
         const bool resolvedInPeriod = isInReportPeriod(period, moneyFigureMoment(rental.deposit_resolved_at));
         if (status == "returned" && resolvedInPeriod) {
-            returned += amount;
+            totals.returned += amount;
             continue;
         }
         if (status == "forfeited" && resolvedInPeriod) {
-            forfeited += amount;
+            totals.forfeited += amount;
             const std::string type = classifyPaymentType(rental.deposit_method);
             auto it = std::find_if(totals.forfeitedByType.begin(), totals.forfeitedByType.end(),
                                    [&](const auto& entry) { return entry.first == type; });
-            if (it == totals.forfeitedByType.end()) totals.forfeitedByType.emplace_back(type, 0.0);
-            forfeitedByType[type] += amount;
+            if (it == totals.forfeitedByType.end()) it = totals.forfeitedByType.emplace(it, type, Money());
+            it->second += amount;
         }
     }
-    totals.received = received.roubles();
-    totals.held = held.roubles();
-    totals.returned = returned.roubles();
-    totals.forfeited = forfeited.roubles();
-    for (auto& [type, amount] : totals.forfeitedByType) amount = forfeitedByType[type].roubles();
     return totals;
 }
 
@@ -355,8 +348,8 @@ RepairRevenueSplit repairShares(const RepairRecord& repair, const std::map<std::
     const Money service = repair.amount_split_explicit && repair.labor_amount.isPositive()
                               ? repair.labor_amount
                               : std::max(Money(), repair.price - parts);
-    shares.parts = parts.roubles();
-    shares.service = service.roubles();
+    shares.parts = parts;
+    shares.service = service;
     return shares;
 }
 
@@ -369,21 +362,17 @@ RepairRevenueSplit splitPaidRepairRevenue(const std::vector<RepairRecord>& paidR
     Money priceTotal;
     for (const RepairRecord& repair : paidRepairs) priceTotal += repair.price;
     if (parts.empty() && !anyExplicit) {
-        split.service = priceTotal.roubles();
+        split.service = priceTotal;
         return split;
     }
     const std::map<std::int64_t, Money> prices = partPricesById(parts, true);
-    MoneySum partsTotal;
-    MoneySum labour;
+    Money labour;
     for (const RepairRecord& repair : paidRepairs) {
         const RepairRevenueSplit shares = repairShares(repair, prices);
-        partsTotal += shares.parts;
+        split.parts += shares.parts;
         labour += shares.service;
     }
-    split.parts = partsTotal.money();
-    split.service = labour.kopecks() > 0
-                        ? labour.money()
-                        : std::max(Money(), priceTotal - Money::fromKopecks(partsTotal.kopecks())).roubles();
+    split.service = labour.isPositive() ? labour : std::max(Money(), priceTotal - split.parts);
     return split;
 }
 
@@ -423,14 +412,14 @@ RepairRevenueSplit splitHeldRepairMoney(const std::vector<CashIncomeRecord>& hel
         std::int64_t partsShare = 0;
         if (found != byKey.end()) {
             const RepairRevenueSplit shares = repairShares(*found->second, prices);
-            const std::int64_t partsK = std::max<std::int64_t>(0, moneyToKopecks(shares.parts));
-            partsShare = shareOfKopecks(amount, partsK,
-                                        addKopecks(partsK, std::max<std::int64_t>(0, moneyToKopecks(shares.service))));
+            const std::int64_t partsK = std::max<std::int64_t>(0, shares.parts.kopecks());
+            partsShare =
+                shareOfKopecks(amount, partsK, addKopecks(partsK, std::max<std::int64_t>(0, shares.service.kopecks())));
         }
         partsTaken = addKopecks(partsTaken, partsShare);
         work = addKopecks(work, subtractKopecks(amount, partsShare));
     }
-    return {kopecksToMoney(work), kopecksToMoney(partsTaken)};
+    return {Money::fromKopecks(work), Money::fromKopecks(partsTaken)};
 }
 
 ShiftCashSpan shiftCashSpan(const std::vector<EmployeeShiftRecord>& periodShifts) {

@@ -3,9 +3,8 @@
 // into service and parts, the deposits, rental revenue per payment type
 // (from its linked incomes when they add up to the rental), the expense
 // scope of a point with the advances paid to its employees, and the advance
-// lines per employee. Pure functions over records; amounts are unrounded
-// roubles; payment types are those of classifyPaymentType ("cash", "card",
-// "transfer", "bonus").
+// lines per employee. Pure functions over records; amounts are Money; payment types are those of classifyPaymentType
+// ("cash", "card", "transfer", "bonus").
 
 #include "analytics/reports/report_request_keys.h"
 #include "cache/lists/report_snapshot.h"
@@ -33,17 +32,17 @@ namespace nurv {
 using PayrollAdvanceLine = ReportPayrollAdvanceLine;
 
 struct DepositTotals {
-    double received = 0;
-    double returned = 0;
-    double forfeited = 0;
-    double held = 0;
+    Money received;
+    Money returned;
+    Money forfeited;
+    Money held;
     // Forfeited amounts by classified payment type, in order of appearance.
-    std::vector<std::pair<std::string, double>> forfeitedByType;
+    std::vector<std::pair<std::string, Money>> forfeitedByType;
 };
 
 struct RepairRevenueSplit {
-    double service = 0;
-    double parts = 0;
+    Money service;
+    Money parts;
 };
 
 // The trimmed group_id, else "legacy:" and the row's id.
@@ -76,9 +75,9 @@ Money rentalEarnedTotal(const std::vector<RentalRecord>& paidRentals,
 // The same in the payment type: each rental's by its own money rows
 // (`ownRows`, its expenses among them negated, linked by group key) when
 // they come to it, else by its own method (paidKopecksOfType).
-double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,
-                            const std::vector<CashIncomeRecord>& ownRows,
-                            const std::map<std::string, std::int64_t>& prepaid = {});
+Money rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,
+                           const std::vector<CashIncomeRecord>& ownRows,
+                           const std::map<std::string, std::int64_t>& prepaid = {});
 // A rental's own money rows (isRentalOwnMoneyRow) of the rentals whose
 // group keys are given: its incomes as they are, its expenses as incomes of
 // the negated amount, as the rental's revenue by type reads them.

@@ -527,15 +527,14 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     for (const EmployeeRecord& employee : employees) employeeNames[employee.id] = employee.name;
     const StaffPayDirectory staff = buildStaffPayDirectory(employees);
     const Money staffPay = shiftSalaryAccrual(periodShifts, staff, *clock) +
-                           Money::fromRoubles(repairCommission(paidPeriodRepairs, staff, parts)) +
-                           Money::fromRoubles(partSaleCommission(periodIncomes, staff)) +
-                           Money::fromRoubles(bikeSaleCommission(periodIncomes, staff));
+                           repairCommission(paidPeriodRepairs, staff, parts) +
+                           partSaleCommission(periodIncomes, staff) + bikeSaleCommission(periodIncomes, staff);
     co_await checkpoint();
 
     const Instant now = clock->now();
     const auto incomeFor = [&](const char* type) {
         return (incomeAmountForType(manualIncomes, type) +
-                Money::fromRoubles(rentalRevenueForType(paidPeriodRentals, type, paidRentalsMoney, prepaid)) +
+                rentalRevenueForType(paidPeriodRentals, type, paidRentalsMoney, prepaid) +
                 incomeAmountForType(movedRentalMoney, type) + expenseAmountForType(givenBackOnRepairs, type) +
                 paidRepairAmountForType(paidPeriodRepairs, type, incomes) +
                 incomeAmountForType(heldRepairIncomes, type) + forfeitedDepositAmountForType(deposits, type));
@@ -563,10 +562,10 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     snapshot.loyalty_rental_count = countRentals(periodRentals, [](const RentalRecord& r) { return r.has_card; });
     snapshot.repeat_rental_client_count = countRepeatRentalClients(rentals, periodRentals);
     snapshot.rental_revenue = rentalRevenue;
-    snapshot.deposit_received = Money::fromRoubles(deposits.received);
-    snapshot.deposit_returned = Money::fromRoubles(deposits.returned);
-    snapshot.deposit_forfeited = Money::fromRoubles(deposits.forfeited);
-    snapshot.deposit_held = Money::fromRoubles(deposits.held);
+    snapshot.deposit_received = deposits.received;
+    snapshot.deposit_returned = deposits.returned;
+    snapshot.deposit_forfeited = deposits.forfeited;
+    snapshot.deposit_held = deposits.held;
     snapshot.night_rental_bikes = countRecords(periodRentals, isNightTariffRental);
     snapshot.daily_rental_bikes = countRecords(periodRentals, isDailyTariffRental);
     snapshot.open_repairs = countRecords(repairs, [](const RepairRecord& repair) { return isRepairOrderOpen(repair); });
@@ -579,8 +578,8 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
     // What was taken for work and for parts: the paid repairs' shares and
     // the prepayments held on repairs not paid.
     const RepairRevenueSplit heldSplit = splitHeldRepairMoney(heldRepairIncomes, repairs, parts);
-    snapshot.repair_service_paid = Money::fromRoubles(repairSplit.service) + Money::fromRoubles(heldSplit.service);
-    snapshot.repair_parts_paid = Money::fromRoubles(repairSplit.parts) + Money::fromRoubles(heldSplit.parts);
+    snapshot.repair_service_paid = repairSplit.service + heldSplit.service;
+    snapshot.repair_parts_paid = repairSplit.parts + heldSplit.parts;
     snapshot.part_sales = sumRecords(keepRecords(manualIncomes, isPartSale), amountOf);
     snapshot.shop_bike_sales = sumRecords(keepRecords(manualIncomes, isShopBikeSale), amountOf);
     snapshot.parts_total = static_cast<std::int64_t>(parts.size());
@@ -589,7 +588,7 @@ QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest reques
         sumRecords(parts, [](const PartStockRecord& part) { return part.selling_price.times(part.quantity); });
     snapshot.income_total = rentalRevenue + repairPaid + sumRecords(heldRepairIncomes, amountOf) +
                             sumRecords(givenBackOnRepairs, amountOf) + sumRecords(manualIncomes, amountOf) +
-                            Money::fromRoubles(deposits.forfeited);
+                            deposits.forfeited;
     snapshot.expense_total = sumRecords(keepRecords(expenseScope, isOrdinaryExpense), amountOf);
     snapshot.cash_income_total = incomeFor("cash");
     snapshot.cash_expense_total = sumRecords(keepRecords(expenseScope, isCashPaymentType), amountOf);

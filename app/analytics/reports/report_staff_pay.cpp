@@ -1,6 +1,7 @@
 #include "analytics/reports/report_staff_pay.h"
 
 #include "analytics/reports/report_money_figures.h"
+#include "analytics/reports/report_money_sums.h"
 #include "cache/records/cash_row_tests.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
@@ -96,11 +97,11 @@ Money shiftSalaryAccrual(const std::vector<EmployeeShiftRecord>& shifts, const S
     return sum;
 }
 
-double repairCommission(const std::vector<RepairRecord>& paidRepairs, const StaffPayDirectory& directory,
-                        const std::vector<PartStockRecord>& parts) {
-    if (paidRepairs.empty()) return 0;
+Money repairCommission(const std::vector<RepairRecord>& paidRepairs, const StaffPayDirectory& directory,
+                       const std::vector<PartStockRecord>& parts) {
+    if (paidRepairs.empty()) return Money();
     const std::map<std::int64_t, Money> prices = partPricesById(parts, false);
-    MoneyShareSum sum;
+    MoneyShareTotal sum;
     for (const RepairRecord& repair : paidRepairs) {
         const EmployeeRecord* employee = staffPayEmployee(directory, repair.employee_id, repair.admin_name);
         if (employee == nullptr) continue;
@@ -108,29 +109,29 @@ double repairCommission(const std::vector<RepairRecord>& paidRepairs, const Staf
         sum.add(shares.service, percentOr(employee->repair_percent, 50));
         sum.add(shares.parts, percentOr(employee->parts_percent, 10));
     }
-    return sum.money();
+    return sum.total();
 }
 
-double partSaleCommission(const std::vector<CashIncomeRecord>& incomes, const StaffPayDirectory& directory) {
-    MoneyShareSum sum;
+Money partSaleCommission(const std::vector<CashIncomeRecord>& incomes, const StaffPayDirectory& directory) {
+    MoneyShareTotal sum;
     for (const CashIncomeRecord& income : incomes) {
         if (!isPartSale(income)) continue;
         const EmployeeRecord* employee = staffPayEmployee(directory, income.employee_id, income.actor_name);
         if (employee == nullptr) continue;
-        sum.add(income.amount.roubles(), percentOr(employee->parts_percent, 10));
+        sum.add(income.amount, percentOr(employee->parts_percent, 10));
     }
-    return sum.money();
+    return sum.total();
 }
 
-double bikeSaleCommission(const std::vector<CashIncomeRecord>& incomes, const StaffPayDirectory& directory) {
-    MoneyShareSum sum;
+Money bikeSaleCommission(const std::vector<CashIncomeRecord>& incomes, const StaffPayDirectory& directory) {
+    MoneyShareTotal sum;
     for (const CashIncomeRecord& income : incomes) {
         const bool used = isUsedBikeSale(income);
         if (!used && !isNewBikeSale(income)) continue;
         if (staffPayEmployee(directory, income.employee_id, income.actor_name) == nullptr) continue;
-        sum.add(income.amount.roubles(), used ? 10.0 : 5.0);
+        sum.add(income.amount, used ? 10.0 : 5.0);
     }
-    return sum.money();
+    return sum.total();
 }
 
 }  // namespace nurv

@@ -38,9 +38,9 @@ const EmployeeRecord* staffPayEmployee(const StaffPayDirectory& directory, const
 
 Money shiftSalaryAccrual(const std::vector<EmployeeShiftRecord>& shifts, const StaffPayDirectory& directory,
                          const Clock& clock);
-double repairCommission(const std::vector<RepairRecord>& paidRepairs, const StaffPayDirectory& directory,
-                        const std::vector<PartStockRecord>& parts);
-double partSaleCommission(const std::vector<CashIncomeRecord>& incomes, const StaffPayDirectory& directory);
-double bikeSaleCommission(const std::vector<CashIncomeRecord>& incomes, const StaffPayDirectory& directory);
+Money repairCommission(const std::vector<RepairRecord>& paidRepairs, const StaffPayDirectory& directory,
+                       const std::vector<PartStockRecord>& parts);
+Money partSaleCommission(const std::vector<CashIncomeRecord>& incomes, const StaffPayDirectory& directory);
+Money bikeSaleCommission(const std::vector<CashIncomeRecord>& incomes, const StaffPayDirectory& directory);
 
 }  // namespace nurv

@@ -135,7 +135,7 @@ std::int64_t repairPartsCostKopecks(std::string_view partsIds, const PartPriceMa
     std::int64_t cost = 0;
     for (const auto& [id, count] : countIdsInText(partsIds)) {
         const auto price = prices.find(id);
-        if (price != prices.end()) cost = addKopecks(cost, multiplyKopecks(moneyToKopecks(price->second), count));
+        if (price != prices.end()) cost = addKopecks(cost, multiplyKopecks(price->second.kopecks(), count));
     }
     return cost;
 }

@@ -25,7 +25,7 @@
 namespace nurv {
 
 // Selling price of a part by its id.
-using PartPriceMap = std::map<std::int64_t, double>;
+using PartPriceMap = std::map<std::int64_t, Money>;
 
 // Every run of decimal digits that reads as an integer counts once for it:
 // "3,3,12" gives 3 twice and 12 once.

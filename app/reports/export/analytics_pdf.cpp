@@ -1,5 +1,6 @@
 #include "reports/export/analytics_pdf.h"
 
+#include "analytics/reports/report_money_sums.h"
 #include "analytics/workbook/financial_overview_totals.h"
 #include "core/async/background_worker_pool.h"
 #include "core/base/errors.h"
@@ -53,10 +54,9 @@ RowMoney pnlMoney(std::int64_t revenue, std::int64_t operatingExpense, std::int6
 }
 
 Json figuresRow(const std::string& label, const RowMoney& money, const ReportSnapshot& s) {
-    const std::int64_t checks = s.rental_count + s.paid_repair_count;
-    const double average = averageMoney((s.rental_revenue + s.repair_paid).kopecks(), checks);
+    const Money average = averageOfAmounts(s.rental_revenue + s.repair_paid, s.rental_count + s.paid_repair_count);
     return Json::array({label, moneyJsonReal(money.revenue), moneyJsonReal(money.expense), moneyJsonReal(money.profit),
-                        s.rental_count, average, s.repair_count});
+                        s.rental_count, moneyJsonReal(average), s.repair_count});
 }
 
 // Rows after the first, highest profit first (equal profits keep their order).
@@ -183,7 +183,10 @@ private:
 
 }  // namespace
 
-std::string analyticsPdfMoneyText(double value) { return std::isfinite(value) ? formatRublesExact(value) : "—"; }
+std::string analyticsPdfMoneyText(double value) {
+    const std::optional<Money> amount = exactMoneyOf(value);
+    return amount ? formatRublesExact(*amount) : "—";
+}
 
 Json analyticsPdfRows(const PointSnapshotList& comparison, const ReportSnapshot& current,
                       const FinancialWorkbookData* financial) {

@@ -34,8 +34,9 @@ using PointSnapshotList = std::vector<std::pair<RentalPoint, ReportSnapshot>>;
 Json analyticsPdfRows(const PointSnapshotList& comparison, const ReportSnapshot& current,
                       const FinancialWorkbookData* financial = nullptr);
 
-// The money text of every screen (formatRublesExact): "1 499,50 ₽"; "—" for
-// a value that is no number.
+// The money text of every screen (formatRublesExact) of a row's number read
+// to the kopeck (exactMoneyOf): "1 499,50 ₽"; "—" for a value that is no
+// number or past the bound of money.
 std::string analyticsPdfMoneyText(double value);
 
 // The PDF bytes of a payload (`rows`, `periodTitle`, `pointName`,

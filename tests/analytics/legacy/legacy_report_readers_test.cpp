@@ -394,32 +394,32 @@ TEST_F(LegacyReportReadersTest, RepairRevenueSplitsWithAndWithoutPartPrices) {
     // No parts_cache: only explicit splits count.
     EXPECT_EQ(store().splitLegacyRepairRevenue({repair(1500, 0, 0, false, "12")}), LegacyRepairRevenueSplit{});
     EXPECT_EQ(store().splitLegacyRepairRevenue({repair(1500, 0, 400, true, ""), repair(900, 0, 0, false, "")}),
-              (LegacyRepairRevenueSplit{1100, 400}));
+              (LegacyRepairRevenueSplit{Money::fromKopecks(110000), Money::fromKopecks(40000)}));
 
     exec(
         "CREATE TABLE parts_cache (id INTEGER, selling_price);"
         "INSERT INTO parts_cache VALUES (12, 100), (7, '50,5'), ('bad', 3)");
     const PartPriceMap prices = loadLegacyPartPrices(db());
-    EXPECT_DOUBLE_EQ(prices.at(7), 50.5);
+    EXPECT_EQ(prices.at(7), Money::fromKopecks(5050));
     EXPECT_DOUBLE_EQ(legacyPartsCostFromIds("[12, 12, 7]", prices).roubles(), 250.5);
     EXPECT_DOUBLE_EQ(legacyPartsCostFromIds("", prices).roubles(), 0);
 
     struct Case {
         std::vector<RepairRecord> repairs;
-        LegacyRepairRevenueSplit expected;
+        double service, parts;
     };
     const std::vector<Case> cases{
         // Implicit split only: total minus parts.
-        {{repair(1500, 0, 0, false, "12,12")}, {1300, 200}},
+        {{repair(1500, 0, 0, false, "12,12")}, 1300, 200},
         // Explicit labour plus the implicit repair's price minus its parts.
-        {{repair(1000, 600, 400, true, ""), repair(500, 0, 0, false, "7")}, {600 + 449.5, 400 + 50.5}},
+        {{repair(1000, 600, 400, true, ""), repair(500, 0, 0, false, "7")}, 600 + 449.5, 400 + 50.5},
         // Explicit split whose labour sums to 0 falls back to total minus parts.
-        {{repair(0, 0, 300, true, ""), repair(1000, 0, 0, false, "12")}, {600, 400}},
+        {{repair(0, 0, 300, true, ""), repair(1000, 0, 0, false, "12")}, 600, 400},
     };
     for (const Case& c : cases) {
         const LegacyRepairRevenueSplit split = store().splitLegacyRepairRevenue(c.repairs);
-        EXPECT_DOUBLE_EQ(split.service, c.expected.service);
-        EXPECT_DOUBLE_EQ(split.parts, c.expected.parts);
+        EXPECT_EQ(split.service, Money::fromRoubles(c.service));
+        EXPECT_EQ(split.parts, Money::fromRoubles(c.parts));
     }
 }
 
@@ -455,8 +455,8 @@ TEST_F(LegacyReportReadersTest, RepairRevenueSplitIsExactToTheKopeck) {
             // Without part prices only explicit splits count, with their own parts.
             if (!partPrices && !anyExplicit) continue;
             const LegacyRepairRevenueSplit split = store().splitLegacyRepairRevenue(c.repairs);
-            EXPECT_EQ(split.service, kopecksToMoney(c.service)) << std::setprecision(17) << split.service;
-            EXPECT_EQ(split.parts, kopecksToMoney(c.parts)) << std::setprecision(17) << split.parts;
+            EXPECT_EQ(split.service, Money::fromKopecks(c.service)) << split.service.kopecks();
+            EXPECT_EQ(split.parts, Money::fromKopecks(c.parts)) << split.parts.kopecks();
         }
     }
     exec(

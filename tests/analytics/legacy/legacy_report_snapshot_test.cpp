@@ -308,7 +308,7 @@ TEST_F(LegacyReportSnapshotTest, EveryMoneyFigureIsExactToTheKopeck) {
         createCaches(c.expenseCategory);
         exec(c.rows);
         const double figure = c.value(build(local("2024-03-07T00:00:00"), local("2024-03-07T00:00:00")));
-        EXPECT_EQ(figure, kopecksToMoney(c.kopecks)) << std::setprecision(17) << figure;
+        EXPECT_EQ(figure, Money::fromKopecks(c.kopecks).roubles()) << std::setprecision(17) << figure;
         EXPECT_EQ(wholeRoublesText(Money::fromRoubles(figure)), std::to_string(kopecksToWholeRoubles(c.kopecks)));
     }
 }

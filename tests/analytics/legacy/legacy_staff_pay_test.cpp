@@ -74,8 +74,8 @@ TEST_F(LegacyStaffPayTest, RepairSharesUsePercentagesOfTheRepairingEmployee) {
         {repair(std::nullopt, " вера ", 1500, 0, 0, false, "5"), 1000 * 0.5 + 500 * 0.1},
         {repair(7, "Никто", 1500, 0, 0, false, ""), 0},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(legacyRepairShares(store(), {c.repair}), c.expected);
-    EXPECT_DOUBLE_EQ(legacyRepairShares(store(), {}), 0);
+    for (const Case& c : cases) EXPECT_EQ(legacyRepairShares(store(), {c.repair}), Money::fromRoubles(c.expected));
+    EXPECT_EQ(legacyRepairShares(store(), {}), Money());
 }
 
 TEST_F(LegacyStaffPayTest, SaleSharesTellBikeSalesFromPartSales) {
@@ -102,10 +102,12 @@ TEST_F(LegacyStaffPayTest, SaleSharesTellBikeSalesFromPartSales) {
         exec("DELETE FROM income_cache");
         db().execute("INSERT INTO income_cache VALUES (1, 1000, 1, '', 'Центр', ?, ?, '2024-03-07')",
                      {Json(c.category), Json(c.comment)});
-        EXPECT_DOUBLE_EQ(legacyPartsSaleShares(store(), "Центр", {}), c.parts) << c.category << ' ' << c.comment;
-        EXPECT_DOUBLE_EQ(legacyBikeSaleShares(store(), "Центр", {}), c.bikes) << c.category << ' ' << c.comment;
+        EXPECT_EQ(legacyPartsSaleShares(store(), "Центр", {}), Money::fromRoubles(c.parts))
+            << c.category << ' ' << c.comment;
+        EXPECT_EQ(legacyBikeSaleShares(store(), "Центр", {}), Money::fromRoubles(c.bikes))
+            << c.category << ' ' << c.comment;
     }
-    EXPECT_DOUBLE_EQ(legacyPartsSaleShares(store(), "Заречье", {}), 0);
+    EXPECT_EQ(legacyPartsSaleShares(store(), "Заречье", {}), Money());
 }
 
 TEST_F(LegacyStaffPayTest, AnIncomeMatchingTwoEmployeesEarnsOneCommission) {
@@ -119,10 +121,10 @@ TEST_F(LegacyStaffPayTest, AnIncomeMatchingTwoEmployeesEarnsOneCommission) {
         " (2, 100, NULL, ' борис ', 'запчасти'),"
         " (3, 1000, 3, 'Борис', 'продажа велосипед б/у')");
     // lower() folds ASCII only, so ' борис ' does not meet 'Борис'; row 2 has no employee.
-    EXPECT_DOUBLE_EQ(legacyPartsSaleShares(store(), "", {}), 200);
+    EXPECT_EQ(legacyPartsSaleShares(store(), "", {}), Money::fromKopecks(20000));
     exec("UPDATE income_cache SET actor_name = 'Борис' WHERE id = 2");
-    EXPECT_DOUBLE_EQ(legacyPartsSaleShares(store(), "", {}), 200 + 30);
-    EXPECT_DOUBLE_EQ(legacyBikeSaleShares(store(), "", {}), 100);  // one used-bike share, not two
+    EXPECT_EQ(legacyPartsSaleShares(store(), "", {}), Money::fromKopecks(20000 + 3000));
+    EXPECT_EQ(legacyBikeSaleShares(store(), "", {}), Money::fromKopecks(10000));  // one used-bike share, not two
 }
 
 TEST_F(LegacyStaffPayTest, WithoutEmployeesEveryPartIsZero) {
@@ -135,7 +137,7 @@ TEST_F(LegacyStaffPayTest, WithoutEmployeesEveryPartIsZero) {
     RepairRecord repair;
     repair.employee_id = 1;
     repair.price = Money::fromKopecks(100000);
-    EXPECT_DOUBLE_EQ(legacyAccruedStaffPay(store(), "", {}, {repair}, clock), 0);
+    EXPECT_EQ(legacyAccruedStaffPay(store(), "", {}, {repair}, clock), Money());
 }
 
 // Each share sum is counted in hundredths of a kopeck and rounded once:
@@ -162,12 +164,11 @@ TEST_F(LegacyStaffPayTest, EverySharesSumIsRoundedOnceToTheKopeck) {
     struct Case {
         const char* figure;
         std::string incomes;
-        std::function<double()> value;
+        std::function<Money()> value;
         std::int64_t kopecks;
     };
     const std::vector<Case> cases{
-        {"salary per shift", "", [&] { return legacySalaryPerShiftTotal(store(), "Центр", {}, clock).roubles(); },
-         1393350},
+        {"salary per shift", "", [&] { return legacySalaryPerShiftTotal(store(), "Центр", {}, clock); }, 1393350},
         {"repair shares", "", [&] { return legacyRepairShares(store(), {repair}); }, 12346},
         {"parts sale shares", "(1, 2345.65, 1, 'Центр', 'запчасти', '', '2024-03-07')",
          [&] { return legacyPartsSaleShares(store(), "Центр", {}); }, 23457},
@@ -186,8 +187,8 @@ TEST_F(LegacyStaffPayTest, EverySharesSumIsRoundedOnceToTheKopeck) {
         SCOPED_TRACE(c.figure);
         exec("DELETE FROM income_cache");
         if (!c.incomes.empty()) exec("INSERT INTO income_cache VALUES " + c.incomes);
-        const double value = c.value();
-        EXPECT_EQ(value, kopecksToMoney(c.kopecks)) << std::setprecision(17) << value;
+        const Money value = c.value();
+        EXPECT_EQ(value, Money::fromKopecks(c.kopecks)) << value.kopecks();
     }
 }
 

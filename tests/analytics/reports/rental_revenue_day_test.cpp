@@ -177,7 +177,7 @@ protected:
                  "AS direction, json_extract(payload_json, '$.amount') AS amount FROM next_entity_cache WHERE "
                  "entity_type = 'cash_operations' AND operation <> 'delete'"))
             rows.insert(row["kind"].get<std::string>() + "|" + row["direction"].get<std::string>() + "|" +
-                        std::to_string(moneyToKopecks(row["amount"].get<double>())));
+                        std::to_string(Money::fromRoubles(row["amount"].get<double>()).kopecks()));
         return rows;
     }
 

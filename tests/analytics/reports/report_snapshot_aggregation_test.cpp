@@ -138,8 +138,8 @@ TEST_F(ReportAggregationTest, PaidRepairRevenueSplitsByTheExplicitAmountsElseByT
     explicitSplit.payment_status = "paid";
     explicitSplit.status = "done";
     explicitSplit.closed_at = "2025-03-05T15:00:00";
-    EXPECT_EQ(splitPaidRepairRevenue({explicitSplit}, {}).service, 2000);
-    EXPECT_EQ(splitPaidRepairRevenue({explicitSplit}, {}).parts, 1000);
+    EXPECT_EQ(splitPaidRepairRevenue({explicitSplit}, {}).service, Money::fromKopecks(200000));
+    EXPECT_EQ(splitPaidRepairRevenue({explicitSplit}, {}).parts, Money::fromKopecks(100000));
 
     RepairRecord byIds = explicitSplit;
     byIds.amount_split_explicit = false;
@@ -148,10 +148,10 @@ TEST_F(ReportAggregationTest, PaidRepairRevenueSplitsByTheExplicitAmountsElseByT
     PartStockRecord part;
     part.id = 5;
     part.selling_price = Money::fromKopecks(40000);
-    EXPECT_EQ(splitPaidRepairRevenue({byIds}, {part}).service, 2200);
-    EXPECT_EQ(splitPaidRepairRevenue({byIds}, {part}).parts, 800);
+    EXPECT_EQ(splitPaidRepairRevenue({byIds}, {part}).service, Money::fromKopecks(220000));
+    EXPECT_EQ(splitPaidRepairRevenue({byIds}, {part}).parts, Money::fromKopecks(80000));
     // No parts and no explicit split: all is service.
-    EXPECT_EQ(splitPaidRepairRevenue({byIds}, {}).service, 3000);
+    EXPECT_EQ(splitPaidRepairRevenue({byIds}, {}).service, Money::fromKopecks(300000));
     EXPECT_EQ(partsCostFromIds("12;12 x7", {{12, Money::fromKopecks(1050)}, {7, Money::fromKopecks(100)}}).roubles(),
               22);
 
@@ -252,13 +252,13 @@ TEST(HeldRepairMoneySplit, APrepaymentFollowsItsRepairsShares) {
           Case{"repair not found", held(99.99, "r-10"), 99.99, 0}, Case{"cancelled", held(150, "11"), 0, 0}}) {
         const RepairRevenueSplit split =
             splitHeldRepairMoney({c.income}, {explicitSplit, byIds, unpriced, cancelled}, {part});
-        EXPECT_EQ(moneyToKopecks(split.service), moneyToKopecks(c.work)) << c.name;
-        EXPECT_EQ(moneyToKopecks(split.parts), moneyToKopecks(c.parts)) << c.name;
+        EXPECT_EQ(split.service, Money::fromRoubles(c.work)) << c.name;
+        EXPECT_EQ(split.parts, Money::fromRoubles(c.parts)) << c.name;
     }
     const RepairRevenueSplit both =
         splitHeldRepairMoney({held(300.50, "r-7"), held(400, "8")}, {explicitSplit, byIds, unpriced}, {part});
-    EXPECT_EQ(moneyToKopecks(both.service), 50033);
-    EXPECT_EQ(moneyToKopecks(both.parts), 20017);
+    EXPECT_EQ(both.service.kopecks(), 50033);
+    EXPECT_EQ(both.parts.kopecks(), 20017);
 }
 
 // A paid rental corrected from 600 to 500 with the 100 given back in cash:
@@ -521,7 +521,7 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     repair.admin_name = "Иван Сидоров";
     EmployeeRecord plain = ivan;
     plain.salary_per_shift = Money();
-    EXPECT_DOUBLE_EQ(repairCommission({repair}, buildStaffPayDirectory({plain}), {}), 1500);
+    EXPECT_EQ(repairCommission({repair}, buildStaffPayDirectory({plain}), {}), Money::fromKopecks(150000));
 
     CashIncomeRecord used = income(40000, "Наличные", "Магазин: старый велосипед", "2025-03-05");
     used.actor_name = "Иван Сидоров";
@@ -529,14 +529,14 @@ TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSal
     fresh.actor_name = "Иван Сидоров";
     CashIncomeRecord stranger = fresh;
     stranger.actor_name = "Кто-то";
-    EXPECT_DOUBLE_EQ(bikeSaleCommission({used}, staff), 4000);
-    EXPECT_DOUBLE_EQ(bikeSaleCommission({fresh, stranger}, staff), 2000);
+    EXPECT_EQ(bikeSaleCommission({used}, staff), Money::fromKopecks(400000));
+    EXPECT_EQ(bikeSaleCommission({fresh, stranger}, staff), Money::fromKopecks(200000));
     CashIncomeRecord partAndRepair = income(1000, "Запчасти", "Запчасти", "2025-03-05");
     partAndRepair.comment = "для ремонта";
     partAndRepair.actor_name = "Иван Сидоров";
-    EXPECT_DOUBLE_EQ(partSaleCommission({partAndRepair}, staff), 0);
+    EXPECT_EQ(partSaleCommission({partAndRepair}, staff), Money::fromKopecks(0));
     partAndRepair.comment = "";
-    EXPECT_DOUBLE_EQ(partSaleCommission({partAndRepair}, staff), 100);
+    EXPECT_EQ(partSaleCommission({partAndRepair}, staff), Money::fromKopecks(10000));
 }
 
 // Every money figure of the report is added in kopecks, with one rounding
@@ -589,14 +589,14 @@ TEST_F(ReportAggregationTest, MoneyFiguresAreExactToTheKopeck) {
     const StaffPayDirectory staff = buildStaffPayDirectory({ivan});
     CashIncomeRecord part = income(0.05, "Наличные", "Запчасти", "2025-03-05");
     part.actor_name = "Иван Сидоров";
-    EXPECT_EQ(partSaleCommission({part}, staff), 0.01);        // 0,005
-    EXPECT_EQ(partSaleCommission({part, part}, staff), 0.01);  // 0,005 + 0,005
+    EXPECT_EQ(partSaleCommission({part}, staff), Money::fromKopecks(1));        // 0,005
+    EXPECT_EQ(partSaleCommission({part, part}, staff), Money::fromKopecks(1));  // 0,005 + 0,005
     part.amount = Money::fromKopecks(100005);
-    EXPECT_EQ(partSaleCommission({part, part, part}, staff), 300.02);  // 300,015
+    EXPECT_EQ(partSaleCommission({part, part, part}, staff), Money::fromKopecks(30002));  // 300,015
     CashIncomeRecord bike = income(0.1, "Наличные", "Магазин: новый велосипед", "2025-03-05");
     bike.actor_name = "Иван Сидоров";
-    EXPECT_EQ(bikeSaleCommission({bike}, staff), 0.01);              // 0,005
-    EXPECT_EQ(bikeSaleCommission({bike, bike, bike}, staff), 0.02);  // 0,015
+    EXPECT_EQ(bikeSaleCommission({bike}, staff), Money::fromKopecks(1));              // 0,005
+    EXPECT_EQ(bikeSaleCommission({bike, bike, bike}, staff), Money::fromKopecks(2));  // 0,015
 }
 
 TEST(CashRowPeriodTests, EachDateTextGetsTheVerdictOfThePlainPeriodTest) {

@@ -139,8 +139,9 @@ TEST(LegacyReportRules, CountsIdsAndPricesParts) {
     EXPECT_EQ(countIdsInText("3,3,12"), (std::map<std::int64_t, int>{{3, 2}, {12, 1}}));
     EXPECT_TRUE(countIdsInText("").empty());
     EXPECT_EQ(countIdsInText("99999999999999999999,4"), (std::map<std::int64_t, int>{{4, 1}}));
-    EXPECT_EQ(repairPartsCost("5, 5; x7", {{5, 300}}), Money::fromKopecks(60000));
-    EXPECT_EQ(repairPartsCost("1,2", {{1, 0.1}, {2, 0.2}}), Money::fromKopecks(30));
+    EXPECT_EQ(repairPartsCost("5, 5; x7", {{5, Money::fromKopecks(30000)}}), Money::fromKopecks(60000));
+    EXPECT_EQ(repairPartsCost("1,2", {{1, Money::fromKopecks(10)}, {2, Money::fromKopecks(20)}}),
+              Money::fromKopecks(30));
 }
 
 TEST(LegacyReportRules, PaidStatusAndPriceSum) {

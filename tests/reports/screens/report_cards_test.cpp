@@ -28,7 +28,7 @@
 namespace nurv {
 namespace {
 
-QString rub(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
+QString rub(double amount) { return QString::fromStdString(formatRublesExact(Money::fromRoubles(amount))); }
 
 std::vector<QString> rowLabels(const ReportSnapshot& report) {
     std::vector<QString> labels;

@@ -76,7 +76,6 @@ private:
 
 QString analyticsText(const std::string& text) { return toQString(text); }
 
-QString analyticsMoney(double value) { return toQString(formatRublesExact(value)); }
 QString analyticsMoney(Money value) { return toQString(formatRublesExact(value)); }
 
 void styleAnalyticsLabel(QLabel* label, const QColor& color, int pixelSize, int weight) {
@@ -208,8 +207,8 @@ ShareRow::ShareRow(const QString& label, Money amount, double share, QWidget* pa
     column->setSpacing(4);
     auto* line = new QHBoxLayout;
     line->addWidget(elidedLinesLabel(label, 2, c.text, 13, 600), 1);
-    QLabel* figure = analyticsLabel(analyticsMoney(amount.roubles()) + QStringLiteral(" · ") + sharePercentText(share),
-                                    c.text, 13, 700);
+    QLabel* figure =
+        analyticsLabel(analyticsMoney(amount) + QStringLiteral(" · ") + sharePercentText(share), c.text, 13, 700);
     figure->setObjectName(QStringLiteral("analytics_share_value"));
     figure->setWordWrap(false);
     line->addWidget(figure, 0, Qt::AlignRight | Qt::AlignTop);
@@ -227,23 +226,26 @@ double valueBarFraction(double value, double largest) {
     return std::clamp(std::fabs(value) / largest, 0.0, 1.0);
 }
 
-ValueBarList::ValueBarList(const std::vector<ChartItem>& items, QWidget* parent) : QWidget(parent) {
+ValueBarList::ValueBarList(const std::vector<MoneyBarItem>& items, QWidget* parent) : QWidget(parent) {
     const AppColors& c = currentAppColors();
+    // The bars' lengths are shares of the largest amount, in kopecks.
     double largest = 0;
-    for (const ChartItem& item : items) largest = std::max(largest, std::fabs(item.value));
+    for (const MoneyBarItem& item : items)
+        largest = std::max(largest, std::fabs(static_cast<double>(item.amount.kopecks())));
     setObjectName(QStringLiteral("analytics_value_bars"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    for (const ChartItem& item : items) {
+    for (const MoneyBarItem& item : items) {
         auto* line = new QHBoxLayout;
         line->addWidget(elidedLinesLabel(item.label, 2, c.text, 13, 700), 1);
-        QLabel* amount = analyticsLabel(analyticsMoney(item.value), c.text, 13, 800);
+        QLabel* amount = analyticsLabel(analyticsMoney(item.amount), c.text, 13, 800);
         amount->setObjectName(QStringLiteral("analytics_value_bar_amount"));
         amount->setWordWrap(false);
         line->addWidget(amount, 0, Qt::AlignRight);
         column->addLayout(line);
-        column->addWidget(new AnalyticsFillBar(valueBarFraction(item.value, largest), item.color, 9));
+        column->addWidget(
+            new AnalyticsFillBar(valueBarFraction(static_cast<double>(item.amount.kopecks()), largest), item.color, 9));
     }
 }
 

@@ -19,9 +19,17 @@
 
 namespace nurv {
 
+// A ring chart's segment: a count.
 struct ChartItem {
     QString label;
     double value = 0;
+    QColor color;
+};
+
+// A value bar's line: an amount.
+struct MoneyBarItem {
+    QString label;
+    Money amount;
     QColor color;
 };
 
@@ -33,7 +41,6 @@ struct LegendEntry {
 
 // UTF-8 text at the Qt edge; money through formatRublesExact.
 QString analyticsText(const std::string& text);
-QString analyticsMoney(double value);
 QString analyticsMoney(Money value);
 
 // The label's colour, pixel size and weight (0: inherited) on a clear
@@ -104,11 +111,11 @@ public:
     ShareRow(const QString& label, Money amount, double share, QWidget* parent = nullptr);
 };
 
-// Bars of |value| / largest |value| (0 when all are 0).
+// Bars of |amount| / largest |amount| (0 when all are 0).
 class ValueBarList : public QWidget {
     Q_OBJECT
 public:
-    explicit ValueBarList(const std::vector<ChartItem>& items, QWidget* parent = nullptr);
+    explicit ValueBarList(const std::vector<MoneyBarItem>& items, QWidget* parent = nullptr);
 };
 // |value| / M limited to 0..1, 0 when M is 0.
 double valueBarFraction(double value, double largest);

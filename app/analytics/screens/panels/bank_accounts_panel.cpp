@@ -20,14 +20,13 @@
 namespace nurv {
 
 BankAccountTotals bankAccountTotals(const BankAccountsState& state) {
-    MoneySum balance, income, expense;
+    BankAccountTotals totals;
     for (const BankAccountSummary& account : state.accounts) {
-        balance += account.closingBalance.amount.roubles();
-        income += account.creditTurnover.amount.roubles();
-        expense += account.debitTurnover.amount.roubles();
+        totals.balance += account.closingBalance.amount;
+        totals.income += account.creditTurnover.amount;
+        totals.expense += account.debitTurnover.amount;
     }
-    return BankAccountTotals{Money::fromKopecks(balance.kopecks()), Money::fromKopecks(income.kopecks()),
-                             Money::fromKopecks(expense.kopecks())};
+    return totals;
 }
 
 std::string bankAccountsUpdateLine(const BankAccountsState& state) {

@@ -19,10 +19,10 @@ namespace nurv {
 
 namespace {
 
-QWidget* barsOrNote(std::vector<ChartItem> items, const QString& empty) {
-    std::vector<ChartItem> kept;
-    for (ChartItem& item : items) {
-        if (std::llabs(moneyToKopecks(item.value)) > 1) kept.push_back(std::move(item));
+QWidget* barsOrNote(std::vector<MoneyBarItem> items, const QString& empty) {
+    std::vector<MoneyBarItem> kept;
+    for (MoneyBarItem& item : items) {
+        if (std::llabs(item.amount.kopecks()) > 1) kept.push_back(std::move(item));
     }
     if (kept.empty()) return new EmptySectionNote(empty);
     return new ValueBarList(kept);
@@ -44,17 +44,17 @@ std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int co
         const QColor totalColor = s.income_total >= s.expense_total ? c.primary : c.danger;
         add("finance", "Финансы",
             new AnalyticsSectionCard(QStringLiteral("Финансы"),
-                                     new ValueBarList({{QStringLiteral("Доход"), s.income_total.roubles(), c.success},
-                                                       {QStringLiteral("Расход"), s.expense_total.roubles(), c.danger},
-                                                       {QStringLiteral("Итого"), total.roubles(), totalColor}})));
+                                     new ValueBarList({{QStringLiteral("Доход"), s.income_total, c.success},
+                                                       {QStringLiteral("Расход"), s.expense_total, c.danger},
+                                                       {QStringLiteral("Итого"), total, totalColor}})));
     }
     const std::vector<QColor> chart = analyticsChartColors();
     // The lines' colours in their order; the income no source names is muted.
     const std::vector<QColor> compositionColors = {chart[0], chart[1], chart[2],       chart[4],
                                                    chart[5], chart[3], c.textSecondary};
-    std::vector<ChartItem> composition;
+    std::vector<MoneyBarItem> composition;
     for (const RevenueCompositionLine& line : revenueCompositionLines(s)) {
-        composition.push_back({QString::fromStdString(line.name), kopecksToMoney(line.kopecks),
+        composition.push_back({QString::fromStdString(line.name), Money::fromKopecks(line.kopecks),
                                compositionColors[std::min(composition.size(), compositionColors.size() - 1)]});
     }
     add("revenue", "Состав выручки",
@@ -63,10 +63,10 @@ std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int co
     const auto methodName = [](const char* code) { return QString::fromStdString(paymentMethodName(code)); };
     add("payments", "Оплаты",
         new AnalyticsSectionCard(QStringLiteral("Оплаты"),
-                                 barsOrNote({{methodName("cash"), s.cash_income_total.roubles(), chart[1]},
-                                             {methodName("card"), s.card_income_total.roubles(), chart[0]},
-                                             {methodName("transfer"), s.transfer_income_total.roubles(), chart[4]},
-                                             {methodName("bonus"), s.bonus_income_total.roubles(), chart[2]}},
+                                 barsOrNote({{methodName("cash"), s.cash_income_total, chart[1]},
+                                             {methodName("card"), s.card_income_total, chart[0]},
+                                             {methodName("transfer"), s.transfer_income_total, chart[4]},
+                                             {methodName("bonus"), s.bonus_income_total, chart[2]}},
                                             QStringLiteral("Оплат за период нет"))));
     std::vector<LegendEntry> control = {
         {QStringLiteral("Ремонты не оплачены"), analyticsMoney(s.repair_unpaid), c.warning},

@@ -1,5 +1,6 @@
 #include "analytics/screens/panels/operational_overview_panel.h"
 
+#include "analytics/reports/report_money_sums.h"
 #include "analytics/screens/cards/analytics_cards.h"
 #include "analytics/screens/panels/wrapped_tiles.h"
 #include "analytics/screens/values/period_judgement.h"
@@ -78,10 +79,8 @@ OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inpu
     scope->setObjectName(QStringLiteral("analytics_efficiency_scope"));
     column->addWidget(scope);
     const double bikes = static_cast<double>(f.bikes);
-    const double rentalCheck =
-        s.rental_count > 0 ? s.rental_revenue.roubles() / static_cast<double>(s.rental_count) : 0;
-    const double repairCheck =
-        s.paid_repair_count > 0 ? s.repair_paid.roubles() / static_cast<double>(s.paid_repair_count) : 0;
+    const Money rentalCheck = averageOfAmounts(s.rental_revenue, s.rental_count);
+    const Money repairCheck = averageOfAmounts(s.repair_paid, s.paid_repair_count);
     struct Tile {
         QIcon icon;
         const char* sign;
@@ -93,8 +92,7 @@ OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inpu
         {appCheckCircleIcon(), "", "Свободно / простой сейчас",
          formatPercentOf(static_cast<double>(f.free_now), bikes)},
         {appToolsIcon(), "", "В ремонте сейчас", formatPercentOf(static_cast<double>(f.repair_now), bikes)},
-        {QIcon(), "₽", "Доход проката на велосипед",
-         formatRublesExact(bikes > 0 ? s.rental_revenue.roubles() / bikes : 0)},
+        {QIcon(), "₽", "Доход проката на велосипед", formatRublesExact(averageOfAmounts(s.rental_revenue, f.bikes))},
         {QIcon(), "Ⅱ", "Простой за период", decimalCommaText(f.idle_hours, 1) + " вело·ч"},
         {QIcon(), "≡", "Средний чек проката", formatRublesExact(rentalCheck)},
         {appRefreshIcon(), "", "Повторные клиенты проката", std::to_string(s.repeat_rental_client_count)},

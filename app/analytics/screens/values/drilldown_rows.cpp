@@ -1,5 +1,7 @@
 #include "analytics/screens/values/drilldown_rows.h"
 
+#include "analytics/reports/report_money_sums.h"
+
 #include "cache/legacy/report_period.h"
 #include "cache/records/cash_row_tests.h"
 #include "cache/records/record_predicates.h"
@@ -77,33 +79,31 @@ DrilldownLists filterDrilldownLists(const std::vector<RentalRecord>& rentals, co
     return lists;
 }
 
-double drilldownRepairMoney(const ReportSnapshot& s) {
+Money drilldownRepairMoney(const ReportSnapshot& s) {
     const Money split = s.repair_service_paid + s.repair_parts_paid;
-    return (split.isPositive() ? split : s.repair_paid).roubles();
+    return split.isPositive() ? split : s.repair_paid;
 }
 
 std::vector<MetricLine> drilldownRevenueLines(const ReportSnapshot& s) {
-    const double repairs = drilldownRepairMoney(s);
-    const Money named =
-        s.rental_revenue + Money::fromRoubles(repairs) + s.part_sales + s.shop_bike_sales + s.deposit_forfeited;
+    const Money repairs = drilldownRepairMoney(s);
+    const Money named = s.rental_revenue + repairs + s.part_sales + s.shop_bike_sales + s.deposit_forfeited;
     return {
-        {"Выручка проката", s.rental_revenue.roubles()},
+        {"Выручка проката", s.rental_revenue},
         {"Оплаченные ремонты", repairs},
-        {"Продажа запчастей", s.part_sales.roubles()},
-        {"Продажа велосипедов", s.shop_bike_sales.roubles()},
-        {"Прочие доходы", std::max(Money(), s.income_total - named).roubles()},
+        {"Продажа запчастей", s.part_sales},
+        {"Продажа велосипедов", s.shop_bike_sales},
+        {"Прочие доходы", std::max(Money(), s.income_total - named)},
     };
 }
 
-double averageRentalRepairCheck(const ReportSnapshot& s) {
-    const std::int64_t count = s.rental_count + s.paid_repair_count;
-    return averageMoney((s.rental_revenue + s.repair_paid).kopecks(), count);
+Money averageRentalRepairCheck(const ReportSnapshot& s) {
+    return averageOfAmounts(s.rental_revenue + s.repair_paid, s.rental_count + s.paid_repair_count);
 }
 
 std::vector<MetricLine> drilldownResultLines(const ReportSnapshot& s) {
     return {
-        {"Расходы", s.expense_total.roubles()},
-        {"Прибыль", (s.income_total - s.expense_total).roubles()},
+        {"Расходы", s.expense_total},
+        {"Прибыль", s.income_total - s.expense_total},
         {"Средний чек проката и ремонта", averageRentalRepairCheck(s)},
     };
 }

@@ -9,6 +9,7 @@
 #include "cache/records/repair_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
+#include "core/text/money.h"
 
 #include <optional>
 #include <string>
@@ -46,19 +47,20 @@ DrilldownLists filterDrilldownLists(const std::vector<RentalRecord>& rentals, co
                                     const std::vector<CashOperationRecord>& expenses,
                                     const std::optional<RentalPoint>& point, const DrilldownPeriod& period);
 
-using MetricLine = std::pair<std::string, double>;
+using MetricLine = std::pair<std::string, Money>;
 
 // Выручка проката, Оплаченные ремонты, Продажа запчастей, Продажа
 // велосипедов, Прочие доходы (never negative).
 // The repairs' money as the composition card counts it (the paid repairs'
 // work and parts and what was taken on repairs not yet paid), or the paid
 // repairs' prices where the snapshot holds no split of them.
-double drilldownRepairMoney(const ReportSnapshot& snapshot);
+Money drilldownRepairMoney(const ReportSnapshot& snapshot);
 std::vector<MetricLine> drilldownRevenueLines(const ReportSnapshot& snapshot);
 // Расходы, Прибыль, Средний чек проката и ремонта.
 std::vector<MetricLine> drilldownResultLines(const ReportSnapshot& snapshot);
-// (rental revenue + repair paid) / (rentals + paid repairs), 0 without any.
-double averageRentalRepairCheck(const ReportSnapshot& snapshot);
+// (rental revenue + repair paid) / (rentals + paid repairs) to the kopeck
+// (averageOfAmounts), 0 without any.
+Money averageRentalRepairCheck(const ReportSnapshot& snapshot);
 
 // Texts of the list entries.
 // A stored day or moment as the screens write them ("DD.MM.YYYY", with

@@ -2,6 +2,7 @@
 
 #include "analytics/workbook/financial_classification.h"
 #include "core/base/text.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "core/words/cash_category_words.h"
 
@@ -82,6 +83,6 @@ std::string reviewPointText(const FinancialOperationRow& row) {
     return point.empty() ? "Общие расходы бизнеса" : point;
 }
 
-std::string kopecksAsRubles(std::int64_t minor) { return formatRublesExact(static_cast<double>(minor) / 100.0); }
+std::string kopecksAsRubles(std::int64_t minor) { return formatRublesExact(Money::fromKopecks(minor)); }
 
 }  // namespace nurv

@@ -18,21 +18,21 @@ std::int64_t alertKopecks(Money amount) { return std::clamp(amount.kopecks(), -k
 
 std::vector<ComparisonMetric> comparisonMetrics(const ReportSnapshot& c, const ReportSnapshot& p) {
     return {
-        {"Доход", c.income_total.roubles(), p.income_total.roubles(), false, true},
-        {"Расход", c.expense_total.roubles(), p.expense_total.roubles(), false, false},
-        {"Итого", (c.income_total - c.expense_total).roubles(), (p.income_total - p.expense_total).roubles(), false,
+        {"Доход", alertKopecks(c.income_total), alertKopecks(p.income_total), false, true},
+        {"Расход", alertKopecks(c.expense_total), alertKopecks(p.expense_total), false, false},
+        {"Итого", alertKopecks(c.income_total - c.expense_total), alertKopecks(p.income_total - p.expense_total), false,
          true},
-        {"Прокат", c.rental_revenue.roubles(), p.rental_revenue.roubles(), false, true},
-        {"Ремонт", c.repair_paid.roubles(), p.repair_paid.roubles(), false, true},
-        {"Новые клиенты", static_cast<double>(c.clients_added), static_cast<double>(p.clients_added), true, true},
+        {"Прокат", alertKopecks(c.rental_revenue), alertKopecks(p.rental_revenue), false, true},
+        {"Ремонт", alertKopecks(c.repair_paid), alertKopecks(p.repair_paid), false, true},
+        {"Новые клиенты", c.clients_added, p.clients_added, true, true},
     };
 }
 
 ComparisonChange comparisonChange(const ComparisonMetric& metric) {
-    // Both figures in whole kopecks (a count is a whole number of them too),
-    // so that equal amounts compare equal.
-    const std::int64_t current = moneyToKopecks(metric.current);
-    const std::int64_t previous = moneyToKopecks(metric.previous);
+    // Both figures whole (kopecks or a count), so that equal amounts compare
+    // equal.
+    const std::int64_t current = metric.current;
+    const std::int64_t previous = metric.previous;
     ComparisonChange change;
     if (current == previous) {
         change.text = "Без изменений";
@@ -51,9 +51,9 @@ ComparisonChange comparisonChange(const ComparisonMetric& metric) {
     return change;
 }
 
-std::string comparisonValueText(const ComparisonMetric& metric, double value) {
-    if (metric.count) return std::to_string(static_cast<long long>(std::round(value)));
-    return formatRublesExact(value);
+std::string comparisonValueText(const ComparisonMetric& metric, std::int64_t value) {
+    if (metric.count) return std::to_string(value);
+    return formatRublesExact(Money::fromKopecks(value));
 }
 
 std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const ReportSnapshot* previous) {

@@ -5,6 +5,7 @@
 
 #include "cache/lists/report_snapshot.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,11 @@ namespace nurv {
 enum class AnalyticsTone { muted, positive, warning, danger };
 enum class AnalyticsTrend { none, up, down };
 
+// The figures are whole kopecks of money, or a whole count.
 struct ComparisonMetric {
     std::string label;
-    double current = 0;
-    double previous = 0;
+    std::int64_t current = 0;
+    std::int64_t previous = 0;
     bool count = false;  // a whole count, else money
     bool higher_is_better = true;
 };
@@ -30,8 +32,8 @@ struct ComparisonChange {
 // Доход, Расход, Итого, Прокат, Ремонт, Новые клиенты.
 std::vector<ComparisonMetric> comparisonMetrics(const ReportSnapshot& current, const ReportSnapshot& previous);
 ComparisonChange comparisonChange(const ComparisonMetric& metric);
-// A count as the nearest whole number, money through formatRublesExact.
-std::string comparisonValueText(const ComparisonMetric& metric, double value);
+// A count as it is, kopecks of money through formatRublesExact.
+std::string comparisonValueText(const ComparisonMetric& metric, std::int64_t value);
 
 enum class AlertIcon { trendDown, warningSign, moneyOff, timerOff, wallet, syncProblem };
 

@@ -371,7 +371,7 @@ protected:
                                 const QString& payroll, const QString& profit) {
         return {label, asPdfMoney(revenue),
                 asPdfMoney(QString::fromStdString(
-                    formatRublesExact(kopecksToMoney(pdfKopecks(operating) + pdfKopecks(payroll))))),
+                    formatRublesExact(Money::fromKopecks(pdfKopecks(operating) + pdfKopecks(payroll))))),
                 asPdfMoney(profit)};
     }
     std::string run(const QString& program, const QStringList& arguments) {

@@ -168,11 +168,11 @@ TEST(DrilldownLines, OtherIncomeIsNeverNegative) {
     s.rental_revenue = Money::fromRoubles(800);
     s.repair_paid = Money::fromRoubles(150);
     s.deposit_forfeited = Money::fromRoubles(100);
-    EXPECT_DOUBLE_EQ(drilldownRevenueLines(s).back().second, 0);
+    EXPECT_EQ(drilldownRevenueLines(s).back().second, Money());
     s.income_total = Money::fromRoubles(1200);
-    EXPECT_DOUBLE_EQ(drilldownRevenueLines(s).back().second, 150);
+    EXPECT_EQ(drilldownRevenueLines(s).back().second, Money::fromKopecks(15000));
     s.expense_total = Money::fromRoubles(1500);
-    EXPECT_DOUBLE_EQ(drilldownResultLines(s)[1].second, -300);
+    EXPECT_EQ(drilldownResultLines(s)[1].second, Money::fromKopecks(-30000));
 }
 
 // A prepayment taken on a repair not yet paid is repair money in the
@@ -187,13 +187,13 @@ TEST(DrilldownLines, ARepairsPrepaymentIsRepairMoneyAsTheCompositionCardShowsIt)
     const std::vector<MetricLine> lines = drilldownRevenueLines(s);
     std::map<std::string, std::int64_t> card;
     for (const RevenueCompositionLine& line : revenueCompositionLines(s)) card[line.name] = line.kopecks;
-    EXPECT_EQ(moneyToKopecks(lines[1].second), card["Ремонт: услуги"] + card["Ремонт: запчасти"]);
-    EXPECT_EQ(moneyToKopecks(lines.back().second), card["Прочие доходы"]);
-    EXPECT_EQ(moneyToKopecks(lines.back().second), 15000);
+    EXPECT_EQ(lines[1].second.kopecks(), card["Ремонт: услуги"] + card["Ремонт: запчасти"]);
+    EXPECT_EQ(lines.back().second.kopecks(), card["Прочие доходы"]);
+    EXPECT_EQ(lines.back().second.kopecks(), 15000);
     // Without a split of the repairs, their prices.
     s.repair_service_paid = Money::fromRoubles(0);
     s.repair_parts_paid = Money::fromRoubles(0);
-    EXPECT_DOUBLE_EQ(drilldownRevenueLines(s)[1].second, 300);
+    EXPECT_EQ(drilldownRevenueLines(s)[1].second, Money::fromKopecks(30000));
 }
 
 TEST(DrilldownContent, RevenueWithoutRowsSaysSo) {

@@ -4,6 +4,8 @@
 #include "analytics/screens/panels/operational_overview_panel.h"
 #include "analytics/screens/values/fleet_load.h"
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 #include "section_values.h"
@@ -206,6 +208,44 @@ TEST(FleetScope, CategoryRowsGiveThePerBikeCount) {
     EXPECT_DOUBLE_EQ(f.rented_hours, 60);
     EXPECT_DOUBLE_EQ(f.load_percent, 60.0 / 144.0 * 100);
     EXPECT_EQ(f.load_explanation, "10 часов проката на велосипед из 24 возможных");
+}
+
+// The checks are averages of kopecks rounded once, halves away from zero:
+// 0,15 ₽ over six rentals is 0,025 ₽ and shows 0,03 ₽ (a division in
+// roubles lands below the half and showed 0,02 ₽), 0,21 ₽ over six paid
+// repairs 0,04 ₽.
+TEST(OperationalTiles, TheChecksAreAveragesOfKopecksRoundedOnce) {
+    ReportSnapshot snapshot;
+    snapshot.inventory_total = 6;
+    snapshot.rental_count = 6;
+    snapshot.rental_revenue = Money::fromKopecks(15);
+    snapshot.repair_count = 6;
+    snapshot.paid_repair_count = 6;
+    snapshot.repair_paid = Money::fromKopecks(21);
+    const std::vector<InventoryItemRecord> elsewhere = {bike(1, "Горные", "free", 9, "Вокзал")};
+    const std::vector<RentalRecord> none;
+    OperationalInputs in;
+    in.snapshot = &snapshot;
+    in.inventory = &elsewhere;
+    in.rentals = &none;
+    in.point = RentalPoint{1, "Набережная", std::nullopt};
+    in.now = kNow;
+    const OperationalOverviewPanel panel(in);
+    const auto tileValue = [&](int index) {
+        const auto* tile = panel.findChild<QWidget*>(QStringLiteral("analytics_efficiency_tile_%1").arg(index));
+        const auto* value = tile ? tile->findChild<QLabel*>(QStringLiteral("analytics_efficiency_value")) : nullptr;
+        return value ? value->text().toStdString() : std::string("(none)");
+    };
+    EXPECT_EQ(tileValue(3), "0,03\u00a0₽");  // per bike
+    EXPECT_EQ(tileValue(5), "0,03\u00a0₽");
+    EXPECT_EQ(tileValue(8), "6 · 0,04\u00a0₽");
+    snapshot.rental_count = 0;
+    snapshot.paid_repair_count = 0;
+    const OperationalOverviewPanel empty(in);
+    const auto* none0 = empty.findChild<QWidget*>(QStringLiteral("analytics_efficiency_tile_5"));
+    ASSERT_NE(none0, nullptr);
+    EXPECT_EQ(none0->findChild<QLabel*>(QStringLiteral("analytics_efficiency_value"))->text(),
+              QStringLiteral("0\u00a0₽"));
 }
 
 }  // namespace

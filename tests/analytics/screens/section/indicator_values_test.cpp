@@ -164,11 +164,13 @@ TEST(CardViews, ShareRowBarsAndRingKeepTheirLimits) {
     ASSERT_NE(bar, nullptr);
     EXPECT_DOUBLE_EQ(bar->property("fraction").toDouble(), 1);
 
-    const ValueBarList zeros({{QStringLiteral("Доход"), 0, Qt::green}, {QStringLiteral("Расход"), 0, Qt::red}});
+    const ValueBarList zeros(
+        {{QStringLiteral("Доход"), Money(), Qt::green}, {QStringLiteral("Расход"), Money(), Qt::red}});
     const QList<AnalyticsFillBar*> bars = zeros.findChildren<AnalyticsFillBar*>();
     ASSERT_EQ(bars.size(), 2);
     for (const AnalyticsFillBar* each : bars) EXPECT_DOUBLE_EQ(each->fraction(), 0);
-    const ValueBarList mixed({{QStringLiteral("Доход"), 200, Qt::green}, {QStringLiteral("Итого"), -50, Qt::red}});
+    const ValueBarList mixed({{QStringLiteral("Доход"), Money::fromKopecks(20000), Qt::green},
+                              {QStringLiteral("Итого"), Money::fromKopecks(-5000), Qt::red}});
     const QList<AnalyticsFillBar*> mixedBars = mixed.findChildren<AnalyticsFillBar*>();
     ASSERT_EQ(mixedBars.size(), 2);
     EXPECT_DOUBLE_EQ(mixedBars[0]->fraction(), 1);

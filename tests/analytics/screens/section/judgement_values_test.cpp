@@ -22,13 +22,17 @@ TEST(PeriodComparison, ChangeTextsAndTones) {
         AnalyticsTrend trend;
     };
     const std::vector<Case> cases = {
-        {{"Доход", 500, 0, false, true}, "Раньше было 0", AnalyticsTone::positive, AnalyticsTrend::up},
-        {{"Итого", -500, 0, false, true}, "Стало ниже нуля", AnalyticsTone::danger, AnalyticsTrend::down},
-        {{"Расход", 800, 1000, false, false}, "-20,0%", AnalyticsTone::positive, AnalyticsTrend::down},
-        {{"Расход", 1200, 1000, false, false}, "+20,0%", AnalyticsTone::danger, AnalyticsTrend::up},
+        {{"Доход", 50000, 0, false, true}, "Раньше было 0", AnalyticsTone::positive, AnalyticsTrend::up},
+        {{"Итого", -50000, 0, false, true}, "Стало ниже нуля", AnalyticsTone::danger, AnalyticsTrend::down},
+        {{"Расход", 80000, 100000, false, false}, "-20,0%", AnalyticsTone::positive, AnalyticsTrend::down},
+        {{"Расход", 120000, 100000, false, false}, "+20,0%", AnalyticsTone::danger, AnalyticsTrend::up},
         {{"Новые клиенты", 7, 5, true, true}, "+40,0%", AnalyticsTone::positive, AnalyticsTrend::up},
-        {{"Доход", 100.004, 100, false, true}, "Без изменений", AnalyticsTone::muted, AnalyticsTrend::none},
-        {{"Итого", -150, -100, false, true}, "-50,0%", AnalyticsTone::danger, AnalyticsTrend::down},
+        // 100,004 ₽ is 100 ₽ to the kopeck.
+        {{"Доход", Money::fromRoubles(100.004).kopecks(), 10000, false, true},
+         "Без изменений",
+         AnalyticsTone::muted,
+         AnalyticsTrend::none},
+        {{"Итого", -15000, -10000, false, true}, "-50,0%", AnalyticsTone::danger, AnalyticsTrend::down},
     };
     for (const Case& c : cases) {
         const ComparisonChange change = comparisonChange(c.metric);
@@ -39,8 +43,8 @@ TEST(PeriodComparison, ChangeTextsAndTones) {
     const ComparisonMetric clients{"Новые клиенты", 7, 5, true, true};
     EXPECT_EQ(comparisonValueText(clients, 7), "7");
     EXPECT_EQ(comparisonValueText(clients, 5), "5");
-    const ComparisonMetric money{"Доход", 1234.5, 0, false, true};
-    EXPECT_EQ(comparisonValueText(money, 1234.5), "1\u00a0234,50\u00a0₽");
+    const ComparisonMetric money{"Доход", 123450, 0, false, true};
+    EXPECT_EQ(comparisonValueText(money, 123450), "1\u00a0234,50\u00a0₽");
 }
 
 TEST(PeriodComparison, SixMetricsInOrder) {
@@ -51,7 +55,7 @@ TEST(PeriodComparison, SixMetricsInOrder) {
     const std::vector<ComparisonMetric> metrics = comparisonMetrics(c, ReportSnapshot{});
     ASSERT_EQ(metrics.size(), 6u);
     EXPECT_EQ(metrics[2].label, "Итого");
-    EXPECT_DOUBLE_EQ(metrics[2].current, 6);
+    EXPECT_EQ(metrics[2].current, 600);
     EXPECT_FALSE(metrics[1].higher_is_better);
     EXPECT_TRUE(metrics[5].count);
 }

@@ -77,12 +77,12 @@ TEST(AnalyticsMoneyFigures, ProfitOtherIncomeAndTheAverageCheckAreExact) {
         s.rental_revenue = Money::fromRoubles(c.rentals);
         s.repair_paid = Money::fromRoubles(c.repairs);
         s.rental_count = c.checks;
-        EXPECT_EQ(drilldownResultLines(s)[1].second, c.profit) << c.income;
-        EXPECT_EQ(drilldownRevenueLines(s).back().second, c.other) << c.income;
-        EXPECT_EQ(averageRentalRepairCheck(s), c.average) << c.income;
+        EXPECT_EQ(drilldownResultLines(s)[1].second, Money::fromRoubles(c.profit)) << c.income;
+        EXPECT_EQ(drilldownRevenueLines(s).back().second, Money::fromRoubles(c.other)) << c.income;
+        EXPECT_EQ(averageRentalRepairCheck(s), Money::fromRoubles(c.average)) << c.income;
         const std::vector<ComparisonMetric> metrics = comparisonMetrics(s, s);
-        EXPECT_EQ(metrics[2].current, c.profit) << c.income;
-        EXPECT_EQ(metrics[2].previous, c.profit) << c.income;
+        EXPECT_EQ(metrics[2].current, Money::fromRoubles(c.profit).kopecks()) << c.income;
+        EXPECT_EQ(metrics[2].previous, Money::fromRoubles(c.profit).kopecks()) << c.income;
     }
 }
 
