@@ -13,10 +13,6 @@
 
 namespace nurv {
 
-// A bridge for code that still carries amounts in roubles as doubles (Money
-// replaces them): the roubles of kopecks.
-double kopecksToRoubles(std::int64_t kopecks);
-
 // The Money an amount in roubles stands for, to the kopeck (exactMoneyOf),
 // for a price, a total or a discount still carried as a double; StateError
 // with the refusal's words for NaN, an infinity, an amount below 0 and one
