@@ -6,11 +6,10 @@
 #include "core/base/text.h"
 #include "core/errors/server_rejection.h"
 #include "core/json/lenient_values.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -32,8 +31,10 @@ std::string cashRowLabel(const Json& payload) {
     std::string label = type == "income" ? "доход" : "расход";
     if (category == normalizedKey("Инкассация")) label = "инкассация";
     const Json* amount = findMember(payload, "amount");
-    if (amount != nullptr && amount->is_number() && std::isfinite(amount->get<double>())) {
-        label += " " + formatRublesExact(amount->get<double>());
+    if (amount != nullptr && amount->is_number()) {
+        if (const std::optional<Money> money = exactMoneyOf(amount->get<double>())) {
+            label += " " + formatRublesExact(*money);
+        }
     }
     return label;
 }

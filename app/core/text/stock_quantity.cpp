@@ -22,10 +22,6 @@ std::string formatStockQuantity(double quantity) {
     return text;
 }
 
-namespace {
-
-// The shortest round-trip text of a finite value in fixed notation, rounded
-// to two decimals on those digits, halves away from zero.
 double roundedToHundredths(double value) {
     char buffer[400];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
@@ -55,8 +51,6 @@ double roundedToHundredths(double value) {
     std::from_chars(text.data(), text.data() + text.size(), rounded);
     return rounded == 0.0 ? 0.0 : rounded;
 }
-
-}  // namespace
 
 std::string formatQuantityHundredths(double quantity) {
     if (!std::isfinite(quantity)) return realNumberText(quantity);

@@ -1,7 +1,7 @@
 #include "rentals/tariffs/category_tariff_texts.h"
 
 #include "core/base/text.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "rentals/tariffs/tariff_form.h"
 
 namespace nurv {
@@ -12,7 +12,7 @@ std::string formatTariffDuration(std::int64_t minutes) {
     return std::to_string(minutes) + " мин";
 }
 
-std::string formatTariffPrice(std::int64_t kopecks) { return formatRublesExact(static_cast<double>(kopecks) / 100.0); }
+std::string formatTariffPrice(std::int64_t kopecks) { return formatRublesExact(Money::fromKopecks(kopecks)); }
 
 std::string tariffCountText(std::int64_t count) {
     return std::to_string(count) + " " + russianPlural(count, "тариф", "тарифа", "тарифов");

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/inventory_number.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "core/text/russian_phone.h"
 #include "ui/records/repair_status_label.h"
@@ -230,7 +231,8 @@ std::string inventoryHitTitle(const Json& object) {
 
 std::string searchPriceText(const Json& value) {
     const std::optional<double> number = numberOf(value);
-    return number && std::isfinite(*number) ? formatRublesExact(*number) : std::string();
+    const std::optional<Money> price = number ? exactMoneyOf(*number) : std::nullopt;
+    return price ? formatRublesExact(*price) : std::string();
 }
 
 std::string searchQuantityText(const Json& value) {

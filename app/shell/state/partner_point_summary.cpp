@@ -5,7 +5,7 @@
 #include "core/database/main_database.h"
 #include "core/json/lenient_double.h"
 #include "core/json/loose_json.h"
-#include "core/text/money_format.h"
+#include "core/records/money_value.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <chrono>
@@ -24,9 +24,12 @@ Instant localMidnightOf(const Instant& moment) {
 std::string summaryMoneyText(const Json& summary, const char* key) {
     static const std::regex money(R"(^-?\d+\.\d{2}$)");
     const Json* value = findMember(summary, key);
-    if (value == nullptr || !value->is_string() || !std::regex_match(value->get<std::string>(), money))
-        throw FormatError("Некорректная денежная сумма сервера");
-    return formatRublesExact(parseDecimalReal(value->get<std::string>()).value_or(0));
+    const std::optional<Money> amount =
+        value != nullptr && value->is_string() && std::regex_match(value->get<std::string>(), money)
+            ? parseExactMoney(*value)
+            : std::nullopt;
+    if (!amount) throw FormatError("Некорректная денежная сумма сервера");
+    return formatRublesExact(*amount);
 }
 
 std::string summaryAsOf(const Json& summary) {

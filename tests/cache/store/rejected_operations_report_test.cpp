@@ -216,6 +216,8 @@ TEST_F(RejectedOperationsReportTest, EveryRefusalIsNamedInStaffsWords) {
          "расход 120,50 ₽"},
         {{{"type", "income"}, {"amount", 1000}}, "cash_operations", "доход 1 000 ₽"},
         {{{"type", "income"}, {"amount", "много"}}, "cash_operations", "доход"},
+        // An amount past the bound of money is no amount: never hundreds of digits.
+        {{{"type", "income"}, {"amount", 1e300}}, "cash_operations", "доход"},
         {Json::object(), "new_table_v2", "изменение данных"},
         {{{"kind", " repair_issue "}}, "x", "закрытие ремонта"},
         {{{"kind", "salary_payout_payment_correction"}}, "x", "изменение способа выплаты зарплаты"},

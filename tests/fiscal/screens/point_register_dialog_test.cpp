@@ -61,7 +61,7 @@ TEST(KassaDevices, TheAnswerAndTheTexts) {
     EXPECT_EQ(shortDeviceSerial("12345678"), "…5678");
     const QDateTime at = QDateTime(QDate(2026, 3, 5), QTime(7, 4), Qt::UTC);
     EXPECT_EQ(lastReceiptText(answer.devices[0]),
-              "последний чек " + formatLocalDateTimeShort(at) + ", " + formatRublesExact(1234.5));
+              "последний чек " + formatLocalDateTimeShort(at) + ", " + formatRublesExact(Money::fromKopecks(123450)));
     KassaDevice noAmount = answer.devices[0];
     noAmount.lastReceiptKopecks.reset();
     EXPECT_EQ(lastReceiptText(noAmount), "последний чек " + formatLocalDateTimeShort(at));

@@ -366,10 +366,10 @@ TEST_F(RepairFinancialCorrectionTest, CashbackOfTheNewestConfirmedCorrection) {
     EXPECT_EQ(resolveRepairCashback(db(), kRepairId), std::nullopt);
     operation("6a000000-0000-4000-8000-000000000001", "repair_issue",
               Json::object({{"repair_id", kRepairId}, {"cashback", "12,5"}}));
-    EXPECT_EQ(resolveRepairCashback(db(), kRepairId), std::optional<double>(12.5));
+    EXPECT_EQ(resolveRepairCashback(db(), kRepairId), std::optional<Money>(Money::fromKopecks(1250)));
     operation("6a000000-0000-4000-8000-000000000002", "repair_financial_correction",
               Json::object({{"repair_id", kRepairId}, {"cashback_after", 30}, {"revision", 4}}));
-    EXPECT_EQ(resolveRepairCashback(db(), kRepairId), std::optional<double>(30));
+    EXPECT_EQ(resolveRepairCashback(db(), kRepairId), std::optional<Money>(Money::fromKopecks(3000)));
 }
 
 }  // namespace

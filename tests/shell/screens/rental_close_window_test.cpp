@@ -395,9 +395,9 @@ TEST_F(RentalCloseWindowTest, ASuperAdministratorSwitchesTheClubCardOnWithItsRef
     ASSERT_NO_FATAL_FAILURE(seedTwoBikeRental(false, 1200.0));
     InventoryItemRecord bike;
     bike.category = bikeCategory;
-    const double clubPrice = computeRentalItemPrice(nullptr, 60, bike, "hourly", true).roubles();
-    ASSERT_LT(clubPrice, 600.0);
-    const double refund = 1200.0 - 2 * clubPrice;
+    const Money clubPrice = computeRentalItemPrice(nullptr, 60, bike, "hourly", true);
+    ASSERT_LT(clubPrice, Money::fromKopecks(60000));
+    const Money refund = Money::fromKopecks(120000) - clubPrice.times(2);
 
     QMenu* menu = openRowMenu();
     ASSERT_NE(menu, nullptr);
@@ -428,13 +428,14 @@ TEST_F(RentalCloseWindowTest, ASuperAdministratorSwitchesTheClubCardOnWithItsRef
     const std::string rental =
         std::string("FROM next_entity_cache WHERE entity_type='rentals' AND entity_id='") + kSeededRental + "'";
     EXPECT_EQ(one("SELECT json_extract(payload_json,'$.club_card_applied') " + rental), "1");
-    EXPECT_EQ(std::stod(one("SELECT json_extract(payload_json,'$.total_amount') " + rental)), 2 * clubPrice);
+    EXPECT_EQ(std::stod(one("SELECT json_extract(payload_json,'$.total_amount') " + rental)),
+              clubPrice.times(2).roubles());
     EXPECT_EQ(one("SELECT revision " + rental), "2");
     for (const char* item : kSeededItems) {
         EXPECT_EQ(std::stod(one(std::string("SELECT json_extract(payload_json,'$.price') FROM next_entity_cache "
                                             "WHERE entity_type='rental_items' AND entity_id='") +
                                 item + "'")),
-                  clubPrice);
+                  clubPrice.roubles());
     }
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
                    "entity_type='business_operations'"),
@@ -446,7 +447,7 @@ TEST_F(RentalCloseWindowTest, ASuperAdministratorSwitchesTheClubCardOnWithItsRef
               std::vector<std::string>{"expense|" + formatDateYmd(clock.now().toLocal()) + "|rental_refund"});
     EXPECT_EQ(std::stod(one("SELECT json_extract(payload_json,'$.amount') FROM next_entity_cache WHERE "
                             "entity_type='cash_operations'")),
-              refund);
+              refund.roubles());
     EXPECT_EQ(syncAndPushedKinds(), std::vector<std::string>{"rental_club_card_correction"});
 }
 

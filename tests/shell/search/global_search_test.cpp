@@ -215,6 +215,8 @@ TEST(LocalSearchTextsTest, NumberAndStatusTextsTable) {
     EXPECT_EQ(searchPriceText(Json("7,25")), "7,25 ₽");
     EXPECT_EQ(searchPriceText(Json("бесплатно")), "");
     EXPECT_EQ(searchPriceText(Json()), "");
+    // Past the bound of money: no price, never hundreds of digits.
+    EXPECT_EQ(searchPriceText(Json(1e300)), "");
     EXPECT_EQ(searchQuantityText(Json("много")), "много");
     EXPECT_EQ(searchQuantityText(Json(4.0)), "4");
     EXPECT_EQ(inventoryStatusLabel(" IN_REPAIR "), "в ремонте");

@@ -81,6 +81,10 @@ TEST_F(PartnerPointSummaryTest, ReasonsAndLines) {
     } catch (const FormatError& error) {
         EXPECT_STREQ(error.what(), "Некорректная денежная сумма сервера");
     }
+    // An amount past the bound of money is as damaged as one without decimals.
+    store(R"({"complete":true,"partner_rent_paid_net":"100000000000000000000.00","partner_accrued":"6250.50",)"
+          R"("own_share":"6249.50","partner_paid_out":"0.00"})");
+    EXPECT_THROW(summary(sources()), FormatError);
     store("[1, 2]");
     EXPECT_THROW(summary(sources()), FormatError);
 }

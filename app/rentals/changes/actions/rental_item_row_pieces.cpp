@@ -25,8 +25,6 @@ const Json& payloadMember(const Json& payload, const char* key) {
     return found == payload.end() ? none : *found;
 }
 
-std::int64_t kopecks(double roubles) { return moneyToKopecks(roubles); }
-
 }  // namespace
 
 bool isPaidItemRow(const RentalRecord& row) { return isPaidPaymentStatus(row.payment_status); }
@@ -59,8 +57,9 @@ std::string requireRentalItemServerId(const std::string& itemId) {
 }
 
 std::int64_t sumReturnedItemPricesKopecks(std::int64_t sum, const Json& itemPayload) {
-    return addKopecks(
-        sum, kopecks(requireCachedNonNegativeNumber(payloadMember(itemPayload, "price"), "Цена возвращённой позиции")));
+    return addKopecks(sum, Money::fromRoubles(requireCachedNonNegativeNumber(payloadMember(itemPayload, "price"),
+                                                                             "Цена возвращённой позиции"))
+                               .kopecks());
 }
 
 std::int64_t sumItemNetPriceKopecks(std::int64_t sum, const Json& itemPayload) {

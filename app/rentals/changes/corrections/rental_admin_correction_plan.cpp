@@ -107,9 +107,9 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
     terms.tariffKind = result.tariffKind;
     terms.clubCardApplied = result.clubCard;
     terms.recalculate = result.priceChanged;
-    const auto priceRule = [&](const InventoryItemRecord& item, double current,
+    const auto priceRule = [&](const InventoryItemRecord& item, Money current,
                                const std::optional<std::string>& itemId) {
-        return itemPriceForEditedRental(terms, item, Money::fromRoubles(current), itemId, rental).roubles();
+        return itemPriceForEditedRental(terms, item, current, itemId, rental);
     };
     const Instant plannedEnd = rentalEditResultPlannedEnd(result);
     const std::optional<Instant> rentalEnd = [&]() -> std::optional<Instant> {
@@ -146,7 +146,7 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
             } else if (pick == chosen.end()) {
                 state.price = active ? stored : Money();
             } else if (firstTime) {
-                state.price = Money::fromRoubles(priceRule(pick->second, stored.roubles(), itemId));
+                state.price = priceRule(pick->second, stored, itemId);
             }
             if (pick == chosen.end() && !active) state.status = "cancelled";
             std::optional<Instant> end = planTime(planMember(payload, "actual_end_time"));
@@ -159,7 +159,7 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
         } else {
             met.insert(bike);
             isTarget = true;
-            state.price = Money::fromRoubles(priceRule(pick->second, stored.roubles(), itemId));
+            state.price = priceRule(pick->second, stored, itemId);
             state.status = "active";
         }
         plan.items.push_back(std::move(state));
@@ -170,7 +170,7 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
         const InventoryItemRecord& item = chosen.at(bike);
         RentalItemState state{in.newItemId ? in.newItemId() : generateUuidV4(),
                               bike,
-                              Money::fromRoubles(priceRule(item, item.price.roubles(), std::nullopt)),
+                              priceRule(item, item.price, std::nullopt),
                               active ? "active" : "completed",
                               std::nullopt,
                               std::nullopt};

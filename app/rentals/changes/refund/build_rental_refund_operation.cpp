@@ -51,12 +51,12 @@ struct RentalRefundCommand {
 };
 
 Money sumRefundRows(const std::vector<Json>& rows) {
-    std::int64_t kopecks = 0;
+    Money sum;
     for (const Json& row : rows) {
         const Json payload = decodeEntityPayload(row);
-        kopecks = addKopecks(kopecks, moneyToKopecks(toDoubleLenient(payload.value("amount", Json()))));
+        sum += Money::fromRoubles(toDoubleLenient(payload.value("amount", Json())));
     }
-    return Money::fromKopecks(kopecks);
+    return sum;
 }
 
 Json refundPayload(const RentalRefundCommand& c) {

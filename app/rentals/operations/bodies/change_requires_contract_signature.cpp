@@ -2,7 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
-#include "core/text/money_format.h"
+#include "core/text/stock_quantity.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
@@ -25,8 +25,12 @@ bool sameUtcTime(const Json& a, const Json& b) {
     return *x == *y;
 }
 
-// Different in kopecks: 500.004 against 500 is no change.
-bool moneyDiffers(double a, double b) { return Money::fromRoubles(a) != Money::fromRoubles(b); }
+// Hours different to the hundredth: 2.004 against 2 is no change; hours that
+// are no number count as none.
+bool hoursDiffer(double a, double b) {
+    const auto hundredths = [](double hours) { return std::isfinite(hours) ? roundedToHundredths(hours) : 0.0; };
+    return hundredths(a) != hundredths(b);
+}
 
 }  // namespace
 
@@ -63,8 +67,8 @@ bool changeRequiresContractSignature(SqliteDatabase& tx, const Json& rental, con
             if (counterpart == live.end() ||
                 payloadMember(counterpart->second, "bike_id") != payloadMember(item, "bike_id")) {
                 changed = true;
-            } else if (moneyDiffers(toDoubleLenient(payloadMember(item, "price")),
-                                    toDoubleLenient(payloadMember(counterpart->second, "price")))) {
+            } else if (Money::fromRoubles(toDoubleLenient(payloadMember(item, "price"))) !=
+                       Money::fromRoubles(toDoubleLenient(payloadMember(counterpart->second, "price")))) {
                 changed = true;
             } else if (item.contains("status") && item.at("status") != payloadMember(counterpart->second, "status")) {
                 changed = true;
@@ -79,13 +83,19 @@ bool changeRequiresContractSignature(SqliteDatabase& tx, const Json& rental, con
     }
     for (const char* key : {"total_amount", "paid_hours"}) {
         if (!payload.contains(key)) continue;
-        double given = toDoubleLenient(payload.at(key));
-        if (std::string(key) == "total_amount" && kind == "rental_close" &&
-            payloadMember(rental, "rental_contract").is_object()) {
-            // The prices the close itself keeps: a cancelled item counts nothing.
-            for (const auto& [id, item] : live) given += retainedFinishedItemPrice(item).roubles();
+        const double stated = toDoubleLenient(payload.at(key));
+        const double stored = toDoubleLenient(payloadMember(rental, key));
+        if (std::string(key) == "paid_hours") {
+            if (hoursDiffer(stated, stored)) changed = true;
+            continue;
         }
-        if (moneyDiffers(given, toDoubleLenient(payloadMember(rental, key)))) changed = true;
+        // Different in kopecks: 500.004 against 500 is no change.
+        Money given = Money::fromRoubles(stated);
+        if (kind == "rental_close" && payloadMember(rental, "rental_contract").is_object()) {
+            // The prices the close itself keeps: a cancelled item counts nothing.
+            for (const auto& [id, item] : live) given += retainedFinishedItemPrice(item);
+        }
+        if (given != Money::fromRoubles(stored)) changed = true;
     }
     for (const char* key : {"start_time", "planned_end_time"}) {
         if (payload.contains(key) && !sameUtcTime(payload.at(key), payloadMember(rental, key))) changed = true;

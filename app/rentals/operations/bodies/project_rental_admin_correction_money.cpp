@@ -84,9 +84,9 @@ bool isPaymentRow(const Json& payload, const std::string& rentalId) {
 }
 
 // What a payment row adds to the rental's paid money.
-double signedPayment(const Json& payload) {
+Money signedPayment(const Json& payload) {
     const Money amount = Money::fromRoubles(toDoubleLenient(payload.value("amount", Json())));
-    return (lowerTrimmedText(payload.value("type", Json())) == "expense" ? -amount : amount).roubles();
+    return lowerTrimmedText(payload.value("type", Json())) == "expense" ? -amount : amount;
 }
 
 bool isDepositRow(const Json& payload, const std::string& rentalId) {
@@ -167,7 +167,11 @@ Json storedDeposit(const Json& rental) {
     Json map = Json::object();
     const std::string status = lowerTrimmedText(textOr("deposit_status"));
     map["status"] = status.empty() ? "none" : status;
-    map["amount"] = roundMoney2(toDoubleLenient(textOr("deposit_amount")));
+    // To the kopeck; a stated number that is no amount (not finite, past the
+    // bound) as it stands, so that it never equals a deposit of money.
+    const double stated = toDoubleLenient(textOr("deposit_amount"));
+    const std::optional<Money> amount = exactMoneyOf(stated);
+    map["amount"] = amount ? moneyJsonReal(*amount) : Json(stated);
     map["receive_payment_method"] = lowerTrimmedText(receive);
     map["settlement_payment_method"] = lowerTrimmedText(textOr("deposit_settlement_payment_method"));
     map["received_at"] = textOr("deposit_received_at");
@@ -210,8 +214,8 @@ void projectDeposit(CashRowWriter& writer, SqliteDatabase& tx, const RentalAdmin
         if (!isDepositRow(payload, command.rentalId)) continue;
         depositRows.push_back(row);
         const std::string shiftId = lowerTrimmedText(payload.value("shift_id", Json()));
-        held.push_back({shiftId, lowerTrimmedText(payload.value("payment_method", Json())),
-                        Money::fromRoubles(signedPayment(payload)), isCachedShiftOpen(tx, shiftId)});
+        held.push_back({shiftId, lowerTrimmedText(payload.value("payment_method", Json())), signedPayment(payload),
+                        isCachedShiftOpen(tx, shiftId)});
     }
     const std::string status = deposit.at("status").get<std::string>();
     const Money amount = Money::fromRoubles(deposit.at("amount").get<double>());
@@ -322,7 +326,7 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
                 paymentRows.push_back(row);
                 const std::string shiftId = lowerTrimmedText(payload.value("shift_id", Json()));
                 held.push_back({shiftId, lowerTrimmedText(payload.value("payment_method", Json())),
-                                Money::fromRoubles(signedPayment(payload)), isCachedShiftOpen(tx, shiftId)});
+                                signedPayment(payload), isCachedShiftOpen(tx, shiftId)});
             }
         }
         std::vector<RestatedSplitPart> split;

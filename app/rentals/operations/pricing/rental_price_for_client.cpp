@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
+#include "core/text/money.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ std::optional<std::string> recomputeRentalPriceForClubCard(QuickRentalFields& fi
     if (!bike) return std::nullopt;
     try {
         const Money price = rentalPriceForClient(*bike, client, quickRentalHours(fields.hoursText), clubCard);
-        fields.priceText = std::to_string(std::llround(price.roubles()));
+        fields.priceText = wholeRoublesText(price);
     } catch (const StateError& error) {
         return personErrorText(error);
     }

@@ -3,7 +3,6 @@
 #include "core/base/value_text_form.h"
 #include "core/json/lenient_double.h"
 #include "core/text/money.h"
-#include "core/text/money_format.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/rules/rule_words.h"
 
@@ -59,15 +58,15 @@ std::optional<std::vector<PaymentMethodAmount>> parsePaymentComposition(const Js
 
 std::optional<std::string> dominantTopUpMethod(const std::vector<PaymentMethodAmount>& before,
                                                const std::vector<PaymentMethodAmount>& after) {
-    std::map<std::string, double> previous;
-    for (const PaymentMethodAmount& entry : before) previous[lowerTrim(entry.payment_method)] = entry.amount.roubles();
+    std::map<std::string, Money> previous;
+    for (const PaymentMethodAmount& entry : before) previous[lowerTrim(entry.payment_method)] = entry.amount;
     std::optional<std::string> best;
-    double bestGrowth = 0;
+    Money bestGrowth;
     for (const PaymentMethodAmount& entry : after) {
         const std::string code = lowerTrim(entry.payment_method);
         const auto it = previous.find(code);
-        const double growth = entry.amount.roubles() - (it == previous.end() ? 0.0 : it->second);
-        if (moneyToKopecks(growth) > moneyToKopecks(bestGrowth)) {
+        const Money growth = entry.amount - (it == previous.end() ? Money() : it->second);
+        if (growth > bestGrowth) {
             best = code;
             bestGrowth = growth;
         }

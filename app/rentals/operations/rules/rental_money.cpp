@@ -11,10 +11,8 @@
 
 namespace nurv {
 
-double kopecksToRoubles(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
-
-Money requireRentalMoney(double roubles, const std::string& refusal) {
-    const std::optional<Money> amount = roubles < 0 ? std::nullopt : exactMoneyOf(roubles);
+Money requireRentalMoney(double stated, const std::string& refusal) {
+    const std::optional<Money> amount = stated < 0 ? std::nullopt : exactMoneyOf(stated);
     if (!amount) throw StateError(refusal);
     return *amount;
 }

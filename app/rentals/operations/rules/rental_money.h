@@ -13,15 +13,12 @@
 
 namespace nurv {
 
-// A bridge for code that still carries amounts in roubles as doubles (Money
-// replaces them): the roubles of kopecks.
-double kopecksToRoubles(std::int64_t kopecks);
-
-// The Money an amount in roubles stands for, to the kopeck (exactMoneyOf),
-// for a price, a total or a discount still carried as a double; StateError
-// with the refusal's words for NaN, an infinity, an amount below 0 and one
-// past the bound of money.
-Money requireRentalMoney(double roubles, const std::string& refusal);
+// The reader at the edge of a stated amount (the number a store or a server
+// states, as parseStatedNumber or requireCachedNonNegativeNumber read it):
+// its Money to the kopeck (exactMoneyOf); StateError with the refusal's
+// words for NaN, an infinity, a number below 0 (-0.001 too, judged as
+// stated) and one past the bound of money.
+Money requireRentalMoney(double stated, const std::string& refusal);
 
 // StateError "Некорректный расчёт скидки проката." for a negative price or
 // discount; else the price less the discount, never below 0. A price or a

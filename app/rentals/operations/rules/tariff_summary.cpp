@@ -1,7 +1,7 @@
 #include "rentals/operations/rules/tariff_summary.h"
 
 #include "core/crypto/identifiers.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 
 namespace nurv {
 
@@ -15,7 +15,7 @@ std::string tariffSummaryText(const TariffDefinition& tariff) {
     } else {
         text = std::to_string(m) + " мин";
     }
-    text += " · " + formatRublesExact(static_cast<double>(tariff.regular_price_kopecks) / 100.0);
+    text += " · " + formatRublesExact(Money::fromKopecks(tariff.regular_price_kopecks));
     if (!tariff.enabled) text += " · выключен";
     return text;
 }

@@ -4,7 +4,7 @@
 #include "core/base/instant.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 
 #include <optional>
 
@@ -28,8 +28,8 @@ void checkContractExtension(const Json& storedRental, const std::vector<Json>& a
     if (!storedEnd || !newEnd || !(*storedEnd < *newEnd)) {
         throw StateError("Новое окончание проката должно быть позже прежнего.");
     }
-    if (moneyToKopecks(toDoubleLenient(stagedPayload.value("total_amount", Json()))) <
-        moneyToKopecks(toDoubleLenient(storedRental.value("total_amount", Json())))) {
+    if (Money::fromRoubles(toDoubleLenient(stagedPayload.value("total_amount", Json()))) <
+        Money::fromRoubles(toDoubleLenient(storedRental.value("total_amount", Json())))) {
         throw StateError(kTermsChanged);
     }
     const Json items = stagedPayload.value("items", Json::array());
@@ -42,8 +42,8 @@ void checkContractExtension(const Json& storedRental, const std::vector<Json>& a
         }
         if (row == nullptr ||
             jsonTextForm(row->value("bike_id", Json())) != jsonTextForm(item.value("bike_id", Json())) ||
-            moneyToKopecks(toDoubleLenient(item.value("price", Json()))) <
-                moneyToKopecks(toDoubleLenient(row->value("price", Json())))) {
+            Money::fromRoubles(toDoubleLenient(item.value("price", Json()))) <
+                Money::fromRoubles(toDoubleLenient(row->value("price", Json())))) {
             throw StateError(kTermsChanged);
         }
     }

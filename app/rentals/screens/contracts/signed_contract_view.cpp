@@ -203,8 +203,8 @@ std::string formatContractMoney(const Json& value) {
     } else {
         return "—";
     }
-    if (!std::isfinite(number)) return "—";
-    return formatRublesExact(number);
+    const std::optional<Money> amount = exactMoneyOf(number);
+    return amount ? formatRublesExact(*amount) : "—";
 }
 
 SignedContractView::SignedContractView(SignedContractViewInputs inputs, QWidget* parent)

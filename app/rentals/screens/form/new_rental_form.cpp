@@ -823,7 +823,7 @@ QCoro::Task<void> NewRentalForm::openEquipmentPickerForRental() {
     const std::optional<ClientRecord> client = state_.client;
     const bool club = state_.clubCardDiscount;
     input.price = [form, client, club](const InventoryItemRecord& item) {
-        return equipmentCandidatePrice(form, client ? &*client : nullptr, club, item).roubles();
+        return equipmentCandidatePrice(form, client ? &*client : nullptr, club, item);
     };
     QPointer<NewRentalForm> guard(this);
     const auto pick = callbacks_.pickEquipment;

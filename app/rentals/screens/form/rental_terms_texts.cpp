@@ -7,7 +7,7 @@
 #include "cache/records/projections/inventory_category_labels.h"
 #include "core/base/text.h"
 #include "core/text/inventory_number.h"
-#include "core/text/money_format.h"
+#include "core/text/money.h"
 #include "rentals/operations/pricing/built_in_rental_item_price.h"
 #include "rentals/operations/pricing/resolve_category_tariff.h"
 #include "rentals/operations/rules/bike_availability.h"
@@ -67,7 +67,7 @@ std::string itemTariffSummary(const InventoryItemRecord& item) {
         } catch (const std::exception&) {
         }
         if (!tariff) return "Тариф категории не загружен";
-        return tariff->title + " · " + formatRublesExact(static_cast<double>(tariff->regular_price_kopecks) / 100);
+        return tariff->title + " · " + formatRublesExact(Money::fromKopecks(tariff->regular_price_kopecks));
     }
     if (isSupItem(item)) {
         return "День: " + formatRublesExact(builtInSupPrice("sup_day", 1440)) +

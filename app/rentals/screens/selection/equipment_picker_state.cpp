@@ -28,7 +28,7 @@ struct PriceOutcome {
 PriceOutcome priceOf(const EquipmentPickerInput& input, const InventoryItemRecord& entry) {
     if (!input.price) return {};
     try {
-        return {Money::fromRoubles(input.price(entry)), std::nullopt};
+        return {input.price(entry), std::nullopt};
     } catch (const std::exception& error) {
         return {Money(), personErrorText(error)};
     }

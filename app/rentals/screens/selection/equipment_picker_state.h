@@ -7,6 +7,7 @@
 
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/projections/inventory_category_registry.h"
+#include "core/text/money.h"
 
 #include <functional>
 #include <optional>
@@ -23,8 +24,8 @@ struct EquipmentPickerInput {
     InventoryCategoryCatalog catalog;
     // Whether the item can be issued for the form's period.
     std::function<bool(const InventoryItemRecord&)> available;
-    // The price of an entry for the whole term, in roubles; may raise.
-    std::function<double(const InventoryItemRecord&)> price;
+    // The price of an entry for the whole term; may raise.
+    std::function<Money(const InventoryItemRecord&)> price;
 };
 
 // The entries are copies of the items whose selection_key is the stored key

@@ -50,7 +50,7 @@ std::string balanceNumberText(double value) {
     return fixedPointText(value, 3);
 }
 
-std::optional<double> ledgerCashback(SqliteDatabase& tx, const std::string& repairId) {
+std::optional<Money> ledgerCashback(SqliteDatabase& tx, const std::string& repairId) {
     const std::vector<Json> rows = tx.query(
         "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = 'financial_transactions' AND "
         "operation <> 'delete'");
@@ -84,19 +84,19 @@ std::optional<double> ledgerCashback(SqliteDatabase& tx, const std::string& repa
     if (!value) return std::nullopt;
     const Money amount = Money::fromRoubles(*value);
     if (amount.isNegative()) return std::nullopt;
-    return amount.roubles();
+    return amount;
 }
 
 }  // namespace
 
-std::optional<double> resolveRepairCashback(SqliteDatabase& tx, const std::string& repairId) {
+std::optional<Money> resolveRepairCashback(SqliteDatabase& tx, const std::string& repairId) {
     const std::string id = toLowerText(trimText(repairId));
     const std::vector<Json> rows = tx.query(
         "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND operation <> "
         "'delete' AND instr(lower(payload_json), ?) > 0 ORDER BY changed_at DESC, cached_at DESC",
         {id});
-    std::optional<std::pair<std::int64_t, double>> pick;
-    std::optional<double> issue;
+    std::optional<std::pair<std::int64_t, Money>> pick;
+    std::optional<Money> issue;
     for (const Json& row : rows) {
         const Json stored = decodeEntityPayload(row);
         const Json command = entityPayloadOrRowFields(stored);
@@ -109,10 +109,10 @@ std::optional<double> resolveRepairCashback(SqliteDatabase& tx, const std::strin
             const std::optional<double> value = finiteValue(result.value("cashback_after", Json()));
             if (!value || Money::fromRoubles(*value).isNegative()) continue;
             const std::int64_t revision = toIntLenient(result.value("revision", Json()), 0);
-            if (!pick || revision >= pick->first) pick = std::make_pair(revision, *value);
+            if (!pick || revision >= pick->first) pick = std::make_pair(revision, Money::fromRoubles(*value));
         } else if (kind == "repair_issue" && !issue) {
             const std::optional<double> value = finiteValue(result.value("cashback", Json()));
-            if (value && !Money::fromRoubles(*value).isNegative()) issue = Money::fromRoubles(*value).roubles();
+            if (value && !Money::fromRoubles(*value).isNegative()) issue = Money::fromRoubles(*value);
         }
     }
     if (pick) return pick->second;
@@ -143,10 +143,10 @@ void applyCorrectionToClient(EntityCacheStore& cache, SqliteDatabase& tx, const 
                          balanceNumberText(balance.roubles()) + ", требуется " +
                          balanceNumberText((-balanceChange).roubles()) + ".");
     }
-    const std::optional<double> current = resolveRepairCashback(tx, c.repairId);
-    const double target =
+    const std::optional<Money> current = resolveRepairCashback(tx, c.repairId);
+    const Money target =
         correctionTargetCashback(c.services, hasClubCard(payload.value("club_card", Json())), paymentStatus);
-    const Money bonusChange = current ? Money::fromRoubles(target - *current) : Money();
+    const Money bonusChange = current ? target - *current : Money();
     const double bonus = toDoubleLenient(payload.value("bonus_balance", Json()));
     if (!std::isfinite(bonus)) {
         throw StateError(

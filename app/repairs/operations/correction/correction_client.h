@@ -15,7 +15,7 @@ namespace nurv {
 // The cashback of the newest confirmed financial correction, else of the
 // repair issue, else of the one unreversed cashback transaction; none when
 // it cannot be told.
-std::optional<double> resolveRepairCashback(SqliteDatabase& tx, const std::string& repairId);
+std::optional<Money> resolveRepairCashback(SqliteDatabase& tx, const std::string& repairId);
 
 void applyCorrectionToClient(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinancialCorrection& correction,
                              const std::string& clientId, Money balanceChange, const std::string& paymentStatus);

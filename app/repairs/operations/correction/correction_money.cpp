@@ -134,15 +134,15 @@ Money correctionBalanceChange(const RepairFinancialCorrection& c, const Correcti
     return oldBalance - newBalance;
 }
 
-double correctionTargetCashback(const Json& services, bool clubCard, const std::string& paymentStatus) {
-    if (!clubCard || paymentStatus != "paid") return 0;
+Money correctionTargetCashback(const Json& services, bool clubCard, const std::string& paymentStatus) {
+    if (!clubCard || paymentStatus != "paid") return Money();
     std::int64_t product = 0;  // thousandths of a kopeck
     for (const Json& line : services) {
         product += lineAmountMillikopecks(line.at("qty").get<double>(),
                                           Money::fromRoubles(line.at("unit_price").get<double>()));
     }
     // A tenth of the exact sum, rounded half away from zero to kopecks.
-    return kopecksToRoubles(product >= 0 ? (product + 5000) / 10000 : -((-product + 5000) / 10000));
+    return Money::fromKopecks(product >= 0 ? (product + 5000) / 10000 : -((-product + 5000) / 10000));
 }
 
 }  // namespace nurv

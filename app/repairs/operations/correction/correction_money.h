@@ -31,6 +31,6 @@ CorrectionMoney decideCorrectionMoney(const RepairFinancialCorrection& correctio
 Money correctionBalanceChange(const RepairFinancialCorrection& correction, const CorrectionMoney& money);
 // 10 % of qty × unit_price over the service lines, rounded, for a club-card
 // holder whose repair ends paid; else 0.
-double correctionTargetCashback(const Json& services, bool clubCard, const std::string& paymentStatus);
+Money correctionTargetCashback(const Json& services, bool clubCard, const std::string& paymentStatus);
 
 }  // namespace nurv

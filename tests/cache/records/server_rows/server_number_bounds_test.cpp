@@ -95,7 +95,7 @@ TEST(ServerNumberBoundsTest, ABookingsSnapshotKopecksAddWithoutOverflow) {
 TEST(ServerNumberBoundsTest, AmountsBecomeKopecksWithinTheirBound) {
     for (const Json& number : largestNumbers()) {
         const double amount = number.is_number() ? number.get<double>() : 1e20 * (number.dump()[1] == '-' ? -1 : 1);
-        const std::int64_t kopecks = moneyToKopecks(amount);
+        const std::int64_t kopecks = Money::fromRoubles(amount).kopecks();
         EXPECT_LE(std::llabs(kopecks), kMaxMoneyKopecks) << number.dump();
         // Any three of them add up within int64.
         EXPECT_EQ(addKopecks(addKopecks(kopecks, kopecks), kopecks), 3 * kopecks) << number.dump();

@@ -404,14 +404,15 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
              result.composition = {PaymentMethodAmount{"cash", Money::fromRoubles(1500)}};
          },
          kRaised,
-         "Оплаченная сумма " + formatRublesExact(1500) + " больше нового итога " + formatRublesExact(1200) + "."},
+         "Оплаченная сумма " + formatRublesExact(Money::fromKopecks(150000)) + " больше нового итога " +
+             formatRublesExact(Money::fromKopecks(120000)) + "."},
         {"composition not equal to the paid amount",
          [](T&, Rows&, Result& result) {
              result.composition = {PaymentMethodAmount{"cash", Money::fromRoubles(1000)}};
          },
          kRaised,
-         "Состав оплаты " + formatRublesExact(1000) + " не совпадает с полем «Оплачено» " + formatRublesExact(1200) +
-             "."},
+         "Состав оплаты " + formatRublesExact(Money::fromKopecks(100000)) + " не совпадает с полем «Оплачено» " +
+             formatRublesExact(Money::fromKopecks(120000)) + "."},
         {"employee unknown", [](T&, Rows&, Result& result) { result.employeeId = 999; }, kRaised,
          "Выберите сотрудника с UUID нового API для сохранения проката."},
         // The chosen employee is checked before the scope, so the scope's own
@@ -444,7 +445,9 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
              result.items = {result.items.front()};
              result.totalOverride = Money::fromKopecks(10000);
          },
-         kRaised, "Итог меньше уже сохранённой стоимости завершённых позиций " + formatRublesExact(600) + "."},
+         kRaised,
+         "Итог меньше уже сохранённой стоимости завершённых позиций " + formatRublesExact(Money::fromKopecks(60000)) +
+             "."},
         {"administrator, a total below the returned item kept",
          [](T& t, Rows& rows, Result& result) {
              t.useAdministrator();
@@ -452,7 +455,9 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
              rows = t.rowsOf(kSeedRental);
              result.totalOverride = Money::fromKopecks(10000);
          },
-         kRaised, "Итог меньше уже сохранённой стоимости завершённых позиций " + formatRublesExact(600) + "."},
+         kRaised,
+         "Итог меньше уже сохранённой стоимости завершённых позиций " + formatRublesExact(Money::fromKopecks(60000)) +
+             "."},
         {"administrator, the rental's point without server id",
          [](T& t, Rows&, Result& result) {
              t.useAdministrator();

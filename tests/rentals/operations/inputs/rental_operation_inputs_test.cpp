@@ -303,9 +303,9 @@ TEST_F(MoneyTextLocaleTest, CashRowIdsAndMoneyTextsIgnoreTheLocale) {
                                         "0a0b0c0d-0000-4000-8000-000000000001", "rental-1");
     };
     const auto texts = [] {
-        return formatMoneyTwoDecimals(1500.5) + "|" + formatMoneyTwoDecimals(2.675) + "|" +
-               formatQuantityHundredths(1500) + "|" + formatQuantityHundredths(1500.5) + "|" +
-               formatRublesExact(1234.5);
+        return formatMoneyTwoDecimals(Money::fromKopecks(150050)) + "|" +
+               formatMoneyTwoDecimals(Money::fromRoubles(2.675)) + "|" + formatQuantityHundredths(1500) + "|" +
+               formatQuantityHundredths(1500.5) + "|" + formatRublesExact(Money::fromKopecks(123450));
     };
     const Json underC = build();
     const std::string textsUnderC = texts();

@@ -74,7 +74,7 @@ TEST(RentalRowTexts, TheKeptAmountIsThePriceLessTheRentalsRefunds) {
             r.refunded_amount = Money::fromRoubles(c.refunded);
             group.records.push_back(r);
         }
-        EXPECT_EQ(moneyToKopecks(rentalGroupKeptAmount(group).roubles()), moneyToKopecks(c.kept)) << c.name;
+        EXPECT_EQ(rentalGroupKeptAmount(group), Money::fromRoubles(c.kept)) << c.name;
     }
 }
 

@@ -57,6 +57,8 @@ TEST(SignedContractTextsTest, MoneyAndTimeTexts) {
         {Json("abc"), "—"},
         {Json(), "—"},
         {Json("1e400"), "—"},
+        // Past the bound of money: no amount, never hundreds of digits.
+        {Json(1e300), "—"},
         {Json(999.999), "1 000 ₽"},
         {Json(-2500.25), "-2 500,25 ₽"},
     };

@@ -63,9 +63,7 @@ protected:
         in.catalog = catalog;
         in.available = [this](const InventoryItemRecord& item) { return busy.count(item.id) == 0; };
         // One hour at the regular price.
-        in.price = [](const InventoryItemRecord& item) {
-            return computeRentalItemPrice(nullptr, 60, item, "hourly").roubles();
-        };
+        in.price = [](const InventoryItemRecord& item) { return computeRentalItemPrice(nullptr, 60, item, "hourly"); };
         return in;
     }
     static std::string subtitle(const EquipmentPickerInput& in, const EquipmentPickerState& state,

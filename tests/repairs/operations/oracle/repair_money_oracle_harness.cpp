@@ -248,16 +248,17 @@ nurv::Json answerCorrection(const nurv::Json& request) {
         nurv::decideCorrectionMoney(c, nurv::Money::fromRoubles(request.at("stored_total").get<double>()),
                                     nurv::Money::fromRoubles(request.at("stored_paid").get<double>()),
                                     request.at("stored_method").get<std::string>());
-    return nurv::Json::object({{"total", c.total.roubles()},
-                               {"refund", m.refund.roubles()},
-                               {"surcharge", m.surcharge.roubles()},
-                               {"paid", m.newPaid.roubles()},
-                               {"compensation", optionalText(m.compensationMethod)},
-                               {"method", optionalText(m.paymentMethod)},
-                               {"status", m.paymentStatus},
-                               {"balance", nurv::correctionBalanceChange(c, m).roubles()},
-                               {"cashback", nurv::correctionTargetCashback(
-                                                c.services, request.at("club_card").get<bool>(), m.paymentStatus)}});
+    return nurv::Json::object(
+        {{"total", c.total.roubles()},
+         {"refund", m.refund.roubles()},
+         {"surcharge", m.surcharge.roubles()},
+         {"paid", m.newPaid.roubles()},
+         {"compensation", optionalText(m.compensationMethod)},
+         {"method", optionalText(m.paymentMethod)},
+         {"status", m.paymentStatus},
+         {"balance", nurv::correctionBalanceChange(c, m).roubles()},
+         {"cashback",
+          nurv::correctionTargetCashback(c.services, request.at("club_card").get<bool>(), m.paymentStatus).roubles()}});
 }
 
 nurv::Json answer(const nurv::Json& request) {

@@ -77,9 +77,9 @@ TEST_F(StandinDayTest, TheDrawerIsReadAgainRightAfterTheBackgroundConfirmationDe
 class StandinRefusedEncashmentTest : public StandinDayTest {
 protected:
     std::string drawerKey() const { return "cash_drawer_authoritative_snapshot:" + seedId(SeedKind::point, 1); }
-    double storedDrawer() {
-        return std::stod(
-            one("SELECT json_extract(value, '$.current_amount') FROM app_meta WHERE key = '" + drawerKey() + "'"));
+    Money storedDrawer() {
+        return Money::fromRoubles(std::stod(
+            one("SELECT json_extract(value, '$.current_amount') FROM app_meta WHERE key = '" + drawerKey() + "'")));
     }
     std::set<std::string> localEncashments() {
         const std::vector<std::string> ids = rows(
@@ -143,20 +143,22 @@ TEST_F(StandinRefusedEncashmentTest, ARefusedEncashmentLeavesTheShownTillAndList
     ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
     ASSERT_NO_FATAL_FAILURE(syncEverything());
     ASSERT_TRUE(runWhileServed([this] { return shownEncashmentKopecks() >= 0 && !view->state().busy; }, 300));
-    const double till = storedDrawer();
-    ASSERT_GT(till, 100.0);
+    const Money till = storedDrawer();
+    ASSERT_GT(till, Money::fromKopecks(10000));
     const std::int64_t encashedBefore = shownEncashmentKopecks();
     const std::set<std::string> before = localEncashments();
 
     const StandinAnswer offline = callStandin(standin.baseUrl(), "POST", "/standin/control/offline", Json::object());
     ASSERT_EQ(offline.status, 200) << offline.text;
-    ASSERT_NO_FATAL_FAILURE(encash(QString::number(till, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))));
+    ASSERT_NO_FATAL_FAILURE(
+        encash(QString::fromStdString(formatMoneyTwoDecimals(till)).replace(QLatin1Char('.'), QLatin1Char(','))));
     std::set<std::string> made;
     for (const std::string& id : localEncashments())
         if (!before.contains(id)) made.insert(id);
     ASSERT_EQ(made.size(), 1u);
     const std::string refused = *made.begin();
-    ASSERT_TRUE(runWhileServed([this] { return drawerText() == QString::fromStdString(formatRublesExact(0)); }, 100))
+    ASSERT_TRUE(
+        runWhileServed([this] { return drawerText() == QString::fromStdString(formatRublesExact(Money())); }, 100))
         << drawerText().toStdString();
 
     const std::optional<Json> model = tryParseJson(
@@ -179,14 +181,14 @@ TEST_F(StandinRefusedEncashmentTest, ARefusedEncashmentLeavesTheShownTillAndList
     EXPECT_TRUE(standinState()["entities"]["cash_operations"].contains("cash-other-desk"));
     EXPECT_FALSE(standinState()["entities"]["cash_operations"].contains(refused));
 
-    const QString restored = QString::fromStdString(formatRublesExact(till - 100));
+    const QString restored = QString::fromStdString(formatRublesExact(till - Money::fromKopecks(10000)));
     const auto shownRight = [&] {
         return drawerText() == restored && shownEncashmentKopecks() == encashedBefore &&
                !localEncashments().contains(refused);
     };
     EXPECT_TRUE(runWhileServed(shownRight, 20))
         << "shown " << drawerText().toStdString() << " vs " << restored.toStdString() << ", encashed "
-        << shownEncashmentKopecks() << " vs " << encashedBefore << ", stored " << storedDrawer();
+        << shownEncashmentKopecks() << " vs " << encashedBefore << ", stored " << storedDrawer().kopecks();
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ TEST_F(StandinDayRentalsTest, APartialReturnAndAClosingWithACashRefundReachTheSt
     // Its row still holds both bikes, and its sum is the rental's price less
     // what it gave back, to the kopeck, as the stand-in holds them.
     const Json paired = standinPayload("rentals", pair);
-    const std::int64_t kept =
-        moneyToKopecks(paired.value("total_amount", 0.0)) - moneyToKopecks(paired.value("refunded_amount", 0.0));
-    EXPECT_GT(moneyToKopecks(paired.value("refunded_amount", 0.0)), 0) << paired.dump();
+    const std::int64_t kept = Money::fromRoubles(paired.value("total_amount", 0.0)).kopecks() -
+                              Money::fromRoubles(paired.value("refunded_amount", 0.0)).kopecks();
+    EXPECT_GT(Money::fromRoubles(paired.value("refunded_amount", 0.0)).kopecks(), 0) << paired.dump();
     const auto shownPair = [&]() -> std::optional<RentalGroup> {
         for (const RentalGroup& group : rentalsScreen()->shownGroups())
             if (group.records.front().group_id.value_or("") == pair) return group;
@@ -52,11 +52,10 @@ TEST_F(StandinDayRentalsTest, APartialReturnAndAClosingWithACashRefundReachTheSt
     EXPECT_TRUE(runWhileServed(
         [&] {
             const std::optional<RentalGroup> group = shownPair();
-            return group && group->records.size() == 2 &&
-                   moneyToKopecks(rentalGroupKeptAmount(*group).roubles()) == kept;
+            return group && group->records.size() == 2 && rentalGroupKeptAmount(*group).kopecks() == kept;
         },
         100))
-        << kept << " " << (shownPair() ? moneyToKopecks(rentalGroupKeptAmount(*shownPair()).roubles()) : -1);
+        << kept << " " << (shownPair() ? rentalGroupKeptAmount(*shownPair()).kopecks() : -1);
 
     // «Закрыть прокат» at a custom amount 100 ₽ under the paid one, the rest
     // back in cash.
@@ -85,11 +84,10 @@ TEST_F(StandinDayRentalsTest, APartialReturnAndAClosingWithACashRefundReachTheSt
     EXPECT_TRUE(runWhileServed([&] { return shownStatus() == "completed"; }, 100)) << shownStatus();
     // Its sum is what the client kept paid: 100 ₽ under its price.
     const std::int64_t singleKept =
-        moneyToKopecks(standinPayload("rentals", single).value("total_amount", 0.0)) - 10000;
+        Money::fromRoubles(standinPayload("rentals", single).value("total_amount", 0.0)).kopecks() - 10000;
     const auto shownSingleKept = [&]() -> std::int64_t {
         for (const RentalGroup& group : rentalsScreen()->shownGroups())
-            if (group.records.front().group_id.value_or("") == single)
-                return moneyToKopecks(rentalGroupKeptAmount(group).roubles());
+            if (group.records.front().group_id.value_or("") == single) return rentalGroupKeptAmount(group).kopecks();
         return -1;
     };
     EXPECT_TRUE(runWhileServed([&] { return shownSingleKept() == singleKept; }, 100))

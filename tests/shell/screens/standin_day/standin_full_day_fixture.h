@@ -260,7 +260,7 @@ protected:
     std::shared_ptr<AnalyticsSectionWiring> analytics;
 
     static QString rublesOf(long long kopecks) {
-        return QString::fromStdString(formatRublesExact(static_cast<double>(kopecks) / 100.0));
+        return QString::fromStdString(formatRublesExact(Money::fromKopecks(kopecks)));
     }
 
     // The cash section on «Сегодня»: its tiles and its shift card show the
@@ -428,7 +428,6 @@ protected:
     }
 
     static std::string kopecksText(long long kopecks) { return rublesOf(kopecks).toStdString(); }
-    static std::string moneyText(double amount) { return formatRublesExact(amount); }
     static std::string moneyText(Money amount) { return formatRublesExact(amount); }
     // The figures expected of the day now: its money summed from the
     // stand-in's rows of the day by the cash section's rules, by the names

@@ -15,9 +15,9 @@ class StandinOtherDeskTillTest : public StandinDayTest {
 protected:
     std::string pointId() const { return seedId(SeedKind::point, 1); }
     std::string drawerKey() const { return "cash_drawer_authoritative_snapshot:" + pointId(); }
-    double storedDrawer() {
-        return std::stod(
-            one("SELECT json_extract(value, '$.current_amount') FROM app_meta WHERE key = '" + drawerKey() + "'"));
+    Money storedDrawer() {
+        return Money::fromRoubles(std::stod(
+            one("SELECT json_extract(value, '$.current_amount') FROM app_meta WHERE key = '" + drawerKey() + "'")));
     }
     // A cash income of the day's shift that the administrator's desk pushes
     // straight to the stand-in.
@@ -58,9 +58,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(syncEverything());
         ASSERT_TRUE(
             runWhileServed([this] { return !view->state().busy && drawerText() == tillText(storedDrawer()); }, 300))
-            << drawerText().toStdString() << " vs " << storedDrawer();
+            << drawerText().toStdString() << " vs " << storedDrawer().kopecks();
     }
-    static QString tillText(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
+    static QString tillText(Money amount) { return QString::fromStdString(formatRublesExact(amount)); }
     std::size_t drawerReadsSince(std::size_t from) const {
         const std::vector<std::string> log = standin.requestLog();
         std::size_t reads = 0;
@@ -75,10 +75,10 @@ protected:
 // before the periodic sync 45 s later would bring it.
 TEST_F(StandinOtherDeskTillTest, AnotherDesksIncomeReachesTheOpenCashSectionWithinSeconds) {
     ASSERT_NO_FATAL_FAILURE(openTheDayAtRest());
-    const double till = storedDrawer();
+    const Money till = storedDrawer();
     ASSERT_NO_FATAL_FAILURE(pushIncomeFromAnotherDesk("cash-other-desk-income", 150));
     const Instant pushed = clock.now();
-    const QString expected = tillText(till + 150);
+    const QString expected = tillText(till + Money::fromKopecks(15000));
     EXPECT_TRUE(runWhileServed([&] { return drawerText() == expected; }, 450))
         << drawerText().toStdString() << " vs " << expected.toStdString();
     EXPECT_LT(clock.now() - pushed, std::chrono::seconds(15));
@@ -88,13 +88,13 @@ TEST_F(StandinOtherDeskTillTest, AnotherDesksIncomeReachesTheOpenCashSectionWith
 // coming back to the cash section reads the server's drawer at once.
 TEST_F(StandinOtherDeskTillTest, OpeningTheCashSectionReadsTheServersDrawer) {
     ASSERT_NO_FATAL_FAILURE(openTheDayAtRest());
-    const double till = storedDrawer();
+    const Money till = storedDrawer();
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
     ASSERT_NO_FATAL_FAILURE(pushIncomeFromAnotherDesk("cash-other-desk-return", 250));
     const std::size_t before = standin.requestLog().size();
     const Instant opened = clock.now();
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
-    const QString expected = tillText(till + 250);
+    const QString expected = tillText(till + Money::fromKopecks(25000));
     EXPECT_TRUE(runWhileServed([&] { return drawerText() == expected; }, 100))
         << drawerText().toStdString() << " vs " << expected.toStdString();
     EXPECT_GE(drawerReadsSince(before), 1u);
@@ -105,12 +105,13 @@ TEST_F(StandinOtherDeskTillTest, OpeningTheCashSectionReadsTheServersDrawer) {
 // amount by the server's till: the whole of it, the income included, is taken.
 TEST_F(StandinOtherDeskTillTest, TheEncashmentDialogReadsTheServersDrawerAsItOpens) {
     ASSERT_NO_FATAL_FAILURE(openTheDayAtRest());
-    const double till = storedDrawer();
+    const Money till = storedDrawer();
     ASSERT_NO_FATAL_FAILURE(pushIncomeFromAnotherDesk("cash-other-desk-encash", 300));
     const std::size_t before = standin.requestLog().size();
-    ASSERT_NO_FATAL_FAILURE(encash(QString::number(till + 300, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))));
+    ASSERT_NO_FATAL_FAILURE(encash(QString::fromStdString(formatMoneyTwoDecimals(till + Money::fromKopecks(30000)))
+                                       .replace(QLatin1Char('.'), QLatin1Char(','))));
     EXPECT_GE(drawerReadsSince(before), 1u);
-    ASSERT_TRUE(runWhileServed([this] { return drawerText() == tillText(0); }, 300))
+    ASSERT_TRUE(runWhileServed([this] { return drawerText() == tillText(Money()); }, 300))
         << drawerText().toStdString() << " | " << view->state().statusMessage();
     EXPECT_EQ(view->state().statusMessage().find("больше"), std::string::npos) << view->state().statusMessage();
 }

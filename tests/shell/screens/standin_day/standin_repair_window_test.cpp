@@ -18,8 +18,8 @@ TEST_F(StandinRepairTest, ARepairTakenInWithAPartPrepaidAndIssuedAgreesWithTheSt
     ASSERT_NO_FATAL_FAILURE(signInAsCashier(openSeedRentals()));
     ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
     const std::string drawerKey = "cash_drawer_authoritative_snapshot:" + seedId(SeedKind::point, 1);
-    const double drawerBefore =
-        std::stod(one("SELECT json_extract(value,'$.current_amount') FROM app_meta WHERE key='" + drawerKey + "'"));
+    const Money drawerBefore = Money::fromRoubles(
+        std::stod(one("SELECT json_extract(value,'$.current_amount') FROM app_meta WHERE key='" + drawerKey + "'")));
     EXPECT_EQ(drawerText(), QString::fromStdString(formatRublesExact(drawerBefore)));
 
     // «Новый ремонт»: Морозова, her bike, «Осмотр» and the brake pads.
@@ -47,7 +47,7 @@ TEST_F(StandinRepairTest, ARepairTakenInWithAPartPrepaidAndIssuedAgreesWithTheSt
 
     // The cash section's drawer moved by the repair's 950 ₽.
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
-    const QString drawerAfter = QString::fromStdString(formatRublesExact(drawerBefore + 950));
+    const QString drawerAfter = QString::fromStdString(formatRublesExact(drawerBefore + Money::fromKopecks(95000)));
     EXPECT_TRUE(runWhileServed([&] { return drawerText() == drawerAfter; }, 200))
         << drawerText().toStdString() << " vs " << drawerAfter.toStdString();
     saveShots(QStringLiteral("standin_repair_issued"));
