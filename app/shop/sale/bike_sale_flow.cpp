@@ -320,8 +320,7 @@ QCoro::Task<void> openBikeSaleDialog(ShopSaleHost* host, BikeSaleFlowArgs args) 
     session->employee = host->findEmployeeForCurrentUser();
     session->paymentLabel = initialSalePaymentLabel(host->lastPaymentLabel());
     const Money usedPrice = args.usedBike ? args.usedBike->price : Money();
-    session->priceText =
-        usedPrice.isPositive() ? std::to_string(static_cast<long long>(std::llround(usedPrice.roubles()))) : "0";
+    session->priceText = usedPrice.isPositive() ? wholeRoublesText(usedPrice) : "0";
     session->clients = sortedSaleClients(host->clients());
     session->parts = host->parts();
     session->bikes = host->bikes();
