@@ -8,6 +8,7 @@
 #include "partners/model/partner_cabinet_rows.h"
 #include "partners/states/partners_page_state.h"
 
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,8 @@ TEST(PartnerFleetRulesTest, RankingValuesBeforeAndAfterReconciliation) {
     EXPECT_EQ(bikeRankingValue(BikeRankingMetric::hours, true, bike), 1.5);
     EXPECT_EQ(bikeRankingValueText(BikeRankingMetric::rentals, false, bike), "21 прокат");
     EXPECT_EQ(bikeRankingValueText(BikeRankingMetric::revenue, false, bike), "сверка");
-    EXPECT_EQ(bikeRankingValueText(BikeRankingMetric::revenue, true, bike), formatRublesExact(1234.5));
+    EXPECT_EQ(bikeRankingValueText(BikeRankingMetric::revenue, true, bike),
+              formatRublesExact(Money::fromKopecks(123450)));
     EXPECT_EQ(bikeRankingValueText(BikeRankingMetric::hours, true, bike), "1,5 ч");
     EXPECT_EQ(bikeRankingValueText(BikeRankingMetric::rentals, true, Json::object()), "0 прокатов");
 }
@@ -93,20 +95,21 @@ TEST(PartnerFleetRulesTest, OverviewSortsByStatusThenNumberAndCounts) {
 
 TEST(PartnerFleetRulesTest, MonthChartScaleAndBars) {
     const std::vector<Json> zeros{{{"month", "2025-01"}, {"paid_rent_net", 0}, {"accrued", "0"}, {"paid_out", 0}}};
-    EXPECT_EQ(monthChartScale(zeros).top, 0);
+    EXPECT_EQ(monthChartScale(zeros).top, Money());
     EXPECT_EQ(monthChartScale(zeros).scale, 1);
     EXPECT_EQ(monthChartBarHeight(0, 1), 2);
-    EXPECT_EQ("верхняя линия — " + formatRublesExact(0), "верхняя линия — 0\u00a0₽");
+    EXPECT_EQ("верхняя линия — " + formatRublesExact(Money::fromKopecks(0)),
+              "верхняя линия — 0\u00a0₽");
     const std::vector<Json> one{{{"month", "2025-03"}, {"paid_rent_net", 1000}, {"accrued", "300"}, {"paid_out", 0}}};
     const MonthChartScale scale = monthChartScale(one);
-    EXPECT_EQ(scale.top, 1000);
+    EXPECT_EQ(scale.top, Money::fromKopecks(100000));
     EXPECT_EQ(monthChartBarHeight(1000, scale.scale), 170);
     EXPECT_EQ(monthChartBarHeight(300, scale.scale), 51);
     EXPECT_EQ(monthChartBarHeight(0, scale.scale), 2);
     EXPECT_EQ(monthChartBarHeight(1, 100000), 3);
     EXPECT_EQ(monthChartBarHeight(-500, 1000), 2);
     const std::vector<Json> refund{{{"month", "2025-03"}, {"paid_rent_net", -500}, {"accrued", -10}, {"paid_out", -1}}};
-    EXPECT_EQ(monthChartScale(refund).top, 0);
+    EXPECT_EQ(monthChartScale(refund).top, Money());
 }
 
 TEST(PartnerFleetRulesTest, MonthChartGeometry) {
@@ -135,9 +138,10 @@ TEST(PartnerFleetRulesTest, MonthLabelsAndTooltips) {
                      {"accrued", 300},
                      {"paid_out", 0},
                      {"completed_rentals", 21}};
-    EXPECT_EQ(monthChartTooltip(month, true), "Декабрь 2025\nВыручка: " + formatRublesExact(-120.5) +
-                                                  "\nНачислено мне: " + formatRublesExact(300) +
-                                                  "\nВыплачено мне: " + formatRublesExact(0) + "\nПрокатов: 21");
+    EXPECT_EQ(monthChartTooltip(month, true),
+              "Декабрь 2025\nВыручка: " + formatRublesExact(Money::fromKopecks(-12050)) +
+                  "\nНачислено мне: " + formatRublesExact(Money::fromKopecks(30000)) +
+                  "\nВыплачено мне: " + formatRublesExact(Money::fromKopecks(0)) + "\nПрокатов: 21");
     EXPECT_EQ(monthChartTooltip(Json{{"month", "2025-02"}}, false).find("Февраль 2025\nВыручка: "), 0U);
     EXPECT_NE(monthChartTooltip(Json{{"month", "2025-02"}}, false).find("Начислено партнёру: "), std::string::npos);
     EXPECT_NE(monthChartTooltip(Json{{"month", "2025-02"}}, false).find("\nПрокатов: 0"), std::string::npos);

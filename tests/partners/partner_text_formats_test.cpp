@@ -6,6 +6,7 @@
 #include "core/base/text.h"
 
 #include "core/base/instant.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "support/failure_text.h"
 
@@ -24,12 +25,17 @@ TEST(PartnerTextFormatsTest, MoneyTexts) {
         EXPECT_EQ(failureText([&] { formatSettlementMoney(bad); }), "Некорректная денежная сумма сервера")
             << bad.dump();
     }
-    EXPECT_EQ(parseMoneyValue("12.50"), 12.5);
-    EXPECT_EQ(parseMoneyValue("12,50"), 0);
-    EXPECT_EQ(parseMoneyValue(Json(7)), 7);
-    EXPECT_EQ(parseMoneyValue(Json(nullptr)), 0);
-    EXPECT_EQ(parseMoneyValue("1e3"), 0);
-    EXPECT_EQ(formatMoneyValueExact("1500.50"), formatRublesExact(1500.5));
+    EXPECT_EQ(parsePlainDecimal("12.50"), 12.5);
+    EXPECT_EQ(parsePlainDecimal("12,50"), 0);
+    EXPECT_EQ(parsePlainDecimal(Json(7)), 7);
+    EXPECT_EQ(parsePlainDecimal(Json(nullptr)), 0);
+    EXPECT_EQ(parsePlainDecimal("1e3"), 0);
+    EXPECT_EQ(parseMoneyValue("12.50"), Money::fromKopecks(1250));
+    EXPECT_EQ(parseMoneyValue("12,50"), Money());
+    EXPECT_EQ(parseMoneyValue(Json(7)), Money::fromKopecks(700));
+    EXPECT_EQ(parseMoneyValue(Json(nullptr)), Money());
+    EXPECT_EQ(parseMoneyValue("1e3"), Money());
+    EXPECT_EQ(formatMoneyValueExact("1500.50"), formatRublesExact(Money::fromKopecks(150050)));
 }
 
 TEST(PartnerTextFormatsTest, SharesInPercent) {

@@ -3,6 +3,7 @@
 
 #include "partners/model/partner_withdrawal_alerts.h"
 
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "partner_fixture.h"
 
@@ -55,9 +56,11 @@ TEST_F(PartnerWithdrawalAlertsTest, OnlyPendingRequestsOfActivePartnersAreCollec
     EXPECT_EQ(server.requests().back().target,
               "/api/partner-rentals/withdrawal-requests?partner_id=p-2&limit=100&offset=0");
 
-    EXPECT_EQ(withdrawalAlertItemText(alerts[0]), "ИП Кузнецов · " + formatRublesExact(1500));
-    EXPECT_EQ(withdrawalAlertItemText(alerts[1]), "ООО Велосклад · " + formatRublesExact(2500) + " · 05.03 09:07");
-    EXPECT_EQ(withdrawalAlertItemText({"w", "p", "ИП", "много", ""}), "ИП · " + formatRublesExact(0));
+    EXPECT_EQ(withdrawalAlertItemText(alerts[0]), "ИП Кузнецов · " + formatRublesExact(Money::fromKopecks(150000)));
+    EXPECT_EQ(withdrawalAlertItemText(alerts[1]),
+              "ООО Велосклад · " + formatRublesExact(Money::fromKopecks(250000)) + " · 05.03 09:07");
+    EXPECT_EQ(withdrawalAlertItemText({"w", "p", "ИП", "много", ""}),
+              "ИП · " + formatRublesExact(Money::fromKopecks(0)));
     EXPECT_EQ(withdrawalAlertTitle(1), "Новая заявка партнёра на выплату");
     EXPECT_EQ(withdrawalAlertTitle(3), "Новые заявки партнёров на выплату · 3");
 

@@ -89,10 +89,11 @@ Json repairAggregateSave(OperationRun& run) {
             const Money price = operationMoney(line, "unit_price");
             const double quantity = operationNumber(line, "qty", 1.0);
             // A whole count times the price exactly; a fraction of a unit
-            // (no desk sends one) rounded once.
+            // (no desk sends one) is that share of the price, rounded once
+            // to the kopeck, halves away from zero.
             total += quantity == std::floor(quantity) && std::fabs(quantity) < 1e9
                          ? price.times(static_cast<std::int64_t>(quantity))
-                         : Money::fromRoubles(price.roubles() * quantity);
+                         : price.percentShare(quantity * 100.0);
         }
     }
     patch["total_amount"] = moneyJsonReal(total);

@@ -97,11 +97,11 @@ std::string formatRubleOrDash(const Json& value) {
     const bool money = text.find_first_not_of("+-0123456789.") == std::string::npos &&
                        text.find_first_of("0123456789") != std::string::npos;
     // money-text: the server's own text, which is no number
-    return money ? formatRublesExact(Money::fromRoubles(parseMoneyValue(Json(text)))) : text + " ₽";
+    return money ? formatRublesExact(parseMoneyValue(Json(text))) : text + " ₽";
 }
 
 std::string formatDistanceKm(const Json& value) {
-    const double km = parseMoneyValue(value);
+    const double km = parsePlainDecimal(value);
     if (km == std::floor(km)) return std::to_string(static_cast<long long>(km)) + " км";
     std::string text = fixedPointText(km, 1);
     std::replace(text.begin(), text.end(), '.', ',');
@@ -111,11 +111,11 @@ std::string formatDistanceKm(const Json& value) {
 double bikeRankingValue(BikeRankingMetric metric, bool moneyConfirmed, const Json& bike) {
     switch (metric) {
         case BikeRankingMetric::rentals:
-            return parseMoneyValue(bike.value("completed_rentals", Json()));
+            return parsePlainDecimal(bike.value("completed_rentals", Json()));
         case BikeRankingMetric::revenue:
-            return moneyConfirmed ? parseMoneyValue(bike.value("paid_rent_net", Json())) : 0;
+            return moneyConfirmed ? parsePlainDecimal(bike.value("paid_rent_net", Json())) : 0;
         case BikeRankingMetric::hours:
-            return parseMoneyValue(bike.value("rental_minutes", Json())) / 60.0;
+            return parsePlainDecimal(bike.value("rental_minutes", Json())) / 60.0;
     }
     return 0;
 }
@@ -123,7 +123,7 @@ double bikeRankingValue(BikeRankingMetric metric, bool moneyConfirmed, const Jso
 std::string bikeRankingValueText(BikeRankingMetric metric, bool moneyConfirmed, const Json& bike) {
     switch (metric) {
         case BikeRankingMetric::rentals: {
-            const auto count = static_cast<long long>(parseMoneyValue(bike.value("completed_rentals", Json())));
+            const auto count = static_cast<long long>(parsePlainDecimal(bike.value("completed_rentals", Json())));
             return russianCount(count, "прокат", "проката", "прокатов");
         }
         case BikeRankingMetric::revenue:
@@ -131,7 +131,7 @@ std::string bikeRankingValueText(BikeRankingMetric metric, bool moneyConfirmed, 
         case BikeRankingMetric::hours:
             break;
     }
-    return formatRentalHours(static_cast<long long>(parseMoneyValue(bike.value("rental_minutes", Json()))));
+    return formatRentalHours(static_cast<long long>(parsePlainDecimal(bike.value("rental_minutes", Json()))));
 }
 
 int fleetOverviewColumns(int width) { return width >= 1000 ? 3 : width >= 620 ? 2 : 1; }
@@ -144,8 +144,8 @@ std::vector<Json> sortFleetOverviewBikes(std::vector<Json> bikes) {
         const PartnerFleetStatus sa = statusOf(a);
         const PartnerFleetStatus sb = statusOf(b);
         if (sa != sb) return sa < sb;
-        return parseMoneyValue(a.value("inventory_number", Json())) <
-               parseMoneyValue(b.value("inventory_number", Json()));
+        return parsePlainDecimal(a.value("inventory_number", Json())) <
+               parsePlainDecimal(b.value("inventory_number", Json()));
     });
     return bikes;
 }
@@ -160,12 +160,16 @@ std::map<PartnerFleetStatus, int> fleetStatusCounts(const std::vector<Json>& bik
 MonthChartScale monthChartScale(const std::vector<Json>& months) {
     MonthChartScale result;
     std::set<std::string> years;
+    // The bars are drawn from the figures as read, not rounded to kopecks.
+    double drawnTop = 0;
     for (const Json& month : months) {
-        for (const char* key : {"paid_rent_net", "accrued", "paid_out"})
+        for (const char* key : {"paid_rent_net", "accrued", "paid_out"}) {
             result.top = std::max(result.top, parseMoneyValue(month.value(key, Json())));
+            drawnTop = std::max(drawnTop, parsePlainDecimal(month.value(key, Json())));
+        }
         years.insert(monthChartYear(month.value("month", std::string())));
     }
-    result.scale = result.top > 0 ? result.top : 1;
+    result.scale = drawnTop > 0 ? drawnTop : 1;
     result.years = static_cast<int>(years.size());
     return result;
 }
@@ -214,10 +218,9 @@ std::string monthChartTooltip(const Json& month, bool partnerView) {
     const Json rentals = month.value("completed_rentals", Json());
     const std::string rentalsText = partnerValueText(rentals);
     return std::string(kFullMonths[monthChartMonthIndex(key)]) + " " + monthChartYear(key) + "\n" + labels[0] + ": " +
-           formatRublesExact(Money::fromRoubles(parseMoneyValue(month.value("paid_rent_net", Json())))) + "\n" +
-           labels[1] + ": " + formatRublesExact(Money::fromRoubles(parseMoneyValue(month.value("accrued", Json())))) +
-           "\n" + labels[2] + ": " +
-           formatRublesExact(Money::fromRoubles(parseMoneyValue(month.value("paid_out", Json())))) +
+           formatRublesExact(parseMoneyValue(month.value("paid_rent_net", Json()))) + "\n" + labels[1] + ": " +
+           formatRublesExact(parseMoneyValue(month.value("accrued", Json()))) + "\n" + labels[2] + ": " +
+           formatRublesExact(parseMoneyValue(month.value("paid_out", Json()))) +
            "\nПрокатов: " + (rentalsText.empty() ? std::string("0") : rentalsText);
 }
 
@@ -251,7 +254,7 @@ std::string settlementTileValue(const std::string& text) {
     const bool money = point != std::string::npos && point > i && point + 3 == text.size() &&
                        text.find_first_not_of("0123456789", i) == point &&
                        text.find_first_not_of("0123456789", point + 1) == std::string::npos;
-    return money ? formatRublesExact(Money::fromRoubles(parseMoneyValue(Json(text)))) : text;
+    return money ? formatRublesExact(parseMoneyValue(Json(text))) : text;
 }
 
 std::string formatIsoDate(const Json& value) {

@@ -6,6 +6,7 @@
 
 #include "core/base/json.h"
 #include "core/enums/enums_business.h"
+#include "core/text/money.h"
 
 #include <map>
 #include <optional>
@@ -33,6 +34,8 @@ std::string partnerValueText(const Json& value);
 std::string formatDistanceKm(const Json& value);
 
 enum class BikeRankingMetric { rentals, revenue, hours };
+// What the ranking sorts the bikes by and draws their bars against (a count,
+// roubles as read, hours): no amount, never shown or summed.
 double bikeRankingValue(BikeRankingMetric metric, bool moneyConfirmed, const Json& bike);
 std::string bikeRankingValueText(BikeRankingMetric metric, bool moneyConfirmed, const Json& bike);
 
@@ -45,7 +48,10 @@ std::map<PartnerFleetStatus, int> fleetStatusCounts(const std::vector<Json>& bik
 
 // The month chart.
 struct MonthChartScale {
-    double top = 0;
+    // The largest figure of the chart, as its top line's text writes it.
+    Money top;
+    // The largest figure in roubles that the bars are drawn against (1 when
+    // none is above 0): a drawing scale, no amount.
     double scale = 1;
     int years = 0;
 };

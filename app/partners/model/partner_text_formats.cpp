@@ -29,7 +29,7 @@ std::string withDecimalComma(std::string text) {
 
 }  // namespace
 
-double parseMoneyValue(const Json& value) {
+double parsePlainDecimal(const Json& value) {
     const std::string text = trimText(valueText(value));
     // Only plain decimals: no exponents, names or commas.
     if (text.empty() || text.find_first_not_of("+-0123456789.") != std::string::npos) return 0;
@@ -37,13 +37,13 @@ double parseMoneyValue(const Json& value) {
     return parsed && std::isfinite(*parsed) ? *parsed : 0;
 }
 
-std::string formatMoneyValueExact(const Json& value) {
-    return formatRublesExact(Money::fromRoubles(parseMoneyValue(value)));
-}
+Money parseMoneyValue(const Json& value) { return Money::fromRoubles(parsePlainDecimal(value)); }
+
+std::string formatMoneyValueExact(const Json& value) { return formatRublesExact(parseMoneyValue(value)); }
 
 std::string formatSettlementMoney(const Json& value) {
     const std::string text = requirePartnerMoneyText(Json{{"amount", value}}, "amount");
-    return formatRublesExact(Money::fromRoubles(parseMoneyValue(Json(text))));
+    return formatRublesExact(parseMoneyValue(Json(text)));
 }
 
 std::string formatShareBpsPercent(long long shareBps) {

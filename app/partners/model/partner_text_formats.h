@@ -4,6 +4,7 @@
 // rule is a pure function of its arguments.
 
 #include "core/base/json.h"
+#include "core/text/money.h"
 
 #include <string>
 #include <vector>
@@ -11,8 +12,12 @@
 namespace nurv {
 
 // The value's text form as a decimal number ("12.50" gives 12.5); 0 when
-// absent or unreadable (a decimal comma does not read).
-double parseMoneyValue(const Json& value);
+// absent or unreadable (a decimal comma does not read). For counts, minutes,
+// distances and the charts' drawing; an amount is read by parseMoneyValue.
+double parsePlainDecimal(const Json& value);
+// parsePlainDecimal of an amount in roubles, to the kopeck
+// (Money::fromRoubles: held at the bound); 0 when absent or unreadable.
+Money parseMoneyValue(const Json& value);
 // formatRublesExact of parseMoneyValue.
 std::string formatMoneyValueExact(const Json& value);
 // The server's money text as every screen writes money (formatRublesExact:

@@ -174,7 +174,7 @@ void PartnerFleetView::refresh() {
         cardsWrap->addWidget(fleetStatCard(4, QStringLiteral("Завершённые аренды"), text("completed_rentals")));
         cardsWrap->addWidget(fleetStatCard(5, QStringLiteral("Пробег"), text("distance_km") + QStringLiteral(" км")));
         rows->addWidget(cards);
-        const auto missing = static_cast<long long>(parseMoneyValue(totals.value("missing_distance_count", Json(0))));
+        const auto missing = static_cast<long long>(parsePlainDecimal(totals.value("missing_distance_count", Json(0))));
         if (missing > 0) {
             rows->addWidget(fleetLabel(QString::fromStdString("У " + russianCount(missing, "аренды", "аренд", "аренд") +
                                                               " нет показаний одометра. Их пробег не включён в итог."),

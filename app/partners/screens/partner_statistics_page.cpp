@@ -42,7 +42,7 @@ std::vector<Json> dashboardList(const Json& answer, const char* key) {
 }
 
 long long dashboardWhole(const Json& object, const char* key) {
-    return static_cast<long long>(parseMoneyValue(object.value(key, Json())));
+    return static_cast<long long>(parsePlainDecimal(object.value(key, Json())));
 }
 
 std::string dashboardMoney(const Json& object, const char* key) {

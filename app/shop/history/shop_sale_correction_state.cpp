@@ -2,12 +2,12 @@
 
 #include "cache/goods/goods_search.h"
 #include "core/base/text.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "core/words/payment_type.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 namespace nurv {
@@ -15,12 +15,6 @@ namespace nurv {
 namespace {
 
 std::string serverKey(const std::optional<std::string>& id) { return toLowerText(trimText(id.value_or(""))); }
-
-std::string twoDecimals(Money amount) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", amount.roubles());
-    return buffer;
-}
 
 std::optional<Money> typedAmount(const std::string& text) { return readTypedAmount(text); }
 
@@ -67,7 +61,7 @@ ShopSaleCorrectionState shopSaleCorrectionStateOf(const ShopSaleJournalEntry& sa
     ShopSaleCorrectionState state;
     state.sale = sale;
     state.isCancel = isCancel;
-    state.amountField = twoDecimals(sale.totalAmount);
+    state.amountField = formatMoneyTwoDecimals(sale.totalAmount);
     for (const ShopSaleLine& line : sale.stockLines) state.soldQuantities[line.partId] = line.quantity;
     for (const ShopSaleLine& line : sale.stockLines) setQuantity(state, line.partId, state.soldQuantities[line.partId]);
     for (const PartStockRecord& part : parts) {
@@ -133,7 +127,7 @@ void recomputeShopSaleCorrectionTotal(ShopSaleCorrectionState& state) {
         if (found == state.partsById.end()) continue;
         delta += found->second.selling_price.times(currentCorrectionQuantity(state, id) - soldQuantity(state, id));
     }
-    state.amountField = twoDecimals(std::max(state.sale.bonusAmount, state.sale.totalAmount + delta));
+    state.amountField = formatMoneyTwoDecimals(std::max(state.sale.bonusAmount, state.sale.totalAmount + delta));
 }
 
 ShopSaleCorrectionMethods correctionMethodChoices(ShopSaleCorrectionState& state) {

@@ -2,11 +2,11 @@
 
 #include "core/base/text.h"
 #include "core/search/search_query_matcher.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "core/words/payment_method_catalog.h"
 #include "core/words/payment_type.h"
 
-#include <cstdio>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -16,12 +16,6 @@ namespace nurv {
 namespace {
 
 std::string idKey(const std::optional<std::string>& id) { return toLowerText(trimText(id.value_or(""))); }
-
-std::string decimalText(Money amount) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", amount.roubles());
-    return buffer;
-}
 
 const std::string* nameOf(const std::unordered_map<std::string, std::string>& names, const std::string& id) {
     if (id.empty()) return nullptr;
@@ -134,9 +128,10 @@ std::vector<const ShopSaleHistoryEntry*> filterSalesHistory(const std::vector<Sh
             continue;
         }
         const ShopSaleJournalEntry& sale = entry.sale;
-        if (matchesSearchQuery(trimmed, {shopSaleGoodsText(sale, workspace), shopSalePaymentsText(sale),
-                                         shopSalePointName(sale, workspace), shopSaleSellerName(sale, workspace),
-                                         shopSaleClientName(sale, workspace), decimalText(sale.totalAmount), sale.id}))
+        if (matchesSearchQuery(
+                trimmed, {shopSaleGoodsText(sale, workspace), shopSalePaymentsText(sale),
+                          shopSalePointName(sale, workspace), shopSaleSellerName(sale, workspace),
+                          shopSaleClientName(sale, workspace), formatMoneyTwoDecimals(sale.totalAmount), sale.id}))
             kept.push_back(&entry);
     }
     return kept;

@@ -53,7 +53,7 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
     if (!sale.point) throw StateError("Выберите точку продажи");
     const Money accessories = sumQuickSaleLines(sale.accessories);
     const Money balance = sale.client ? sale.client->bonus_balance : Money();
-    const Money bonusApplied = std::min({std::max(Money(), Money::fromRoubles(sale.bonus)), balance, accessories});
+    const Money bonusApplied = std::min({std::max(Money(), sale.bonus), balance, accessories});
 
     BikeSaleCommitInputs inputs;
     inputs.actor = host->login();
@@ -136,7 +136,7 @@ QCoro::Task<void> finishLegacyBikeSale(ShopSaleHost* host, BikeLine bike, std::s
 }
 
 QCoro::Task<std::optional<ShopSaleOutcome>> sellFromBikeDialog(std::shared_ptr<BikeSaleDialogState> session,
-                                                               std::vector<QuickSaleLine> accessories, double bonus,
+                                                               std::vector<QuickSaleLine> accessories, Money bonus,
                                                                Money salePrice, ShopSaleIntent identity) {
     BikeSale sale;
     sale.accessories = std::move(accessories);
@@ -245,7 +245,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellNewShopBike(ShopSaleHost* host, 
 }
 
 QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> session,
-                                       std::vector<QuickSaleLine> accessories, double bonusEligible, Money salePrice) {
+                                       std::vector<QuickSaleLine> accessories, Money bonusEligible, Money salePrice) {
     BikeSaleDialogState& s = *session;
     if (s.submitting) co_return;
     std::string refusal;
@@ -265,14 +265,12 @@ QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> sess
     } else if (!salePrice.isPositive()) {
         refusal = "Укажите цену продажи";
     }
-    const std::optional<double> typedBonus = readBonusField(s.bonusText);
-    const double bonus = typedBonus ? *typedBonus : 0.0;
-    const double limit = std::min(s.client ? s.client->bonus_balance.roubles() : 0.0, bonusEligible);
+    const Money bonus = readBonusField(s.bonusText).value_or(Money());
+    const Money limit = std::min(s.client ? s.client->bonus_balance : Money(), bonusEligible);
     if (const std::optional<std::string> bonusRefusal = bonusFieldRefusal(s.bonusText); refusal.empty() && bonusRefusal)
         refusal = *bonusRefusal;
-    if (refusal.empty() && (bonus < 0 || Money::fromRoubles(bonus) > Money::fromRoubles(limit))) {
-        refusal =
-            "Бонусами можно оплатить только аксессуары, максимум " + formatRublesExact(Money::fromRoubles(limit)) + ".";
+    if (refusal.empty() && (bonus.isNegative() || bonus > limit)) {
+        refusal = "Бонусами можно оплатить только аксессуары, максимум " + formatRublesExact(limit) + ".";
     }
     if (!refusal.empty()) {
         s.error = refusal;
@@ -322,8 +320,7 @@ QCoro::Task<void> openBikeSaleDialog(ShopSaleHost* host, BikeSaleFlowArgs args) 
     session->employee = host->findEmployeeForCurrentUser();
     session->paymentLabel = initialSalePaymentLabel(host->lastPaymentLabel());
     const Money usedPrice = args.usedBike ? args.usedBike->price : Money();
-    session->priceText =
-        usedPrice.isPositive() ? std::to_string(static_cast<long long>(std::llround(usedPrice.roubles()))) : "0";
+    session->priceText = usedPrice.isPositive() ? wholeRoublesText(usedPrice) : "0";
     session->clients = sortedSaleClients(host->clients());
     session->parts = host->parts();
     session->bikes = host->bikes();

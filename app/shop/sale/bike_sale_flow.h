@@ -62,14 +62,14 @@ QCoro::Task<void> openBikeSaleDialog(ShopSaleHost* host, BikeSaleFlowArgs args);
 // The confirmation: the accessory lines, their bonus-eligible sum and the
 // sale price.
 QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> session,
-                                       std::vector<QuickSaleLine> accessories, double bonusEligible, Money salePrice);
+                                       std::vector<QuickSaleLine> accessories, Money bonusEligible, Money salePrice);
 
 struct BikeSale {
     std::vector<QuickSaleLine> accessories;
     std::optional<ClientRecord> client;
     std::optional<EmployeeRecord> employee;
     ShopSaleIntent identity;
-    double bonus = 0;
+    Money bonus;
     std::string paymentLabel;
     std::optional<RentalPoint> point;
 };

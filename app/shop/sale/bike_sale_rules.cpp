@@ -104,8 +104,8 @@ BikeSaleView buildBikeSaleView(BikeSaleDialogState& state) {
     view.clubCardClient = state.client && state.client->has_card;
     if (view.clubCardClient) {
         view.bonusRefusal = bonusFieldRefusal(state.bonusText);
-        if (const std::optional<double> bonus = readBonusField(state.bonusText))
-            view.bonusWriteOff = std::min(std::max(Money::fromRoubles(*bonus), Money()), view.bonusLimit);
+        if (const std::optional<Money> bonus = readBonusField(state.bonusText))
+            view.bonusWriteOff = std::min(std::max(*bonus, Money()), view.bonusLimit);
     }
     view.total = view.price + view.extrasTotal - view.bonusWriteOff + view.debt;
     view.employeeBonus = view.price.percentShare(newMode ? kNewBikeEmployeeRate : kUsedBikeEmployeeRate);
@@ -188,7 +188,7 @@ void stepBikeSaleExtra(BikeSaleDialogState& state, const PartStockRecord& item, 
 QCoro::Task<void> submitBikeSale(std::shared_ptr<BikeSaleDialogState> state) {
     if (state->submitting) co_return;
     const BikeSaleView view = buildBikeSaleView(*state);
-    co_await submitBikeSaleDialog(state, view.lines, view.bonusEligible.roubles(), view.price);
+    co_await submitBikeSaleDialog(state, view.lines, view.bonusEligible, view.price);
 }
 
 }  // namespace nurv

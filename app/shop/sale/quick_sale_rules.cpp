@@ -126,8 +126,8 @@ QuickSaleView buildQuickSaleView(QuickShopSaleState& state) {
     if (view.clubCardClient) {
         // A bonus the field cannot read takes nothing off; the sale refuses it.
         view.bonusRefusal = bonusFieldRefusal(state.bonusText);
-        if (const std::optional<double> bonus = readBonusField(state.bonusText))
-            view.bonusApplied = std::min(std::max(Money::fromRoubles(*bonus), Money()), view.bonusLimit);
+        if (const std::optional<Money> bonus = readBonusField(state.bonusText))
+            view.bonusApplied = std::min(std::max(*bonus, Money()), view.bonusLimit);
     }
     view.debt = state.client ? state.client->debt_balance : Money();
     view.toPay = view.goodsTotal - view.bonusApplied + view.debt;
@@ -192,7 +192,7 @@ void chooseQuickSaleClient(QuickShopSaleState& state, std::optional<ClientRecord
 QCoro::Task<void> sellFromQuickSaleDialog(std::shared_ptr<QuickShopSaleState> state) {
     if (state->submitting) co_return;
     const QuickSaleView view = buildQuickSaleView(*state);
-    co_await submitShopSaleDialog(state, view.lines, view.goodsTotal, view.accessoriesTotal.roubles());
+    co_await submitShopSaleDialog(state, view.lines, view.goodsTotal, view.accessoriesTotal);
 }
 
 }  // namespace nurv

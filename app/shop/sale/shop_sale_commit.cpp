@@ -148,18 +148,17 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellShopGoods(ShopSaleHost* host, st
     if (!options.identity) throw StateError("Подтверждение продажи не содержит operation id.");
     if (!point) throw StateError("Выберите точку продажи");
 
-    double eligible = 0;
+    Money eligible;
     std::vector<SaleStockLine> stockLines;
     for (const QuickSaleLine& line : lines) {
         const bool accessory = isAccessoryShopItem(line.item);
-        if (accessory) eligible += line.item.selling_price.roubles() * static_cast<double>(line.quantity);
+        if (accessory) eligible += line.item.selling_price.times(line.quantity);
         stockLines.push_back(SaleStockLine{line.item, line.quantity, accessory});
     }
-    double bonusApplied = 0;
+    Money bonus;
     if (options.client && options.client->has_card) {
-        bonusApplied = std::min({std::max(0.0, options.bonus), options.client->bonus_balance.roubles(), eligible});
+        bonus = std::min({std::max(Money(), options.bonus), options.client->bonus_balance, eligible});
     }
-    const Money bonus = Money::fromRoubles(bonusApplied);
 
     ShopSaleRecordInputs inputs;
     inputs.actor = host->login();

@@ -28,7 +28,7 @@ namespace nurv {
 Money sumQuickSaleLines(const std::vector<QuickSaleLine>& lines);
 
 struct ShopSaleCommitOptions {
-    double bonus = 0;
+    Money bonus;
     std::optional<ClientRecord> client;
     std::optional<ShopSaleIntent> identity;
     bool shopSale = false;  // a plain shop sale, not the accessories of a bike

@@ -28,7 +28,7 @@ std::string failureText(const std::exception_ptr& failure) {
 }
 
 QCoro::Task<std::optional<ShopSaleOutcome>> commitFromDialog(std::shared_ptr<QuickShopSaleState> session,
-                                                             std::vector<QuickSaleLine> lines, double bonus,
+                                                             std::vector<QuickSaleLine> lines, Money bonus,
                                                              ShopSaleIntent identity) {
     ShopSaleCommitOptions options;
     options.bonus = bonus;
@@ -69,9 +69,9 @@ std::string initialSalePaymentLabel(const std::string& lastLabel) {
     return std::find(labels.begin(), labels.end(), lastLabel) != labels.end() ? lastLabel : labels.front();
 }
 
-std::optional<double> readBonusField(const std::string& text) {
-    if (trimText(text).empty()) return 0.0;
-    return readTypedMoney(text);
+std::optional<Money> readBonusField(const std::string& text) {
+    if (trimText(text).empty()) return Money();
+    return readTypedAmount(text);
 }
 
 std::optional<std::string> bonusFieldRefusal(const std::string& text) {
@@ -87,7 +87,7 @@ std::vector<ClientRecord> sortedSaleClients(std::vector<ClientRecord> clients) {
 }
 
 QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> session, std::vector<QuickSaleLine> lines,
-                                       Money total, double bonusEligible) {
+                                       Money total, Money bonusEligible) {
     QuickShopSaleState& s = *session;
     if (s.submitting) co_return;
     auto fail = [&](const std::string& text) {
@@ -110,10 +110,10 @@ QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> sessi
         fail(*refusal);
         co_return;
     }
-    const double bonus = *readBonusField(s.bonusText);
+    const Money bonus = *readBonusField(s.bonusText);
     const Money balance = s.client ? s.client->bonus_balance : Money();
-    const Money limit = std::min(balance, Money::fromRoubles(bonusEligible));
-    if (bonus < 0 || Money::fromRoubles(bonus) > limit) {
+    const Money limit = std::min(balance, bonusEligible);
+    if (bonus.isNegative() || bonus > limit) {
         fail("Можно списать не больше " + formatRublesExact(limit) + ".");
         co_return;
     }

@@ -46,9 +46,9 @@ private:
 const std::vector<std::string>& shopSalePaymentLabels();
 std::string initialSalePaymentLabel(const std::string& lastLabel);
 
-// A typed bonus (readTypedMoney); 0 for an empty field, none for a text
+// A typed bonus (readTypedAmount); 0 for an empty field, none for a text
 // that is no amount (refused before the sale with bonusFieldRefusal).
-std::optional<double> readBonusField(const std::string& text);
+std::optional<Money> readBonusField(const std::string& text);
 // The refusal of a bonus the field cannot read, in the amount reader's words
 // (typedMoneyRefusal); none for an empty field or an amount it reads.
 std::optional<std::string> bonusFieldRefusal(const std::string& text);
@@ -114,7 +114,7 @@ public:
 // The confirmation: the lines the dialog shows, their total and the sum of
 // the accessory (bonus-eligible) lines.
 QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> session, std::vector<QuickSaleLine> lines,
-                                       Money total, double bonusEligible);
+                                       Money total, Money bonusEligible);
 
 // Whether a new sale may start now; shows the recovery dialog when an
 // intent is stored (and then answers false).

@@ -7,6 +7,7 @@
 #include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "core/records/money_value.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/build_rental_position_lines.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
@@ -185,8 +186,8 @@ void debitClientBonus(BusinessOperationStore& store, SqliteDatabase& tx, const S
     }
     const Money balance = Money::fromRoubles(toDoubleLenient(payloadMember(payload, "bonus_balance")));
     if (bonus > balance) {
-        throw StateError("Недостаточно бонусов: доступно " + fixedPointText(balance.roubles(), 2) + ", требуется " +
-                         fixedPointText(bonus.roubles(), 2) + ".");
+        throw StateError("Недостаточно бонусов: доступно " + formatMoneyTwoDecimals(balance) + ", требуется " +
+                         formatMoneyTwoDecimals(bonus) + ".");
     }
     const std::int64_t revision = maxRevision(row, payload) + 1;
     payload["bonus_balance"] = moneyJsonReal(balance - bonus);

@@ -230,7 +230,7 @@ QCoro::Task<PayrollAdvanceOutcome> recordPayrollAdvance(PayrollAdvanceIdentity i
     co_return outcome;
 }
 
-AdvanceLimitDecision advanceLimitDecision(std::optional<double> available, bool needsReview, bool superAdministrator,
+AdvanceLimitDecision advanceLimitDecision(std::optional<Money> available, bool needsReview, bool superAdministrator,
                                           const std::string& monthKey, Money amount) {
     AdvanceLimitDecision decision;
     if (!available) {
@@ -239,7 +239,7 @@ AdvanceLimitDecision advanceLimitDecision(std::optional<double> available, bool 
             "и повторите.";
         return decision;
     }
-    const Money limit = needsReview ? Money() : Money::fromRoubles(*available);
+    const Money limit = needsReview ? Money() : *available;
     if (!(amount > limit)) return decision;
     const std::string month = payrollMonthLabel(monthKey);
     const std::string reason =

@@ -92,7 +92,7 @@ struct AdvanceLimitDecision {
     std::optional<std::string> overridePrompt;
 };
 
-AdvanceLimitDecision advanceLimitDecision(std::optional<double> available, bool needsReview, bool superAdministrator,
+AdvanceLimitDecision advanceLimitDecision(std::optional<Money> available, bool needsReview, bool superAdministrator,
                                           const std::string& monthKey, Money amount);
 
 // The "К выплате" line for a loaded calculation (remaining, needs review),

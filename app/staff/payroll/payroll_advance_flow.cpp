@@ -69,12 +69,12 @@ QCoro::Task<bool> checkAdvanceRequest(PayrollAdvanceShell* shell, PayrollAdvance
         if (!settled) co_return false;
         if (request.amount.isPositive()) {
             const std::string month = payrollMonthKey(request.date.toLocal());
-            std::optional<double> available;
+            std::optional<Money> available;
             bool needsReview = false;
             try {
                 const std::string employeeId = trimText(request.employee.local_ref.value_or(""));
                 const PayrollCalculation calculation = co_await shell->loadPayrollCalculation(employeeId, month);
-                available = payrollAmount(calculation.remaining_amount).roubles();
+                available = payrollAmount(calculation.remaining_amount);
                 needsReview = payrollCalculationNeedsReview(calculation);
             } catch (const std::exception& error) {
                 shell->appendDebugLog(std::string("payroll_advance:limit_unavailable error=") + error.what());

@@ -2,19 +2,18 @@
 
 #include "cash/shifts/checks/cash_money_format.h"
 #include "core/base/text.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace nurv {
 
 std::string salaryPayoutAmountText(Money amount) {
-    const double rounded = amount.roubles();
-    if (rounded == std::floor(rounded)) return fixedPointText(rounded, 0);
-    std::string text = fixedPointText(rounded, 2);
-    while (!text.empty() && text.back() == '0') text.pop_back();
+    std::string text = moneyNumberText(amount);
+    if (text.find('.') == std::string::npos) return text;
+    while (text.back() == '0') text.pop_back();
     return text;
 }
 

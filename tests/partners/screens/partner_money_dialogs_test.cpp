@@ -5,6 +5,7 @@
 // partner's own view (a blocked request, a refused one recorded and closed
 // into the archive) and in the operator's view; screenshots light and dark.
 
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "partners/screens/partner_payout_dialog.h"
 #include "partners/screens/partner_settlements_journal.h"
@@ -416,7 +417,7 @@ TEST_F(PartnerMoneyDialogsTest, ThePayoutAmountReadsTheTypedAmount) {
             ASSERT_TRUE(spinUntil([&] { return dialog.isHidden(); }))
                 << c.label() << " " << w.message->text().toStdString();
             ASSERT_EQ(requestsTo("POST", payoutPath), before + 1) << c.label();
-            EXPECT_EQ(server.requests().back().json().value("amount", ""), formatMoneyTwoDecimals(c.roubles()))
+            EXPECT_EQ(server.requests().back().json().value("amount", ""), formatMoneyTwoDecimals(c.money()))
                 << c.label();
             continue;
         }

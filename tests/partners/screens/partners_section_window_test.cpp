@@ -11,6 +11,7 @@
 // cabinet without the company's share and requests a payout. Screenshots
 // light and dark.
 
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "navigation/catalog/catalog_document.h"
 #include "partners/client/partner_rentals_api_client.h"
@@ -378,7 +379,8 @@ TEST_F(PartnersSectionWindowTest, SuperAdministratorManagesThePartnerFromTheSect
     EXPECT_EQ(tileValue("partner-stats-tile-accrued"), QStringLiteral("Требуется сверка"));
     EXPECT_EQ(tileValue("partner-stats-tile-company"), QStringLiteral("Требуется сверка"));
     EXPECT_EQ(tileValue("partner-stats-tile-outstanding"), QStringLiteral("Требуется сверка"));
-    EXPECT_EQ(tileValue("partner-stats-tile-paidOut"), QString::fromStdString(formatRublesExact(57500)));
+    EXPECT_EQ(tileValue("partner-stats-tile-paidOut"),
+              QString::fromStdString(formatRublesExact(Money::fromKopecks(5750000))));
     EXPECT_EQ(tileValue("partner-stats-tile-bikes"), QStringLiteral("9"));
     EXPECT_TRUE(labelText(QStringLiteral("stats_notice_text")).startsWith(QStringLiteral("Требуется сверка: 2.")));
     // The notice draws its mark; no font sign stands before the words.
@@ -412,8 +414,9 @@ TEST_F(PartnersSectionWindowTest, SuperAdministratorManagesThePartnerFromTheSect
     ASSERT_TRUE(runUntil([&] { return history->rowsShown() == 100 && !history->state()->loading; }));
     EXPECT_EQ(history->findChild<QLabel*>(QStringLiteral("branded-dialog-title"))->text(),
               QStringLiteral("История выплат · Велопрокат Север"));
-    EXPECT_EQ(history->findChild<QLabel*>(QStringLiteral("payout_history_summary"))->text(),
-              QString::fromStdString("Всего выплачено " + formatRublesExact(57500) + " · 230 выплат"));
+    EXPECT_EQ(
+        history->findChild<QLabel*>(QStringLiteral("payout_history_summary"))->text(),
+        QString::fromStdString("Всего выплачено " + formatRublesExact(Money::fromKopecks(5750000)) + " · 230 выплат"));
     for (const int shownRows : {200, 230}) {
         click(history->findChild<QPushButton*>(QStringLiteral("payout_history_more")));
         ASSERT_TRUE(runUntil([&] { return history->rowsShown() == shownRows && !history->state()->loading; }));
@@ -505,8 +508,8 @@ TEST_F(PartnersSectionWindowTest, APayoutShowsInThePartnersFiguresAtOnce) {
     click(inWorkspace(QStringLiteral("partner-list-row-0")));
     PartnerWorkspace* chosen = settledWorkspace();
     ASSERT_NE(chosen, nullptr);
-    const QString before = QString::fromStdString(formatRublesExact(57500));
-    const QString after = QString::fromStdString(formatRublesExact(59000));
+    const QString before = QString::fromStdString(formatRublesExact(Money::fromKopecks(5750000)));
+    const QString after = QString::fromStdString(formatRublesExact(Money::fromKopecks(5900000)));
     ASSERT_EQ(tileValue("partner-stats-tile-paidOut"), before);
     // What the server holds once the payout is made.
     dashboard.paidOutTotal = "59000.00";
@@ -589,7 +592,7 @@ TEST_F(PartnersSectionWindowTest, EachWithdrawalRequestsActionShowsInTheListAtOn
              click(shown<QPushButton>(QStringLiteral("payout-confirm")));
              ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("partner-payout-dialog")) == nullptr; }));
          },
-         QString::fromStdString(formatRublesExact(2500)) + QStringLiteral(" · Выплачено")},
+         QString::fromStdString(formatRublesExact(Money::fromKopecks(250000))) + QStringLiteral(" · Выплачено")},
         {"withdrawal-reject-", 1,
          [this] {
              auto* reason = waitShown<QPlainTextEdit>(QStringLiteral("withdrawal-reject-reason"));
@@ -597,7 +600,7 @@ TEST_F(PartnersSectionWindowTest, EachWithdrawalRequestsActionShowsInTheListAtOn
              typeKeys(reason, QStringLiteral("Неверные реквизиты"));
              click(shown<QPushButton>(QStringLiteral("withdrawal-reject-submit")));
          },
-         QString::fromStdString(formatRublesExact(700)) + QStringLiteral(" · Отклонено")},
+         QString::fromStdString(formatRublesExact(Money::fromKopecks(70000))) + QStringLiteral(" · Отклонено")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
@@ -634,7 +637,8 @@ TEST_F(PartnersSectionWindowTest, APaidWithdrawalRequestShowsInThePartnersFigure
     click(inWorkspace(QStringLiteral("partner-list-row-0")));
     PartnerWorkspace* chosen = settledWorkspace();
     ASSERT_NE(chosen, nullptr);
-    ASSERT_EQ(tileValue("partner-stats-tile-paidOut"), QString::fromStdString(formatRublesExact(57500)));
+    ASSERT_EQ(tileValue("partner-stats-tile-paidOut"),
+              QString::fromStdString(formatRublesExact(Money::fromKopecks(5750000))));
 
     click(inWorkspace<QPushButton>(QStringLiteral("partner-action-withdrawals")));
     auto* requests = waitShown<QDialog>(QStringLiteral("partner-withdrawal-requests"));
@@ -649,7 +653,7 @@ TEST_F(PartnersSectionWindowTest, APaidWithdrawalRequestShowsInThePartnersFigure
     typeKeys(comment, QStringLiteral("Выплата по заявке"));
     click(shown<QPushButton>(QStringLiteral("payout-confirm")));
     ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("partner-payout-dialog")) == nullptr; }));
-    const QString after = QString::fromStdString(formatRublesExact(59500.50));
+    const QString after = QString::fromStdString(formatRublesExact(Money::fromKopecks(5950050)));
     EXPECT_TRUE(runUntil([&] { return tileValue("partner-stats-tile-paidOut") == after; }))
         << tileValue("partner-stats-tile-paidOut").toStdString() << server.requestLog();
     EXPECT_EQ(settledWorkspace(), chosen) << "the workspace stays, not built anew";
@@ -815,7 +819,8 @@ TEST_F(PartnersSectionWindowTest, ThePartnerSeesHisOwnCabinetAndRequestsAPayout)
     // His own figures, without the company's share.
     EXPECT_EQ(labelText(QStringLiteral("partner-stats-title")), QStringLiteral("Моя статистика"));
     EXPECT_EQ(tileValue("partner-stats-tile-company"), QStringLiteral("<none>"));
-    EXPECT_EQ(tileValue("partner-stats-tile-accrued"), QString::fromStdString(formatRublesExact(14400)));
+    EXPECT_EQ(tileValue("partner-stats-tile-accrued"),
+              QString::fromStdString(formatRublesExact(Money::fromKopecks(1440000))));
     EXPECT_EQ(inWorkspace<StatsMetricTile>(QStringLiteral("partner-stats-tile-accrued"))
                   ->findChild<QLabel*>(QStringLiteral("stats_tile_label"))
                   ->text(),

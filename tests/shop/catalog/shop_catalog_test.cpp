@@ -3,6 +3,7 @@
 // sizes) and the cart's (one point, the stock limit, vanished parts).
 
 #include "shop/catalog/shop_catalog.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "shop/catalog/shop_cart.h"
 
@@ -150,7 +151,7 @@ TEST(ShopCatalog, TableActionsAndTexts) {
     EXPECT_EQ(shopTableArticleText(newBike), "—");
     EXPECT_EQ(shopTableArticleText(usedBike), "042");
     EXPECT_EQ(shopTablePriceText(noPrice), "Цена не указана");
-    EXPECT_EQ(shopTablePriceText(bottle), formatRublesExact(500));
+    EXPECT_EQ(shopTablePriceText(bottle), formatRublesExact(Money::fromKopecks(50000)));
 }
 
 TEST(ShopCatalog, LayoutSizes) {
@@ -199,7 +200,8 @@ TEST(ShopCart, OnePointAndTheStockLimit) {
     EXPECT_EQ(addShopProductToCart(state, parts, parts[1], false), ShopCartAddResult::ignored);
     EXPECT_EQ(state.cart, (AccessoryCart{{1, 2}, {2, 1}}));
     // The point's name as stored.
-    EXPECT_EQ(shopCartBarText(state.cart, parts), std::string("Корзина ·  Набережная  · ") + formatRublesExact(2200));
+    EXPECT_EQ(shopCartBarText(state.cart, parts),
+              std::string("Корзина ·  Набережная  · ") + formatRublesExact(Money::fromKopecks(220000)));
     removeOneFromShopCart(state, 2);
     EXPECT_EQ(state.cart, (AccessoryCart{{1, 2}}));
     removeOneFromShopCart(state, 1);
@@ -212,7 +214,7 @@ TEST(ShopCart, AVanishedPartCountsInTheQuantitiesButNotInTheTotal) {
     EXPECT_EQ(shopCartQuantitySum(cart), 5);
     EXPECT_EQ(shopCartTotal(cart, parts), Money::fromKopecks(100000));
     EXPECT_EQ(shopCartParts(cart, parts).size(), 1u);
-    EXPECT_EQ(shopCartLineText(2, parts[0]), "2 шт. · " + formatRublesExact(500));
+    EXPECT_EQ(shopCartLineText(2, parts[0]), "2 шт. · " + formatRublesExact(Money::fromKopecks(50000)));
 }
 
 }  // namespace shop_catalog_test

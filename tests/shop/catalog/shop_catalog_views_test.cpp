@@ -2,6 +2,7 @@
 // and sales history rows, and the loading of a period's sales.
 
 #include "core/async/async_time.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "shop/catalog/shop_catalog_tiles.h"
 #include "shop/history/shop_sale_history.h"
@@ -93,7 +94,7 @@ TEST(ShopCatalogTiles, OutOfStockPartIsWarnedDimmedAndNotSold) {
     EXPECT_TRUE(shopTileCornerBadge(part).warning);
     EXPECT_TRUE(shopProductOutOfStock(part));
     EXPECT_FALSE(shopTileAction(part, false, true).enabled);
-    EXPECT_EQ(shopTilePriceText(part), formatRublesExact(500));
+    EXPECT_EQ(shopTilePriceText(part), formatRublesExact(Money::fromKopecks(50000)));
 }
 
 TEST(ShopCatalogTiles, UsedBikeShowsItsNumberIsNeverDimmedAndSetsPriceUnlessBusy) {
@@ -232,10 +233,10 @@ TEST(ShopSaleHistoryRows, PaymentWordsAndCorrectionLines) {
     entry.correctionKind = "top_up";
     entry.correctionMethod = "card";
     entry.correctionAmount = Money::fromKopecks(50000);
-    EXPECT_EQ(saleCorrectionLine(entry), "Доплата: " + formatRublesExact(500) + " · карта");
+    EXPECT_EQ(saleCorrectionLine(entry), "Доплата: " + formatRublesExact(Money::fromKopecks(50000)) + " · карта");
     entry.correctionKind = "refund";
     entry.correctionMethod = "sbp";
-    EXPECT_EQ(saleCorrectionLine(entry), "Возврат: " + formatRublesExact(500) + " · sbp");
+    EXPECT_EQ(saleCorrectionLine(entry), "Возврат: " + formatRublesExact(Money::fromKopecks(50000)) + " · sbp");
     entry.correctionKind = "reallocate";
     entry.correctionMethod = "cash";
     EXPECT_EQ(saleCorrectionLine(entry), "Способ оплаты изменён: наличные");

@@ -4,6 +4,7 @@
 
 #include "shop/history/shop_sale_history_texts.h"
 #include "cash/shifts/corrections/shop_sales_journal.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "shop/history/shop_sale_correction_state.h"
 
@@ -90,8 +91,9 @@ TEST(ShopSaleHistoryTexts, PaymentsAreSummedPerLabelWithBonusesLast) {
                      {"", Money::fromRoubles(100), "", "Карта"},
                      {"", Money::fromRoubles(200), "", "Наличные"}};
     s.bonusAmount = Money::fromRoubles(50);
-    EXPECT_EQ(shopSalePaymentsText(s), "Наличные " + formatRublesExact(500) + " + Карта " + formatRublesExact(100) +
-                                           " + Бонусы " + formatRublesExact(50));
+    EXPECT_EQ(shopSalePaymentsText(s), "Наличные " + formatRublesExact(Money::fromKopecks(50000)) + " + Карта " +
+                                           formatRublesExact(Money::fromKopecks(10000)) + " + Бонусы " +
+                                           formatRublesExact(Money::fromKopecks(5000)));
     EXPECT_EQ(shopPaymentLabel("transfer"), "Перевод");
     EXPECT_EQ(shopPaymentLabel("client_balance"), "Баланс клиента");
     EXPECT_EQ(shopPaymentLabel("Сертификат"), "Сертификат");
@@ -220,7 +222,7 @@ TEST(ShopSaleCorrection, StockLimitsThePlusAndUnknownPartsAddNothing) {
     const std::string gone = "cccccccc-0000-4000-8000-000000000001";
     EXPECT_EQ(correctionLineTitle(state, gone), "Товар недоступен");
     EXPECT_EQ(correctionLineSubtitle(state, gone), gone);
-    EXPECT_EQ(correctionLineSubtitle(state, kBottle), formatRublesExact(500) + " · на остатке 1");
+    EXPECT_EQ(correctionLineSubtitle(state, kBottle), formatRublesExact(Money::fromKopecks(50000)) + " · на остатке 1");
     EXPECT_FALSE(correctionPlusEnabled(state, gone));
     state.reasonField = "Проверка";
     EXPECT_EQ(confirmShopSaleCorrection(state).message, "Один из товаров больше недоступен. Обновите данные.");
@@ -293,7 +295,8 @@ TEST(ShopSaleCorrection, ThePickerKeepsTheSalePointAndAddsOneUnit) {
     std::vector<std::string> names;
     for (const PartStockRecord& p : saleCorrectionPickerParts(index, "насос", " набережная ")) names.push_back(p.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Насос Mini", "Насос без точки"}));
-    EXPECT_EQ(saleCorrectionPickerLine(parts[3]), "Без артикула · остаток 0 · " + formatRublesExact(700));
+    EXPECT_EQ(saleCorrectionPickerLine(parts[3]),
+              "Без артикула · остаток 0 · " + formatRublesExact(Money::fromKopecks(70000)));
     ShopSaleCorrectionState state = correction(sale());
     addCorrectionPart(state, parts[1]);
     EXPECT_EQ(currentCorrectionQuantity(state, kPump), 1);

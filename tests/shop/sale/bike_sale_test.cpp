@@ -5,6 +5,7 @@
 // and a new bike on the legacy backend.
 
 #include "core/base/errors.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "shop/sale/bike_sale_flow.h"
@@ -53,11 +54,11 @@ public:
         session->bonusText = bonusText;
         if (priceText) session->priceText = *priceText;
         std::vector<QuickSaleLine> lines;
-        double eligible = 0;
+        Money eligible;
         for (const PartStockRecord& part : host->partList) {
             if (!accessories.contains(part.id)) continue;
             lines.push_back({part, accessories.at(part.id)});
-            eligible += part.selling_price.roubles() * accessories.at(part.id);
+            eligible += part.selling_price.times(accessories.at(part.id));
         }
         // The price the dialog's view reads from the field (none read: 0).
         const std::optional<double> typed = readTypedMoney(session->priceText);
@@ -139,7 +140,8 @@ TEST_F(BikeSaleTest, AUsedBikeWithAccessoriesAndABonusIsOneSaleOperation) {
                             "json_each(json_extract(payload_json, '$.cash_entries')) WHERE entity_type = "
                             "'business_operations'"),
               "Магазин: старый велосипед:12000.0 Магазин: аксессуары:800.0");
-    EXPECT_EQ(host->status, "Продан старый велосипед: Forward Sporting, аксессуары " + formatRublesExact(1000));
+    EXPECT_EQ(host->status,
+              "Продан старый велосипед: Forward Sporting, аксессуары " + formatRublesExact(Money::fromKopecks(100000)));
     EXPECT_EQ(intents(), "");
 }
 
@@ -153,7 +155,8 @@ TEST_F(BikeSaleTest, TheDialogNeedsAPriceAndLimitsTheBonusToTheAccessories) {
     dialogClient = client;
     bonusText = "50";
     start({"old", std::nullopt, usedBike});
-    EXPECT_EQ(dialogError, "Бонусами можно оплатить только аксессуары, максимум " + formatRublesExact(0) + ".");
+    EXPECT_EQ(dialogError,
+              "Бонусами можно оплатить только аксессуары, максимум " + formatRublesExact(Money::fromKopecks(0)) + ".");
     EXPECT_EQ(count("entity_type = 'business_operations'"), "0");
 }
 
@@ -179,7 +182,7 @@ TEST_F(BikeSaleTest, ABonusForAClientWithoutAClubCardIsRefusedByTheRecording) {
     sale.identity = newShopSaleIntent();
     sale.client = client;
     sale.client->has_card = false;
-    sale.bonus = 100;
+    sale.bonus = Money::fromKopecks(10000);
     sale.paymentLabel = "Наличные";
     sale.accessories = {{host->partList[0], 1}};
     try {
@@ -229,7 +232,8 @@ TEST_F(BikeSaleTest, AUsedBikeOnTheLegacyBackendIsSoldWithItsAccessoriesInOneGo)
                             "SELECT group_concat(operation_type || ':' || table_name, ' ') FROM "
                             "outbox_operations"),
               "table.patch:inventory table.create:income table.patch:parts table.create:income");
-    EXPECT_EQ(host->status, "Продан старый велосипед: Forward Sporting, аксессуары " + formatRublesExact(500));
+    EXPECT_EQ(host->status,
+              "Продан старый велосипед: Forward Sporting, аксессуары " + formatRublesExact(Money::fromKopecks(50000)));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // limits and handlers with its commits into the seeded file; and the new
 // bike dialog's point and checks.
 
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "shop/sale/bike_sale_rules.h"
 #include "shop/sale/quick_sale_rules.h"
@@ -249,27 +250,27 @@ TEST_F(SaleDialogRulesTest, QuickSaleRefusalsKeepTheDialogAndItsChoices) {
              chooseQuickSaleClient(s, client);
              s.bonusText = "50";
          },
-         "Можно списать не больше " + formatRublesExact(0) + "."},
+         "Можно списать не больше " + formatRublesExact(Money::fromKopecks(0)) + "."},
         {"without a client",
          [](QuickShopSaleState& s) {
              s.quantities[12] = 1;
              s.bonusText = "0,01";
          },
-         "Можно списать не больше " + formatRublesExact(0) + "."},
+         "Можно списать не больше " + formatRublesExact(Money::fromKopecks(0)) + "."},
         {"negative bonus",
          [this](QuickShopSaleState& s) {
              s.quantities[12] = 1;
              chooseQuickSaleClient(s, client);
              s.bonusText = "-5";
          },
-         "Можно списать не больше " + formatRublesExact(300) + "."},
+         "Можно списать не больше " + formatRublesExact(Money::fromKopecks(30000)) + "."},
         {"bonus over the balance shown capped",
          [this](QuickShopSaleState& s) {
              s.quantities[11] = 2;
              chooseQuickSaleClient(s, client);
              s.bonusText = "301";
          },
-         "Можно списать не больше " + formatRublesExact(300) + "."},
+         "Можно списать не больше " + formatRublesExact(Money::fromKopecks(30000)) + "."},
         {"not a number",
          [](QuickShopSaleState& s) {
              s.quantities[12] = 1;
@@ -353,7 +354,8 @@ TEST_F(SaleDialogRulesTest, BikeSaleEdgeCases) {
     view = buildBikeSaleView(*state);
     EXPECT_EQ(view.bonusWriteOff, Money::fromKopecks(30000));
     runTask(submitBikeSale(state));
-    EXPECT_EQ(state->error, "Бонусами можно оплатить только аксессуары, максимум " + formatRublesExact(300) + ".");
+    EXPECT_EQ(state->error, "Бонусами можно оплатить только аксессуары, максимум " +
+                                formatRublesExact(Money::fromKopecks(30000)) + ".");
     state->bonusText = "inf";
     runTask(submitBikeSale(state));
     EXPECT_EQ(state->error, "Введите сумму цифрами, например 1\u00a0500,50.");

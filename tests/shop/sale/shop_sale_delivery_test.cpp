@@ -39,7 +39,7 @@ protected:
 QCoro::Task<void> confirmDeliveredSale(std::shared_ptr<QuickShopSaleState> session, ClientRecord client) {
     session->client = client;
     const std::vector<QuickSaleLine> lines = {{session->host->parts().front(), 1}};
-    co_await submitShopSaleDialog(session, lines, Money::fromKopecks(30000), 300);
+    co_await submitShopSaleDialog(session, lines, Money::fromKopecks(30000), Money::fromKopecks(30000));
 }
 
 TEST_F(ShopSaleDeliveryTest, ASaleToADebtorReachesTheServerBeforeTheDebtPaymentThatNamesIt) {

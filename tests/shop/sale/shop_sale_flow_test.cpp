@@ -6,6 +6,7 @@
 
 #include "shop/sale/shop_sale_flow.h"
 #include "core/base/errors.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "shop/sale/shop_sale_commit.h"
 #include "shop/sale/shop_sale_intents.h"
@@ -61,9 +62,9 @@ public:
         session->bonusText = bonusText;
         for (int i = 0; i < confirmations && session->mounted; ++i) {
             const std::vector<QuickSaleLine> lines = linesOf(session->quantities);
-            double eligible = 0;
+            Money eligible;
             for (const QuickSaleLine& line : lines) {
-                if (line.item.category == "Аксессуары") eligible += line.item.selling_price.roubles() * line.quantity;
+                if (line.item.category == "Аксессуары") eligible += line.item.selling_price.times(line.quantity);
             }
             co_await submitShopSaleDialog(session, lines, sumQuickSaleLines(lines), eligible);
             dialogErrors.push_back(session->error);
@@ -97,7 +98,7 @@ TEST_F(ShopSaleFlowTest, ACashSaleOfTwoAccessoriesIsRecordedReportedAndAcknowled
                             "entity_type = 'cash_operations'"),
               "Продажа магазина: Фляга x2, Звонок x1.");
     EXPECT_EQ(saleIntents(), "0");
-    EXPECT_EQ(host->status, "Продажа магазина: " + formatRublesExact(1300));
+    EXPECT_EQ(host->status, "Продажа магазина: " + formatRublesExact(Money::fromKopecks(130000)));
     EXPECT_EQ(host->syncRuns.size(), 1u);
     EXPECT_EQ(host->shiftChecks, (std::vector<std::string>{"продать товар", "продать товар"}));
     EXPECT_FALSE(host->saleFlow);
@@ -220,15 +221,16 @@ TEST_F(ShopSaleFlowTest, AChangedCartShowsTheNoticeAndOpensNoDialog) {
 }
 
 TEST_F(ShopSaleFlowTest, TheBonusFieldReadsCommaDecimalsAndRefusesAboveTheLimit) {
-    EXPECT_EQ(readBonusField("10,5"), 10.5);
-    EXPECT_EQ(readBonusField(""), 0.0);
+    EXPECT_EQ(readBonusField("10,5"), Money::fromKopecks(1050));
+    EXPECT_EQ(readBonusField(""), Money());
     EXPECT_EQ(readBonusField("abc"), std::nullopt);
     EXPECT_EQ(readBonusField("1e2"), std::nullopt);
     dialogClient = client;
     dialogClient->bonus_balance = Money::fromRoubles(100);
     bonusText = "150";
     EXPECT_FALSE(sell({{12, 1}}));
-    EXPECT_EQ(dialogErrors, (std::vector<std::string>{"Можно списать не больше " + formatRublesExact(100) + "."}));
+    EXPECT_EQ(dialogErrors, (std::vector<std::string>{"Можно списать не больше " +
+                                                      formatRublesExact(Money::fromKopecks(10000)) + "."}));
     bonusText = "10,5";
     dialogErrors.clear();
     EXPECT_TRUE(sell({{12, 1}}));
@@ -264,7 +266,7 @@ TEST_F(ShopSaleFlowTest, CommitEdgeCases) {
     // A club-card owner with 300 of bonus, accessories for 500 in a total of
     // 1 400, asking for 400: 300 applied, 1 100 paid.
     options.client = client;
-    options.bonus = 400;
+    options.bonus = Money::fromKopecks(40000);
     runTask(sellShopGoods(host.get(), {{host->partList[0], 1}, {host->partList[2], 1}}, "r", employee, "Наличные",
                           point, options));
     ASSERT_EQ(host->paymentParts.size(), 1u);
@@ -280,7 +282,7 @@ TEST_F(ShopSaleFlowTest, TheMoneyLineAfterABonusIsTheExactDifference) {
     options.identity = ShopSaleIntent{testing::kSaleId};
     options.shopSale = true;
     options.client = client;
-    options.bonus = 0.2;
+    options.bonus = Money::fromKopecks(20);
     PartStockRecord cheap = host->partList[0];
     cheap.selling_price = Money::fromKopecks(110);
     runTask(sellShopGoods(host.get(), {{cheap, 1}}, "r", employee, "Наличные", point, options));
@@ -296,7 +298,7 @@ TEST_F(ShopSaleFlowTest, WithoutAClubCardTheBonusIsIgnoredAndAFailedReloadSaysTh
     options.shopSale = true;
     options.client = client;
     options.client->has_card = false;
-    options.bonus = 100;
+    options.bonus = Money::fromKopecks(10000);
     host->failReload = true;
     runTask(sellShopGoods(host.get(), {{host->partList[1], 1}}, "r", employee, "Наличные", point, options));
     EXPECT_EQ(host->paymentParts.at(0), (std::vector<std::pair<std::string, double>>{{"goods", 300}}));

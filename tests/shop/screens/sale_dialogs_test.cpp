@@ -5,6 +5,7 @@
 // in both modes and the new bike dialog with their screenshots, light and
 // dark, over Russian data.
 
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "shop/screens/bike_sale_dialog.h"
 #include "shop/screens/new_shop_bike_dialog.h"
@@ -203,7 +204,7 @@ TEST_F(SaleDialogsTest, AQuickSaleByKeyboardAndMouseReachesTheFileAndTheServer) 
     testing::spinPending();
     EXPECT_TRUE(bonus->isEnabled());
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("quick-shop-sale-debt"))->text().toStdString(),
-              "К оплате автоматически добавлен долг клиента: " + formatRublesExact(250));
+              "К оплате автоматически добавлен долг клиента: " + formatRublesExact(Money::fromKopecks(25000)));
 
     // The search narrows the grid; the accessory is added twice by mouse.
     auto* search = child<QLineEdit>(dialog, QStringLiteral("quick-shop-sale-search"));
@@ -242,7 +243,7 @@ TEST_F(SaleDialogsTest, AQuickSaleByKeyboardAndMouseReachesTheFileAndTheServer) 
     EXPECT_FALSE(bonusRefusal->isVisible());
     // 2 × 500 + 900 − 100 + 250.
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("quick-shop-sale-total"))->text().toStdString(),
-              "Итого: " + formatRublesExact(2050));
+              "Итого: " + formatRublesExact(Money::fromKopecks(205000)));
     EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("quick-shop-sale-payment"))->currentText(),
               QStringLiteral("Наличные"));
     click(dialog, QStringLiteral("quick-shop-sale-submit"));
@@ -290,7 +291,7 @@ TEST_F(SaleDialogsTest, ARefusedSaleKeepsEveryChoiceAndShowsItsMessageUnderTheTo
     click(dialog, QStringLiteral("quick-shop-sale-submit"));
     auto* error = child<QLabel>(dialog, QStringLiteral("quick-shop-sale-error"));
     EXPECT_TRUE(error->isVisible());
-    EXPECT_EQ(error->text().toStdString(), "Можно списать не больше " + formatRublesExact(0) + ".");
+    EXPECT_EQ(error->text().toStdString(), "Можно списать не больше " + formatRublesExact(Money::fromKopecks(0)) + ".");
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("quick-shop-sale-quantity:13"))->text(), QStringLiteral("1"));
     click(dialog, QStringLiteral("quick-shop-sale-cancel"));
     ASSERT_TRUE(spinUntil([&] { return flow.done(); }));
@@ -302,9 +303,9 @@ TEST_F(SaleDialogsTest, TheBikeSaleShowsBothModesAndSellsTheUsedBike) {
     ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("bike-sale-dialog")) != nullptr; }));
     QDialog* dialog = dialogWith(QStringLiteral("bike-sale-dialog"));
     EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("bike-sale-new-bike"))->currentText().toStdString(),
-              "Stern Motion 1.0 · 2 шт. · " + formatRublesExact(32000));
+              "Stern Motion 1.0 · 2 шт. · " + formatRublesExact(Money::fromKopecks(3200000)));
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-employee-share"))->text().toStdString(),
-              "В зарплату сотруднику пойдет 5%: " + formatRublesExact(1600));
+              "В зарплату сотруднику пойдет 5%: " + formatRublesExact(Money::fromKopecks(160000)));
     click(dialog, QStringLiteral("bike-sale-extra-increase:11"));
 
     QWidget* mode = child<QWidget>(dialog, QStringLiteral("bike-sale-mode"));
@@ -320,10 +321,11 @@ TEST_F(SaleDialogsTest, TheBikeSaleShowsBothModesAndSellsTheUsedBike) {
               QStringLiteral("Forward Sporting · L · Набережная"));
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-extra-quantity:11"))->text(), QStringLiteral("1"));
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-total"))->text().toStdString(),
-              "Итого: " + formatRublesExact(15500));
+              "Итого: " + formatRublesExact(Money::fromKopecks(1550000)));
     click(dialog, QStringLiteral("bike-sale-submit"));
     ASSERT_TRUE(spinUntil([&] { return flow.done(); }));
-    EXPECT_EQ(host->status, "Продан старый велосипед: Forward Sporting, аксессуары " + formatRublesExact(500));
+    EXPECT_EQ(host->status,
+              "Продан старый велосипед: Forward Sporting, аксессуары " + formatRublesExact(Money::fromKopecks(50000)));
     EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.status') FROM next_entity_cache WHERE entity_id = '" +
                   std::string(kUsedBike) + "'"),
               "sold");
@@ -451,9 +453,9 @@ TEST_F(SaleDialogsTest, TheUsedBikePriceReadsTheTypedAmount) {
         EXPECT_EQ(at("bike-sale-submit") - sellAt, QPoint(0, beyondOneLine)) << c.label();
         EXPECT_EQ(sell->isEnabled(), !refusal) << c.label();
         if (!refusal) {
-            EXPECT_EQ(total->text().toStdString(), "Итого: " + formatRublesExact(c.roubles())) << c.label();
+            EXPECT_EQ(total->text().toStdString(), "Итого: " + formatRublesExact(c.money())) << c.label();
             EXPECT_EQ(share->text().toStdString(),
-                      "В зарплату сотруднику пойдет 10%: " + formatRublesExact(c.roubles() / 10))
+                      "В зарплату сотруднику пойдет 10%: " + formatRublesExact(c.money().percentShare(10)))
                 << c.label();
         } else {
             EXPECT_EQ(under->text().toStdString(), *refusal) << c.label();
@@ -466,7 +468,8 @@ TEST_F(SaleDialogsTest, TheUsedBikePriceReadsTheTypedAmount) {
             testing::spinPending();
             EXPECT_FALSE(under->isVisible()) << c.label();
             EXPECT_TRUE(sell->isEnabled()) << c.label();
-            EXPECT_EQ(total->text().toStdString(), "Итого: " + formatRublesExact(15000)) << c.label();
+            EXPECT_EQ(total->text().toStdString(), "Итого: " + formatRublesExact(Money::fromKopecks(1500000)))
+                << c.label();
         }
         click(dialog, QStringLiteral("bike-sale-cancel"));
         ASSERT_TRUE(spinUntil([&] { return flow.done(); }));

@@ -5,6 +5,7 @@
 
 #include "core/base/errors.h"
 #include "core/text/flexible_date.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "shop/screens/shop_sale_correction_dialog.h"
 #include "shop/screens/shop_screen.h"
@@ -293,7 +294,8 @@ TEST_F(ShopPageTest, TheHistoryBuildsItsRowsAPageAtATimeAsItIsScrolledToTheEnd) 
     const QString last = QString::fromStdString(history.back().id);
     auto* total = screen->findChild<QLabel*>(QStringLiteral("shop-history-total:") + last);
     ASSERT_NE(total, nullptr);
-    EXPECT_EQ(total->text(), QString::fromStdString(formatRublesExact(100 + static_cast<double>(count - 1))));
+    EXPECT_EQ(total->text(),
+              QString::fromStdString(formatRublesExact(Money::fromRoubles(100 + static_cast<double>(count - 1)))));
 }
 
 // The products a layout has built, by key, in the order they were built: the

@@ -259,13 +259,13 @@ TEST_F(PayrollAdvanceCommandTest, TheRecordingChecksTheStagedIdentityAndKeepsAFa
 TEST(PayrollAdvanceLimit, DecisionsAtTheEdges) {
     const struct {
         const char* what;
-        std::optional<double> available;
+        std::optional<Money> available;
         bool review, superAdmin;
         double amount;
         std::optional<std::string> refusal, prompt;
     } cases[] = {
-        {"0.003 above passes", 1000.0, false, false, 1000.003, std::nullopt, std::nullopt},
-        {"0.01 above is refused", 1000.0, false, false, 1000.01,
+        {"0.003 above passes", Money::fromKopecks(100000), false, false, 1000.003, std::nullopt, std::nullopt},
+        {"0.01 above is refused", Money::fromKopecks(100000), false, false, 1000.01,
          "Аванс не выдан. Аванс больше суммы «К "
          "выплате»: доступно "
          "1\u00a0000\u00a0₽ "
@@ -273,7 +273,7 @@ TEST(PayrollAdvanceLimit, DecisionsAtTheEdges) {
          "октябрь "
          "2026.",
          std::nullopt},
-        {"0.01 above asks a super administrator", 1000.5, false, true, 1000.51, std::nullopt,
+        {"0.01 above asks a super administrator", Money::fromKopecks(100050), false, true, 1000.51, std::nullopt,
          "Аванс больше суммы «К выплате»: доступно "
          "1\u00a0000,50\u00a0₽ за "
          "октябрь "
@@ -283,7 +283,7 @@ TEST(PayrollAdvanceLimit, DecisionsAtTheEdges) {
          "выдать "
          "больше — укажите причину, она попадёт в "
          "журнал."},
-        {"needs review", 1000.0, true, false, 1,
+        {"needs review", Money::fromKopecks(100000), true, false, 1,
          "Аванс не выдан. Расчёт зарплаты за "
          "октябрь 2026 требует проверки, «К "
          "выплате» пока не определено.",

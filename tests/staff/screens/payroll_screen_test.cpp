@@ -6,6 +6,7 @@
 #include "staff/screens/payroll/payroll_screen.h"
 
 #include "core/base/text.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "staff/screens/payroll/payroll_month_view.h"
 #include "staff/screens/payroll/payroll_penalty_dialogs.h"
@@ -264,12 +265,12 @@ TEST_F(PayrollScreenTest, PendingViewUntilTheMonthsSnapshotThenTheRows) {
     settle();
     ASSERT_NE(child(view.get(), "payroll-row-7"), nullptr);
     // 4000 of the month and 4000 still owed for September.
-    EXPECT_EQ(rowText(view.get(), "payroll-row-7", "to-pay"), toQString(formatRublesExact(8000)));
-    EXPECT_EQ(rowText(view.get(), "payroll-row-7", "debts"), toQString(formatRublesExact(4000)));
+    EXPECT_EQ(rowText(view.get(), "payroll-row-7", "to-pay"), toQString(formatRublesExact(Money::fromKopecks(800000))));
+    EXPECT_EQ(rowText(view.get(), "payroll-row-7", "debts"), toQString(formatRublesExact(Money::fromKopecks(400000))));
     EXPECT_EQ(child<QLabel>(view.get(), "payroll_subtitle")->text(), QStringLiteral("2 сотрудника"));
     const auto* tiles = child<MetricTileGroup>(view.get(), "payroll_metrics");
-    EXPECT_EQ(tiles->valueText(8), toQString(formatRublesExact(8000)));   // «Долг прошлых месяцев»
-    EXPECT_EQ(tiles->valueText(9), toQString(formatRublesExact(16000)));  // «К выплате»
+    EXPECT_EQ(tiles->valueText(8), toQString(formatRublesExact(Money::fromKopecks(800000))));  // «Долг прошлых месяцев»
+    EXPECT_EQ(tiles->valueText(9), toQString(formatRublesExact(Money::fromKopecks(1600000))));  // «К выплате»
     EXPECT_EQ(script->asked, (std::vector<std::string>{"2026-10", "2026-10", "2026-09"}));
 
     // The next month shows the pending view until its snapshot is loaded.
@@ -309,8 +310,9 @@ TEST_F(PayrollScreenTest, APaidSalaryShowsPaidOnTheCardAtOnce) {
     ASSERT_EQ(paid.size(), 1u);
     EXPECT_GT(script->asked.size(), asked) << "the month is read again after the payout";
     EXPECT_EQ(child<QPushButton>(view.get(), "payroll-card-pay")->text(), QStringLiteral("Проверить серверный расчёт"));
-    EXPECT_EQ(paid.front(), "Иван Петров " + formatRublesExact(8000)) << "the month and September's debt";
-    EXPECT_EQ(rowText(view.get(), "payroll-row-7", "to-pay"), toQString(formatRublesExact(0)));
+    EXPECT_EQ(paid.front(), "Иван Петров " + formatRublesExact(Money::fromKopecks(800000)))
+        << "the month and September's debt";
+    EXPECT_EQ(rowText(view.get(), "payroll-row-7", "to-pay"), toQString(formatRublesExact(Money::fromKopecks(0))));
 }
 
 TEST_F(PayrollScreenTest, StoredSnapshotShowsTheStaleBannerAndFilterLeavesOneRow) {
@@ -403,7 +405,7 @@ TEST_F(PayrollScreenTest, LegacyScreenShowsLocalRowsAtOnceWithoutTheRuleAction) 
     EXPECT_EQ(child(&view, "payroll-card-penalty"), nullptr);
     ASSERT_NE(child<PayrollRowLine>(&view, "payroll-row-7"), nullptr);
     // One schedule shift a day at the employee's rate, nothing from a server.
-    EXPECT_EQ(rowText(&view, "payroll-row-7", "to-pay"), toQString(formatRublesExact(1500)));
+    EXPECT_EQ(rowText(&view, "payroll-row-7", "to-pay"), toQString(formatRublesExact(Money::fromKopecks(150000))));
     // No debt of earlier months: a quiet dash.
     EXPECT_EQ(rowText(&view, "payroll-row-7", "debts"), QStringLiteral("—"));
     EXPECT_EQ(child<PayrollRowLine>(&view, "payroll-row-7")->cell(QStringLiteral("debts"))->kind,
@@ -441,12 +443,12 @@ TEST_F(PayrollScreenTest, ScreensOverTheSectionsRowsShowThemAgainWhileTheListsSt
     {
         PayrollScreenView again(legacy, clock);
         EXPECT_EQ(shared->memoRows.get(), first.get());
-        EXPECT_EQ(rowText(&again, "payroll-row-7", "to-pay"), toQString(formatRublesExact(1500)));
+        EXPECT_EQ(rowText(&again, "payroll-row-7", "to-pay"), toQString(formatRublesExact(Money::fromKopecks(150000))));
     }
     shifts = std::make_shared<const std::vector<EmployeeShiftRecord>>();
     PayrollScreenView changed(legacy, clock);
     EXPECT_NE(shared->memoRows.get(), first.get());
-    EXPECT_EQ(rowText(&changed, "payroll-row-7", "to-pay"), toQString(formatRublesExact(0)));
+    EXPECT_EQ(rowText(&changed, "payroll-row-7", "to-pay"), toQString(formatRublesExact(Money::fromKopecks(0))));
 }
 
 TEST(PayrollRuleDialogTest, ChoosingAnotherPointFillsItsRuleOverWhatWasTyped) {
@@ -477,8 +479,9 @@ TEST(PayrollMonthViewTest, CardLinesOfDebtsAndThePayButton) {
     row.employee.id = 7;
     row.window = payrollMonthWindowOf(*Instant::parseIso8601("2026-11-01T00:00:00"));
     row.serverRemaining = Money::fromRoubles(1200);
-    EXPECT_EQ(payrollPayButtonText(row),
-              QStringLiteral("Выплатить зарплату (") + toQString(formatRublesExact(1200)) + QStringLiteral(")"));
+    EXPECT_EQ(payrollPayButtonText(row), QStringLiteral("Выплатить зарплату (") +
+                                             toQString(formatRublesExact(Money::fromKopecks(120000))) +
+                                             QStringLiteral(")"));
     std::vector<PayrollCardLine> lines = payrollCardLines(row);
     EXPECT_EQ(lines.back().label, QStringLiteral("Осталось за ноябрь 2026"));
     EXPECT_TRUE(lines.back().emphasised);
@@ -488,7 +491,7 @@ TEST(PayrollMonthViewTest, CardLinesOfDebtsAndThePayButton) {
     EXPECT_EQ(lines[lines.size() - 2].label, QStringLiteral("Долг за октябрь 2026 (расчёт заблокирован)"));
     EXPECT_TRUE(lines[lines.size() - 2].warning);
     EXPECT_EQ(lines.back().label, QStringLiteral("Итого к выплате"));
-    EXPECT_EQ(lines.back().value, toQString(formatRublesExact(1500)));
+    EXPECT_EQ(lines.back().value, toQString(formatRublesExact(Money::fromKopecks(150000))));
     row.serverRemaining = Money::fromRoubles(0);
     row.earlierDebts.clear();
     EXPECT_EQ(payrollPayButtonText(row), QStringLiteral("Проверить серверный расчёт"));

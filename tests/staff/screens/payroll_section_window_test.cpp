@@ -6,6 +6,7 @@
 
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "core/database/ui_preference_store.h"
+#include "core/text/money.h"
 #include "navigation/next_frame/main_window_frame.h"
 #include "server_answers/payroll_answers.h"
 #include "session/records/auth_session.h"
@@ -144,7 +145,7 @@ TEST_F(PayrollSectionWindowTest, SnapshotRowsPenaltyAndPayoutFromTheWindowToTheD
     EXPECT_EQ(shown(QStringLiteral("payroll_screen")), nullptr);
     const QString row = QStringLiteral("payroll-row-%1").arg(employeeNumberOfText(kWindowPayrollBoss));
     ASSERT_TRUE(runUntil([&] { return shown(row) != nullptr; }));
-    EXPECT_EQ(toPayOf(row), toQString(formatRublesExact(6000)));
+    EXPECT_EQ(toPayOf(row), toQString(formatRublesExact(Money::fromKopecks(600000))));
 
     // «Начислить штраф»: 500 with a reason posts the penalty and asks for the month again.
     const std::size_t asked = server.requestCount("/api/payroll/calculations");
@@ -156,7 +157,7 @@ TEST_F(PayrollSectionWindowTest, SnapshotRowsPenaltyAndPayoutFromTheWindowToTheD
              QStringLiteral("Опоздание на открытие смены"));
     click(dialog->findChild<QPushButton*>(QStringLiteral("penalty-submit")));
     ASSERT_TRUE(runUntil([&] { return server.requestCount("/api/payroll/calculations") > asked && penalties > 0; }));
-    ASSERT_TRUE(runUntil([&] { return toPayOf(row) == toQString(formatRublesExact(5500)); }));
+    ASSERT_TRUE(runUntil([&] { return toPayOf(row) == toQString(formatRublesExact(Money::fromKopecks(550000))); }));
     bool posted = false;
     for (const RecordedRequest& request : server.requests())
         if (request.method == "POST" && request.path == "/api/payroll/penalties") {
@@ -168,7 +169,7 @@ TEST_F(PayrollSectionWindowTest, SnapshotRowsPenaltyAndPayoutFromTheWindowToTheD
     EXPECT_TRUE(posted);
     auto* notice = shown<FloatingSnackBar>(QStringLiteral("payroll-notice"));
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->text(), toQString("Штраф " + formatRublesExact(500) + " начислен."));
+    EXPECT_EQ(notice->text(), toQString("Штраф " + formatRublesExact(Money::fromKopecks(50000)) + " начислен."));
 
     // «Выплатить зарплату (…)», «Всё наличными», «Выплатить».
     pressWhenEnabled(QStringLiteral("payroll-card-pay"));

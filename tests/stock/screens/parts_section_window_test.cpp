@@ -5,6 +5,7 @@
 // supplier document import with a preset file, previewed, corrected and
 // applied, its uploads checked byte for byte and its stage folder gone.
 
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "stock/screens/history/stock_movement_history_window.h"
 #include "stock/screens/import/stock_import_preview_dialog.h"
@@ -463,7 +464,9 @@ TEST_F(PartsSectionWindowTest, ASupplierDocumentIsPreviewedCorrectedAndAppliedWi
         notice->findChild<QLabel*>(QStringLiteral("galeon-import-notice-body"))->text().toStdString();
     EXPECT_EQ(body.substr(0, body.find("\nЗакупочная")),
               "Точка: Центр\nПозиций: 2\nКоличество: 9 шт.\nНовых карточек: 1\nПополнено существующих: 1");
-    EXPECT_NE(body.find("\nЗакупочная сумма со скидкой: " + formatRublesExact(7562)), std::string::npos) << body;
+    EXPECT_NE(body.find("\nЗакупочная сумма со скидкой: " + formatRublesExact(Money::fromKopecks(756200))),
+              std::string::npos)
+        << body;
     notice->findChild<QPushButton*>(QStringLiteral("galeon-import-notice-close"))->click();
 
     const std::vector<RecordedRequest> previews = requestsTo("/api/stock/galeon-imports/preview");

@@ -9,12 +9,14 @@
 #include "standin_operations.h"
 #include "standin_state.h"
 
+#include "cache/records/values/row_value_rules.h"
 #include "cash/shifts/checks/cash_drawer_effect.h"
 #include "cash/shifts/corrections/cash_operation_correction.h"
 #include "cash/shifts/corrections/payroll_advance_correction.h"
 #include "cash/shifts/corrections/salary_payout_correction.h"
 #include "core/json/canonical_json.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "rentals/changes/corrections/build_rental_amount_correction_operation.h"
 #include "rentals/operations/bodies/build_rental_admin_correction_operation.h"
@@ -297,9 +299,9 @@ public:
     // The advance's amount and method at the stand-in, and, once the desk
     // has pulled the stand-in's rows, the desk reads them as one advance
     // again (the next correction's source: amounts, methods, revisions).
-    void expectAdvance(double amount, const char* method) {
+    void expectAdvance(Money amount, const char* method) {
         const Json server = standin->liveTables({"payroll_advances"}).at("payroll_advances").at(0);
-        EXPECT_EQ(moneyToKopecks(toDoubleLenient(server.value("amount", Json()))), moneyToKopecks(amount));
+        EXPECT_EQ(lenientMoneyOf(server.value("amount", Json())), amount);
         EXPECT_EQ(server.value("payment_method", ""), method);
         pullAdvanceRows();
         const PayrollAdvanceCorrectionSource source =
@@ -310,7 +312,7 @@ public:
                 row.entity_id = kAdvance;
                 return row;
             }());
-        EXPECT_EQ(source.amount.kopecks(), moneyToKopecks(amount));
+        EXPECT_EQ(source.amount, amount);
         EXPECT_EQ(source.paymentMethod, method);
     }
 
@@ -355,7 +357,7 @@ public:
     static std::string rowKey(const Json& row) {
         const Json shift = row.value("shift_id", Json());
         return (shift.is_string() ? shift.get<std::string>() : std::string("-")) + "|" + row.value("type", "") + "|" +
-               std::to_string(moneyToKopecks(toDoubleLenient(row.value("amount", Json())))) + "|" +
+               std::to_string(lenientMoneyOf(row.value("amount", Json())).kopecks()) + "|" +
                row.value("payment_method", "");
     }
     static Rows closedShiftRows(const Rows& rows) {
@@ -595,10 +597,10 @@ TEST_F(StandinClosedShiftPaymentsTest, EachWriterKeepsTheClosedShiftsRowsAndBook
          -5000},
         {"payroll advance correction, the 800 cash advance of the closed shift lowered to 500",
          [](auto& t) { t.seedAdvance(800); }, [](auto& t) { t.correctAdvance(500, "cash"); }, 30000,
-         [](auto& t) { t.expectAdvance(500, "cash"); }},
+         [](auto& t) { t.expectAdvance(Money::fromKopecks(50000), "cash"); }},
         {"payroll advance correction, the 800 cash advance of the closed shift moved to the card",
          [](auto& t) { t.seedAdvance(800); }, [](auto& t) { t.correctAdvance(800, "card"); }, 80000,
-         [](auto& t) { t.expectAdvance(800, "card"); }},
+         [](auto& t) { t.expectAdvance(Money::fromKopecks(80000), "card"); }},
         {"salary payout payment correction, the 800 paid in cash in the closed shift moved to the card",
          [](auto& t) { t.seedSalaryPayout(800); },
          [](auto& t) {

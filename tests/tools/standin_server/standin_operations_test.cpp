@@ -872,6 +872,31 @@ TEST_F(StandinOperationsTest, ARepairIsTakenInPaidAndIssued) {
     EXPECT_EQ(payloadOf("repairs", "rep-new").value("payment_method", ""), "mixed");
 }
 
+// A line's money is its unit price times its quantity; a fraction of a unit
+// is that share of the price rounded once to the kopeck, halves away from
+// zero: 1,5 × 199,95 ₽ is 299,925 ₽, so 299,93 ₽ (the roubles' double product
+// fell just below the half and gave 299,92 ₽).
+TEST_F(StandinOperationsTest, AFractionOfAUnitIsItsShareOfTheLinesPriceRoundedOnce) {
+    const Json saved =
+        submit("repair_aggregate_save", {{"repair_id", "rep-fraction"},
+                                         {"expected_revision", 0},
+                                         {"client_id", seedId(SeedKind::client, 3)},
+                                         {"master_id", kCashier.employeeId},
+                                         {"status", "accepted"},
+                                         {"bike_name", "Stern Energy"},
+                                         {"services", Json::array({{{"line_id", "line-f1"},
+                                                                    {"service_id", seedId(SeedKind::service, 1)},
+                                                                    {"name", "Осмотр"},
+                                                                    {"qty", 1.5},
+                                                                    {"unit_price", 199.95}}})},
+                                         {"parts", Json::array({{{"line_id", "part-line-f1"},
+                                                                 {"part_id", seedId(SeedKind::part, 3)},
+                                                                 {"qty", 2},
+                                                                 {"unit_price", 100.5}}})}});
+    ASSERT_EQ(saved.at("outcome"), "applied") << saved.dump();
+    EXPECT_EQ(payloadOf("repairs", "rep-fraction").at("total_amount"), 500.93);
+}
+
 TEST_F(StandinOperationsTest, StockIsReceivedWrittenOffAndCountedOrRefusedUnchanged) {
     const std::string chain = seedId(SeedKind::part, 1);
     const std::string tube = seedId(SeedKind::part, 2);

@@ -34,7 +34,7 @@ bool paidInCash(const Json& object) {
 }
 
 // The lenient decimal of a member as money (0 when it does not read).
-Money lenientMoney(const Json& value) { return Money::fromRoubles(parseLenientDecimal(value).value_or(0)); }
+Money lenientMoney(const Json& value) { return parseLenientMoney(value).value_or(Money()); }
 
 Money signedAmount(const Json& object) {
     const Money amount = lenientMoney(cashEffectMember(object, "amount"));

@@ -27,6 +27,12 @@ std::optional<double> parseLenientDecimal(const Json& value) {
     return parsed;
 }
 
+std::optional<Money> parseLenientMoney(const Json& value) {
+    const std::optional<double> roubles = parseLenientDecimal(value);
+    if (!roubles) return std::nullopt;
+    return Money::fromRoubles(*roubles);
+}
+
 std::string moneyNumberText(Money amount) {
     if (amount.kopecks() % 100 == 0) return std::to_string(amount.kopecks() / 100);
     return formatMoneyTwoDecimals(amount);

@@ -13,6 +13,9 @@ namespace nurv {
 // None for an absent, null or blank value; else its text with "," read as
 // "." as a decimal; none when unreadable, infinite or not a number.
 std::optional<double> parseLenientDecimal(const Json& value);
+// parseLenientDecimal of an amount in roubles, to the kopeck
+// (Money::fromRoubles: held at the bound); none where it reads none.
+std::optional<Money> parseLenientMoney(const Json& value);
 
 // "1500" for a whole amount, else two decimals ("1500.50"). The readers
 // refuse or hold an amount past the bound of Money where they read it, so

@@ -57,7 +57,7 @@ Money rentalDepositCashDelta(SqliteDatabase& db, const std::string& operationId)
         if (method.is_null() || trimText(jsonTextForm(method)).empty())
             method = chainMember(payload, "payment_type_display");
         if (normalizeSalePaymentMethod(method) != "cash") continue;
-        const Money amount = Money::fromRoubles(parseLenientDecimal(chainMember(payload, "amount")).value_or(0));
+        const Money amount = parseLenientMoney(chainMember(payload, "amount")).value_or(Money());
         sum += std::string(name) == "receive" ? amount : -amount;
     }
     return sum;

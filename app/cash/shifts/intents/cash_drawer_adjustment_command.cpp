@@ -38,9 +38,9 @@ void requireAdjustmentShiftRow(SqliteDatabase& db, const std::string& shiftId, c
 
 }  // namespace
 
-Money requireFiniteAdjustment(double difference) {
-    if (!std::isfinite(difference)) throw StateError("корректировка должен быть числом.");
-    return Money::fromRoubles(difference);
+Money requireFiniteAdjustment(double roubles) {
+    if (!std::isfinite(roubles)) throw StateError("корректировка должен быть числом.");
+    return Money::fromRoubles(roubles);
 }
 
 bool employeeAssignedToPoint(const EmployeeRecord& employee, const RentalPoint& point) {

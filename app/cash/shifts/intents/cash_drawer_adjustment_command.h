@@ -33,7 +33,7 @@ inline constexpr const char* kDrawerNotInitializedMessage = "Касса ещё �
 
 // A difference in roubles as Money, rounded to kopecks; "корректировка
 // должен быть числом." when not finite.
-Money requireFiniteAdjustment(double difference);
+Money requireFiniteAdjustment(double roubles);
 
 // By the employee's point lists when it has any (the point's id or server
 // id in them), else by its point id or its point name as a word key.

@@ -40,11 +40,11 @@ std::optional<std::int64_t> chainVersion(const Json& value) {
 std::optional<Money> drawerAfterShiftCommand(const std::string& type, const std::string& kind, const Json& payload,
                                              OfflineCashChain& chain) {
     std::optional<Money> after;
-    if (const std::optional<double> expected = parseLenientDecimal(chainMember(payload, "observed_expected_amount")))
-        after = Money::fromRoubles(*expected);
+    if (const std::optional<Money> expected = parseLenientMoney(chainMember(payload, "observed_expected_amount")))
+        after = *expected;
     if (type == "business_operations" && kind == "cash_shift_open") {
-        if (const std::optional<double> counted = parseLenientDecimal(chainMember(payload, "observed_actual_amount"))) {
-            after = Money::fromRoubles(*counted);
+        if (const std::optional<Money> counted = parseLenientMoney(chainMember(payload, "observed_actual_amount"))) {
+            after = *counted;
             chain.projected.initialized = true;
         }
     }
@@ -110,8 +110,8 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
             const std::optional<std::int64_t> observedVersion =
                 chainVersion(chainMember(payload, "observed_drawer_version"));
             const std::string observedHash = chainWord(payload, "observed_drawer_hash");
-            const std::optional<double> observedExpected =
-                parseLenientDecimal(chainMember(payload, "observed_expected_amount"));
+            const std::optional<Money> observedExpected =
+                parseLenientMoney(chainMember(payload, "observed_expected_amount"));
             const std::string kind = chainWord(payload, "kind");
             const bool shiftCommand =
                 type == "business_operations" && (kind == "cash_shift_open" || kind == "cash_shift_close");
@@ -122,7 +122,7 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
                 // What it observed holds what was confirmed before it.
                 running = drawerAfter->kopecks();
                 pending = 0;
-                chain.baseExpectedAmount = Money::fromRoubles(*observedExpected);
+                chain.baseExpectedAmount = *observedExpected;
                 anchored = true;
             } else if (observedVersion && (observedVersion != chain.baseVersion || observedHash != chain.baseHash)) {
                 throw StateError(
@@ -131,9 +131,9 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
             }
             if (!chain.predecessorEventIds.empty() && shiftCommand && observedExpected) {
                 if (!anchored) {
-                    if (const std::optional<double> base =
-                            parseLenientDecimal(chainMember(payload, "offline_base_expected_amount"))) {
-                        chain.baseExpectedAmount = Money::fromRoubles(*base);
+                    if (const std::optional<Money> base =
+                            parseLenientMoney(chainMember(payload, "offline_base_expected_amount"))) {
+                        chain.baseExpectedAmount = *base;
                         anchored = true;
                     }
                 }

@@ -68,8 +68,8 @@ void chainShiftCommand(SqliteDatabase& db, CashCommandStaging& staging) {
         return;
     }
     if (payload.contains("observed_expected_amount")) {
-        if (const std::optional<double> expected = parseLenientDecimal(payload.at("observed_expected_amount"))) {
-            const Money shown = Money::fromRoubles(*expected);
+        if (const std::optional<Money> expected = parseLenientMoney(payload.at("observed_expected_amount"))) {
+            const Money shown = *expected;
             // The base with what the server confirmed after it was stored.
             const Money current = chain.projected.current_amount;
             if (shown != current) {

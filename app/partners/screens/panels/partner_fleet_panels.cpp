@@ -206,7 +206,7 @@ void PartnerBikeRanking::arrange() {
         texts->addWidget(title);
         const std::string subtitle =
             fleetCapitalised(partnerFleetStatusLabel(fleetStatusOfBike(bike))).toStdString() + " · " +
-            formatRentalHours(static_cast<long long>(parseMoneyValue(bike.value("rental_minutes", Json())))) + " · " +
+            formatRentalHours(static_cast<long long>(parsePlainDecimal(bike.value("rental_minutes", Json())))) + " · " +
             formatDistanceKm(bike.value("distance_km", Json()));
         auto* sub = new QLabel(QString::fromStdString(subtitle));
         sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(c.textMuted.name()));

@@ -72,7 +72,7 @@ std::vector<double> PartnerMonthColumns::barHeights(int column) const {
     std::vector<double> heights;
     for (const char* key : kChartSeriesKeys)
         heights.push_back(monthChartBarHeight(
-            parseMoneyValue(months_.at(static_cast<std::size_t>(column)).value(key, Json())), scale_));
+            parsePlainDecimal(months_.at(static_cast<std::size_t>(column)).value(key, Json())), scale_));
     return heights;
 }
 
@@ -108,7 +108,7 @@ void PartnerMonthColumns::paintEvent(QPaintEvent*) {
         const double left = static_cast<double>(i) * column;
         double x = left + (column - group) / 2;
         for (std::size_t s = 0; s < 3; ++s) {
-            const double value = parseMoneyValue(months_[i].value(kChartSeriesKeys[s], Json()));
+            const double value = parsePlainDecimal(months_[i].value(kChartSeriesKeys[s], Json()));
             const double height = monthChartBarHeight(value, scale_);
             QColor fill = colours[s];
             if (value <= 0) fill.setAlphaF(0.25);
@@ -137,7 +137,7 @@ void PartnerMonthColumns::paintEvent(QPaintEvent*) {
         small.setPixelSize(11);
         painter.setFont(small);
         painter.setPen(c.textMuted);
-        const auto rentals = static_cast<long long>(parseMoneyValue(months_[i].value("completed_rentals", Json())));
+        const auto rentals = static_cast<long long>(parsePlainDecimal(months_[i].value("completed_rentals", Json())));
         painter.drawText(QRectF(left, kChartBarBox + kChartLabelGap + 18, column, 16), Qt::AlignHCenter | Qt::AlignTop,
                          QString::fromStdString(russianCount(rentals, "прокат", "проката", "прокатов")));
     }
@@ -156,8 +156,7 @@ PartnerMonthChart::PartnerMonthChart(std::vector<Json> months, bool partnerView,
     const std::vector<QColor> colours = chartSeriesColours();
     for (std::size_t i = 0; i < 3; ++i)
         wrap->addWidget(new ChartLegendEntry(colours[i], QString::fromStdString(labels[i])));
-    auto* top =
-        new QLabel(QString::fromStdString("верхняя линия — " + formatRublesExact(Money::fromRoubles(scale.top))));
+    auto* top = new QLabel(QString::fromStdString("верхняя линия — " + formatRublesExact(scale.top)));
     top->setObjectName(QStringLiteral("partner_month_chart_top"));
     top->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(currentAppColors().textMuted.name()));
     wrap->addWidget(top);

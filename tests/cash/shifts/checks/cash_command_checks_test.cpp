@@ -153,6 +153,14 @@ TEST(CashMoneyFormat, Table) {
     EXPECT_EQ(parseLenientDecimal(Json("abc")), std::nullopt);
     EXPECT_EQ(parseLenientDecimal(Json("inf")), std::nullopt);
     EXPECT_EQ(parseLenientDecimal(Json()), std::nullopt);
+    // The same values as money, to the kopeck.
+    EXPECT_EQ(parseLenientMoney(Json("12,5")), Money::fromKopecks(1250));
+    EXPECT_EQ(parseLenientMoney(Json(0.1 + 0.2)), Money::fromKopecks(30));
+    EXPECT_EQ(parseLenientMoney(Json("250,004")), Money::fromKopecks(25000));
+    EXPECT_EQ(parseLenientMoney(Json(1e300)), Money::bound());
+    EXPECT_EQ(parseLenientMoney(Json("")), std::nullopt);
+    EXPECT_EQ(parseLenientMoney(Json("abc")), std::nullopt);
+    EXPECT_EQ(parseLenientMoney(Json()), std::nullopt);
 }
 
 // The payload writers of Money write the bytes their double forms wrote for

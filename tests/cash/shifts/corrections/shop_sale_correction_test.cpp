@@ -7,6 +7,7 @@
 #include "cash/shifts/corrections/shop_sales_journal.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money.h"
 #include "core/text/typed_decimal.h"
 #include "core/words/cash_category_words.h"
 
@@ -494,7 +495,7 @@ TEST_F(ShopSaleCorrectionTest, TheSettlementPayloadsAreTheRecordedOnesByteForByt
     for (const double refund : {1500.0, 250.5, 0.01, 0.3, 0.1 + 0.2}) {
         reset();
         applyShopSaleCorrection(*operations, correction(false, 2000 - refund, "balance"));
-        payloads += "## refund " + formatRublesExact(refund) + "\n" +
+        payloads += "## refund " + formatRublesExact(Money::fromRoubles(refund)) + "\n" +
                     testing::storedCashPayloads(db(), ids, "'cash_operations', 'clients'");
     }
     reset();

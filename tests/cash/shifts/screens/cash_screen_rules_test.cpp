@@ -7,6 +7,7 @@
 #include "core/database/main_database.h"
 #include "core/database/ui_preference_store.h"
 #include "core/text/flexible_date.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "support/data_location.h"
 #include "support/fake_clock.h"
@@ -641,7 +642,7 @@ TEST(CashJournal, CellsShowTheDayTimePersonAndQueue) {
     EXPECT_EQ(cells.dayTitle, "05.03.2026");
     EXPECT_EQ(cells.timeSubtitle, "10:04");
     EXPECT_EQ(cells.categorySubtitle, "Лампы · Исправлено");
-    EXPECT_EQ(cells.amount, formatRublesExact(1234.5));
+    EXPECT_EQ(cells.amount, formatRublesExact(Money::fromKopecks(123450)));
     // The same person: no "провёл" part; the queued row says so.
     EXPECT_EQ(cells.pointSubtitle, "Олег П. · очередь");
     EXPECT_EQ(cells.pointHint, "Набережная\nОлег Петров\nПровёл: Олег Петров");
@@ -813,7 +814,7 @@ TEST(CashJournal, TableHeightsAndShiftCells) {
     EXPECT_EQ(cashShiftCells(shift).status, "активна");
     shift.employee_id = 4;
     EXPECT_EQ(cashShiftCells(shift).title, "Сотрудник #4");
-    EXPECT_EQ(cashShiftCells(shift).cashTitle, "ожидается " + formatRublesExact(1500));
+    EXPECT_EQ(cashShiftCells(shift).cashTitle, "ожидается " + formatRublesExact(Money::fromKopecks(150000)));
     shift.local_state = "pending";
     EXPECT_EQ(cashShiftCells(shift).status, "очередь");
     shift.status = "closed";

@@ -1,5 +1,6 @@
 #include "cash/shifts/screens/cash_screen.h"
 
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "navigation/frame/section_toolbar_arranger.h"
 #include "ui/kit/data_list_view.h"
@@ -109,7 +110,7 @@ TEST_F(CashScreenWidget, TheSameDataKeepsItsRowsAndNewDataReplacesThemInPlace) {
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->listModel()->rowCount(), 40);
     EXPECT_EQ(title(), QStringLiteral("Доходы · 40"));
-    EXPECT_EQ(amountOf(QStringLiteral("in-1")), QString::fromStdString(formatRublesExact(700)));
+    EXPECT_EQ(amountOf(QStringLiteral("in-1")), QString::fromStdString(formatRublesExact(Money::fromKopecks(70000))));
     const DataListRow* first = list->listModel()->rowAt(0);
     list->verticalScrollBar()->setValue(300);
     ASSERT_EQ(list->verticalScrollBar()->value(), 300);
@@ -121,7 +122,7 @@ TEST_F(CashScreenWidget, TheSameDataKeepsItsRowsAndNewDataReplacesThemInPlace) {
     screen->setProps(propsOf(bundleOf(41, 900)));
     EXPECT_EQ(incomes(), list);
     EXPECT_EQ(title(), QStringLiteral("Доходы · 41"));
-    EXPECT_EQ(amountOf(QStringLiteral("in-1")), QString::fromStdString(formatRublesExact(900)));
+    EXPECT_EQ(amountOf(QStringLiteral("in-1")), QString::fromStdString(formatRublesExact(Money::fromKopecks(90000))));
     EXPECT_EQ(list->verticalScrollBar()->value(), 300);
     // No data: the empty state instead of the body.
     screen->setProps(propsOf(nullptr));

@@ -18,6 +18,7 @@
 
 #include "core/database/ui_preference_store.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "navigation/frame/cash_primary_actions_bar.h"
 #include "navigation/workspace/catalog_update.h"
@@ -1089,8 +1090,9 @@ TEST_F(CashSectionWindowTest, AnEmployeeAddsAnExpenseThatASyncSends) {
               "Хоз|350.5|Лампы|" + shiftId + "|" + kCashPoint + "|1");
     const std::string expenseId = one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'cash_operations'");
     EXPECT_TRUE(isQueuedStatus(one("SELECT status FROM next_outbox_events WHERE entity_id = \'" + expenseId + "\'")));
-    ASSERT_TRUE(runUntil([this] { return drawerText() == QString::fromStdString(formatRublesExact(4649.5)); }))
-        << drawerText().toStdString();
+    ASSERT_TRUE(runUntil([this] {
+        return drawerText() == QString::fromStdString(formatRublesExact(Money::fromKopecks(464950)));
+    })) << drawerText().toStdString();
     EXPECT_TRUE(runUntil([&expenseId] {
         return journalRow(QStringLiteral("cash_expense_table"), QString::fromStdString(expenseId)) != nullptr;
     }));
@@ -1165,7 +1167,7 @@ TEST_F(CashSectionWindowTest, TheExpenseDialogClosesOnceStoredWhileTheServerHold
 TEST_F(CashSectionWindowTest, TheEncashmentClosesOnceStoredWhileTheServerHoldsTheDrawer) {
     expectClosedWhileTheDrawerIsHeld(
         QStringLiteral("encashment-dialog"), "Инкассация",
-        "Инкассация проведена: " + formatRublesExact(1500.5) + " · забирает Лебедев Игорь", [this] {
+        "Инкассация проведена: " + formatRublesExact(Money::fromKopecks(150050)) + " · забирает Лебедев Игорь", [this] {
             ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
             ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }));
             ASSERT_TRUE(chooseSelectEntry(shown<SelectField>(QStringLiteral("encashment-taker")),
@@ -1232,7 +1234,8 @@ TEST_F(CashSectionWindowTest, AnAdministratorChangesAndDeletesAnExpense) {
 
     ASSERT_TRUE(runUntil([&key] {
         const DataListRow* row = journalRow(QStringLiteral("cash_expense_table"), key);
-        return row != nullptr && row->cells[2].content.text == QString::fromStdString(formatRublesExact(320));
+        return row != nullptr &&
+               row->cells[2].content.text == QString::fromStdString(formatRublesExact(Money::fromKopecks(32000)));
     }));
     ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_expense_table"), key, QStringLiteral("delete")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("deletionConfirmationDialog")) != nullptr; }));
@@ -1700,7 +1703,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorDepositsCashAndAddsAnIncome) 
         << view->state().statusMessage();
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() ==
-               "Наличные внесены в кассу: " + formatRublesExact(1500.5) + " · Набережная";
+               "Наличные внесены в кассу: " + formatRublesExact(Money::fromKopecks(150050)) + " · Набережная";
     })) << view->state().statusMessage();
     EXPECT_EQ(one("SELECT json_extract(payload_json, '$.type') || '|' || json_extract(payload_json, '$.amount') || '|' "
                   "|| json_extract(payload_json, '$.category') || '|' || json_extract(payload_json, '$.comment') || "
@@ -1733,7 +1736,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorDepositsCashAndAddsAnIncome) 
     }));
     ASSERT_TRUE(runUntil([] {
         auto* tile = shown<QLabel>(QStringLiteral("cash_tile_income_amount"));
-        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesExact(700));
+        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesExact(Money::fromKopecks(70000)));
     }));
     ASSERT_NO_FATAL_FAILURE(saveSectionShots(QStringLiteral("cash_section_incomes")));
 }
@@ -2593,7 +2596,7 @@ TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     ASSERT_TRUE(runUntil([] {
         auto* tile = shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"));
-        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesExact(2500.5));
+        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesExact(Money::fromKopecks(250050)));
     })) << (shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"))
                 ? shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"))->text().toStdString()
                 : std::string("no tile"));
@@ -2610,8 +2613,8 @@ TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {
         QWidget* dialog = shown(QStringLiteral("cash_encashment_table_rows"))->window();
         EXPECT_LE(dialog->width(), 920);
         EXPECT_LE(dialog->maximumHeight(), 940 * 86 / 100);
-        EXPECT_EQ(dialog->windowTitle(),
-                  QStringLiteral("Инкассация · 2 · ") + QString::fromStdString(formatRublesExact(2500.5)));
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Инкассация · 2 · ") +
+                                             QString::fromStdString(formatRublesExact(Money::fromKopecks(250050))));
         auto* list = shown<DataListView>(QStringLiteral("cash_encashment_table_rows"));
         ASSERT_NE(list, nullptr);
         // Newest first, the expense left out.

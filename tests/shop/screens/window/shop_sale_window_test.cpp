@@ -4,6 +4,7 @@
 // line into the shell's database and an unacknowledged intent blocks the
 // next sale behind the recovery dialog, which the sign-in check also shows.
 
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "shell/screens/quick_action_operations.h"
@@ -128,7 +129,7 @@ TEST_F(ShopSaleWindowTest, SalesOfTheHomeOpenTheQuickSaleAndTheSaleReachesTheDat
                       Qt::LeftButton);
     spinPending();
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("quick-shop-sale-total"))->text().toStdString(),
-              "Итого: " + formatRublesExact(500));
+              "Итого: " + formatRublesExact(Money::fromKopecks(50000)));
     QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("quick-shop-sale-submit")), Qt::LeftButton);
     ASSERT_TRUE(runUntil([] { return dialogWith(QStringLiteral("quick-shop-sale-dialog")) == nullptr; }))
         << view->state().statusMessage() << " | "

@@ -11,6 +11,7 @@
 #include "standin_routes.h"
 #include "standin_seeded_state.h"
 
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 
 #include <QCoreApplication>
@@ -186,7 +187,7 @@ protected:
         const double drawer = standin::readCashDrawer(*state, point).currentAmount.roubles();
         const std::string partner = "5eed00a1-0000-4000-8000-000000000001";
         call("POST", "/api/partner-rentals/partners/" + partner + "/payouts",
-             {{"amount", formatMoneyTwoDecimals(value)},
+             {{"amount", formatMoneyTwoDecimals(Money::fromRoubles(value))},
               {"occurred_at", "2026-12-17T10:40:00Z"},
               {"comment", "Выплата за декабрь"},
               {"point_id", point},
