@@ -13,7 +13,7 @@ namespace nurv {
 // (a number, or a decimal text with a point or a comma) taken exactly to the
 // kopeck by exactMoneyOf: 0.30000000000000004 and "0,3" are 30 kopecks,
 // "120.00" and 120 are 12 000, and more decimals round to kopecks once, as
-// moneyToKopecks always did. Nothing where parseStatedNumber gives nothing
+// Money::fromRoubles does. Nothing where parseStatedNumber gives nothing
 // (null, NaN, infinities, no number) and for an amount past
 // kMaxMoneyKopecks either way.
 std::optional<Money> parseExactMoney(const Json& value);

@@ -1,6 +1,7 @@
 #include "core/text/money.h"
 
 #include "core/base/errors.h"
+#include "core/text/hundredths.h"
 
 #include <cmath>
 #include <limits>
@@ -12,6 +13,8 @@ namespace {
 [[noreturn]] void refuseMoneyOverflow() { throw ArgumentError("Money: the result is past the range of kopecks."); }
 
 }  // namespace
+
+Money Money::fromRoubles(double roubles) { return Money(hundredthsOf(roubles)); }
 
 Money Money::operator-() const {
     if (kopecks_ == std::numeric_limits<std::int64_t>::min()) refuseMoneyOverflow();
@@ -46,11 +49,11 @@ Money Money::percentShare(double percent) const {
 
 std::optional<Money> exactMoneyOf(double roubles) {
     if (!std::isfinite(roubles)) return std::nullopt;
-    // Compared before counting: moneyToKopecks holds an amount past the
-    // bound at it, which a reader must refuse rather than take.
+    // Compared before counting: fromRoubles holds an amount past the bound
+    // at it, which a reader must refuse rather than take.
     constexpr double kBound = static_cast<double>(kMaxMoneyKopecks) / 100.0;
     if (roubles > kBound || roubles < -kBound) return std::nullopt;
-    return Money::fromKopecks(moneyToKopecks(roubles));
+    return Money::fromRoubles(roubles);
 }
 
 }  // namespace nurv

@@ -22,16 +22,18 @@ public:
     // The largest amount the readers take either way (kMaxMoneyKopecks).
     static constexpr Money bound() { return Money(kMaxMoneyKopecks); }
 
-    // The amount a double in roubles stands for, for code that still carries
-    // amounts as doubles: moneyToKopecks (rounded to kopecks on its decimal
-    // value, 0 when not finite, held to the bound). The readers of what a
-    // server or a store sends use exactMoneyOf instead, which refuses those.
-    static Money fromRoubles(double roubles) { return Money(moneyToKopecks(roubles)); }
+    // The amount a double in roubles stands for: its decimal value (the
+    // double's shortest text) rounded to kopecks once, halves away from zero
+    // (hundredthsOf: 0.1 + 0.2 is 30 kopecks, 2.675 is 268), 0 when not
+    // finite, held at kMaxMoneyKopecks either way. For a number the program
+    // reads leniently and for a rate times hours; the readers of what a
+    // server or a store sends use exactMoneyOf, which refuses those.
+    static Money fromRoubles(double roubles);
 
     constexpr std::int64_t kopecks() const { return kopecks_; }
-    // The amount in roubles (kopecks / 100), for a JSON number of a payload
-    // and for code that still carries amounts as doubles.
-    double roubles() const { return kopecksToMoney(kopecks_); }
+    // The amount in roubles (kopecks / 100): the JSON number of a payload and
+    // the number a chart or a rate works with.
+    double roubles() const { return static_cast<double>(kopecks_) / 100.0; }
 
     constexpr bool isZero() const { return kopecks_ == 0; }
     constexpr bool isPositive() const { return kopecks_ > 0; }
@@ -67,19 +69,22 @@ private:
 // The one strict reader of an amount a server or a store states as a
 // number in roubles: exactly the kopecks it states, its decimal value (the
 // double's shortest text) rounded to kopecks once, so 0.1 + 0.2 is 30
-// kopecks and 120.5 is 12 050 (moneyToKopecks). Nothing for NaN, an
+// kopecks and 120.5 is 12 050 (as fromRoubles). Nothing for NaN, an
 // infinity and an amount past kMaxMoneyKopecks either way.
 std::optional<Money> exactMoneyOf(double roubles);
 
-// The money texts of money_format.h (defined there), from the kopecks, exact
-// at any size:
-// formatRublesExact ("1 000,50 ₽"), formatFieldAmount ("1 000,50") and
-// formatMoneyTwoDecimals ("1000.50").
+// The money texts, from the kopecks, exact at any size (written in
+// money_format.cpp). The text of every amount a person reads: a whole amount
+// without decimals, otherwise a decimal comma and two kopeck digits; the
+// whole part grouped by groupThousands, then U+00A0 and "₽": 150 000 kopecks
+// give "1 500 ₽", 100 050 "1 000,50 ₽", 1 230 "12,30 ₽".
 std::string formatRublesExact(Money amount);
 // The amount a money field is prefilled with, written as the screen beside
 // it writes amounts: formatRublesExact without its "₽" (615 450 kopecks give
 // "6 154,50", 500 000 "5 000"), which readTypedKopecks reads back exactly.
 std::string formatFieldAmount(Money amount);
+// Two decimals and a "." point ("1500.50"): the money text of payloads, keys
+// and messages (formatKopecksTwoDecimals).
 std::string formatMoneyTwoDecimals(Money amount);
 // The amount in whole roubles, halves away from zero (kopecksToWholeRoubles):
 // 1 458 850 kopecks give "14589", -40 "0". Not grouped.

@@ -27,8 +27,6 @@ bool isWordChar(char c) {
     return moneyFormatIsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-std::string fixedDecimals(double value, int decimals) { return fixedPointText(value, decimals); }
-
 }  // namespace
 
 std::string wholeRoublesText(Money amount) { return std::to_string(kopecksToWholeRoubles(amount.kopecks())); }
@@ -100,21 +98,11 @@ std::string withoutRoubleSign(std::string text) {
 
 }  // namespace
 
-std::string formatRublesExact(double amount) {
-    if (!std::isfinite(amount)) throw ArgumentError("Amount is not a finite number.");
-    return rublesTextOf(amount == std::trunc(amount) ? fixedDecimals(amount, 0) : formatMoneyTwoDecimals(amount));
-}
-
 std::string formatRublesExact(Money amount) { return rublesTextOf(formatMoneyTwoDecimals(amount)); }
 
 std::string formatFieldAmount(Money amount) { return withoutRoubleSign(formatRublesExact(amount)); }
 
 std::string formatMoneyTwoDecimals(Money amount) { return formatKopecksTwoDecimals(amount.kopecks()); }
-
-std::string formatMoneyTwoDecimals(double amount) {
-    if (!std::isfinite(amount)) return realNumberText(amount);
-    return fixedDecimals(roundMoney2(amount), 2);
-}
 
 std::string formatKopecksTwoDecimals(std::int64_t kopecks) {
     // Unsigned, so that the smallest int64 has a magnitude too.
@@ -124,10 +112,6 @@ std::string formatKopecksTwoDecimals(std::int64_t kopecks) {
     return (kopecks < 0 ? "-" : "") + std::to_string(magnitude / 100) + (cents < 10 ? ".0" : ".") +
            std::to_string(cents);
 }
-
-double roundMoney2(double amount) { return roundToHundredths(amount); }
-
-std::int64_t moneyToKopecks(double amount) { return hundredthsOf(amount); }
 
 std::int64_t addKopecks(std::int64_t a, std::int64_t b) {
     std::int64_t sum = 0;
@@ -148,34 +132,12 @@ std::int64_t multiplyKopecks(std::int64_t kopecks, std::int64_t count) {
                                         : std::numeric_limits<std::int64_t>::min();
 }
 
-double kopecksToMoney(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
-
 std::int64_t kopecksToWholeRoubles(std::int64_t kopecks) {
     const std::int64_t whole = kopecks / 100;
     const std::int64_t rest = kopecks % 100;
     if (rest >= 50) return whole + 1;
     if (rest <= -50) return whole - 1;
     return whole;
-}
-
-std::int64_t MoneyShareSum::kopecks() const {
-    if (!std::isfinite(hundredths_)) return 0;
-    return std::llround(hundredths_ / 100.0);
-}
-
-double averageMoney(std::int64_t kopecks, std::int64_t count) {
-    if (count < 1) return 0;
-    std::int64_t quotient = kopecks / count;
-    const std::int64_t rest = kopecks % count;
-    const std::uint64_t twiceRest = 2 * static_cast<std::uint64_t>(rest < 0 ? -rest : rest);
-    if (twiceRest >= static_cast<std::uint64_t>(count)) quotient += kopecks < 0 ? -1 : 1;
-    return kopecksToMoney(quotient);
-}
-
-double sumMoney(std::initializer_list<double> amounts) {
-    MoneySum sum;
-    for (const double amount : amounts) sum.add(amount);
-    return sum.money();
 }
 
 namespace {
@@ -199,6 +161,6 @@ std::string editText(std::int64_t kopecks) {
 
 std::string formatEditAmount(Money amount) { return editText(amount.kopecks()); }
 
-std::string formatEditHundredths(double value) { return editText(moneyToKopecks(value)); }
+std::string formatEditHundredths(double value) { return editText(hundredthsOf(value)); }
 
 }  // namespace nurv
