@@ -1,5 +1,5 @@
 #include "analytics/legacy/legacy_staff_pay.h"
-#include "analytics/reports/report_money_sums.h"
+#include "core/text/money_share.h"
 
 #include "cache/legacy/legacy_report_sql.h"
 #include "core/base/text.h"

@@ -1,10 +1,10 @@
 #include "analytics/reports/report_staff_pay.h"
 
 #include "analytics/reports/report_money_figures.h"
-#include "analytics/reports/report_money_sums.h"
 #include "cache/records/cash_row_tests.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/text/money_share.h"
 #include "core/words/word_key.h"
 
 #include <cstdio>

@@ -1,6 +1,5 @@
 #include "reports/export/analytics_pdf.h"
 
-#include "analytics/reports/report_money_sums.h"
 #include "analytics/workbook/financial_overview_totals.h"
 #include "core/async/background_worker_pool.h"
 #include "core/base/errors.h"
@@ -8,6 +7,7 @@
 #include "core/json/lenient_values.h"
 #include "core/records/money_value.h"
 #include "core/text/money_format.h"
+#include "core/text/money_share.h"
 #include "reports/export/pdf_text_layer.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -54,7 +54,7 @@ RowMoney pnlMoney(std::int64_t revenue, std::int64_t operatingExpense, std::int6
 }
 
 Json figuresRow(const std::string& label, const RowMoney& money, const ReportSnapshot& s) {
-    const Money average = averageOfAmounts(s.rental_revenue + s.repair_paid, s.rental_count + s.paid_repair_count);
+    const Money average = averageOf(s.rental_revenue + s.repair_paid, s.rental_count + s.paid_repair_count);
     return Json::array({label, moneyJsonReal(money.revenue), moneyJsonReal(money.expense), moneyJsonReal(money.profit),
                         s.rental_count, moneyJsonReal(average), s.repair_count});
 }

@@ -1,11 +1,11 @@
 #include "analytics/screens/panels/operational_overview_panel.h"
 
-#include "analytics/reports/report_money_sums.h"
 #include "analytics/screens/cards/analytics_cards.h"
 #include "analytics/screens/panels/wrapped_tiles.h"
 #include "analytics/screens/values/period_judgement.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/text/money_share.h"
 #include "ui/controls/app_icons.h"
 #include "ui/controls/drawn_icon_label.h"
 #include "ui/theme/app_colors.h"
@@ -79,8 +79,8 @@ OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inpu
     scope->setObjectName(QStringLiteral("analytics_efficiency_scope"));
     column->addWidget(scope);
     const double bikes = static_cast<double>(f.bikes);
-    const Money rentalCheck = averageOfAmounts(s.rental_revenue, s.rental_count);
-    const Money repairCheck = averageOfAmounts(s.repair_paid, s.paid_repair_count);
+    const Money rentalCheck = averageOf(s.rental_revenue, s.rental_count);
+    const Money repairCheck = averageOf(s.repair_paid, s.paid_repair_count);
     struct Tile {
         QIcon icon;
         const char* sign;
@@ -92,7 +92,7 @@ OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inpu
         {appCheckCircleIcon(), "", "Свободно / простой сейчас",
          formatPercentOf(static_cast<double>(f.free_now), bikes)},
         {appToolsIcon(), "", "В ремонте сейчас", formatPercentOf(static_cast<double>(f.repair_now), bikes)},
-        {QIcon(), "₽", "Доход проката на велосипед", formatRublesExact(averageOfAmounts(s.rental_revenue, f.bikes))},
+        {QIcon(), "₽", "Доход проката на велосипед", formatRublesExact(averageOf(s.rental_revenue, f.bikes))},
         {QIcon(), "Ⅱ", "Простой за период", decimalCommaText(f.idle_hours, 1) + " вело·ч"},
         {QIcon(), "≡", "Средний чек проката", formatRublesExact(rentalCheck)},
         {appRefreshIcon(), "", "Повторные клиенты проката", std::to_string(s.repeat_rental_client_count)},

@@ -1,6 +1,6 @@
 #include "analytics/screens/values/drilldown_rows.h"
 
-#include "analytics/reports/report_money_sums.h"
+#include "core/text/money_share.h"
 
 #include "cache/legacy/report_period.h"
 #include "cache/records/cash_row_tests.h"
@@ -97,7 +97,7 @@ std::vector<MetricLine> drilldownRevenueLines(const ReportSnapshot& s) {
 }
 
 Money averageRentalRepairCheck(const ReportSnapshot& s) {
-    return averageOfAmounts(s.rental_revenue + s.repair_paid, s.rental_count + s.paid_repair_count);
+    return averageOf(s.rental_revenue + s.repair_paid, s.rental_count + s.paid_repair_count);
 }
 
 std::vector<MetricLine> drilldownResultLines(const ReportSnapshot& s) {

@@ -59,7 +59,7 @@ std::vector<MetricLine> drilldownRevenueLines(const ReportSnapshot& snapshot);
 // Расходы, Прибыль, Средний чек проката и ремонта.
 std::vector<MetricLine> drilldownResultLines(const ReportSnapshot& snapshot);
 // (rental revenue + repair paid) / (rentals + paid repairs) to the kopeck
-// (averageOfAmounts), 0 without any.
+// (averageOf), 0 without any.
 Money averageRentalRepairCheck(const ReportSnapshot& snapshot);
 
 // Texts of the list entries.
