@@ -19,9 +19,4 @@ std::string formatStockQuantity(double quantity);
 // its realNumberText.
 std::string formatQuantityHundredths(double quantity);
 
-// A finite number that is no money (a quantity, hours) rounded to hundredths
-// on its shortest round-trip text, halves away from zero: 2.675 gives 2.68,
-// 0.004 gives 0 (never -0).
-double roundedToHundredths(double value);
-
 }  // namespace nurv

@@ -4,11 +4,10 @@
 
 namespace nurv {
 
-std::vector<KassaPaymentLine> paymentLinesInKopecks(const std::vector<std::pair<std::string, double>>& parts) {
+std::vector<KassaPaymentLine> paymentLinesInKopecks(const std::vector<std::pair<std::string, Money>>& parts) {
     std::vector<KassaPaymentLine> lines;
     for (const auto& [purpose, amount] : parts) {
-        const std::int64_t kopecks = toKopecks(amount);
-        if (kopecks > 0) lines.push_back({purpose, kopecks});
+        if (amount.isPositive()) lines.push_back({purpose, amount.kopecks()});
     }
     return lines;
 }

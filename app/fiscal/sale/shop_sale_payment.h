@@ -3,6 +3,7 @@
 // the terminal before the sale is saved (given back when the save fails), or
 // the cash payment whose receipt the register prints after it.
 
+#include "core/text/money.h"
 #include "fiscal/card/card_payment_flow.h"
 #include "fiscal/receipts/receipt_follow.h"
 
@@ -18,7 +19,7 @@ namespace nurv {
 
 struct ShopSalePayment {
     std::string saleId;
-    std::vector<std::pair<std::string, double>> parts;  // (purpose, roubles)
+    std::vector<std::pair<std::string, Money>> parts;  // (purpose, amount)
     std::string methodText;
     std::optional<KassaRegisterBinding> binding;  // the point's register
     std::function<QCoro::Task<void>()> save;

@@ -71,8 +71,7 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
     auto outcome = std::make_shared<ShopSaleOutcome>();
     ShopSalePayment payment;
     payment.saleId = sale.identity.operationId;
-    payment.parts = withPurchaseDebt(
-        {{"bike_sale", bike.price.roubles()}, {"goods", (accessories - bonusApplied).roubles()}}, sale.client);
+    payment.parts = withPurchaseDebt({{"bike_sale", bike.price}, {"goods", accessories - bonusApplied}}, sale.client);
     payment.methodText = sale.paymentLabel;
     const ShopSaleIntent identity = sale.identity;
     if (newBike) {

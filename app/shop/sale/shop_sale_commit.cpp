@@ -175,7 +175,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellShopGoods(ShopSaleHost* host, st
     auto outcome = std::make_shared<ShopSaleOutcome>();
     ShopSalePayment payment;
     payment.saleId = options.identity->operationId;
-    payment.parts = withPurchaseDebt({{"goods", (total - bonus).roubles()}}, options.client);
+    payment.parts = withPurchaseDebt({{"goods", total - bonus}}, options.client);
     payment.methodText = paymentLabel;
     const ShopSaleIntent identity = *options.identity;
     payment.save = [host, identity, inputs, outcome] {
@@ -192,10 +192,10 @@ Money purchaseDebtToCollect(const std::optional<ClientRecord>& client) {
     return debt.isPositive() ? debt : Money();
 }
 
-std::vector<std::pair<std::string, double>> withPurchaseDebt(std::vector<std::pair<std::string, double>> parts,
-                                                             const std::optional<ClientRecord>& client) {
+std::vector<std::pair<std::string, Money>> withPurchaseDebt(std::vector<std::pair<std::string, Money>> parts,
+                                                            const std::optional<ClientRecord>& client) {
     const Money debt = purchaseDebtToCollect(client);
-    if (debt.isPositive()) parts.emplace_back("client_debt", debt.roubles());
+    if (debt.isPositive()) parts.emplace_back("client_debt", debt);
     return parts;
 }
 

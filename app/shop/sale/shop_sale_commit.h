@@ -75,8 +75,8 @@ void recordShopIncomeLegacy(ShopSaleHost* host, const std::string& category, con
 // terminal takes what «Итого» shows and the debt payment books.
 Money purchaseDebtToCollect(const std::optional<ClientRecord>& client);
 // The sale's payment parts with the debt's part added when there is one.
-std::vector<std::pair<std::string, double>> withPurchaseDebt(std::vector<std::pair<std::string, double>> parts,
-                                                             const std::optional<ClientRecord>& client);
+std::vector<std::pair<std::string, Money>> withPurchaseDebt(std::vector<std::pair<std::string, Money>> parts,
+                                                            const std::optional<ClientRecord>& client);
 
 // The payment of the chosen client's open debt (purchaseDebtToCollect) that
 // the sale records with itself (ShopSaleRecordInputs::debtPayment); none

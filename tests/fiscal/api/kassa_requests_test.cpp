@@ -1,6 +1,7 @@
 #include "fiscal/api/kassa_requests.h"
 
 #include "core/base/errors.h"
+#include "core/text/money.h"
 #include "fiscal/sale/kassa_cash_payment.h"
 #include "fiscal/sale/sale_payment_terms.h"
 
@@ -124,12 +125,11 @@ TEST(KassaKopecks, RoundHalvesAwayFromZeroOnTheDecimalValue) {
         {8.345, 835},
         {1.115, 112},
     };
-    for (const auto& [roubles, kopecks] : oracle) EXPECT_EQ(toKopecks(roubles), kopecks) << roubles;
-    EXPECT_THROW(toKopecks(std::numeric_limits<double>::quiet_NaN()), ArgumentError);
+    for (const auto& [roubles, kopecks] : oracle) EXPECT_EQ(Money::fromRoubles(roubles).kopecks(), kopecks) << roubles;
 }
 
 // Python's decimal module, run live over amounts near every half kopeck:
-// Decimal(repr(x)) * 100 rounded ROUND_HALF_UP, for toKopecks and for the
+// Decimal(repr(x)) * 100 rounded ROUND_HALF_UP, for Money and for the
 // lines (which drop what rounds to no kopeck).
 TEST(KassaKopecks, ADecimalOracleAgreesOnAmountsNearHalfKopecks) {
     std::vector<double> amounts;
@@ -149,12 +149,12 @@ TEST(KassaKopecks, ADecimalOracleAgreesOnAmountsNearHalfKopecks) {
     ASSERT_TRUE(testing::waitUntilEnded(python));
     const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(static_cast<std::size_t>(expected.size()), amounts.size());
-    std::vector<std::pair<std::string, double>> parts;
+    std::vector<std::pair<std::string, Money>> parts;
     std::vector<std::int64_t> positive;
     for (std::size_t i = 0; i < amounts.size(); ++i) {
         const std::int64_t kopecks = expected[static_cast<qsizetype>(i)].toLongLong();
-        EXPECT_EQ(toKopecks(amounts[i]), kopecks) << amounts[i];
-        parts.emplace_back("p" + std::to_string(i), amounts[i]);
+        EXPECT_EQ(Money::fromRoubles(amounts[i]).kopecks(), kopecks) << amounts[i];
+        parts.emplace_back("p" + std::to_string(i), Money::fromRoubles(amounts[i]));
         if (kopecks > 0) positive.push_back(kopecks);
     }
     const std::vector<KassaPaymentLine> lines = paymentLinesInKopecks(parts);
@@ -163,8 +163,10 @@ TEST(KassaKopecks, ADecimalOracleAgreesOnAmountsNearHalfKopecks) {
 }
 
 TEST(KassaKopecks, PaymentLinesDropPartsOfNoKopecksAndKeepOrder) {
-    const std::vector<KassaPaymentLine> lines =
-        paymentLinesInKopecks({{"goods", 1.005}, {"bonus", 0.004}, {"rental", -5}, {"deposit", 2.675}});
+    const std::vector<KassaPaymentLine> lines = paymentLinesInKopecks({{"goods", Money::fromRoubles(1.005)},
+                                                                       {"bonus", Money::fromRoubles(0.004)},
+                                                                       {"rental", Money::fromKopecks(-500)},
+                                                                       {"deposit", Money::fromRoubles(2.675)}});
     ASSERT_EQ(lines.size(), 2U);
     EXPECT_EQ(lines[0].purpose, "goods");
     EXPECT_EQ(lines[0].amountKopecks, 101);

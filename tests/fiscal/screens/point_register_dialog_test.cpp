@@ -6,6 +6,7 @@
 
 #include "fiscal/screens/point_register_dialog.h"
 #include "core/base/errors.h"
+#include "core/text/money.h"
 #include "core/text/money_format.h"
 #include "fiscal/settings/kassa_devices.h"
 #include "ui/theme/app_colors.h"

@@ -140,12 +140,12 @@ TEST_F(ShopSaleFlowTest, ACardSaleToADebtorChargesTheDebtWithTheSale) {
     // A debt below a kopeck is no debt: nothing beside the sale.
     ClientRecord crumb = client;
     crumb.debt_balance = Money::fromRoubles(0.004);
-    EXPECT_EQ(withPurchaseDebt({{"goods", 300.0}}, crumb),
-              (std::vector<std::pair<std::string, double>>{{"goods", 300.0}}));
+    EXPECT_EQ(withPurchaseDebt({{"goods", Money::fromKopecks(30000)}}, crumb),
+              (std::vector<std::pair<std::string, Money>>{{"goods", Money::fromKopecks(30000)}}));
     crumb.local_client_id = " ";
     crumb.debt_balance = Money::fromRoubles(400);
-    EXPECT_EQ(withPurchaseDebt({{"goods", 300.0}}, crumb),
-              (std::vector<std::pair<std::string, double>>{{"goods", 300.0}}));
+    EXPECT_EQ(withPurchaseDebt({{"goods", Money::fromKopecks(30000)}}, crumb),
+              (std::vector<std::pair<std::string, Money>>{{"goods", Money::fromKopecks(30000)}}));
 }
 
 TEST_F(ShopSaleFlowTest, ACardSaleWhoseRecordingFailsLeavesNothingAndIsReversed) {

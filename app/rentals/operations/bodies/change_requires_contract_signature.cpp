@@ -2,7 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
-#include "core/text/stock_quantity.h"
+#include "core/text/hundredths.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
@@ -28,7 +28,7 @@ bool sameUtcTime(const Json& a, const Json& b) {
 // Hours different to the hundredth: 2.004 against 2 is no change; hours that
 // are no number count as none.
 bool hoursDiffer(double a, double b) {
-    const auto hundredths = [](double hours) { return std::isfinite(hours) ? roundedToHundredths(hours) : 0.0; };
+    const auto hundredths = [](double hours) { return std::isfinite(hours) ? roundToHundredths(hours) : 0.0; };
     return hundredths(a) != hundredths(b);
 }
 

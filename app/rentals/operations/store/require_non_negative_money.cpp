@@ -5,7 +5,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
-#include "core/text/stock_quantity.h"
+#include "core/text/hundredths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +27,7 @@ std::optional<double> parseRealText(const std::string& raw) {
 
 double requireNonNegativeHours(const std::string& label, double hours) {
     if (!std::isfinite(hours) || hours < 0) throw StateError(label + " must be finite and non-negative.");
-    return roundedToHundredths(hours);
+    return roundToHundredths(hours);
 }
 
 Money requireNonNegativeRounded(const std::string& label, Money amount) {
