@@ -78,7 +78,7 @@ protected:
     ShopSalePayment sale(std::string method, bool fail = false) {
         ShopSalePayment payment;
         payment.saleId = "s-1";
-        payment.parts = {{"goods", 1200}, {"bonus", 0}};
+        payment.parts = {{"goods", Money::fromKopecks(120000)}, {"bonus", Money()}};
         payment.methodText = std::move(method);
         payment.binding = KassaRegisterBinding{"pt_point", "SN-1"};
         int* counter = &saves;
@@ -133,7 +133,7 @@ TEST_F(ShopSalePaymentTest, ACardSaleAtAPointWithoutARegisterIsSavedWithoutTheRe
 TEST_F(ShopSalePaymentTest, ASalePaidWhollyByBonusesMakesNoRegisterRequest) {
     for (const char* method : {"Карта", "cash"}) {
         ShopSalePayment bonuses = sale(method);
-        bonuses.parts = {{"goods", 0}, {"bonus", 0}};
+        bonuses.parts = {{"goods", Money()}, {"bonus", Money()}};
         run(payShopSaleByCard(&shell, &shell, bonuses));
         testing::spinPending();
     }

@@ -141,7 +141,7 @@ protected:
     StartedTask<void> sell(bool saveFails = false) {
         ShopSalePayment sale;
         sale.saleId = "s-1";
-        sale.parts = {{"goods", 300.0}, {"client_debt", 400.0}};
+        sale.parts = {{"goods", Money::fromKopecks(30000)}, {"client_debt", Money::fromKopecks(40000)}};
         sale.methodText = "Карта";
         sale.save = [this, saveFails]() -> QCoro::Task<void> {
             ++saves;

@@ -101,8 +101,10 @@ TEST_F(BikeSaleTest, ADebtorsBikeSaleChargesTheDebtWithTheBike) {
     start({"old", std::nullopt, usedBike});
     EXPECT_EQ(dialogError, "");
     ASSERT_EQ(host->paymentParts.size(), 1u);
-    EXPECT_EQ(host->paymentParts[0], (std::vector<std::pair<std::string, double>>{
-                                         {"bike_sale", 12000}, {"goods", 0}, {"client_debt", 150.5}}));
+    EXPECT_EQ(host->paymentParts[0],
+              (std::vector<std::pair<std::string, Money>>{{"bike_sale", Money::fromKopecks(1200000)},
+                                                          {"goods", Money()},
+                                                          {"client_debt", Money::fromKopecks(15050)}}));
     EXPECT_EQ(sqlite3Output(file(),
                             "SELECT json_extract(payload_json, '$.kind') FROM next_outbox_events ORDER BY "
                             "local_sequence"),
@@ -131,7 +133,8 @@ TEST_F(BikeSaleTest, AUsedBikeWithAccessoriesAndABonusIsOneSaleOperation) {
     EXPECT_EQ(dialogError, "");
     ASSERT_EQ(host->paymentParts.size(), 1u);
     EXPECT_EQ(host->paymentParts[0],
-              (std::vector<std::pair<std::string, double>>{{"bike_sale", 12000}, {"goods", 800}}));
+              (std::vector<std::pair<std::string, Money>>{{"bike_sale", Money::fromKopecks(1200000)},
+                                                          {"goods", Money::fromKopecks(80000)}}));
     EXPECT_EQ(operation("bonus_amount") + "|" + operation("total_amount") + "|" + operation("inventory_sale.bike_id"),
               std::string("200.0|13000.0|") + kSeedBikeA);
     EXPECT_EQ(sqlite3Output(file(),

@@ -180,7 +180,7 @@ public:
     std::vector<std::string> logs;
     std::vector<std::string> syncRuns;
     std::vector<std::string> register_;
-    std::vector<std::vector<std::pair<std::string, double>>> paymentParts;
+    std::vector<std::vector<std::pair<std::string, Money>>> paymentParts;
     std::vector<std::vector<UnacknowledgedShopSale>> recoveries;
     std::vector<std::vector<UnacknowledgedShopSale>> histories;
     std::shared_ptr<QuickShopSaleState> lastSaleDialog;

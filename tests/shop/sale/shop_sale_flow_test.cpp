@@ -128,7 +128,8 @@ TEST_F(ShopSaleFlowTest, ACardSaleToADebtorChargesTheDebtWithTheSale) {
     dialogClient->debt_balance = Money::fromRoubles(400);
     EXPECT_TRUE(sell({{12, 1}}));
     ASSERT_EQ(host->paymentParts.size(), 1u);
-    const std::vector<std::pair<std::string, double>> expected = {{"goods", 300.0}, {"client_debt", 400.0}};
+    const std::vector<std::pair<std::string, Money>> expected = {{"goods", Money::fromKopecks(30000)},
+                                                                 {"client_debt", Money::fromKopecks(40000)}};
     EXPECT_EQ(host->paymentParts[0], expected);
     EXPECT_EQ(operationKinds(), "shop_sale,client_debt_payment");
     EXPECT_EQ(
@@ -270,7 +271,8 @@ TEST_F(ShopSaleFlowTest, CommitEdgeCases) {
     runTask(sellShopGoods(host.get(), {{host->partList[0], 1}, {host->partList[2], 1}}, "r", employee, "Наличные",
                           point, options));
     ASSERT_EQ(host->paymentParts.size(), 1u);
-    EXPECT_EQ(host->paymentParts[0], (std::vector<std::pair<std::string, double>>{{"goods", 1100}}));
+    EXPECT_EQ(host->paymentParts[0],
+              (std::vector<std::pair<std::string, Money>>{{"goods", Money::fromKopecks(110000)}}));
     EXPECT_EQ(operation("bonus_amount"), "300.0");
 }
 
@@ -301,7 +303,8 @@ TEST_F(ShopSaleFlowTest, WithoutAClubCardTheBonusIsIgnoredAndAFailedReloadSaysTh
     options.bonus = Money::fromKopecks(10000);
     host->failReload = true;
     runTask(sellShopGoods(host.get(), {{host->partList[1], 1}}, "r", employee, "Наличные", point, options));
-    EXPECT_EQ(host->paymentParts.at(0), (std::vector<std::pair<std::string, double>>{{"goods", 300}}));
+    EXPECT_EQ(host->paymentParts.at(0),
+              (std::vector<std::pair<std::string, Money>>{{"goods", Money::fromKopecks(30000)}}));
     EXPECT_EQ(host->status, "Продажа сохранена на компьютере и будет отправлена при синхронизации.");
     EXPECT_EQ(host->logs, (std::vector<std::string>{std::string("shop_sale:queued operation_id=") + testing::kSaleId +
                                                     " already_queued=false sync_error=сервер недоступен"}));
