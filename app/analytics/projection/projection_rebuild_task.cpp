@@ -20,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -192,15 +194,32 @@ StoredSourceRow storedRowOf(const Json& row, std::string_view id) {
     }
 }
 
-// Runs `body` over [0, count) in contiguous ranges, one per thread (up to
-// eight, at least `rowsPerThread` rows each), when there are enough rows to
-// share; the first failure is rethrown once all ranges are done.
+}  // namespace
+
+std::size_t rebuildCoresAllowed() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+        const int cores = CPU_COUNT(&allowed);
+        if (cores > 0) return static_cast<std::size_t>(cores);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::size_t rebuildRangeThreads(std::size_t count, std::size_t rowsPerThread) {
+    constexpr std::size_t kMaxThreads = 8;
+    return std::min<std::size_t>({kMaxThreads, rebuildCoresAllowed(),
+                                  std::max<std::size_t>(1, count / std::max<std::size_t>(1, rowsPerThread))});
+}
+
+namespace {
+
+// Runs `body` over [0, count) in contiguous ranges, one per thread
+// (rebuildRangeThreads), when there are enough rows to share; the first
+// failure is rethrown once all ranges are done.
 void forEachRangeOnThreads(std::size_t count, std::size_t rowsPerThread,
                            const std::function<void(std::size_t, std::size_t)>& body) {
-    constexpr std::size_t kMaxThreads = 8;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads =
-        std::min<std::size_t>({kMaxThreads, cores, std::max<std::size_t>(1, count / rowsPerThread)});
+    const std::size_t threads = rebuildRangeThreads(count, rowsPerThread);
     if (threads <= 1) {
         body(0, count);
         return;

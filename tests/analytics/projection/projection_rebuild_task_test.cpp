@@ -4,6 +4,9 @@
 #include "core/database/analytics_fact_keys.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+
+#include <vector>
 
 #include "projection_fixture.h"
 #include "support/async_test.h"
@@ -189,6 +192,39 @@ TEST(ProjectionRebuildTask, CheckpointsRunAtEvery256thItemOfEachLoop) {
                      WorkerTaskCancelled);
         EXPECT_EQ(cancelledCalls, c.calls);
     }
+}
+
+// The calling thread's affinity set to the first `cores` of `from`.
+void allowFirstCores(const cpu_set_t& from, int cores) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+        if (!CPU_ISSET(cpu, &from)) continue;
+        CPU_SET(cpu, &allowed);
+        ++taken;
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(allowed), &allowed), 0);
+}
+
+TEST(ProjectionRebuildTask, RangeThreadsFollowTheCoresTheProcessMayRunOn) {
+    cpu_set_t original;
+    CPU_ZERO(&original);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
+    const int available = CPU_COUNT(&original);
+    ASSERT_GE(available, 1);
+    EXPECT_EQ(rebuildCoresAllowed(), static_cast<std::size_t>(available));
+    std::vector<int> counts = {1};
+    if (available >= 2) counts.push_back(2);
+    for (const int cores : counts) {
+        allowFirstCores(original, cores);
+        EXPECT_EQ(rebuildCoresAllowed(), static_cast<std::size_t>(cores));
+        // Rows enough for eight threads: as many as the cores allowed.
+        EXPECT_EQ(rebuildRangeThreads(8 * 4096, 2048), static_cast<std::size_t>(cores));
+        // Too few rows to share: one thread.
+        EXPECT_EQ(rebuildRangeThreads(4095, 4096), 1u);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(original), &original), 0);
+    EXPECT_EQ(rebuildRangeThreads(100 * 2048, 2048), std::min<std::size_t>(8, static_cast<std::size_t>(available)));
 }
 
 TEST(ProjectionRebuildTask, CompareUtf8TextIsByteOrder) {
