@@ -474,8 +474,8 @@ public:
     }
 
     void packInto(AnalyticsContributionPacker& packer, const CancellationToken* token) const {
-        for (const AnalyticsContribution& contribution : fold_.contributions(token)) {
-            packer.addAnalyticsContribution(contribution);
+        for (AnalyticsContribution& contribution : fold_.contributions(token)) {
+            packer.addAnalyticsContribution(std::move(contribution));
         }
     }
 
@@ -537,8 +537,10 @@ void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t co
             }
         }
     });
-    for (const std::vector<AnalyticsContribution>& contributions : computed) {
-        for (const AnalyticsContribution& contribution : contributions) packer.addAnalyticsContribution(contribution);
+    // Their texts move into the packer's chunk.
+    for (std::vector<AnalyticsContribution>& contributions : computed) {
+        for (AnalyticsContribution& contribution : contributions)
+            packer.addAnalyticsContribution(std::move(contribution));
     }
     for (std::size_t i = 0; i < count; ++i) {
         const std::string id(rentals[block + i].entityId());
@@ -811,8 +813,8 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                     ++cashSeen;
                     CashRowRoute& route = routes[i - block];
                     if (!route.live) continue;
-                    for (const AnalyticsContribution& contribution : route.contributions) {
-                        packer.addAnalyticsContribution(contribution);
+                    for (AnalyticsContribution& contribution : route.contributions) {
+                        packer.addAnalyticsContribution(std::move(contribution));
                     }
                     if (route.repairMoney) repairSources.repairMoneyRows.push_back(rows[i]);
                     if (route.bookingPrepayment) {
@@ -843,8 +845,8 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     // the process past them.
     returnFreedHeapMemory();
 
-    for (const AnalyticsContribution& contribution : repairContributions(repairSources, flag)) {
-        packer.addAnalyticsContribution(contribution);
+    for (AnalyticsContribution& contribution : repairContributions(repairSources, flag)) {
+        packer.addAnalyticsContribution(std::move(contribution));
     }
 
     AnalyticsRebuildResult result;

@@ -73,6 +73,45 @@ TEST(AnalyticsContributionPacker, DailyTotalsSortedSignedAndUnknownKeysIgnored) 
     }
 }
 
+// Contributions whose days follow each other, repeat, and share a date or a
+// point with the one before: copied or moved in, each day sums its own, and
+// the chunk holds every contribution's texts in order.
+TEST(AnalyticsContributionPacker, EachDaySumsItsOwnContributionsCopiedOrMoved) {
+    const std::vector<std::pair<std::string, std::string>> days = {
+        {"2026-03-02", "a"}, {"2026-03-02", "a"}, {"2026-03-02", "b"}, {"2026-03-03", "b"}, {"2026-03-02", "a"},
+        {"2026-03-03", "a"}, {"2026-03-03", "a"}, {"2026-03-02", "b"}, {"2026-03-02", ""},  {"2026-03-03", "b"}};
+    std::map<std::pair<std::string, std::string>, std::int64_t> expected;
+    std::vector<std::string> expectedTexts;
+    AnalyticsContributionPacker copied;
+    AnalyticsContributionPacker moved;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        AnalyticsContribution contribution =
+            packedContribution(days[i].first, days[i].second, {{"rental_revenue_minor", 100 + i}});
+        contribution.sourceId = "a-rental-of-a-long-identifier-" + std::to_string(i);
+        contribution.clientKey = "id:" + std::to_string(i);
+        expected[days[i]] += static_cast<std::int64_t>(100 + i);
+        for (const std::string* text : {&contribution.sourceType, &contribution.sourceId, &contribution.factKey,
+                                        &contribution.businessDate, &contribution.pointId, &contribution.clientKey})
+            expectedTexts.push_back(*text);
+        copied.addAnalyticsContribution(contribution);
+        moved.addAnalyticsContribution(std::move(contribution));
+    }
+    EXPECT_EQ(copied.texts(), expectedTexts);
+    EXPECT_EQ(moved.texts(), expectedTexts);
+    for (AnalyticsContributionPacker* packer : {&copied, &moved}) {
+        const PackedDailyTotals daily = packer->packDailyTotals();
+        ASSERT_EQ(daily.count, static_cast<std::int64_t>(expected.size()));
+        std::size_t row = 0;
+        for (const auto& [day, sum] : expected) {
+            EXPECT_EQ(daily.strings[row * 2], day.first);
+            EXPECT_EQ(daily.strings[row * 2 + 1], day.second);
+            EXPECT_EQ(packedFact(daily.values, row, 9), sum) << day.first << " " << day.second;
+            ++row;
+        }
+    }
+    EXPECT_EQ(copied.finishContributionValues(), moved.finishContributionValues());
+}
+
 TEST(ProjectionRebuildTask, NoCapturedRowsGiveEmptyBuffers) {
     const AnalyticsRebuildResult result =
         runTask(computeAnalyticsProjection(AnalyticsRebuildRequest{}, ProjectionCheckpoint(), CancellationToken()));
