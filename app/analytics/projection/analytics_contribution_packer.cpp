@@ -68,13 +68,7 @@ void AnalyticsContributionPacker::addFactsOf(const AnalyticsContribution& contri
 }
 
 void AnalyticsContributionPacker::addAnalyticsContribution(const AnalyticsContribution& contribution) {
-    addFactsOf(contribution);
-    texts_.push_back(contribution.sourceType);
-    texts_.push_back(contribution.sourceId);
-    texts_.push_back(contribution.factKey);
-    texts_.push_back(contribution.businessDate);
-    texts_.push_back(contribution.pointId);
-    texts_.push_back(contribution.clientKey);
+    addAnalyticsContribution(AnalyticsContribution(contribution));
 }
 
 void AnalyticsContributionPacker::addAnalyticsContribution(AnalyticsContribution&& contribution) {
