@@ -41,26 +41,44 @@ void AnalyticsContributionPacker::startContributionChunk() {
     rowsInChunk_ = 0;
 }
 
-void AnalyticsContributionPacker::addAnalyticsContribution(const AnalyticsContribution& contribution) {
+std::vector<std::int64_t>& AnalyticsContributionPacker::dailyTotalsOf(const std::string& businessDate,
+                                                                      const std::string& pointId) {
+    if (lastDaily_ != dailyTotals_.end() && lastDaily_->first.first == businessDate &&
+        lastDaily_->first.second == pointId)
+        return lastDaily_->second;
+    auto [daily, added] = dailyTotals_.try_emplace(AnalyticsDailyKey{businessDate, pointId});
+    if (added) daily->second.assign(kFactCount, 0);
+    lastDaily_ = daily;
+    return daily->second;
+}
+
+void AnalyticsContributionPacker::addFactsOf(const AnalyticsContribution& contribution) {
     if (finished_) throw StateError("Analytics contribution packer is already finished.");
     if (rowsInChunk_ == kPackedChunkRows) startContributionChunk();
-    texts_.push_back(contribution.sourceType);
-    texts_.push_back(contribution.sourceId);
-    texts_.push_back(contribution.factKey);
-    texts_.push_back(contribution.businessDate);
-    texts_.push_back(contribution.pointId);
-    texts_.push_back(contribution.clientKey);
-    auto [daily, added] = dailyTotals_.try_emplace(AnalyticsDailyKey{contribution.businessDate, contribution.pointId});
-    if (added) daily->second.assign(kFactCount, 0);
+    std::vector<std::int64_t>& daily = dailyTotalsOf(contribution.businessDate, contribution.pointId);
     std::uint8_t* row = current_.data() + rowsInChunk_ * kPackedFactRowBytes;
     for (std::size_t k = 0; k < kFactCount; ++k) {
         if (!contribution.facts.isSet(k)) continue;
         const std::int64_t value = contribution.facts.value(k);
         writeLittleEndian64(row + k * 8, value);
-        daily->second[k] += value;
+        daily[k] += value;
     }
     ++rowsInChunk_;
     ++totalRows_;
+}
+
+void AnalyticsContributionPacker::addAnalyticsContribution(const AnalyticsContribution& contribution) {
+    addAnalyticsContribution(AnalyticsContribution(contribution));
+}
+
+void AnalyticsContributionPacker::addAnalyticsContribution(AnalyticsContribution&& contribution) {
+    addFactsOf(contribution);
+    texts_.push_back(std::move(contribution.sourceType));
+    texts_.push_back(std::move(contribution.sourceId));
+    texts_.push_back(std::move(contribution.factKey));
+    texts_.push_back(std::move(contribution.businessDate));
+    texts_.push_back(std::move(contribution.pointId));
+    texts_.push_back(std::move(contribution.clientKey));
 }
 
 Json::binary_t AnalyticsContributionPacker::finishContributionValues() {

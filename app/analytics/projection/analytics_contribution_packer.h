@@ -36,9 +36,14 @@ class AnalyticsContributionPacker {
 public:
     // Without a sink, every chunk is kept for finishContributionValues().
     explicit AnalyticsContributionPacker(AnalyticsContributionSink sink = {});
+    // Not copied or moved: it keeps a place in its own daily totals.
+    AnalyticsContributionPacker(const AnalyticsContributionPacker&) = delete;
+    AnalyticsContributionPacker& operator=(const AnalyticsContributionPacker&) = delete;
     // Fails with "Analytics contribution packer is already finished." once
     // the buffer was handed out.
     void addAnalyticsContribution(const AnalyticsContribution& contribution);
+    // The same, the contribution's texts moved into the chunk, not copied.
+    void addAnalyticsContribution(AnalyticsContribution&& contribution);
     // The contribution rows one after another (N × 232 bytes); the first
     // call finishes the packer. With a sink, the last chunk goes to it and
     // the buffer is empty.
@@ -53,6 +58,9 @@ public:
 private:
     void startContributionChunk();
     void handChunkToSink();
+    // Room for one more row; its facts written and summed into its day.
+    void addFactsOf(const AnalyticsContribution& contribution);
+    std::vector<std::int64_t>& dailyTotalsOf(const std::string& businessDate, const std::string& pointId);
 
     AnalyticsContributionSink sink_;
     std::vector<std::string> texts_;
@@ -61,6 +69,9 @@ private:
     std::size_t rowsInChunk_ = 0;
     std::int64_t totalRows_ = 0;
     std::map<AnalyticsDailyKey, std::vector<std::int64_t>> dailyTotals_;
+    // The day of the last contribution: a rental's contributions mostly
+    // share one, so most need no look-up.
+    std::map<AnalyticsDailyKey, std::vector<std::int64_t>>::iterator lastDaily_ = dailyTotals_.end();
     bool finished_ = false;
 };
 

@@ -88,14 +88,17 @@ void PackedRowInserter::insert(std::size_t count, const std::vector<std::string>
                                std::span<const std::uint8_t> values) {
     for (std::size_t start = 0; start < count; start += kRowsPerStatement) {
         const std::size_t end = std::min(count, start + kRowsPerStatement);
-        std::unique_ptr<Statement> partial;
         Statement* statement = nullptr;
         if (end - start == kRowsPerStatement) {
             if (!full_) full_ = prepare(kRowsPerStatement);
             statement = full_.get();
         } else {
-            partial = prepare(end - start);
-            statement = partial.get();
+            if (!partial_ || partialRows_ != end - start) {
+                partial_.reset();
+                partial_ = prepare(end - start);
+                partialRows_ = end - start;
+            }
+            statement = partial_.get();
         }
         int index = 0;
         for (std::size_t i = start; i < end; ++i) {

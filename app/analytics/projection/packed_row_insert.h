@@ -32,7 +32,9 @@ public:
     // `insertHead` is "INSERT INTO table (columns) VALUES"; a row binds its
     // `textsPerRow` texts (with six, the sixth, a contribution's client key,
     // is NULL when empty), its facts, then the tail. The statement of a full
-    // batch is prepared once and reused.
+    // batch is prepared once and reused, and so is that of the last partial
+    // one while the partial batches keep their size (the rebuild's batches
+    // of kPackedChunkRows each end in the same partial one).
     PackedRowInserter(sqlite3* db, std::string insertHead, std::size_t textsPerRow, PackedRowTail tail);
     ~PackedRowInserter();
     PackedRowInserter(const PackedRowInserter&) = delete;
@@ -51,6 +53,8 @@ private:
     std::size_t textsPerRow_;
     PackedRowTail tail_;
     std::unique_ptr<Statement> full_;
+    std::unique_ptr<Statement> partial_;
+    std::size_t partialRows_ = 0;
 };
 
 }  // namespace nurv

@@ -25,11 +25,19 @@ void addPaymentTypeIncome(AnalyticsFacts& facts, std::string_view label, std::in
 
 std::vector<AnalyticsFacts> paymentTypesOfPaidShares(const std::vector<PaidShare>& paid,
                                                      const std::vector<AnalyticsSourceRow>& ownRows) {
+    std::vector<const AnalyticsSourceRow*> rows;
+    rows.reserve(ownRows.size());
+    for (const AnalyticsSourceRow& row : ownRows) rows.push_back(&row);
+    return paymentTypesOfPaidShares(paid, rows);
+}
+
+std::vector<AnalyticsFacts> paymentTypesOfPaidShares(const std::vector<PaidShare>& paid,
+                                                     const std::vector<const AnalyticsSourceRow*>& ownRows) {
     std::vector<AnalyticsFacts> byType(paid.size());
     std::int64_t paidTotal = 0;
     for (const PaidShare& share : paid) paidTotal += share.revenueMinor;
     std::int64_t incomeTotal = 0;
-    for (const AnalyticsSourceRow& row : ownRows) incomeTotal += signedAmountMinor(row);
+    for (const AnalyticsSourceRow* row : ownRows) incomeTotal += signedAmountMinor(*row);
     const std::int64_t difference = incomeTotal > paidTotal ? incomeTotal - paidTotal : paidTotal - incomeTotal;
     if (ownRows.empty() || incomeTotal < 1 || difference > 1) {
         for (std::size_t i = 0; i < paid.size(); ++i)
@@ -39,9 +47,9 @@ std::vector<AnalyticsFacts> paymentTypesOfPaidShares(const std::vector<PaidShare
     std::vector<std::int64_t> weights;
     weights.reserve(paid.size());
     for (const PaidShare& share : paid) weights.push_back(share.revenueMinor);
-    for (const AnalyticsSourceRow& income : ownRows) {
-        const std::vector<std::int64_t> shares = allocateByLargestRemainder(signedAmountMinor(income), weights);
-        const std::string label = paymentLabelOfPayload(income.payload);
+    for (const AnalyticsSourceRow* income : ownRows) {
+        const std::vector<std::int64_t> shares = allocateByLargestRemainder(signedAmountMinor(*income), weights);
+        const std::string label = paymentLabelOfPayload(income->payload);
         for (std::size_t i = 0; i < paid.size() && i < shares.size(); ++i)
             addPaymentTypeIncome(byType[i], label, shares[i], false);
     }

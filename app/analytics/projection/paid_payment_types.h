@@ -31,5 +31,8 @@ void addPaymentTypeIncome(AnalyticsFacts& facts, std::string_view label, std::in
 // expense among them (what a rental gave back) takes it away.
 std::vector<AnalyticsFacts> paymentTypesOfPaidShares(const std::vector<PaidShare>& paid,
                                                      const std::vector<AnalyticsSourceRow>& ownRows);
+// The same of rows read where they are held.
+std::vector<AnalyticsFacts> paymentTypesOfPaidShares(const std::vector<PaidShare>& paid,
+                                                     const std::vector<const AnalyticsSourceRow*>& ownRows);
 
 }  // namespace nurv

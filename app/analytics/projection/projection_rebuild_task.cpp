@@ -20,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -192,15 +194,32 @@ StoredSourceRow storedRowOf(const Json& row, std::string_view id) {
     }
 }
 
-// Runs `body` over [0, count) in contiguous ranges, one per thread (up to
-// eight, at least `rowsPerThread` rows each), when there are enough rows to
-// share; the first failure is rethrown once all ranges are done.
+}  // namespace
+
+std::size_t rebuildCoresAllowed() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+        const int cores = CPU_COUNT(&allowed);
+        if (cores > 0) return static_cast<std::size_t>(cores);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::size_t rebuildRangeThreads(std::size_t count, std::size_t rowsPerThread) {
+    constexpr std::size_t kMaxThreads = 8;
+    return std::min<std::size_t>({kMaxThreads, rebuildCoresAllowed(),
+                                  std::max<std::size_t>(1, count / std::max<std::size_t>(1, rowsPerThread))});
+}
+
+namespace {
+
+// Runs `body` over [0, count) in contiguous ranges, one per thread
+// (rebuildRangeThreads), when there are enough rows to share; the first
+// failure is rethrown once all ranges are done.
 void forEachRangeOnThreads(std::size_t count, std::size_t rowsPerThread,
                            const std::function<void(std::size_t, std::size_t)>& body) {
-    constexpr std::size_t kMaxThreads = 8;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads =
-        std::min<std::size_t>({kMaxThreads, cores, std::max<std::size_t>(1, count / rowsPerThread)});
+    const std::size_t threads = rebuildRangeThreads(count, rowsPerThread);
     if (threads <= 1) {
         body(0, count);
         return;
@@ -455,8 +474,8 @@ public:
     }
 
     void packInto(AnalyticsContributionPacker& packer, const CancellationToken* token) const {
-        for (const AnalyticsContribution& contribution : fold_.contributions(token)) {
-            packer.addAnalyticsContribution(contribution);
+        for (AnalyticsContribution& contribution : fold_.contributions(token)) {
+            packer.addAnalyticsContribution(std::move(contribution));
         }
     }
 
@@ -518,8 +537,10 @@ void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t co
             }
         }
     });
-    for (const std::vector<AnalyticsContribution>& contributions : computed) {
-        for (const AnalyticsContribution& contribution : contributions) packer.addAnalyticsContribution(contribution);
+    // Their texts move into the packer's chunk.
+    for (std::vector<AnalyticsContribution>& contributions : computed) {
+        for (AnalyticsContribution& contribution : contributions)
+            packer.addAnalyticsContribution(std::move(contribution));
     }
     for (std::size_t i = 0; i < count; ++i) {
         const std::string id(rentals[block + i].entityId());
@@ -792,8 +813,8 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                     ++cashSeen;
                     CashRowRoute& route = routes[i - block];
                     if (!route.live) continue;
-                    for (const AnalyticsContribution& contribution : route.contributions) {
-                        packer.addAnalyticsContribution(contribution);
+                    for (AnalyticsContribution& contribution : route.contributions) {
+                        packer.addAnalyticsContribution(std::move(contribution));
                     }
                     if (route.repairMoney) repairSources.repairMoneyRows.push_back(rows[i]);
                     if (route.bookingPrepayment) {
@@ -824,8 +845,8 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     // the process past them.
     returnFreedHeapMemory();
 
-    for (const AnalyticsContribution& contribution : repairContributions(repairSources, flag)) {
-        packer.addAnalyticsContribution(contribution);
+    for (AnalyticsContribution& contribution : repairContributions(repairSources, flag)) {
+        packer.addAnalyticsContribution(std::move(contribution));
     }
 
     AnalyticsRebuildResult result;

@@ -16,6 +16,7 @@
 
 #include <QCoroTask>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +30,13 @@
 namespace nurv {
 
 inline constexpr const char* kAnalyticsProjectionTaskType = "analytics_projection_rebuild";
+
+// The cores this process may run on (its CPU affinity), at least one.
+std::size_t rebuildCoresAllowed();
+// How many threads the rebuild shares `count` rows among: at least
+// `rowsPerThread` rows each, up to eight, never more than the cores the
+// process may run on (threads beyond them only take turns on the same cores).
+std::size_t rebuildRangeThreads(std::size_t count, std::size_t rowsPerThread);
 
 struct AnalyticsRebuildRequest {
     // The store's file: when set, the worker reads the source rows and their

@@ -81,18 +81,23 @@ public:
         return live;
     }
 
-    // The prepayment rows of the booking the rental was issued from.
-    std::vector<AnalyticsSourceRow> bookingPrepayments(const std::string& bookingId) const {
-        if (bookingId.empty()) return {};
-        if (!context_) return loadBookingPrepaymentRows(*db_, bookingId);
+    // The prepayment rows of the booking the rental was issued from, read
+    // where the context holds them (or read and kept for this run), not
+    // copied.
+    const std::vector<AnalyticsSourceRow>& bookingPrepayments(const std::string& bookingId) {
+        static const std::vector<AnalyticsSourceRow> none;
+        if (bookingId.empty()) return none;
+        if (!context_) return readPrepayments_ = loadBookingPrepaymentRows(*db_, bookingId);
         const auto found = context_->prepaymentsByBooking.find(bookingId);
-        return found == context_->prepaymentsByBooking.end() ? std::vector<AnalyticsSourceRow>() : found->second;
+        return found == context_->prepaymentsByBooking.end() ? none : found->second;
     }
 
-    std::vector<AnalyticsSourceRow> cashOperations(const std::string& rentalId) const {
-        if (!context_) return loadRentalCashOperations(*db_, rentalId);
+    // The rental's cash rows, held as the prepayments are.
+    const std::vector<AnalyticsSourceRow>& cashOperations(const std::string& rentalId) {
+        static const std::vector<AnalyticsSourceRow> none;
+        if (!context_) return readCash_ = loadRentalCashOperations(*db_, rentalId);
         const auto found = context_->cashOperationsByRental.find(rentalId);
-        return found == context_->cashOperationsByRental.end() ? std::vector<AnalyticsSourceRow>() : found->second;
+        return found == context_->cashOperationsByRental.end() ? none : found->second;
     }
 
     // The bike's row: the context's own, or one read and kept for this run.
@@ -124,6 +129,8 @@ private:
     std::map<std::string, bool> livePoints_;
     std::map<std::string, std::optional<AnalyticsSourceRow>> bikes_;
     std::vector<AnalyticsSourceRow> readItems_;
+    std::vector<AnalyticsSourceRow> readPrepayments_;
+    std::vector<AnalyticsSourceRow> readCash_;
 };
 
 std::string pointOfRentalItem(RentalRuleLookups& lookups, const std::string& rentalPoint,
@@ -287,11 +294,11 @@ std::vector<AnalyticsContribution> rentalRuleContributions(RentalRuleLookups& lo
         // own day, as the report counts it: the price's day keeps its own.
         std::string lastPaidDay;
         for (const PaidRentalItem& item : paid) lastPaidDay = std::max(lastPaidDay, item.businessDate);
-        std::vector<AnalyticsSourceRow> linked;
-        for (AnalyticsSourceRow& operation : lookups.cashOperations(rentalId)) {
+        std::vector<const AnalyticsSourceRow*> linked;
+        for (const AnalyticsSourceRow& operation : lookups.cashOperations(rentalId)) {
             const std::optional<CashRowReading> row = readCashRow(operation);
             if (!row || row->day <= lastPaidDay) {
-                linked.push_back(std::move(operation));
+                linked.push_back(&operation);
                 continue;
             }
             // A rental's own money, income or expense (isRentalOwnMoneyRow).
@@ -308,10 +315,10 @@ std::vector<AnalyticsContribution> rentalRuleContributions(RentalRuleLookups& lo
         // files as its money, "rental" as the desk and the server write it;
         // what it gave back among them) share out the payment types, as the
         // report reads them.
-        std::vector<AnalyticsSourceRow> ownRows;
-        for (const AnalyticsSourceRow& operation : linked) {
-            if (isDeletedSourceRow(operation.payload) || !cashDirectionOfPayload(operation.payload)) continue;
-            if (isRentalOwnMoneyRow(rentalRuleTrimmed(operation.payload, "entity_type"), rentalId))
+        std::vector<const AnalyticsSourceRow*> ownRows;
+        for (const AnalyticsSourceRow* operation : linked) {
+            if (isDeletedSourceRow(operation->payload) || !cashDirectionOfPayload(operation->payload)) continue;
+            if (isRentalOwnMoneyRow(rentalRuleTrimmed(operation->payload, "entity_type"), rentalId))
                 ownRows.push_back(operation);
         }
         std::vector<PaidShare> paidShares;

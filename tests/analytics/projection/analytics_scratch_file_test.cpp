@@ -1,10 +1,12 @@
 #include "analytics/projection/analytics_scratch_file.h"
+#include "analytics/projection/packed_row_insert.h"
 #include "analytics/projection/projection_rebuild_task.h"
 #include "core/base/errors.h"
 #include "core/errors/errors_compute.h"
 #include "core/sqlite/sqlite_database.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -61,6 +63,52 @@ protected:
         return rows;
     }
 };
+
+// Batches of several sizes through one inserter (its full and partial
+// statements reused across them) land as given, row by row and in order.
+TEST(PackedRowInserter, BatchesOfChangingSizesLandAsGiven) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, ("CREATE TABLE rows (a, b" + analyticsFactColumnList() + ", built)").c_str(), nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    std::vector<std::string> expected;
+    {
+        PackedRowInserter inserter(db, "INSERT INTO rows (a, b" + analyticsFactColumnList() + ", built) VALUES", 2,
+                                   PackedRowTail{std::nullopt, std::string("at")});
+        int made = 0;
+        for (const std::size_t size : {512u, 512u, 300u, 12u, 1200u, 12u, 0u, 7u}) {
+            std::vector<std::string> texts;
+            Json::binary_t values;
+            for (std::size_t i = 0; i < size; ++i, ++made) {
+                texts.push_back("a" + std::to_string(made));
+                texts.push_back("b" + std::to_string(size));
+                std::string row = texts[texts.size() - 2] + "|" + texts.back();
+                for (std::size_t fact = 0; fact < kPackedFactRowBytes / 8; ++fact) {
+                    const std::int64_t value = made * 100 + static_cast<std::int64_t>(fact) - 50;
+                    auto bits = static_cast<std::uint64_t>(value);
+                    for (int b = 0; b < 8; ++b, bits >>= 8) values.push_back(static_cast<std::uint8_t>(bits & 0xffu));
+                    row += "|" + std::to_string(value);
+                }
+                expected.push_back(row + "|at");
+            }
+            inserter.insert(size, texts, std::span<const std::uint8_t>(values));
+        }
+    }
+    std::vector<std::string> stored;
+    sqlite3_stmt* read = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT * FROM rows ORDER BY rowid", -1, &read, nullptr), SQLITE_OK);
+    while (sqlite3_step(read) == SQLITE_ROW) {
+        std::string row;
+        for (int i = 0; i < sqlite3_column_count(read); ++i) {
+            row += (i == 0 ? "" : "|") + std::string(reinterpret_cast<const char*>(sqlite3_column_text(read, i)));
+        }
+        stored.push_back(row);
+    }
+    sqlite3_finalize(read);
+    sqlite3_close(db);
+    EXPECT_EQ(stored, expected);
+}
 
 // The worker writes every contribution into the scratch file in packing
 // order and holds none; the file's rows are the in-memory lists exactly.

@@ -4,6 +4,9 @@
 #include "core/database/analytics_fact_keys.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+
+#include <vector>
 
 #include "projection_fixture.h"
 #include "support/async_test.h"
@@ -68,6 +71,45 @@ TEST(AnalyticsContributionPacker, DailyTotalsSortedSignedAndUnknownKeysIgnored) 
             EXPECT_EQ(packedFact(values, 0, fact), 0);
         }
     }
+}
+
+// Contributions whose days follow each other, repeat, and share a date or a
+// point with the one before: copied or moved in, each day sums its own, and
+// the chunk holds every contribution's texts in order.
+TEST(AnalyticsContributionPacker, EachDaySumsItsOwnContributionsCopiedOrMoved) {
+    const std::vector<std::pair<std::string, std::string>> days = {
+        {"2026-03-02", "a"}, {"2026-03-02", "a"}, {"2026-03-02", "b"}, {"2026-03-03", "b"}, {"2026-03-02", "a"},
+        {"2026-03-03", "a"}, {"2026-03-03", "a"}, {"2026-03-02", "b"}, {"2026-03-02", ""},  {"2026-03-03", "b"}};
+    std::map<std::pair<std::string, std::string>, std::int64_t> expected;
+    std::vector<std::string> expectedTexts;
+    AnalyticsContributionPacker copied;
+    AnalyticsContributionPacker moved;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        AnalyticsContribution contribution =
+            packedContribution(days[i].first, days[i].second, {{"rental_revenue_minor", 100 + i}});
+        contribution.sourceId = "a-rental-of-a-long-identifier-" + std::to_string(i);
+        contribution.clientKey = "id:" + std::to_string(i);
+        expected[days[i]] += static_cast<std::int64_t>(100 + i);
+        for (const std::string* text : {&contribution.sourceType, &contribution.sourceId, &contribution.factKey,
+                                        &contribution.businessDate, &contribution.pointId, &contribution.clientKey})
+            expectedTexts.push_back(*text);
+        copied.addAnalyticsContribution(contribution);
+        moved.addAnalyticsContribution(std::move(contribution));
+    }
+    EXPECT_EQ(copied.texts(), expectedTexts);
+    EXPECT_EQ(moved.texts(), expectedTexts);
+    for (AnalyticsContributionPacker* packer : {&copied, &moved}) {
+        const PackedDailyTotals daily = packer->packDailyTotals();
+        ASSERT_EQ(daily.count, static_cast<std::int64_t>(expected.size()));
+        std::size_t row = 0;
+        for (const auto& [day, sum] : expected) {
+            EXPECT_EQ(daily.strings[row * 2], day.first);
+            EXPECT_EQ(daily.strings[row * 2 + 1], day.second);
+            EXPECT_EQ(packedFact(daily.values, row, 9), sum) << day.first << " " << day.second;
+            ++row;
+        }
+    }
+    EXPECT_EQ(copied.finishContributionValues(), moved.finishContributionValues());
 }
 
 TEST(ProjectionRebuildTask, NoCapturedRowsGiveEmptyBuffers) {
@@ -189,6 +231,39 @@ TEST(ProjectionRebuildTask, CheckpointsRunAtEvery256thItemOfEachLoop) {
                      WorkerTaskCancelled);
         EXPECT_EQ(cancelledCalls, c.calls);
     }
+}
+
+// The calling thread's affinity set to the first `cores` of `from`.
+void allowFirstCores(const cpu_set_t& from, int cores) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+        if (!CPU_ISSET(cpu, &from)) continue;
+        CPU_SET(cpu, &allowed);
+        ++taken;
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(allowed), &allowed), 0);
+}
+
+TEST(ProjectionRebuildTask, RangeThreadsFollowTheCoresTheProcessMayRunOn) {
+    cpu_set_t original;
+    CPU_ZERO(&original);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
+    const int available = CPU_COUNT(&original);
+    ASSERT_GE(available, 1);
+    EXPECT_EQ(rebuildCoresAllowed(), static_cast<std::size_t>(available));
+    std::vector<int> counts = {1};
+    if (available >= 2) counts.push_back(2);
+    for (const int cores : counts) {
+        allowFirstCores(original, cores);
+        EXPECT_EQ(rebuildCoresAllowed(), static_cast<std::size_t>(cores));
+        // Rows enough for eight threads: as many as the cores allowed.
+        EXPECT_EQ(rebuildRangeThreads(8 * 4096, 2048), static_cast<std::size_t>(cores));
+        // Too few rows to share: one thread.
+        EXPECT_EQ(rebuildRangeThreads(4095, 4096), 1u);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(original), &original), 0);
+    EXPECT_EQ(rebuildRangeThreads(100 * 2048, 2048), std::min<std::size_t>(8, static_cast<std::size_t>(available)));
 }
 
 TEST(ProjectionRebuildTask, CompareUtf8TextIsByteOrder) {
