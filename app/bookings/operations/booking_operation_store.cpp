@@ -113,7 +113,7 @@ void checkCreateRequest(const BookingCreateRequest& request) {
     if (!request.prepaymentCash) return;
     const Json& cash = *request.prepaymentCash;
     const Json amount = cash.value("amount", Json());
-    const bool amountMatches = amount.is_number() && std::llround(amount.get<double>() * 100.0) == prepayment;
+    const bool amountMatches = amount.is_number() && exactMoneyOf(amount.get<double>()) == request.prepayment;
     if (jsonTextForm(cash.value("type", Json())) != "income" || !amountMatches ||
         trimText(jsonTextForm(cash.value("id", Json()))).empty() ||
         jsonTextForm(cash.value("point_id", Json())) != trimText(*request.point->external_id)) {
