@@ -6,6 +6,7 @@
 #include "cache/lists/rental_timelines.h"
 #include "cache/lists/sorted_by_order.h"
 #include "cache/records/projections/client_projection.h"
+#include "cache/records/projections/inventory_item_projection.h"
 #include "cache/records/projections/rental_projection.h"
 #include "cache/records/record_predicates.h"
 #include "cache/records/values/payload_values.h"
@@ -190,10 +191,19 @@ std::vector<RentalRecord> listCachedOpenRentalsWithItems(const EntityCacheListRe
     std::vector<CachedEntityRecord> rentals = loadOpenRentalRows(reader.store());
     // Nothing runs: the points, clients and bikes are not read.
     if (rentals.empty()) return {};
-    // A few rentals run at a time: of a season's clients only those they
-    // name are read (the points and bikes are a few hundred rows).
-    RentalLookups lookups = rentalLookupsWithoutClients(reader, memo);
+    // A few rentals run at a time: of a season's clients and bikes only
+    // those they and their items name are read.
+    RentalLookups lookups;
+    lookups.points = reader.mapCachedPointsById(memo);
     lookups.clients = loadClientsNamedByRows(reader.store(), rentals);
+    std::vector<std::string> rentalIds;
+    rentalIds.reserve(rentals.size());
+    for (const CachedEntityRecord& rental : rentals) rentalIds.push_back(rental.entity_id);
+    std::vector<std::string> bikeIds;
+    for (const CachedEntityRecord& item : loadRentalItemRowsOfRentals(reader.store(), rentalIds))
+        bikeIds.push_back(trimmedPayloadText(item, "bike_id"));
+    for (const CachedEntityRecord& bike : loadCachedEntitiesByIds(reader.store(), "bikes", bikeIds))
+        lookups.bikes[bike.entity_id] = projectInventoryItemRecord(bike, lookups.points);
     std::vector<RentalRecord> records =
         pointRecordsOfRentalRows(reader, std::string(), lookups, std::move(rentals), ItemsRead::byParent);
     std::erase_if(records, [](const RentalRecord& record) { return isRentalFinished(record); });

@@ -52,7 +52,7 @@ RentalsWithPointMap listCachedRentalsAndPointMap(const EntityCacheListReader& re
 
 // The records of listCachedRentalsWithItems that are not finished, in its
 // order, found on the cache's index of running rentals: no closed rental or
-// its items is read, nor a client no running rental names.
+// its items is read, nor a client or a bike no running rental names.
 std::vector<RentalRecord> listCachedOpenRentalsWithItems(const EntityCacheListReader& reader,
                                                          EntityQueryMemo* memo = nullptr);
 

@@ -14,11 +14,23 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace nurv {
 
-WorkDeskInputs shellWorkDeskInputs(AppShellRuntime& runtime, std::string* identityKey) {
+namespace {
+
+bool samePoints(const std::vector<RentalPoint>& a, const std::vector<RentalPoint>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const RentalPoint& x, const RentalPoint& y) {
+        return x.id == y.id && x.name == y.name && x.external_id == y.external_id;
+    });
+}
+
+}  // namespace
+
+WorkDeskInputs shellWorkDeskInputs(AppShellRuntime& runtime, std::string* identityKey, WorkDeskCacheReads* kept) {
     AppShellState& shell = runtime.state;
     const ShellPointScope scope = shell.pointScope();
     const LoginRecord* login = shell.loginRecord() ? &*shell.loginRecord() : nullptr;
@@ -34,15 +46,30 @@ WorkDeskInputs shellWorkDeskInputs(AppShellRuntime& runtime, std::string* identi
     if (const EmployeeRecord* employee = findEmployeeForCurrentUser(scope)) inputs.employee = *employee;
     inputs.showRentals = userCanAccessSection(login, AppSection::rental, shell.backend);
     inputs.showRepairs = userCanAccessSection(login, AppSection::repair, shell.backend);
-    // The desk shows running rentals only: a season's closed ones are not read.
-    if (inputs.showRentals && runtime.services.listReader.isSet())
-        inputs.rentals = listCachedOpenRentalsWithItems(runtime.services.listReader.get());
+    const bool readRentals = inputs.showRentals && runtime.services.listReader.isSet();
+    // The kept reads hold while no cache row changed; the legacy backend's
+    // shifts come from its lists, read every time.
+    const std::int64_t generation =
+        kept != nullptr && shell.backend == BackendKind::next && runtime.services.entityCache.isSet()
+            ? runtime.services.entityCache.get().reportSourceGeneration()
+            : 0;
+    if (generation != 0 && kept->generation == generation && kept->loginGeneration == shell.loginGeneration() &&
+        kept->rentalsRead == readRentals && samePoints(kept->points, shell.points)) {
+        inputs.rentals = kept->rentals;
+        inputs.shifts = kept->shifts;
+    } else {
+        // The desk shows running rentals only: a season's closed ones are not read.
+        if (readRentals) inputs.rentals = listCachedOpenRentalsWithItems(runtime.services.listReader.get());
+        // The open cash shifts of every point, as the money operations find them.
+        if (runtime.services.entityCache.isSet())
+            inputs.shifts = openCashShiftsOf(shell.backend, shell.legacyLists.shifts,
+                                             runtime.services.entityCache.get(), shell.points, std::nullopt);
+        if (kept != nullptr)
+            *kept = WorkDeskCacheReads{generation,   shell.loginGeneration(), readRentals,
+                                       shell.points, inputs.rentals,          inputs.shifts};
+    }
     // Only the repairs the desk shows, not a season's.
     inputs.repairs = workDeskRepairsOf(inputs, shell.repairs);
-    // The open cash shifts of every point, as the money operations find them.
-    if (runtime.services.entityCache.isSet())
-        inputs.shifts = openCashShiftsOf(shell.backend, shell.legacyLists.shifts, runtime.services.entityCache.get(),
-                                         shell.points, std::nullopt);
     if (runtime.services.entityCache.isSet()) inputs.tasks = runtime.dashboardTasks().listDashboardTasks(std::nullopt);
     inputs.online = shell.apiStatus == ApiConnectionStatus::online;
     inputs.lastSync = shell.signIn.lastSuccessfulSyncAt;
@@ -100,16 +127,17 @@ WorkDeskPanel* buildShellWorkDesk(AppShellRuntime& runtime, QWidget* parent) {
     auto* panel = new WorkDeskPanel(runtime.state.clock(), parent);
     panel->setObjectName(QStringLiteral("home_work_desk"));
     std::string identity;
-    WorkDeskInputs inputs = shellWorkDeskInputs(runtime, &identity);
+    auto kept = std::make_shared<WorkDeskCacheReads>();
+    WorkDeskInputs inputs = shellWorkDeskInputs(runtime, &identity, kept.get());
     panel->setInputs(std::move(inputs), shellWorkDeskHandlers(runtime), identity);
     // Fresh workspace lists: the same panel takes the current inputs (a task
     // being completed stays so while the identity holds).
     AppShellRuntime* owner = &runtime;
     QPointer<WorkDeskPanel> shown(panel);
-    setSectionScreenRefresh(panel, [owner, shown] {
+    setSectionScreenRefresh(panel, [owner, shown, kept] {
         if (shown.isNull()) return;
         std::string key;
-        WorkDeskInputs fresh = shellWorkDeskInputs(*owner, &key);
+        WorkDeskInputs fresh = shellWorkDeskInputs(*owner, &key, kept.get());
         shown->setInputs(std::move(fresh), shellWorkDeskHandlers(*owner), key);
     });
     return panel;

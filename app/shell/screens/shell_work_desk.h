@@ -7,14 +7,34 @@
 
 #include "shell/home/work_desk_panel.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class QWidget;
 
 namespace nurv {
 
 class AppShellRuntime;
 
-// What the desk shows now, and the key of its identity.
-WorkDeskInputs shellWorkDeskInputs(AppShellRuntime& runtime, std::string* identityKey = nullptr);
+// The desk's reads of the cache, the running rentals and the open cash
+// shifts, kept for the state of the cache they were read at (its change
+// counter, which every write of a cache row raises), the backend, the
+// points and the login: a refresh that finds them the same reads neither
+// again. A missing counter reads every time.
+struct WorkDeskCacheReads {
+    std::int64_t generation = 0;
+    std::int64_t loginGeneration = 0;
+    bool rentalsRead = false;
+    std::vector<RentalPoint> points;
+    std::vector<RentalRecord> rentals;
+    std::vector<EmployeeShiftRecord> shifts;
+};
+
+// What the desk shows now, and the key of its identity; the cache's rows
+// from `kept` when it holds them for the cache as it is, and kept there.
+WorkDeskInputs shellWorkDeskInputs(AppShellRuntime& runtime, std::string* identityKey = nullptr,
+                                   WorkDeskCacheReads* kept = nullptr);
 WorkDeskHandlers shellWorkDeskHandlers(AppShellRuntime& runtime);
 
 // A new desk with its inputs; its section refresh takes the runtime's

@@ -6,6 +6,7 @@
 #include "core/base/text.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -425,7 +426,8 @@ TEST_F(CachedRentalListsTest, APaddedRentalIdKeepsItsItemsInItsPointsList) {
 // whole list's records that are not finished, in its order: running rentals
 // with and without items, a cancelled item, rentals closed by their status,
 // by a closing time, reopened after a close, an item closed on its own, and a
-// deleted running rental.
+// deleted running rental; of the season's bikes only those the running
+// items name are read.
 TEST_F(CachedRentalListsTest, TheOpenListIsTheWholeListsUnfinishedRecords) {
     struct Case {
         const char* id;
@@ -465,11 +467,33 @@ TEST_F(CachedRentalListsTest, TheOpenListIsTheWholeListsUnfinishedRecords) {
     std::vector<RentalRecord> unfinished;
     for (const RentalRecord& record : listCachedRentalsWithItems(reader))
         if (!isRentalFinished(record)) unfinished.push_back(record);
+    // Of the cache's five bikes only the one the running items name and the
+    // cache holds is read (the other named bike is not cached).
+    const std::shared_ptr<SqliteDatabase> db = store->openPrepared();
+    int bikeRows = 0;
+    sqlite3_trace_v2(
+        db->handle(), SQLITE_TRACE_ROW,
+        [](unsigned, void* rows, void* statement, void*) {
+            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+            if (sql != nullptr && std::string(sql).find("'bikes'") != std::string::npos) ++*static_cast<int*>(rows);
+            sqlite3_free(sql);
+            return 0;
+        },
+        &bikeRows);
     const std::vector<RentalRecord> running = listCachedOpenRentalsWithItems(reader);
+    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+    EXPECT_EQ(bikeRows, 1);
     const std::vector<std::string> open = rentalRecordKeys(running);
     EXPECT_EQ(open, rentalRecordKeys(unfinished));
-    for (std::size_t i = 0; i < running.size() && i < unfinished.size(); ++i)
+    for (std::size_t i = 0; i < running.size() && i < unfinished.size(); ++i) {
         EXPECT_EQ(running[i].client_name, unfinished[i].client_name) << open[i];
+        EXPECT_EQ(running[i].inventory_name, unfinished[i].inventory_name) << open[i];
+        EXPECT_EQ(running[i].inventory_id, unfinished[i].inventory_id) << open[i];
+        EXPECT_EQ(running[i].point_name, unfinished[i].point_name) << open[i];
+    }
+    EXPECT_NE(
+        std::find_if(running.begin(), running.end(), [](const RentalRecord& r) { return !r.inventory_name.empty(); }),
+        running.end());
     const auto named =
         std::find_if(running.begin(), running.end(), [](const RentalRecord& r) { return r.client_id.has_value(); });
     ASSERT_NE(named, running.end());

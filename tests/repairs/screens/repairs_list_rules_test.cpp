@@ -5,6 +5,7 @@
 
 #include "repairs/screens/list/repairs_list_rules.h"
 #include "cache/records/repair_order_open.h"
+#include "core/base/shared_rows.h"
 #include "core/text/flexible_date.h"
 #include "repairs/screens/card/repair_card.h"
 #include "repairs/screens/list/bike_issue_dialog.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -443,6 +445,56 @@ TEST_F(RepairsListRulesTest, TheWarrantyTestOverTheListsOpenClaimsIsTheSame) {
         if (overTheList) eligible.push_back(repair.id);
     }
     EXPECT_EQ(eligible, (std::vector<std::int64_t>{3, 4, 6}));
+}
+
+// The counts over every row are worked out once for each state of the rows
+// and follow every change: an edit, an assignment, another list shown
+// between, a copy of the rows; rows without a stamp are worked out anew.
+TEST_F(RepairsListRulesTest, TheRowsSummaryIsWorkedOutOnceForEachStateOfTheRows) {
+    const auto repairOfMaster = [&](int id, const char* status, const char* master) {
+        RepairRecord repair = repairOf(id, status);
+        repair.admin_name = master;
+        return repair;
+    };
+    RepairRecord claim = repairOfMaster(3, "in_progress", "Анна");
+    claim.warranty_source_repair_id = "src-1";
+    SharedRows<RepairRecord> rows = std::vector<RepairRecord>{repairOfMaster(1, "in_progress", "Пётр"),
+                                                              repairOfMaster(2, "issued", " Анна "), claim};
+    const auto expectSummaryOf = [](const std::vector<RepairRecord>& repairs, const RepairRowsSummary& summary) {
+        const auto open = static_cast<std::size_t>(
+            std::count_if(repairs.begin(), repairs.end(), [](const RepairRecord& r) { return isRepairOrderOpen(r); }));
+        EXPECT_EQ(summary.open, open);
+        EXPECT_EQ(summary.employees, repairEmployeeOptions(repairs));
+        EXPECT_EQ(summary.openWarrantySources, openWarrantySourceIds(repairs));
+    };
+
+    const std::shared_ptr<const RepairRowsSummary> first = repairRowsSummary(rows, rows.stamp());
+    expectSummaryOf(rows, *first);
+    EXPECT_EQ(first->open, 2u);
+    EXPECT_EQ(first->openWarrantySources, (std::set<std::string>{"src-1"}));
+    EXPECT_EQ(repairRowsSummary(rows, rows.stamp()), first) << "the same rows were worked out again";
+
+    rows.edit()[0].status = "issued";
+    rows.edit()[0].closed_at = "2026-03-10T11:00:00";
+    rows.edit()[2].admin_name = "Борис";
+    const std::shared_ptr<const RepairRowsSummary> edited = repairRowsSummary(rows, rows.stamp());
+    expectSummaryOf(rows, *edited);
+    EXPECT_EQ(edited->open, 1u);
+
+    const SharedRows<RepairRecord> copy = rows;
+    EXPECT_EQ(repairRowsSummary(copy, copy.stamp()), edited);
+
+    const SharedRows<RepairRecord> other = std::vector<RepairRecord>{repairOfMaster(9, "in_progress", "Вера")};
+    expectSummaryOf(other, *repairRowsSummary(other, other.stamp()));
+    expectSummaryOf(rows, *repairRowsSummary(rows, rows.stamp()));
+
+    rows = std::vector<RepairRecord>{repairOfMaster(1, "in_progress", "Пётр")};
+    expectSummaryOf(rows, *repairRowsSummary(rows, rows.stamp()));
+
+    const std::vector<RepairRecord> unstamped = other;
+    const std::shared_ptr<const RepairRowsSummary> once = repairRowsSummary(unstamped, 0);
+    expectSummaryOf(unstamped, *once);
+    EXPECT_NE(repairRowsSummary(unstamped, 0), once);
 }
 
 // The columns are measured once for every list build, and again when what

@@ -12,6 +12,7 @@
 #include "core/database/main_database_recovery.h"
 #include "core/database/ui_preference_store.h"
 #include "core/errors/person_error_text.h"
+#include "navigation/frame/section_screen_switch.h"
 #include "navigation/next_frame/global_search_palette.h"
 #include "navigation/next_frame/main_window_frame.h"
 #include "navigation/next_frame/shell_account_menu.h"
@@ -53,9 +54,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include "support/async_test.h"
 
 namespace nurv::testing {
@@ -652,6 +656,70 @@ TEST_F(AppShellSignInTest, ChoosingARentalQueuesItsViewObservationAndAFlushSends
         EXPECT_EQ(r.json().at("observations").at(0).at("action"), "rental.view");
     }
     EXPECT_TRUE(sqlite3Lines(*database->filePath(), "SELECT operation_id FROM nurv_shadow_observation_outbox").empty());
+}
+
+// The desk's refresh reads the running rentals and the open cash shifts of
+// the cache again only after a cache row changed: an unchanged refresh runs
+// no statement on them, a rental that a pull brings in and a rental closed
+// show at the next refresh.
+TEST_F(AppShellSignInTest, TheDeskReadsTheRunningRentalsAgainOnlyAfterACacheWrite) {
+    showActive();
+    seedCache();
+    signInByKeyboard();
+    ASSERT_TRUE(runUntil([&] { return rentalsScreen() != nullptr; }));
+    EntityCacheStore& cache = view->runtime().services.entityCache.get();
+    const std::shared_ptr<SqliteDatabase> db = cache.openPrepared();
+    int rowReads = 0;
+    sqlite3_trace_v2(
+        db->handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* reads, void* statement, void*) {
+            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+            const std::string text = sql != nullptr ? sql : "";
+            sqlite3_free(sql);
+            if (text.find("next_entity_cache") != std::string::npos &&
+                (text.find("'rentals'") != std::string::npos || text.find("'cash_shifts'") != std::string::npos))
+                ++*static_cast<int*>(reads);
+            return 0;
+        },
+        &rowReads);
+    std::unique_ptr<WorkDeskPanel> desk(view->buildWorkDesk());
+    const auto shownRentals = [&] {
+        rowReads = 0;
+        EXPECT_TRUE(refreshSectionScreen(desk.get()));
+        std::set<std::string> ids;
+        for (const auto& groups : {desk->model().overdueGroups, desk->model().dueWithinHour})
+            for (const auto& group : groups)
+                for (const RentalRecord& item : group.items) ids.insert(item.group_id.value_or("?"));
+        return std::pair{ids, rowReads > 0};
+    };
+    using Shown = std::pair<std::set<std::string>, bool>;
+    EXPECT_EQ(shownRentals(), (Shown{{"rent-late", "rent-soon"}, false})) << "nothing written: the kept rows";
+    EXPECT_EQ(shownRentals(), (Shown{{"rent-late", "rent-soon"}, false}));
+    const auto write = [&](const std::string& id, std::string_view type, Json payload) {
+        payload["id"] = id;
+        cache.runEntityCacheTransaction(
+            [&](SqliteDatabase& into) { cache.upsertEntityCacheRow(into, std::nullopt, id, type, payload, 2); });
+    };
+    write("rent-new", "rentals",
+          {{"client_id", "cl-ivanov"},
+           {"point_id", "pt-center"},
+           {"start_time", "2025-12-31T23:30:00Z"},
+           {"planned_end_time", "2026-01-01T00:30:00Z"},
+           {"total_amount", 300},
+           {"status", "Started"}});
+    write("ri-new", "rental_items", {{"rental_id", "rent-new"}, {"bike_id", "bike-city"}});
+    EXPECT_EQ(shownRentals(), (Shown{{"rent-late", "rent-new", "rent-soon"}, true})) << "a rental pulled";
+    EXPECT_EQ(shownRentals(), (Shown{{"rent-late", "rent-new", "rent-soon"}, false}));
+    write("rent-late", "rentals",
+          {{"client_id", "cl-ivanov"},
+           {"point_id", "pt-center"},
+           {"start_time", "2025-12-31T21:30:00Z"},
+           {"planned_end_time", "2025-12-31T22:00:00Z"},
+           {"closed_at", "2025-12-31T23:50:00Z"},
+           {"total_amount", 900},
+           {"status", "Closed"}});
+    EXPECT_EQ(shownRentals(), (Shown{{"rent-new", "rent-soon"}, true})) << "a rental closed";
+    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
 }
 
 TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {

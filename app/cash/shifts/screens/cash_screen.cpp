@@ -12,6 +12,7 @@
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/measured_label.h"
 #include "ui/kit/section_toolbar.h"
 #include "ui/kit/windows_table_header.h"
 #include "ui/theme/app_colors.h"
@@ -134,10 +135,11 @@ QString cashScreenStyleSheet(const AppColors& c) {
 enum class TextLines { wrapped, one };
 
 // A text in one of the screen's inks ("text", "secondary", "warning",
-// "success", "danger").
+// "success", "danger"), measured once for each width it is asked about
+// (MeasuredLabel).
 QLabel* textLabel(const QString& text, const QString& name, const char* ink, int pixels = 13, int weight = 400,
                   TextLines lines = TextLines::wrapped) {
-    auto* label = new QLabel(text);
+    auto* label = new MeasuredLabel(text);
     label->setObjectName(name);
     label->setWordWrap(lines == TextLines::wrapped);
     QFont font = label->font();

@@ -9,6 +9,7 @@
 #include "cache/records/service_record.h"
 #include "session/access/section_access.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ using RepairCheck = std::function<bool(const RepairRecord&)>;
 
 struct RepairsListConfig {
     std::shared_ptr<const std::vector<RepairRecord>> repairs;
+    // The stamp of the rows' state (SharedRows::stamp()); 0 when unknown.
+    std::uint64_t repairsStamp = 0;
     std::shared_ptr<const std::vector<ServiceRecord>> services;
     std::shared_ptr<const std::vector<PartStockRecord>> parts;
     std::optional<RepairRecord> selectedRepair;

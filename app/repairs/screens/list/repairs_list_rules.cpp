@@ -320,6 +320,23 @@ std::set<std::string> openWarrantySourceIds(const std::vector<RepairRecord>& rep
     return sources;
 }
 
+std::shared_ptr<const RepairRowsSummary> repairRowsSummary(const std::vector<RepairRecord>& repairs,
+                                                           std::uint64_t stamp) {
+    // One kept summary: a section shows one state of the workspace's rows.
+    static std::uint64_t keptStamp = 0;
+    static std::shared_ptr<const RepairRowsSummary> kept;
+    if (stamp != 0 && stamp == keptStamp && kept) return kept;
+    auto summary = std::make_shared<RepairRowsSummary>();
+    for (const RepairRecord& repair : repairs) summary->open += isRepairOrderOpen(repair) ? 1 : 0;
+    summary->employees = repairEmployeeOptions(repairs);
+    summary->openWarrantySources = openWarrantySourceIds(repairs);
+    if (stamp != 0) {
+        keptStamp = stamp;
+        kept = summary;
+    }
+    return summary;
+}
+
 bool canStartWarrantyReturn(const RepairRecord& repair, const std::vector<RepairRecord>& repairs, bool nextBackend) {
     return canStartWarrantyReturn(repair, openWarrantySourceIds(repairs), nextBackend);
 }

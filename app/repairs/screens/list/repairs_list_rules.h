@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -124,5 +125,20 @@ std::set<std::string> openWarrantySourceIds(const std::vector<RepairRecord>& rep
 // The same test over those ids.
 bool canStartWarrantyReturn(const RepairRecord& repair, const std::set<std::string>& openWarrantySources,
                             bool nextBackend);
+
+// What the list shows of all its rows at once: the open count of the
+// subtitle, the employee filter's options and the open warranty repairs'
+// sources.
+struct RepairRowsSummary {
+    std::size_t open = 0;
+    std::vector<RepairEmployeeOption> employees;
+    std::set<std::string> openWarrantySources;
+};
+// The summary of the rows, worked out once for each state of them: `stamp`
+// is the rows' SharedRows stamp (the same stamp gives the summary already
+// worked out, the last one kept); 0, rows without a stamp, are worked out
+// anew every time.
+std::shared_ptr<const RepairRowsSummary> repairRowsSummary(const std::vector<RepairRecord>& repairs,
+                                                           std::uint64_t stamp);
 
 }  // namespace nurv

@@ -1,6 +1,5 @@
 #include "repairs/screens/list/repairs_list_view.h"
 
-#include "cache/records/repair_order_open.h"
 #include "core/base/text.h"
 #include "rentals/screens/list/rental_list_icons.h"
 #include "repairs/screens/list/repairs_list_rows.h"
@@ -220,9 +219,10 @@ void RepairsListScreen::refresh() {
         repairCataloguePrices(config.services ? *config.services : noServices, config.parts ? *config.parts : noParts);
     const Instant now = clock_.now();
     shown_ = shownRepairIndexes(repairs, state_, prices_, now, clock_);
-    std::size_t open = 0;
-    for (const RepairRecord& repair : repairs) open += isRepairOrderOpen(repair) ? 1 : 0;
-    subtitle_->setText(QString::fromStdString(repairsListSubtitle(repairs.size(), open, shown_.size())));
+    // The counts over every row once for each state of the rows.
+    const std::shared_ptr<const RepairRowsSummary> summary =
+        repairRowsSummary(repairs, config.repairs ? config.repairsStamp : 0);
+    subtitle_->setText(QString::fromStdString(repairsListSubtitle(repairs.size(), summary->open, shown_.size())));
 
     // The controls follow the state (a restore or a quick button changed it).
     if (search_->text() != QString::fromStdString(state_.searchText))
@@ -232,13 +232,13 @@ void RepairsListScreen::refresh() {
     if (dateTo_->text() != QString::fromStdString(state_.dateTo))
         dateTo_->setText(QString::fromStdString(state_.dateTo));
     statusPicker_->setValue(QVariant(QString::fromStdString(state_.statusFilter)));
-    std::vector<RepairEmployeeOption> employees = repairEmployeeOptions(repairs);
+    const std::vector<RepairEmployeeOption>& employees = summary->employees;
     if (employeePicker_ == nullptr || employees != employeeOptions_) {
         if (employeePicker_ != nullptr) {
             employeeSlot_->removeWidget(employeePicker_);
             employeePicker_->deleteLater();
         }
-        employeeOptions_ = std::move(employees);
+        employeeOptions_ = employees;
         employeePicker_ = new ListFilterDropdown(
             QString::fromStdString(state_.employeeFilter), employeeChoiceOptions(employeeOptions_),
             [this](const QString& value) {

@@ -145,6 +145,7 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
     const WorkspaceLists& lists = shell->lists.workspace;
     RepairsListConfig config;
     config.repairs = lists.repairs.shared();
+    config.repairsStamp = lists.repairs.stamp();
     config.services = std::make_shared<const std::vector<ServiceRecord>>(lists.services);
     config.parts = std::make_shared<const std::vector<PartStockRecord>>(lists.parts);
     config.selectedRepair = lists.selectedRepair;
@@ -183,10 +184,11 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
         config.openWarranty = audited(ProtectedAction::repairCreate, [](RepairShell* road, RepairRecord repair) {
             return openWarrantyRepair(road, std::move(repair));
         });
-        // The open warranty repairs read once for the list, not per row.
-        auto sources = std::make_shared<const std::set<std::string>>(openWarrantySourceIds(*config.repairs));
-        config.canStartWarrantyReturn = [sources](const RepairRecord& repair) {
-            return canStartWarrantyReturn(repair, *sources, true);
+        // The open warranty repairs read once for each state of the rows,
+        // not per row.
+        std::shared_ptr<const RepairRowsSummary> summary = repairRowsSummary(*config.repairs, config.repairsStamp);
+        config.canStartWarrantyReturn = [summary](const RepairRecord& repair) {
+            return canStartWarrantyReturn(repair, summary->openWarrantySources, true);
         };
         config.takePrepayment = audited(ProtectedAction::repairEdit, [](RepairShell* road, RepairRecord repair) {
             return takeRepairPrepayment(road, std::move(repair));

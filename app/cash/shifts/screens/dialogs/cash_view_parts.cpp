@@ -2,6 +2,7 @@
 
 #include "ui/controls/app_icons.h"
 #include "ui/dialogs/branded_dialog.h"
+#include "ui/kit/measured_label.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -14,7 +15,7 @@
 namespace nurv {
 
 QLabel* cashTextLabel(const QString& text, const QString& objectName, const QColor& color, int pixelSize, int weight) {
-    auto* label = new QLabel(text);
+    auto* label = new MeasuredLabel(text);
     label->setObjectName(objectName);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);

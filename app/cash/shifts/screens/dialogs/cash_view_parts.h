@@ -21,7 +21,9 @@ namespace nurv {
 
 struct BrandedDialogParts;
 
-// `pixelSize` and `weight` 0: the inherited ones.
+// A word-wrapped plain text in the colour, measured once for each width it
+// is asked about (MeasuredLabel). `pixelSize` and `weight` 0: the inherited
+// ones.
 QLabel* cashTextLabel(const QString& text, const QString& objectName, const QColor& color, int pixelSize = 0,
                       int weight = 0);
 QScrollArea* cashScrollArea(QWidget* content);
