@@ -14,6 +14,7 @@
 #include "core/base/json.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -74,45 +75,31 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
 std::vector<AnalyticsContribution> rentalContributions(const std::string& rentalId, const PayloadMembers& rental,
                                                        const RentalContributionContext& context);
 
+// The deletion marks (kDeletionMarkMembers, what isDeletedSourceRow reads)
+// followed by a rule's own members, as one list.
+template <std::size_t N>
+constexpr std::array<std::string_view, kDeletionMarkMembers.size() + N> withDeletionMarks(
+    const std::array<std::string_view, N>& own) {
+    std::array<std::string_view, kDeletionMarkMembers.size() + N> members{};
+    for (std::size_t i = 0; i < kDeletionMarkMembers.size(); ++i) members[i] = kDeletionMarkMembers[i];
+    for (std::size_t i = 0; i < N; ++i) members[kDeletionMarkMembers.size() + i] = own[i];
+    return members;
+}
+
 // Every member of a rental's payload the rental rule reads (the rule and
 // what it calls on the rental: isDeletedSourceRow, isAnnulmentInEffect,
 // rentalItemRevenueMinor, rentalClientKey, rentalItemBusinessDate): the
 // rebuild reads only these of each rental row's payload. The items, cash
 // rows and bikes it looks up are read decoded.
-inline constexpr std::array<std::string_view, 34> kRentalRuleMembers = {"deleted_at",
-                                                                        "is_deleted",
-                                                                        "deleted",
-                                                                        "status",
-                                                                        "local_state",
-                                                                        "sync_state",
-                                                                        "operation",
-                                                                        "annulment",
-                                                                        "total_amount",
-                                                                        "tariff_type",
-                                                                        "point_id",
-                                                                        "client_id",
-                                                                        "client_phone",
-                                                                        "phone",
-                                                                        "client_name",
-                                                                        "customer_name",
-                                                                        "club_card_applied",
-                                                                        "start_time",
-                                                                        "created_at",
-                                                                        "actual_end_time",
-                                                                        "closed_at",
-                                                                        "completed_at",
-                                                                        "issued_at",
-                                                                        "planned_end_time",
-                                                                        "payment_status",
-                                                                        "payment_method",
-                                                                        "booking_id",
-                                                                        "source_booking_id",
-                                                                        "refunded_amount",
-                                                                        "deposit_amount",
-                                                                        "deposit_received_at",
-                                                                        "deposit_status",
-                                                                        "deposit_resolved_at",
-                                                                        "deposit_method"};
+inline constexpr std::array<std::string_view, 34> kRentalRuleMembers =
+    withDeletionMarks(std::array<std::string_view, 27>{
+        "annulment",         "total_amount",        "tariff_type",    "point_id",
+        "client_id",         "client_phone",        "phone",          "client_name",
+        "customer_name",     "club_card_applied",   "start_time",     "created_at",
+        "actual_end_time",   "closed_at",           "completed_at",   "issued_at",
+        "planned_end_time",  "payment_status",      "payment_method", "booking_id",
+        "source_booking_id", "refunded_amount",     "deposit_amount", "deposit_received_at",
+        "deposit_status",    "deposit_resolved_at", "deposit_method"});
 
 // One cached repair with its lines, as the repair rule reads it.
 struct RepairAnalyticsView {
@@ -277,30 +264,10 @@ std::vector<AnalyticsContribution> cashOperationContributions(const std::string&
 // rule (readCashRow, with isDeletedSourceRow, cashDirectionOfPayload and
 // paymentLabelOfPayload, and the point of a payroll advance) and where the
 // row goes on to (isRepairCashPayload, its entity_type and linked entity_id).
-inline constexpr std::array<std::string_view, 24> kCashRuleMembers = {"deleted_at",
-                                                                      "is_deleted",
-                                                                      "deleted",
-                                                                      "status",
-                                                                      "local_state",
-                                                                      "sync_state",
-                                                                      "operation",
-                                                                      "date",
-                                                                      "created_at",
-                                                                      "amount",
-                                                                      "type",
-                                                                      "payment_type_display",
-                                                                      "payment_method",
-                                                                      "point_id",
-                                                                      "category",
-                                                                      "comment",
-                                                                      "actor_name",
-                                                                      "employee_name",
-                                                                      "entity_type",
-                                                                      "entity_id",
-                                                                      "shift_id",
-                                                                      "employee_id",
-                                                                      "employee_local_id",
-                                                                      "shift_employee_id"};
+inline constexpr std::array<std::string_view, 24> kCashRuleMembers = withDeletionMarks(
+    std::array<std::string_view, 17>{"date", "created_at", "amount", "type", "payment_type_display", "payment_method",
+                                     "point_id", "category", "comment", "actor_name", "employee_name", "entity_type",
+                                     "entity_id", "shift_id", "employee_id", "employee_local_id", "shift_employee_id"});
 
 // Fails with WorkerTaskCancelled when the token is cancelled and the index
 // is a multiple of 256.
