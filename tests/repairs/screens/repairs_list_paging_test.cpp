@@ -112,6 +112,33 @@ TEST_F(RepairsListPagingTest, AListThatOverflowedOnlyWhileLaidOutAsksForNoPage) 
     EXPECT_EQ(pagesAsked, 0);
 }
 
+// Today's rows of a season's workshop fill the list a little past its end
+// (less than the paging distance): laid out, given its config again and
+// left alone, the list asks for no page, as a list that fits asks for none.
+// Once the person scrolls it, it asks for one.
+TEST_F(RepairsListPagingTest, TodaysRowsThatOverflowTheListALittleAskForNoPageUntilThePersonScrolls) {
+    screen = std::make_unique<RepairsListScreen>(*preferences, clock);
+    screen->resize(1200, 330);
+    screen->setConfig(config());
+    screen->show();
+    QApplication::processEvents();
+    screen->setConfig(config());
+    QApplication::processEvents();
+    ASSERT_EQ(screen->shownRepairs().size(), 3u);
+    QScrollBar* bar = screen->list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "today's rows fit the list";
+    ASSERT_LE(bar->maximum(), kPagingTriggerDistance) << "today's rows reach far past the list's end";
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(kPagingPause);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(pagesAsked, 0);
+    bar->setValue(bar->maximum());
+    clock.advance(kPagingPause);
+    QApplication::processEvents();
+    EXPECT_EQ(pagesAsked, 1);
+}
+
 TEST_F(RepairsListPagingTest, APageIsAskedOnceThePersonScrollsNearTheEnd) {
     // Every date: the sixty-three rows overflow the list.
     preferences->persistListFilterValue(list_filters::kRepairDateFrom, "");

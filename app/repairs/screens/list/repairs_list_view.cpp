@@ -106,8 +106,8 @@ RepairsListScreen::RepairsListScreen(UiPreferenceStore& store, Clock& clock, con
     body_->addWidget(noMatch);
     layout->addWidget(body_, 1);
 
-    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
-    connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(true); });
+    connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(false); });
     refresh();
 }
 
@@ -287,7 +287,7 @@ void RepairsListScreen::refresh() {
                    rentalPagingResetKey(state_.searchText, state_.statusFilter + "|" + state_.employeeFilter,
                                         state_.dateFrom, state_.dateTo, state_.sortKey, state_.ascending),
                    config.loadMoreRepairHistory);
-    checkPaging();
+    checkPaging(false);
 }
 
 std::vector<RepairRecord> RepairsListScreen::shownRepairs() const {
@@ -299,19 +299,30 @@ std::vector<RepairRecord> RepairsListScreen::shownRepairs() const {
 }
 
 // Older repairs are paged in as the person scrolls near the list's end, or
-// while the rows of a filter the person chose do not fill the list. A short
-// list the workshop opens with (today's repairs) asks for none: the history
-// pages hold older repairs, which it would page through to the end.
-void RepairsListScreen::checkPaging() {
+// while the rows of a filter the person chose do not fill the list. The list
+// the workshop opens with (today's repairs) asks for none when it is laid
+// out or given rows, whether it fits or ends a little past the list's
+// bottom: the history pages hold older repairs, which would never reach
+// today's rows, so it would page through the whole history on its own.
+void RepairsListScreen::checkPaging(bool scrolled) {
     if (body_->currentIndex() != repairsListPage || !isVisible()) return;
     const QScrollBar* bar = list_->verticalScrollBar();
-    // A list that fits asks for nothing, and drops what a layout that made
-    // it overflow for a moment asked for: no one scrolled it.
-    if (bar->maximum() == 0 && !fillingForFilter_) {
-        paging_.onScrolled(std::numeric_limits<int>::max());
-        return;
+    const int distance = bar->maximum() - bar->value();
+    if (!fillingForFilter_) {
+        // A list that fits asks for nothing, and drops what a layout that
+        // made it overflow for a moment asked for: no one scrolled it.
+        if (bar->maximum() == 0) {
+            paging_.onScrolled(std::numeric_limits<int>::max());
+            return;
+        }
+        // A layout or new rows only drop a pause the person's scroll began
+        // when the end moved away from it; they begin none.
+        if (!scrolled) {
+            if (distance > kPagingTriggerDistance) paging_.onScrolled(distance);
+            return;
+        }
     }
-    paging_.onScrolled(bar->maximum() - bar->value());
+    paging_.onScrolled(distance);
 }
 
 }  // namespace nurv

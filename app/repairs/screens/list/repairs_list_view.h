@@ -47,7 +47,9 @@ private:
     void buildToolbars(QVBoxLayout* layout);
     void change(const std::function<void(RepairsListScreenState&)>& edit);
     void refresh();
-    void checkPaging();
+    // `scrolled`: the list's scroll position moved (the person scrolled);
+    // otherwise it was laid out or given rows.
+    void checkPaging(bool scrolled);
     const DataListRow* shownRow(int row);
 
     UiPreferenceStore& store_;
