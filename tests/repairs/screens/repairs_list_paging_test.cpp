@@ -64,9 +64,9 @@ protected:
         return shown;
     }
 
-    void open() {
+    void open(int height = 800) {
         screen = std::make_unique<RepairsListScreen>(*preferences, clock);
-        screen->resize(1200, 800);
+        screen->resize(1200, height);
         screen->setConfig(config());
         screen->show();
         QApplication::processEvents();
@@ -117,13 +117,7 @@ TEST_F(RepairsListPagingTest, AListThatOverflowedOnlyWhileLaidOutAsksForNoPage) 
 // left alone, the list asks for no page, as a list that fits asks for none.
 // Once the person scrolls it, it asks for one.
 TEST_F(RepairsListPagingTest, TodaysRowsThatOverflowTheListALittleAskForNoPageUntilThePersonScrolls) {
-    screen = std::make_unique<RepairsListScreen>(*preferences, clock);
-    screen->resize(1200, 330);
-    screen->setConfig(config());
-    screen->show();
-    QApplication::processEvents();
-    screen->setConfig(config());
-    QApplication::processEvents();
+    open(330);
     ASSERT_EQ(screen->shownRepairs().size(), 3u);
     QScrollBar* bar = screen->list()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "today's rows fit the list";
