@@ -73,9 +73,9 @@ void insertRaw(benchmark::State& state) {
             const std::string payload = payloadFor(i);
             sqlite3_bind_int64(stmt, 1, i);
             sqlite3_bind_text(stmt, 2, "rental", -1, SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 3, entityId.c_str(), static_cast<int>(entityId.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 3, entityId.c_str(), static_cast<int>(entityId.size()), SQLITE_STATIC);
             sqlite3_bind_int64(stmt, 4, i % 7);
-            sqlite3_bind_text(stmt, 5, payload.c_str(), static_cast<int>(payload.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 5, payload.c_str(), static_cast<int>(payload.size()), SQLITE_STATIC);
             sqlite3_step(stmt);
             sqlite3_reset(stmt);
         }

@@ -115,12 +115,15 @@ void SqliteDatabase::registerFunctions() {
     if (rc != SQLITE_OK) throw sqliteFailure(db_, sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
 }
 
-SqliteStatement& SqliteDatabase::prepared(const std::string& sql) {
+SqliteStatement& SqliteDatabase::prepared(std::string_view sql) {
     if (db_ == nullptr) throw SqliteError(SQLITE_MISUSE, "Database connection is closed: " + path_.string());
     if (auto it = statements_.find(sql); it != statements_.end()) return *it->second;
+    // The text is copied before the cache may be emptied (the caller's text
+    // could be a kept statement's own).
+    std::string text(sql);
     if (statements_.size() >= kStatementCacheLimit) statements_.clear();
-    auto statement = std::make_unique<SqliteStatement>(db_, sql);
-    return *statements_.emplace(sql, std::move(statement)).first->second;
+    auto statement = std::make_unique<SqliteStatement>(db_, text);
+    return *statements_.emplace(std::move(text), std::move(statement)).first->second;
 }
 
 void SqliteDatabase::executeScript(const std::string& sql) {
@@ -134,7 +137,7 @@ void SqliteDatabase::executeScript(const std::string& sql) {
     }
 }
 
-int SqliteDatabase::execute(const std::string& sql, const SqlParams& params) {
+int SqliteDatabase::execute(std::string_view sql, const SqlParams& params) {
     SqliteStatement& statement = prepared(sql);
     statement.bind(params);
     StatementReset guard{statement};
@@ -143,7 +146,7 @@ int SqliteDatabase::execute(const std::string& sql, const SqlParams& params) {
     return sqlite3_changes(db_);
 }
 
-int SqliteDatabase::executeNamed(const std::string& sql, const Json& named) {
+int SqliteDatabase::executeNamed(std::string_view sql, const Json& named) {
     SqliteStatement& statement = prepared(sql);
     statement.bindNamed(named);
     StatementReset guard{statement};
@@ -152,7 +155,7 @@ int SqliteDatabase::executeNamed(const std::string& sql, const Json& named) {
     return sqlite3_changes(db_);
 }
 
-std::vector<Json> SqliteDatabase::query(const std::string& sql, const SqlParams& params) {
+std::vector<Json> SqliteDatabase::query(std::string_view sql, const SqlParams& params) {
     SqliteStatement& statement = prepared(sql);
     statement.bind(params);
     StatementReset guard{statement};
@@ -161,7 +164,7 @@ std::vector<Json> SqliteDatabase::query(const std::string& sql, const SqlParams&
     return rows;
 }
 
-std::vector<Json> SqliteDatabase::queryNamed(const std::string& sql, const Json& named) {
+std::vector<Json> SqliteDatabase::queryNamed(std::string_view sql, const Json& named) {
     SqliteStatement& statement = prepared(sql);
     statement.bindNamed(named);
     StatementReset guard{statement};
@@ -170,7 +173,7 @@ std::vector<Json> SqliteDatabase::queryNamed(const std::string& sql, const Json&
     return rows;
 }
 
-std::optional<Json> SqliteDatabase::queryOne(const std::string& sql, const SqlParams& params) {
+std::optional<Json> SqliteDatabase::queryOne(std::string_view sql, const SqlParams& params) {
     SqliteStatement& statement = prepared(sql);
     statement.bind(params);
     StatementReset guard{statement};
@@ -178,7 +181,7 @@ std::optional<Json> SqliteDatabase::queryOne(const std::string& sql, const SqlPa
     return statement.row();
 }
 
-Json SqliteDatabase::queryValue(const std::string& sql, const SqlParams& params) {
+Json SqliteDatabase::queryValue(std::string_view sql, const SqlParams& params) {
     std::optional<Json> row = queryOne(sql, params);
     if (!row || row->empty()) return nullptr;
     return row->begin().value();

@@ -74,15 +74,15 @@ public:
     // Runs one or more statements without values (schema scripts).
     void executeScript(const std::string& sql);
     // Runs one statement; returns the number of rows it changed.
-    int execute(const std::string& sql, const SqlParams& params = {});
-    int executeNamed(const std::string& sql, const Json& named);
+    int execute(std::string_view sql, const SqlParams& params = {});
+    int executeNamed(std::string_view sql, const Json& named);
     // Runs a query; every row as an object of column name to value.
-    std::vector<Json> query(const std::string& sql, const SqlParams& params = {});
-    std::vector<Json> queryNamed(const std::string& sql, const Json& named);
+    std::vector<Json> query(std::string_view sql, const SqlParams& params = {});
+    std::vector<Json> queryNamed(std::string_view sql, const Json& named);
     // The first row, or nothing.
-    std::optional<Json> queryOne(const std::string& sql, const SqlParams& params = {});
+    std::optional<Json> queryOne(std::string_view sql, const SqlParams& params = {});
     // The first column of the first row, or null.
-    Json queryValue(const std::string& sql, const SqlParams& params = {});
+    Json queryValue(std::string_view sql, const SqlParams& params = {});
 
     // Steps through the rows one at a time, for large reads. The callback
     // may run other statements on this connection.
@@ -162,7 +162,7 @@ private:
     };
     static constexpr std::size_t kStatementCacheLimit = 256;
 
-    SqliteStatement& prepared(const std::string& sql);
+    SqliteStatement& prepared(std::string_view sql);
     void beginTransaction(TransactionMode mode);
     void commitTransaction();
     void rollbackTransaction();
@@ -170,7 +170,13 @@ private:
 
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
-    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> statements_;
+    // Looked up by the caller's text as it is given (a literal needs no
+    // string made for the look-up).
+    struct SqlTextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view sql) const { return std::hash<std::string_view>{}(sql); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>, SqlTextHash, std::equal_to<>> statements_;
     // Schema pass name -> the schema cookie the pass left behind.
     std::unordered_map<std::string, std::int64_t> ensuredSchemas_;
     int transactionDepth_ = 0;

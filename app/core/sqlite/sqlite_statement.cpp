@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -78,16 +79,19 @@ void SqliteStatement::reset() {
     sqlite3_reset(stmt_);
     columnNamesRead_ = false;
     // Values bound afresh on every call are let go (a long one would only
-    // keep memory); the next call binds every value again anyway.
-    const auto kept = [](const BoundValue& slot) { return slot.state == BoundValue::State::kept; };
-    if (std::all_of(bound_.begin(), bound_.end(), kept)) return;
-    sqlite3_clear_bindings(stmt_);
-    std::fill(bound_.begin(), bound_.end(), BoundValue{});
+    // keep memory); the kept ones stay bound, with their copies, for the next
+    // call to compare with.
+    for (std::size_t i = 0; i < bound_.size(); ++i) {
+        BoundValue& slot = bound_[i];
+        if (slot.state != BoundValue::State::boundEachTime) continue;
+        sqlite3_bind_null(stmt_, static_cast<int>(i) + 1);
+        slot.state = BoundValue::State::unknown;
+    }
 }
 
 int SqliteStatement::reprepareCount() const { return sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0); }
 
-bool SqliteStatement::holdsValues(const std::vector<const Json*>& values) const {
+bool SqliteStatement::holdsValues(std::span<const Json* const> values) const {
     for (std::size_t i = 0; i < values.size(); ++i) {
         const BoundValue& slot = bound_[i];
         if (slot.state != BoundValue::State::kept || !sameKeptValue(slot.value, *values[i])) return false;
@@ -95,26 +99,33 @@ bool SqliteStatement::holdsValues(const std::vector<const Json*>& values) const 
     return true;
 }
 
-void SqliteStatement::bindAll(const std::vector<const Json*>& values) {
+void SqliteStatement::bindAll(std::span<const Json* const> values) {
     if (holdsValues(values)) return;
     // Every value is bound anew, which makes SQLite plan the statement again
-    // wherever its plan depended on the old ones. SQLite's own copies of the
-    // texts and the kept copies reuse their buffers from the last call.
+    // wherever its plan depended on the old ones (SQLite does not mark every
+    // value a plan depends on: a partial index chosen for one value of a
+    // `<>` term is not, so binding only the changed values could keep a plan
+    // that no longer holds). SQLite's own copies of the texts and the kept
+    // copies reuse their buffers from the last call.
     for (BoundValue& slot : bound_) slot.state = BoundValue::State::unknown;
     try {
         for (std::size_t i = 0; i < values.size(); ++i) {
             const Json& value = *values[i];
-            bindOne(static_cast<int>(i) + 1, value);
             BoundValue& slot = bound_[i];
             if (!isKeptValue(value)) {
+                bindOne(static_cast<int>(i) + 1, value, Binding::copied);
                 slot.state = BoundValue::State::boundEachTime;
                 continue;
             }
+            // A kept value is bound from the statement's own copy, which
+            // stays unchanged until it is bound again: SQLite reads it in
+            // place instead of copying it once more.
             if (value.is_string() && slot.value.is_string()) {
                 slot.value.get_ref<std::string&>() = value.get_ref<const std::string&>();
             } else {
                 slot.value = value;
             }
+            bindOne(static_cast<int>(i) + 1, slot.value, Binding::heldByStatement);
             slot.state = BoundValue::State::kept;
         }
     } catch (...) {
@@ -132,9 +143,18 @@ void SqliteStatement::bind(const SqlParams& params) {
         throw ArgumentError("SQL expects " + std::to_string(expected) + " values, got " +
                             std::to_string(params.size()) + ": " + sql_);
     }
-    std::vector<const Json*> values;
-    values.reserve(params.size());
-    for (const Json& value : params) values.push_back(&value);
+    // The values' places, on the stack for the usual few.
+    constexpr std::size_t kInlineValues = 16;
+    std::array<const Json*, kInlineValues> inlineValues{};
+    std::vector<const Json*> manyValues;
+    std::span<const Json*> values;
+    if (params.size() <= kInlineValues) {
+        values = std::span<const Json*>(inlineValues.data(), params.size());
+    } else {
+        manyValues.resize(params.size());
+        values = std::span<const Json*>(manyValues);
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) values[i] = &params[i];
     bindAll(values);
 }
 
@@ -154,7 +174,8 @@ void SqliteStatement::bindNamed(const Json& named) {
     bindAll(values);
 }
 
-void SqliteStatement::bindOne(int index, const Json& value) {
+void SqliteStatement::bindOne(int index, const Json& value, Binding binding) {
+    const sqlite3_destructor_type keep = binding == Binding::heldByStatement ? SQLITE_STATIC : SQLITE_TRANSIENT;
     int rc = SQLITE_OK;
     switch (value.type()) {
         case Json::value_t::null:
@@ -179,12 +200,12 @@ void SqliteStatement::bindOne(int index, const Json& value) {
             break;
         case Json::value_t::string: {
             const auto& text = value.get_ref<const std::string&>();
-            rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), keep, SQLITE_UTF8);
             break;
         }
         case Json::value_t::binary: {
             const auto& bytes = value.get_binary();
-            rc = sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), keep);
             break;
         }
         default:

@@ -7,15 +7,19 @@
 // nothing: SQLite plans a statement whose parameter meets a partial index's
 // condition for the value bound, and any new binding makes it prepare the
 // statement again, so a repeated read (the same type and id) would otherwise
-// be prepared anew on every call. Any other call clears and binds every
-// value, which keeps SQLite's own re-planning.
+// be prepared anew on every call. Any other call binds every value, which
+// keeps SQLite's own re-planning.
 
 #include "core/base/json.h"
 
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -23,7 +27,28 @@ struct sqlite3_stmt;
 
 namespace nurv {
 
-using SqlParams = std::vector<Json>;
+template <typename Iterator>
+concept ValueRangeIterator =
+    std::input_iterator<Iterator> && !std::is_same_v<std::remove_cv_t<std::iter_value_t<Iterator>>, char>;
+
+// A statement's positional values. From a braced list each value is made
+// in its place; a list of Json values would be copied once more.
+class SqlParams : public std::vector<Json> {
+public:
+    SqlParams() = default;
+    SqlParams(std::vector<Json> values) : std::vector<Json>(std::move(values)) {}
+    // A range of values (two texts given as `const char*` are two values).
+    template <typename Iterator>
+    requires ValueRangeIterator<Iterator> SqlParams(Iterator first, Iterator last) : std::vector<Json>(first, last) {}
+    template <typename... Values>
+    requires(sizeof...(Values) > 0 &&
+             !(sizeof...(Values) == 1 && (std::is_base_of_v<std::vector<Json>, std::remove_cvref_t<Values>> && ...)) &&
+             !(sizeof...(Values) == 2 && (ValueRangeIterator<std::remove_cvref_t<Values>> && ...)))
+        SqlParams(Values&&... values) {
+        reserve(sizeof...(Values));
+        (emplace_back(std::forward<Values>(values)), ...);
+    }
+};
 
 class SqliteStatement {
 public:
@@ -75,9 +100,12 @@ private:
 
     void rewind();
     void readColumnNames() const;
-    bool holdsValues(const std::vector<const Json*>& values) const;
-    void bindAll(const std::vector<const Json*>& values);
-    void bindOne(int index, const Json& value);
+    bool holdsValues(std::span<const Json* const> values) const;
+    void bindAll(std::span<const Json* const> values);
+    // Whether SQLite copies a text or blob, or reads it where it is (a kept
+    // copy of the statement's own, which outlives the binding).
+    enum class Binding { copied, heldByStatement };
+    void bindOne(int index, const Json& value, Binding binding);
 
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;

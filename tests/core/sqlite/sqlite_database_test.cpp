@@ -375,7 +375,8 @@ TEST_F(SqliteStatementReuseTest, ALongValueIsNotHeldAfterTheCall) {
     ASSERT_NE(kept, nullptr);
     char* expanded = sqlite3_expanded_sql(kept);
     ASSERT_NE(expanded, nullptr);
-    EXPECT_STREQ(expanded, "INSERT INTO rows (kind, id, state) VALUES (NULL, NULL, NULL)");
+    // The short values stay bound for the next call to compare with.
+    EXPECT_STREQ(expanded, "INSERT INTO rows (kind, id, state) VALUES ('a', '9', NULL)");
     sqlite3_free(expanded);
     EXPECT_EQ(db->queryValue("SELECT length(state) FROM rows WHERE id = '9'"), 4000);
 }
