@@ -2,9 +2,9 @@
 // The full rebuild's contributions on their way from the projection worker
 // to the host: a SQLite file of one rebuild attempt beside the store, made
 // by the host and filled batch by batch on a writer thread of the worker's
-// own as the rules make them, so that neither side holds the whole result. Journal off and no sync: the
-// file is thrown away once the host has copied its rows (or on any other
-// ending of the attempt).
+// own as the rules make them, so that neither side holds the whole result.
+// Journal off and no sync: the file is thrown away once the host has copied
+// its rows (or on any other ending of the attempt).
 
 #include "core/async/bounded_hand_off.h"
 

@@ -258,6 +258,46 @@ TEST_F(AnalyticsSqlSupportTest, TheRebuildLeavesTheContributionsIndexed) {
     }
 }
 
+// A store whose contributions table has its columns in another order (an
+// older file, its last column added since) rebuilds to the same rows: the
+// scratch file takes the store's own definition, and the copy of all
+// columns goes by their places.
+TEST_F(AnalyticsSqlSupportTest, AContributionsTableOfAnotherColumnOrderRebuildsTheSameRows) {
+    seedSeason(300);
+    db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
+    settle(support->ensureAnalyticsProjectionReady());
+    std::string columns;
+    std::string declarations;
+    for (const MainSchemaColumn& column : kNextAnalyticsContributionsTable.columns) {
+        columns += std::string(columns.empty() ? "" : ", ") + std::string(column.name);
+        if (column.name == "repair_duration_minutes") continue;
+        declarations += std::string(column.name) + " " + std::string(column.declaration) + ", ";
+    }
+    const auto namedRows = [&] {
+        std::string text;
+        db().forEachStatementRow("SELECT " + columns + " FROM next_analytics_contributions ORDER BY rowid", {},
+                                 [&text](const SqliteStatement& row) {
+                                     for (int i = 0; i < row.columnCount(); ++i)
+                                         text += (row.columnIsNull(i) ? "null" : std::string(row.columnText(i))) + "|";
+                                     text += "\n";
+                                 });
+        return text;
+    };
+    const std::string rows = namedRows();
+    const auto daily = dailyRows();
+    ASSERT_NE(rows.find("rental|"), std::string::npos);
+    db().executeScript("DROP TABLE next_analytics_contributions; CREATE TABLE next_analytics_contributions (" +
+                       declarations + std::string(kNextAnalyticsContributionsTable.constraints.front()) +
+                       "); ALTER TABLE next_analytics_contributions ADD COLUMN repair_duration_minutes INTEGER NOT "
+                       "NULL DEFAULT 0");
+    ASSERT_EQ(db().tableColumns("next_analytics_contributions").back(), "repair_duration_minutes");
+    db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
+    settle(support->ensureAnalyticsProjectionReady());
+    EXPECT_EQ(state()["dirty"], 0);
+    EXPECT_EQ(namedRows(), rows);
+    EXPECT_EQ(dailyRows(), daily);
+}
+
 // Where the commit fails: the first statement of the switch that does
 // `action` on `target` (a table, or an index by its name; the state's
 // projected generation for the state's update), or the COMMIT itself.
