@@ -22,6 +22,10 @@ constexpr const char* kScratchMarker = ".analytics-scratch-";
 // Batches queued for the writer at most: the producer waits beyond, so that
 // what is on its way stays a few thousand rows.
 constexpr std::size_t kMaxQueuedBatches = 8;
+// The writer's page cache, at most: the rows come out of their primary key's
+// order, and with SQLite's default of a few megabytes each insert into the
+// key reads a page back from the file once the key outgrows it.
+constexpr int kWriterCacheKib = 32 * 1024;
 
 std::string scratchPrefix(const std::filesystem::path& store) { return store.filename().string() + kScratchMarker; }
 
@@ -137,7 +141,10 @@ AnalyticsScratchWriter::AnalyticsScratchWriter(std::filesystem::path file)
     try {
         db_ = openScratch(file_, SQLITE_OPEN_READWRITE);
         const std::string failing = cannotBeMade(file_);
-        executeOn(db_, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", failing);
+        executeOn(
+            db_,
+            "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-" + std::to_string(kWriterCacheKib),
+            failing);
         readTail();
         executeOn(db_, "BEGIN", failing);
     } catch (...) {
