@@ -104,6 +104,24 @@ private:
 
 std::int64_t elapsedMicros(const Clock& clock, Duration since) { return (clock.monotonic() - since).count(); }
 
+// The table's definition as `schema`'s sqlite_master holds it; empty when
+// there is no such table.
+std::string storedTableSql(SqliteDatabase& db, const std::string& schema, const std::string& table) {
+    const Json sql =
+        db.queryValue("SELECT sql FROM " + schema + ".sqlite_master WHERE type = 'table' AND name = ?", {table});
+    return sql.is_string() ? sql.get<std::string>() : std::string();
+}
+
+// The build time a rebuild's rows take: the one its scratch file's rows
+// carry, else now.
+std::string rebuildBuildTime(SqliteDatabase& db, const AnalyticsRebuildResult& result, const Clock& clock) {
+    if (result.contributionFile.empty()) return clock.now().toUtc().toIso8601();
+    const Json time =
+        db.queryValue(std::string("SELECT updated_at FROM ") + kScratchSchema + "." + kAnalyticsScratchTailTable);
+    if (!time.is_string()) throw FormatError("Invalid packed analytics projection.");
+    return time.get<std::string>();
+}
+
 }  // namespace
 
 std::string formatMicrosAsMillis(std::int64_t micros) {
@@ -153,11 +171,18 @@ void writeAnalyticsRebuildResult(SqliteDatabase& db, const AnalyticsRebuildResul
         contributions.insert(static_cast<std::size_t>(result.contributionCount), result.contributionStrings,
                              buffers.contributionValues);
     } else {
-        // SQLite copies the rows itself, in the order they were made.
-        static const std::string copySql = "INSERT INTO next_analytics_contributions (" + contributionColumns() +
-                                           ") SELECT " + analyticsScratchColumns() + ", ?, ? FROM " + kScratchSchema +
-                                           "." + kAnalyticsScratchTable + " ORDER BY rowid";
-        const int copied = db.execute(copySql, {kAnalyticsProjectionVersion, buildTime});
+        // The scratch table is the store's table under another name: SQLite
+        // transfers its rows and primary-key entries whole, in their order,
+        // into the emptied table (whose other indexes are dropped), without
+        // decoding a row. A table of another definition is refused, as a
+        // copy of all columns goes by their places.
+        const std::string scratchSql = storedTableSql(db, kScratchSchema, kAnalyticsScratchTable);
+        if (scratchSql !=
+            analyticsScratchTableSql(storedTableSql(db, "main", std::string(kNextAnalyticsContributionsTable.name))))
+            throw FormatError("Invalid packed analytics projection.");
+        static const std::string copySql = std::string("INSERT INTO next_analytics_contributions SELECT * FROM ") +
+                                           kScratchSchema + "." + kAnalyticsScratchTable;
+        const int copied = db.execute(copySql);
         if (copied != result.contributionCount) throw FormatError("Invalid packed analytics projection.");
     }
     PackedRowInserter daily(db.handle(), dailySql, 2, PackedRowTail{std::nullopt, buildTime});
@@ -167,8 +192,8 @@ void writeAnalyticsRebuildResult(SqliteDatabase& db, const AnalyticsRebuildResul
 AnalyticsStageResult stageAndSwitchAnalyticsProjection(SqliteDatabase& db, const AnalyticsRebuildResult& result,
                                                        const UnpackedAnalyticsBuffers& buffers, const Clock& clock) {
     AnalyticsStageResult stage;
-    const std::string buildTime = clock.now().toUtc().toIso8601();
     const ScratchAttachment scratch(db, result.contributionFile);
+    const std::string buildTime = rebuildBuildTime(db, result, clock);
     const LargerPageCache cache(db, !result.contributionFile.empty());
     // One write transaction: the generation checked, both tables replaced
     // and the state marked current together, or nothing at all.
@@ -280,6 +305,11 @@ QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
         std::optional<AnalyticsRebuildResult> result;
         std::exception_ptr failure;
         try {
+            // The file's rows take the projection's version and this build
+            // time as they are written.
+            prepareAnalyticsScratchFile(request->scratchPath,
+                                        storedTableSql(*db, "main", std::string(kNextAnalyticsContributionsTable.name)),
+                                        kAnalyticsProjectionVersion, clock_->now().toUtc().toIso8601());
             QCoro::Task<AnalyticsRebuildResult> computing =
                 startAnalyticsProjectionRebuild(std::move(*request), worker_);
             result = co_await std::move(computing);

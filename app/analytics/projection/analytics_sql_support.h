@@ -5,7 +5,10 @@
 // transaction replaces both tables with the result and marks the state
 // current, only while the source generation is still the one read. The
 // contributions travel through a scratch file of the attempt beside the
-// store, copied by SQLite into the table within that transaction. An
+// store, which the host makes under the store's own definition of the table
+// before the worker starts, with the build time its rows take (the time the
+// attempt started; the daily rows and the state take it too), and which
+// SQLite transfers whole into the table within that transaction. An
 // overtaken attempt is thrown away and retried, three attempts in all. One service
 // object per shell; at most one rebuild at a time.
 

@@ -2,6 +2,7 @@
 #include "analytics/projection/packed_row_insert.h"
 #include "analytics/projection/projection_rebuild_task.h"
 #include "core/base/errors.h"
+#include "core/database/main_schema_definition.h"
 #include "core/errors/errors_compute.h"
 #include "core/sqlite/sqlite_database.h"
 
@@ -41,7 +42,14 @@ protected:
         }
         return request;
     }
-    // The scratch file's rows as the reply's lists would hold them.
+    // A scratch file prepared as the host prepares it, under the store's
+    // definition of the contributions table.
+    static std::string preparedScratch(const std::filesystem::path& file) {
+        prepareAnalyticsScratchFile(file, createTableSql(kNextAnalyticsContributionsTable), 7, "built");
+        return file.string();
+    }
+    // The scratch file's rows as the reply's lists would hold them; every
+    // row's tail is the prepared one.
     static std::pair<std::vector<std::string>, Json::binary_t> fileRows(const std::filesystem::path& file) {
         std::pair<std::vector<std::string>, Json::binary_t> rows;
         SqliteOpenOptions options;
@@ -53,11 +61,14 @@ protected:
             [&rows](const SqliteStatement& row) {
                 for (int i = 0; i < 6; ++i)
                     rows.first.emplace_back(row.columnIsNull(i) ? std::string() : std::string(row.columnText(i)));
-                for (int i = 6; i < row.columnCount(); ++i) {
+                const int facts = row.columnCount() - 2;
+                for (int i = 6; i < facts; ++i) {
                     auto bits = static_cast<std::uint64_t>(row.columnInt64(i));
                     for (int b = 0; b < 8; ++b, bits >>= 8)
                         rows.second.push_back(static_cast<std::uint8_t>(bits & 0xffu));
                 }
+                EXPECT_EQ(row.columnInt64(facts), 7);
+                EXPECT_EQ(row.columnText(facts + 1), "built");
             });
         db->close();
         return rows;
@@ -117,7 +128,7 @@ TEST_F(AnalyticsScratchFileTest, TheFileHoldsTheContributionsThatTheListsWouldHo
         runTask(computeAnalyticsProjection(capturedSeason(700), ProjectionCheckpoint(), CancellationToken()));
     ASSERT_GT(held.contributionCount, 2 * static_cast<std::int64_t>(kPackedChunkRows));
     AnalyticsRebuildRequest request = capturedSeason(700);
-    request.scratchPath = tempPath("season.analytics-scratch-1").string();
+    request.scratchPath = preparedScratch(tempPath("season.analytics-scratch-1"));
     const AnalyticsRebuildResult streamed =
         runTask(computeAnalyticsProjection(std::move(request), ProjectionCheckpoint(), CancellationToken()));
     EXPECT_EQ(streamed.contributionFile, tempPath("season.analytics-scratch-1").string());
@@ -141,7 +152,7 @@ TEST_F(AnalyticsScratchFileTest, ACancelledOrFailedComputationLeavesNoFile) {
     for (int cancelAt = 1; cancelAt <= 4; ++cancelAt) {
         SCOPED_TRACE(cancelAt);
         AnalyticsRebuildRequest request = capturedSeason(700);
-        request.scratchPath = tempPath("season.analytics-scratch-" + std::to_string(cancelAt)).string();
+        request.scratchPath = preparedScratch(tempPath("season.analytics-scratch-" + std::to_string(cancelAt)));
         int calls = 0;
         const ProjectionCheckpoint checkpoint = [&calls, cancelAt] { return cancelAtCall(&calls, cancelAt); };
         EXPECT_THROW(runTask(computeAnalyticsProjection(std::move(request), checkpoint, CancellationToken())),

@@ -258,6 +258,124 @@ TEST_F(AnalyticsSqlSupportTest, TheRebuildLeavesTheContributionsIndexed) {
     }
 }
 
+// A store whose contributions table has its columns in another order (an
+// older file, its last column added since) rebuilds to the same rows: the
+// scratch file takes the store's own definition, and the copy of all
+// columns goes by their places.
+TEST_F(AnalyticsSqlSupportTest, AContributionsTableOfAnotherColumnOrderRebuildsTheSameRows) {
+    seedSeason(300);
+    db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
+    settle(support->ensureAnalyticsProjectionReady());
+    std::string columns;
+    std::string declarations;
+    for (const MainSchemaColumn& column : kNextAnalyticsContributionsTable.columns) {
+        columns += std::string(columns.empty() ? "" : ", ") + std::string(column.name);
+        if (column.name == "repair_duration_minutes") continue;
+        declarations += std::string(column.name) + " " + std::string(column.declaration) + ", ";
+    }
+    const auto namedRows = [&] {
+        std::string text;
+        db().forEachStatementRow("SELECT " + columns + " FROM next_analytics_contributions ORDER BY rowid", {},
+                                 [&text](const SqliteStatement& row) {
+                                     for (int i = 0; i < row.columnCount(); ++i)
+                                         text += (row.columnIsNull(i) ? "null" : std::string(row.columnText(i))) + "|";
+                                     text += "\n";
+                                 });
+        return text;
+    };
+    const std::string rows = namedRows();
+    const auto daily = dailyRows();
+    ASSERT_NE(rows.find("rental|"), std::string::npos);
+    db().executeScript("DROP TABLE next_analytics_contributions; CREATE TABLE next_analytics_contributions (" +
+                       declarations + std::string(kNextAnalyticsContributionsTable.constraints.front()) +
+                       "); ALTER TABLE next_analytics_contributions ADD COLUMN repair_duration_minutes INTEGER NOT "
+                       "NULL DEFAULT 0");
+    ASSERT_EQ(db().tableColumns("next_analytics_contributions").back(), "repair_duration_minutes");
+    db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
+    settle(support->ensureAnalyticsProjectionReady());
+    EXPECT_EQ(state()["dirty"], 0);
+    EXPECT_EQ(namedRows(), rows);
+    EXPECT_EQ(dailyRows(), daily);
+}
+
+// Where the commit fails: the first statement of the switch that does
+// `action` on `target` (a table, or an index by its name; the state's
+// projected generation for the state's update), or the COMMIT itself.
+struct CommitFailure {
+    const char* step;
+    int action;  // an authorizer action code; 0 for the COMMIT
+    const char* target;
+    bool armed = false;  // the switch's own update was prepared (and its COMMIT not yet failed)
+};
+
+int denyTheStep(void* data, int action, const char* first, const char* second, const char*, const char*) {
+    auto* failure = static_cast<CommitFailure*>(data);
+    const bool stateUpdate = action == SQLITE_UPDATE && first != nullptr &&
+                             std::string(first) == "next_analytics_projection_state" && second != nullptr &&
+                             std::string(second) == "projected_generation";
+    if (stateUpdate) failure->armed = true;
+    if (failure->action == 0 || action != failure->action) return SQLITE_OK;
+    if (stateUpdate) return SQLITE_DENY;
+    const char* target = action == SQLITE_UPDATE ? nullptr : first;
+    return target != nullptr && std::string(target) == failure->target ? SQLITE_DENY : SQLITE_OK;
+}
+
+// Fails the switch's COMMIT, once.
+int failTheSwitchCommit(void* data) {
+    auto* failure = static_cast<CommitFailure*>(data);
+    if (failure->action != 0 || !failure->armed) return 0;
+    failure->armed = false;
+    return 1;
+}
+
+// A commit that fails at any of its steps leaves the projection as it was,
+// rows, rowids and indexes, readable and marked dirty, and no scratch file;
+// the next rebuild switches in.
+TEST_F(AnalyticsSqlSupportTest, ACommitFailingAtEachStepKeepsTheOldProjection) {
+    seedSeason(300);
+    db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
+    settle(support->ensureAnalyticsProjectionReady());
+    ASSERT_EQ(state()["dirty"], 0);
+    const std::string before = projectionTables();
+    ASSERT_NE(before.find("|t:rental|"), std::string::npos);
+    const auto indexNames = [this] {
+        return db().query(
+            "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'next_analytics_contributions' ORDER "
+            "BY name");
+    };
+    const std::vector<Json> indexes = indexNames();
+    ASSERT_EQ(indexes.size(), kNextAnalyticsContributionsTable.indexes.size() + 1);  // and the primary key's
+    const std::string dateIndex(kNextAnalyticsContributionsTable.indexes.front().name);
+    std::vector<CommitFailure> failures = {
+        {"the index dropped", SQLITE_DROP_INDEX, dateIndex.c_str()},
+        {"the contributions deleted", SQLITE_DELETE, "next_analytics_contributions"},
+        {"the daily rows deleted", SQLITE_DELETE, "next_analytics_daily"},
+        {"the contributions copied", SQLITE_INSERT, "next_analytics_contributions"},
+        {"the daily rows written", SQLITE_INSERT, "next_analytics_daily"},
+        {"the index built", SQLITE_CREATE_INDEX, dateIndex.c_str()},
+        {"the state switched", SQLITE_UPDATE, "next_analytics_projection_state"},
+        {"the commit", 0, ""},
+    };
+    for (CommitFailure& failure : failures) {
+        SCOPED_TRACE(failure.step);
+        sqlite3* handle = db().handle();
+        sqlite3_set_authorizer(handle, denyTheStep, &failure);
+        sqlite3_commit_hook(handle, failTheSwitchCommit, &failure);
+        db().execute("UPDATE next_analytics_projection_state SET dirty = 1, dirty_reason = 'test'");
+        EXPECT_THROW(settle(support->ensureAnalyticsProjectionReady()), std::exception);
+        sqlite3_set_authorizer(handle, nullptr, nullptr);
+        sqlite3_commit_hook(handle, nullptr, nullptr);
+        EXPECT_EQ(state()["dirty"], 1);
+        EXPECT_EQ(state()["dirty_reason"], "detached_rebuild_error");
+        EXPECT_EQ(projectionTables(), before);
+        EXPECT_EQ(indexNames(), indexes);
+        EXPECT_TRUE(scratchFiles().empty());
+    }
+    settle(support->ensureAnalyticsProjectionReady());
+    EXPECT_EQ(state()["dirty"], 0);
+    EXPECT_EQ(indexNames(), indexes);
+}
+
 // The worker reads the store in one snapshot: a write while it works is
 // either in that snapshot or overtakes it, and then the result is thrown away
 // and the rebuild reads again; either way the projection ends current with
@@ -493,12 +611,22 @@ TEST_F(AnalyticsSqlSupportTest, AScratchFileThatCannotBeMadeFailsTheRebuild) {
     support->setScratchFolder(notAFolder);
     script.scratchFilesMade.clear();
     db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
-    EXPECT_THROW(settle(support->ensureAnalyticsProjectionReady()), std::exception);
+    const int callsBefore = script.calls;
+    std::exception_ptr failure;
+    try {
+        settle(support->ensureAnalyticsProjectionReady());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ASSERT_TRUE(failure);
     EXPECT_EQ(state()["dirty_reason"], "detached_rebuild_error");
-    // The worker's failure travels as the person's text of a file that
-    // cannot be opened.
-    EXPECT_NE(state()["last_error"].get<std::string>().find(databaseFaultText(SQLITE_CANTOPEN)), std::string::npos)
+    // The host makes the file before the worker is asked: the failure
+    // reaches the caller as a file that cannot be opened, and its reason is
+    // recorded.
+    EXPECT_EQ(personErrorText(failure), databaseFaultText(SQLITE_CANTOPEN));
+    EXPECT_EQ(state()["last_error"].get<std::string>().rfind("Analytics scratch file cannot be made (", 0), 0u)
         << state()["last_error"];
+    EXPECT_EQ(script.calls, callsBefore);
     EXPECT_EQ(projectionTables(), before);
     EXPECT_TRUE(script.scratchFilesMade.empty());
 }
