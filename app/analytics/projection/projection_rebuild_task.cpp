@@ -597,6 +597,10 @@ public:
         return [reader = reader_.get()](std::int64_t rowid) { return reader->rowAt(rowid); };
     }
 
+    void joinRentalCash(std::shared_ptr<const RentalCashNotes> notes) {
+        if (reader_) reader_->joinRentalCash(std::move(notes));
+    }
+
     // The generation read, else the request's.
     std::int64_t sourceGeneration(std::int64_t requested) const {
         return reader_ ? reader_->sourceGeneration() : requested;
@@ -834,7 +838,12 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                 }
                 freeOnThreads(routes);
             }
-            if (batch.lastOfType) repairs = repairContributions(repairSources, flag);
+            if (batch.lastOfType) {
+                // Every rental money row noted: the read brings them with the
+                // rentals from now on.
+                source.joinRentalCash(join.shareCashNotes());
+                repairs = repairContributions(repairSources, flag);
+            }
         }
         rows = {};
     }
