@@ -355,6 +355,47 @@ TEST_F(StoreSourceRowsTest, TheRentalsBatchBringsEachRentalsNotedCashRowsInTheir
     }
 }
 
+// The repair rule runs once the last cash rows are read: money taken on a
+// repair not paid, in the cash rows' second read batch (past 8 192 rows),
+// counts as held on it, as it does when the rows come in one batch (a
+// capture), and the repair's own contribution stays last.
+TEST_F(StoreSourceRowsTest, ARepairsMoneyInTheLastCashBatchReachesTheRepairRule) {
+    const std::string at = "2026-03-01T00:00:00Z";
+    store("rental_points", "p1", R"({"name":"Точка"})", "upsert", 1, at);
+    store("repairs", "waiting",
+          R"({"status":"completed","payment_status":"partial","payment_method":"card","total_amount":15,)"
+          R"("created_at":"2026-03-02T10:00:00","closed_at":"2026-03-02T11:30:30","point_id":"p1"})",
+          "upsert", 1, at);
+    db().transaction([&] {
+        for (int i = 0; i < 8200; ++i) {
+            char id[16];
+            std::snprintf(id, sizeof id, "o%05d", i);
+            store("cash_operations", id, kExpense, "upsert", 1, at);
+        }
+    });
+    store("cash_operations", "z-held",
+          R"({"type":"income","category":"Предоплата за ремонт","amount":500.5,"payment_method":"cash",)"
+          R"("date":"2026-03-03","point_id":"p1","entity_type":"repair_prepayment","entity_id":"waiting"})",
+          "upsert", 1, at);
+    const Json captured = capturedRows();
+    AnalyticsRebuildRequest fromStore;
+    fromStore.storePath = db().path().string();
+    const AnalyticsRebuildResult read =
+        runTask(computeAnalyticsProjection(fromStore, ProjectionCheckpoint(), CancellationToken()));
+    AnalyticsRebuildRequest fromCapture;
+    fromCapture.sourceRows = captured;
+    const AnalyticsRebuildResult whole =
+        runTask(computeAnalyticsProjection(fromCapture, ProjectionCheckpoint(), CancellationToken()));
+    const std::string held = resultLinesOf(read, "z-held");
+    EXPECT_NE(held.find("|held_money|2026-03-03|p1|"), std::string::npos) << held;
+    EXPECT_EQ(held, resultLinesOf(whole, "z-held"));
+    EXPECT_EQ(resultLinesOf(read, "waiting"), resultLinesOf(whole, "waiting"));
+    ASSERT_GE(read.contributionCount, 1);
+    EXPECT_EQ(read.contributionStrings[static_cast<std::size_t>(read.contributionCount - 1) * 6 + 1], "waiting");
+    EXPECT_EQ(read.contributionStrings, whole.contributionStrings);
+    EXPECT_EQ(read.contributionValues, whole.contributionValues);
+}
+
 // A cancel while the read runs ahead of the rebuild ends the rebuild there,
 // at any of its checkpoints, with the read stopped; the next rebuild of the
 // same store is whole.
