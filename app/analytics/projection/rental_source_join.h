@@ -4,8 +4,9 @@
 // plainly by parent come with the rental's batch from the store's read; the
 // others (an empty or untrimmed parent, an entity of two rows, or a capture's
 // items) are held here by their rental's key. A cash row is noted by its
-// rental key's hash and its rowid and read again when its rental comes (a
-// capture's rows are held instead).
+// rental key's hash and its rowid and read again when its rental comes: by
+// the store's read-ahead with the rentals' batches once every cash row is
+// noted (shareCashNotes), else here (a capture's rows are held instead).
 
 #include "analytics/projection/projection_rebuild_task.h"
 
