@@ -597,6 +597,10 @@ public:
         return [reader = reader_.get()](std::int64_t rowid) { return reader->rowAt(rowid); };
     }
 
+    void joinRentalCash(std::shared_ptr<const RentalCashNotes> notes) {
+        if (reader_) reader_->joinRentalCash(std::move(notes));
+    }
+
     // The generation read, else the request's.
     std::int64_t sourceGeneration(std::int64_t requested) const {
         return reader_ ? reader_->sourceGeneration() : requested;
@@ -716,6 +720,11 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     std::size_t rentalsSeen = 0;
     std::size_t rentalsSinceTrim = 0;
     bool contextFilled = false;
+    // The repair rule's contributions, computed once its sources are all
+    // read (after the last cash rows: the read-ahead meanwhile reads the
+    // items and the first rentals, which the worker would otherwise wait
+    // for) and packed after the rentals' as before.
+    std::optional<std::vector<AnalyticsContribution>> repairs;
     constexpr std::size_t kDecodeBlock = 16384;
     constexpr std::size_t kTrimEveryBlocks = 4;
     SourceBatches source(request, flag);
@@ -829,6 +838,12 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                 }
                 freeOnThreads(routes);
             }
+            if (batch.lastOfType) {
+                // Every rental money row noted: the read brings them with the
+                // rentals from now on.
+                source.joinRentalCash(join.shareCashNotes());
+                repairs = repairContributions(repairSources, flag);
+            }
         }
         rows = {};
     }
@@ -845,9 +860,8 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     // the process past them.
     returnFreedHeapMemory();
 
-    for (AnalyticsContribution& contribution : repairContributions(repairSources, flag)) {
-        packer.addAnalyticsContribution(std::move(contribution));
-    }
+    if (!repairs) repairs = repairContributions(repairSources, flag);
+    for (AnalyticsContribution& contribution : *repairs) packer.addAnalyticsContribution(std::move(contribution));
 
     AnalyticsRebuildResult result;
     result.contributionValues = packer.finishContributionValues();

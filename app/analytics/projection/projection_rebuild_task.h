@@ -124,6 +124,12 @@ struct StoredSourceBatch {
     std::vector<std::int64_t> rowids;
     std::vector<StoredSourceRow> joinedItems;
     std::vector<std::size_t> joinedEnds;
+    // With the rentals, once the rebuild has noted its rental money cash
+    // rows (RentalCashNotes): each rental's, read by the reader in the order
+    // noted: row i's are joinedCash[joinedCashEnds[i - 1] .. joinedCashEnds[i]).
+    bool cashJoined = false;
+    std::vector<StoredSourceRow> joinedCash;
+    std::vector<std::size_t> joinedCashEnds;
 };
 // Adds the type's rows to the snapshot's (the cash operations apart); `rows`
 // is left empty.

@@ -31,6 +31,14 @@ void SourceReadAhead::read() {
             {
                 const std::lock_guard<std::mutex> lock(connection_);
                 more = reader_->next(batch);
+                if (more && batch.type == "rentals") {
+                    std::shared_ptr<const RentalCashNotes> notes;
+                    {
+                        const std::lock_guard<std::mutex> noted(notesMutex_);
+                        notes = notes_;
+                    }
+                    if (notes) reader_->joinCashOf(batch, *notes);
+                }
             }
             if (!more) {
                 ready_.finish();
@@ -44,6 +52,11 @@ void SourceReadAhead::read() {
 }
 
 bool SourceReadAhead::next(StoredSourceBatch& batch) { return ready_.take(batch); }
+
+void SourceReadAhead::joinRentalCash(std::shared_ptr<const RentalCashNotes> notes) {
+    const std::lock_guard<std::mutex> noted(notesMutex_);
+    notes_ = std::move(notes);
+}
 
 StoredSourceRow SourceReadAhead::rowAt(std::int64_t rowid) {
     const std::lock_guard<std::mutex> lock(connection_);

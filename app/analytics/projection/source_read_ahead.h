@@ -29,6 +29,10 @@ public:
     // failure of the read is rethrown here.
     bool next(StoredSourceBatch& batch);
     StoredSourceRow rowAt(std::int64_t rowid);
+    // The rentals' batches read from now on bring their noted cash rows
+    // (StoreSourceReader::joinCashOf), read on the reading thread; those
+    // read already do not.
+    void joinRentalCash(std::shared_ptr<const RentalCashNotes> notes);
 
     // Once next() gave false.
     std::int64_t sourceGeneration() const { return reader_->sourceGeneration(); }
@@ -39,6 +43,8 @@ private:
 
     std::unique_ptr<StoreSourceReader> reader_;
     std::mutex connection_;
+    std::mutex notesMutex_;
+    std::shared_ptr<const RentalCashNotes> notes_;
     BoundedHandOff<StoredSourceBatch> ready_;
     std::thread thread_;
 };

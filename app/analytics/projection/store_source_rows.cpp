@@ -302,11 +302,25 @@ StoredSourceRow StoreSourceReader::rowAt(std::int64_t rowid) {
     return row;
 }
 
+void StoreSourceReader::joinCashOf(StoredSourceBatch& batch, const RentalCashNotes& notes) {
+    batch.joinedCash.clear();
+    batch.joinedCashEnds.clear();
+    batch.joinedCashEnds.reserve(batch.rows.size());
+    for (const StoredSourceRow& rental : batch.rows) {
+        for (const std::int64_t rowid : notes.rowidsOf(rental.entityId())) batch.joinedCash.push_back(rowAt(rowid));
+        batch.joinedCashEnds.push_back(batch.joinedCash.size());
+    }
+    batch.cashJoined = true;
+}
+
 bool StoreSourceReader::next(StoredSourceBatch& batch) {
     batch.rows.clear();
     batch.rowids.clear();
     batch.joinedItems.clear();
     batch.joinedEnds.clear();
+    batch.cashJoined = false;
+    batch.joinedCash.clear();
+    batch.joinedCashEnds.clear();
     batch.lastOfType = false;
     if (typeIndex_ == sourceTypes().size()) {
         finishRead();

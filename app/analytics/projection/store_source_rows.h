@@ -6,6 +6,7 @@
 // type is ever held whole by the read.
 
 #include "analytics/projection/projection_rebuild_task.h"
+#include "analytics/projection/rental_source_join.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -60,6 +61,9 @@ public:
     // A live row handed on earlier, read again by its rowid within the same
     // read (an empty row when there is none).
     StoredSourceRow rowAt(std::int64_t rowid);
+    // Reads again each rental's noted cash rows into a rentals batch
+    // (joinedCash, in the order noted) and marks it cashJoined.
+    void joinCashOf(StoredSourceBatch& batch, const RentalCashNotes& notes);
 
     std::int64_t sourceGeneration() const { return sourceGeneration_; }
     // Every stored row read so far, deletes included.

@@ -1,5 +1,6 @@
 #include "analytics/projection/store_source_rows.h"
 #include "analytics/projection/projection_rebuild_task.h"
+#include "analytics/projection/rental_source_join.h"
 #include "core/database/analytics_fact_keys.h"
 #include "core/errors/errors_compute.h"
 
@@ -301,6 +302,98 @@ TEST_F(StoreSourceRowsTest, ARentalMeetsItsItemsAndCashRowsAcrossBlocksAndBatche
             EXPECT_EQ(result.contributionStrings[text].find(item), std::string::npos) << item;
     }
     EXPECT_EQ(result.sourceRowCount, 1 + 16401 + 8200 + 14 + 2);
+}
+
+// The rental money cash rows a rentals batch brings from the read (noted
+// before the read reaches the rentals) are those the join would read again
+// by rowid: each rental's own, in the order noted (not the rowids' order),
+// the batch's rentals each given theirs.
+TEST_F(StoreSourceRowsTest, TheRentalsBatchBringsEachRentalsNotedCashRowsInTheirOrder) {
+    const std::string at = "2026-03-01T00:00:00Z";
+    for (const char* rental : {"r1", "r2", "r3"}) store("rentals", rental, R"({"status":"booked"})", "upsert", 1, at);
+    for (const char* operation : {"o1", "o2", "o3", "o4"})
+        store("cash_operations", operation, kExpense, "upsert", 1, at);
+    const auto rowidOf = [this](const std::string& id) {
+        return db().queryValue("SELECT rowid FROM next_entity_cache WHERE entity_id = ?", {id}).get<std::int64_t>();
+    };
+    StoreSourceReader reader(db().path(), nullptr);
+    RentalSourceJoin join([&reader](std::int64_t rowid) { return reader.rowAt(rowid); });
+    // Noted as the cash rows' loop would: r2's last row before its first.
+    for (const auto& [rental, operation] :
+         std::vector<std::pair<std::string, std::string>>{{"r2", "o3"}, {"r1", "o4"}, {"r2", "o1"}, {"r1", "o2"}}) {
+        StoredSourceRow row("x", "", 1, std::nullopt, "{}");
+        join.addCashRow(rental, rowidOf(operation), row);
+        EXPECT_TRUE(row.entityId().empty());  // noted, not held
+    }
+    const std::shared_ptr<const RentalCashNotes> notes = join.shareCashNotes();
+    StoredSourceBatch batch;
+    while (reader.next(batch) && batch.type != "rentals") {
+    }
+    ASSERT_EQ(batch.type, "rentals");
+    ASSERT_EQ(batch.rows.size(), 3u);
+    StoredSourceBatch readAgain = batch;
+    reader.joinCashOf(batch, *notes);
+    ASSERT_TRUE(batch.cashJoined);
+    EXPECT_FALSE(readAgain.cashJoined);
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"r1", {"o4", "o2"}}, {"r2", {"o3", "o1"}}, {"r3", {}}};
+    for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+        const std::string rental(batch.rows[i].entityId());
+        std::vector<StoredSourceRow> items;
+        std::vector<StoredSourceRow> brought;
+        std::vector<StoredSourceRow> again;
+        join.takeRowsOf(rental, batch, i, items, brought);
+        join.takeRowsOf(rental, readAgain, i, items, again);
+        std::vector<std::string> broughtIds;
+        for (const StoredSourceRow& row : brought) broughtIds.emplace_back(row.entityId());
+        std::vector<std::string> againIds;
+        for (const StoredSourceRow& row : again) againIds.emplace_back(row.entityId());
+        EXPECT_EQ(broughtIds, expected.at(rental)) << rental;
+        EXPECT_EQ(againIds, expected.at(rental)) << rental;
+        for (std::size_t k = 0; k < std::min(brought.size(), again.size()); ++k)
+            EXPECT_EQ(brought[k].payloadText(), again[k].payloadText());
+    }
+}
+
+// The repair rule runs once the last cash rows are read: money taken on a
+// repair not paid, in the cash rows' second read batch (past 8 192 rows),
+// counts as held on it, as it does when the rows come in one batch (a
+// capture), and the repair's own contribution stays last.
+TEST_F(StoreSourceRowsTest, ARepairsMoneyInTheLastCashBatchReachesTheRepairRule) {
+    const std::string at = "2026-03-01T00:00:00Z";
+    store("rental_points", "p1", R"({"name":"Точка"})", "upsert", 1, at);
+    store("repairs", "waiting",
+          R"({"status":"completed","payment_status":"partial","payment_method":"card","total_amount":15,)"
+          R"("created_at":"2026-03-02T10:00:00","closed_at":"2026-03-02T11:30:30","point_id":"p1"})",
+          "upsert", 1, at);
+    db().transaction([&] {
+        for (int i = 0; i < 8200; ++i) {
+            char id[16];
+            std::snprintf(id, sizeof id, "o%05d", i);
+            store("cash_operations", id, kExpense, "upsert", 1, at);
+        }
+    });
+    store("cash_operations", "z-held",
+          R"({"type":"income","category":"Предоплата за ремонт","amount":500.5,"payment_method":"cash",)"
+          R"("date":"2026-03-03","point_id":"p1","entity_type":"repair_prepayment","entity_id":"waiting"})",
+          "upsert", 1, at);
+    const Json captured = capturedRows();
+    AnalyticsRebuildRequest fromStore;
+    fromStore.storePath = db().path().string();
+    const AnalyticsRebuildResult read =
+        runTask(computeAnalyticsProjection(fromStore, ProjectionCheckpoint(), CancellationToken()));
+    AnalyticsRebuildRequest fromCapture;
+    fromCapture.sourceRows = captured;
+    const AnalyticsRebuildResult whole =
+        runTask(computeAnalyticsProjection(fromCapture, ProjectionCheckpoint(), CancellationToken()));
+    const std::string held = resultLinesOf(read, "z-held");
+    EXPECT_NE(held.find("|held_money|2026-03-03|p1|"), std::string::npos) << held;
+    EXPECT_EQ(held, resultLinesOf(whole, "z-held"));
+    EXPECT_EQ(resultLinesOf(read, "waiting"), resultLinesOf(whole, "waiting"));
+    ASSERT_GE(read.contributionCount, 1);
+    EXPECT_EQ(read.contributionStrings[static_cast<std::size_t>(read.contributionCount - 1) * 6 + 1], "waiting");
+    EXPECT_EQ(read.contributionStrings, whole.contributionStrings);
+    EXPECT_EQ(read.contributionValues, whole.contributionValues);
 }
 
 // A cancel while the read runs ahead of the rebuild ends the rebuild there,
