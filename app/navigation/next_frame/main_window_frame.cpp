@@ -130,13 +130,18 @@ QToolButton* smallIconButton(const QString& glyph, const QString& tooltip, const
 void markNavButton(QPushButton& button, bool selected, const AppPalette& palette) {
     button.setChecked(selected);
     button.setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
-    button.setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: %2; font-weight: 700; border: "
-                                                   "none; border-radius: 10px; text-align: left; padding: 0 14px; }")
-                                        .arg(palette.brandAccent.name(), palette.onBrandAccent.name())
-                                  : QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
-                                                   "border-radius: 10px; text-align: left; padding: 0 14px; } "
-                                                   "QPushButton:hover { background: rgba(255,255,255,20); }")
-                                        .arg(palette.onBrandMuted.name()));
+    const QString sheet = selected ? QStringLiteral(
+                                         "QPushButton { background: %1; color: %2; font-weight: 700; border: "
+                                         "none; border-radius: 10px; text-align: left; padding: 0 14px; }")
+                                         .arg(palette.brandAccent.name(), palette.onBrandAccent.name())
+                                   : QStringLiteral(
+                                         "QPushButton { background: transparent; color: %1; border: none; "
+                                         "border-radius: 10px; text-align: left; padding: 0 14px; } "
+                                         "QPushButton:hover { background: rgba(255,255,255,20); }")
+                                         .arg(palette.onBrandMuted.name());
+    // Qt parses and polishes a shown button again for the same sheet: a
+    // section change marks only the two buttons whose choice changed.
+    if (button.styleSheet() != sheet) button.setStyleSheet(sheet);
 }
 
 }  // namespace

@@ -29,7 +29,15 @@ Qt::Alignment horizontalOf(Qt::Alignment alignment) {
     return Qt::AlignLeft;
 }
 
-QString colorCss(const QColor& color) { return QStringLiteral("color: %1;").arg(color.name()); }
+// The cells' titles and sort arrows styled by one sheet on the header: Qt
+// parses and matches each widget's own sheet apart, two a sortable column.
+QString windowsTableHeaderSheet(const AppColors& c) {
+    return QStringLiteral(
+               "QLabel#windows_table_header_title { color: %1; }"
+               "QLabel#windows_table_header_title[sorted=\"true\"] { color: %2; }")
+               .arg(c.text.name(), c.primaryStrong.name()) +
+           drawnIconLabelSheet(QStringLiteral("windows_table_sort_icon"));
+}
 
 constexpr int kHeadingMargin = 6;
 constexpr int kHeadingSpacing = 4;
@@ -225,11 +233,12 @@ WindowsTableHeaderCell::WindowsTableHeaderCell(const WindowsTableColumn& column,
     font.setPixelSize(kHeadingPixels);
     font.setWeight(sorted_ ? QFont::ExtraBold : QFont::DemiBold);
     title_->setFont(font);
-    title_->setStyleSheet(colorCss(sorted_ ? c.primaryStrong : c.text));
+    // Coloured by the header's one sheet (`windowsTableHeaderSheet`).
+    title_->setProperty("sorted", sorted_);
     if (sortable_) {
         const QIcon drawn = sorted_ ? (header.ascending ? appArrowUpIcon() : appArrowDownIcon()) : appArrowUpDownIcon();
-        arrow_ = drawnIconLabel(drawn, sorted_ ? c.primaryStrong : c.textMuted, kArrowPixels, this,
-                                QStringLiteral("windows_table_sort_icon"));
+        arrow_ = unsheetedDrawnIconLabel(drawn, sorted_ ? c.primaryStrong : c.textMuted, kArrowPixels, this,
+                                         QStringLiteral("windows_table_sort_icon"));
         arrow_->setFixedSize(kArrowPixels, kArrowPixels);
         setToolTip(sorted_ ? (header.ascending ? QStringLiteral("Сортировать по убыванию")
                                                : QStringLiteral("Сортировать по возрастанию"))
@@ -311,6 +320,7 @@ void WindowsTableHeaderCell::placeHandle() {
 WindowsTableHeader::WindowsTableHeader(WindowsTableHeaderOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
     storageKey_ = windowsTableStorageKey(options_.tableKey, flexes());
+    setStyleSheet(windowsTableHeaderSheet(currentAppColors()));
     setFixedHeight(static_cast<int>(options_.height));
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 1, 0, 1);

@@ -102,10 +102,13 @@ void ToolbarActionItem::applyLook() {
     // The icon in the text's colour: a drawn icon is black as made, and
     // would not read on the dark theme's surface.
     if (icon_ != nullptr) icon_->setPixmap(tintedIcon(options_.icon, text, 18).pixmap(18, 18));
-    label_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(text.name()));
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; }"
-                                 "QPushButton:hover { border-color: %3; }")
-                      .arg(fill.name(), border.name(), options_.primary ? border.name() : c.borderStrong.name()));
+    // One sheet for the button and its text: Qt parses and matches every
+    // widget's own sheet apart, and a toolbar holds several buttons.
+    setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                       "QPushButton:hover { border-color: %3; }"
+                       "QLabel#toolbar-action-label { color: %4; background: transparent; }")
+            .arg(fill.name(), border.name(), options_.primary ? border.name() : c.borderStrong.name(), text.name()));
 }
 
 QSize ToolbarActionItem::sizeHint() const {

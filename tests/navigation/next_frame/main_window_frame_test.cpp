@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -547,6 +548,63 @@ TEST(MainWindowFrame, AChangeBuildsAgainOnlyThePartsThatDrawIt) {
 // A section change replaces the screen alone: the sidebar, the top bar and
 // what sits in it are the same widgets, the title and the selected group
 // change in place and the account button stays whole.
+// Counts the style changes (a sheet set, parsed and polished) each watched
+// widget receives.
+class StyleChangeCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange) ++counts[watched->objectName().toStdString()];
+        return false;
+    }
+    std::map<std::string, int> counts;
+};
+
+// A section change sets a sheet again only on the group buttons whose choice
+// changed (Qt parses and polishes a shown button's sheet again even when it
+// is the same), and the sidebar then looks as one built for the new choice.
+TEST(MainWindowFrame, ASectionChangeStylesOnlyTheGroupButtonsWhoseChoiceChanged) {
+    struct Case {
+        const char* change;
+        std::string groupId;
+        std::size_t group;
+        std::string sectionKey;
+        std::set<std::string> restyled;
+    };
+    const std::vector<Case> cases{
+        {"another screen of the group", "grp_workshop", 3, "repair", {}},
+        {"a section of another group", "grp_cash", 1, "cash", {"nurv3-nav-grp_workshop", "nurv3-nav-grp_cash"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        MainWindowFrameFrameFixture f;
+        auto frame = f.shown(kShellSidebarWidth + 1500);
+        ASSERT_EQ(f.model.groups[c.group].groupId, c.groupId);
+        StyleChangeCounter counter;
+        for (const NavGroupEntry& group : f.model.groups)
+            mainWindowFrameChild(*frame, ("nurv3-nav-" + group.groupId).c_str())->installEventFilter(&counter);
+        f.model.selectedGroupId = c.groupId;
+        f.model.content = {MainWindowFrameFrameFixture::contentBox(), f.model.groups[c.group], c.sectionKey,
+                           f.model.content.openSection};
+        frame->setModel(f.model);
+        QApplication::processEvents();
+        std::set<std::string> restyled;
+        for (const auto& [name, count] : counter.counts) {
+            EXPECT_EQ(count, 1) << name;
+            restyled.insert(name);
+        }
+        EXPECT_EQ(restyled, c.restyled);
+        auto fresh = f.shown(kShellSidebarWidth + 1500);
+        for (const NavGroupEntry& group : f.model.groups) {
+            const std::string name = "nurv3-nav-" + group.groupId;
+            EXPECT_EQ(mainWindowFrameChild(*frame, name.c_str())->styleSheet(),
+                      mainWindowFrameChild(*fresh, name.c_str())->styleSheet())
+                << name;
+        }
+        EXPECT_EQ(mainWindowFrameChild(*frame, "nurv3-sidebar")->grab().toImage(),
+                  mainWindowFrameChild(*fresh, "nurv3-sidebar")->grab().toImage());
+    }
+}
+
 TEST(MainWindowFrame, ASectionChangeKeepsTheFrameAndShowsItsTitle) {
     struct Case {
         const char* change;

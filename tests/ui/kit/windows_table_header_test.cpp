@@ -5,6 +5,7 @@
 #include "ui/kit/data_list_delegate.h"
 #include "ui/kit/windows_table_columns.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 #include "ui_screenshots.h"
 
 #include <QApplication>
@@ -380,6 +381,46 @@ TEST(WindowsTableHeaderView, SortableTitlesCallOnSortWithTheirKey) {
     auto* plain = g.header->findChild<WindowsTableHeaderCell*>("windows_table_header_cell_table_5_2_1_2_2_1");
     EXPECT_FALSE(plain->sortable());
     EXPECT_TRUE(plain->toolTip().isEmpty());
+}
+
+// The header's titles and sort arrows take their look from the header's one
+// sheet (Qt parses and matches every widget's own sheet apart, two a sortable
+// column), and a theme switch gives the header the look of one built in the
+// new theme: the sorted title and arrow, the others, an unsortable header;
+// bare and under the theme's own sheet, as in the window.
+TEST(WindowsTableHeaderView, TheCellsTakeTheHeadersOneSheetAndATurnedThemeLooksAsBuiltInIt) {
+    const auto build = [](bool themed, bool sortable) {
+        auto f = std::make_unique<HeaderFixture>(
+            nullptr, clientColumns(sortable ? [](const QString&) {} : std::function<void(const QString&)>{}));
+        if (themed) applyActiveTheme(f->root.get());
+        testing::fillWithPageBackground(*f->root);
+        QApplication::processEvents();
+        return f;
+    };
+    for (const bool themed : {false, true})
+        for (const bool sortable : {true, false})
+            for (const bool fromDark : {false, true}) {
+                SCOPED_TRACE(std::string(themed ? "themed " : "bare ") + (sortable ? "sortable " : "plain ") +
+                             (fromDark ? "dark to light" : "light to dark"));
+                setAppDarkMode(fromDark);
+                std::unique_ptr<HeaderFixture> turned = build(themed, sortable);
+                for (WindowsTableHeaderCell* cell : turned->header->findChildren<WindowsTableHeaderCell*>()) {
+                    EXPECT_TRUE(cell->styleSheet().isEmpty());
+                    for (QWidget* part : cell->findChildren<QWidget*>())
+                        EXPECT_TRUE(part->styleSheet().isEmpty()) << part->objectName().toStdString();
+                }
+                const QImage before = turned->root->grab().toImage();
+                setAppDarkMode(!fromDark);
+                QApplication::processEvents();
+                const QImage shot = turned->root->grab().toImage();
+                EXPECT_NE(shot, before);
+                const QImage built = build(themed, sortable)->root->grab().toImage();
+                EXPECT_EQ(shot, built);
+                EXPECT_TRUE(built.save(
+                    testing::screenshotPath(QStringLiteral("windows_table_header_") + (themed ? "themed_" : "bare_") +
+                                            (sortable ? "sortable_" : "plain_") + (fromDark ? "light" : "dark"))));
+            }
+    setAppDarkMode(false);
 }
 
 TEST(WindowsTableHeaderView, Screenshots) {

@@ -2,6 +2,7 @@
 #include "ui/fields/select_menu_panel.h"
 #include "ui/kit/section_toolbar.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 #include "ui/toolbar/spinning_icon.h"
 #include "ui/toolbar/toolbar_action_item.h"
 #include "ui/toolbar/toolbar_caption.h"
@@ -338,6 +339,83 @@ TEST_F(ToolbarControlsTest, APlainToolbarWrapsInsteadOfCuttingLabels) {
         }
         EXPECT_EQ(rows > 1, width < 1000) << rows;
     }
+}
+
+// The pointer moved onto the item from the page's corner (Qt sees no move
+// to where it already is), over the item's own margin: over its text the
+// sheet's hover rule is not drawn.
+void hoverOver(QWidget* page, QWidget* item) {
+    QTest::mouseMove(page, QPoint(2, 2));
+    QApplication::processEvents();
+    QTest::mouseMove(item, QPoint(3, item->height() / 2));
+    QApplication::processEvents();
+}
+
+// The toolbar's action items in every look and state, on the page as they
+// are placed: plain, primary, destructive, disabled, a primary disabled
+// later, and one under the pointer; under the theme's
+// own sheet when `themed` (as in the window) or on a bare page.
+std::unique_ptr<QWidget> actionItemsPage(bool themed) {
+    auto page = std::make_unique<QWidget>();
+    if (themed) applyActiveTheme(page.get());
+    testing::fillWithPageBackground(*page);
+    page->resize(1000, 70);
+    auto* primaryLater = new ToolbarActionItem({QStringLiteral("Сохранить"), [] {}, dotIcon(), false, false, true});
+    auto* hovered = new ToolbarActionItem({QStringLiteral("Наведён"), [] {}, dotIcon()});
+    hovered->setObjectName(QStringLiteral("hovered_item"));
+    auto* toolbar = new SectionToolbar(
+        {new ToolbarActionItem({QStringLiteral("Новый"), [] {}, dotIcon()}),
+         new ToolbarActionItem({QStringLiteral("Создать"), [] {}, dotIcon(), false, false, true}),
+         new ToolbarActionItem({QStringLiteral("Удалить"), [] {}, dotIcon(), false, true}),
+         new ToolbarActionItem({QStringLiteral("Экспорт"), nullptr, dotIcon()}), primaryLater, hovered},
+        QStringLiteral("states_toolbar"), page.get());
+    toolbar->setGeometry(0, 10, 1000, 50);
+    primaryLater->setEnabled(false);
+    page->show();
+    EXPECT_TRUE(testing::waitForWindowExposed(page.get()));
+    hoverOver(page.get(), hovered);
+    return page;
+}
+
+// Each action item carries one sheet, its text's colour in it (Qt parses
+// and matches every widget's own sheet apart), and a theme switch gives the
+// items the look of items built in the new theme, in every state.
+TEST_F(ToolbarControlsTest, AnActionItemCarriesOneSheetAndATurnedThemeLooksAsBuiltInIt) {
+    // The pointer goes to the pages: the fixture's window would take it.
+    window->hide();
+    for (const bool themed : {false, true}) {
+        for (const bool fromDark : {false, true}) {
+            SCOPED_TRACE(std::string(themed ? "themed " : "bare ") + (fromDark ? "dark to light" : "light to dark"));
+            setAppDarkMode(fromDark);
+            std::unique_ptr<QWidget> turned = actionItemsPage(themed);
+            for (ToolbarActionItem* item : turned->findChildren<ToolbarActionItem*>()) {
+                for (QWidget* part : item->findChildren<QWidget*>())
+                    EXPECT_TRUE(part->styleSheet().isEmpty()) << part->objectName().toStdString();
+            }
+            const QImage before = turned->grab().toImage();
+            // The hover rule is what draws the hovered item.
+            auto* hovered = turned->findChild<ToolbarActionItem*>(QStringLiteral("hovered_item"));
+            ASSERT_NE(hovered, nullptr);
+            ASSERT_TRUE(hovered->underMouse());
+            QTest::mouseMove(turned.get(), QPoint(2, 2));
+            QApplication::processEvents();
+            EXPECT_NE(turned->grab().toImage(), before);
+            hoverOver(turned.get(), hovered);
+            setAppDarkMode(!fromDark);
+            QApplication::processEvents();
+            const QImage shot = turned->grab().toImage();
+            EXPECT_NE(shot, before);
+            // Off the screen: the fresh page gets the pointer.
+            turned->hide();
+            std::unique_ptr<QWidget> fresh = actionItemsPage(themed);
+            const QImage built = fresh->grab().toImage();
+            EXPECT_EQ(shot, built);
+            const QString name = QStringLiteral("toolbar_action_states_") + (themed ? "themed_" : "bare_") +
+                                 (fromDark ? "light" : "dark");
+            EXPECT_TRUE(built.save(testing::screenshotPath(name)));
+        }
+    }
+    setAppDarkMode(false);
 }
 
 TEST_F(ToolbarControlsTest, ScreenshotsOfAToolbar) {

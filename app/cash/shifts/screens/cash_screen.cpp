@@ -114,7 +114,10 @@ QString drawerText(const CashScreenProps& props) {
 constexpr const char* kCashInk = "cashInk";
 constexpr const char* kCashCard = "cashCard";
 
+constexpr const char* kCashToolbar = "cashToolbar";
+
 QString cashScreenStyleSheet(const AppColors& c) {
+    const QString toolbarButton = QStringLiteral("QPushButton[%1=\"true\"]").arg(QLatin1String(kCashToolbar));
     return QStringLiteral(
                "QLabel[cashInk=\"text\"] { color: %1; } QLabel[cashInk=\"secondary\"] { color: %2; } "
                "QLabel[cashInk=\"warning\"] { color: %3; } QLabel[cashInk=\"success\"] { color: %4; } "
@@ -125,8 +128,13 @@ QString cashScreenStyleSheet(const AppColors& c) {
                // palette's own viewport colour is the light one in both themes).
                "QScrollArea#cash_body_scroll, QScrollArea#cash_body_scroll > QWidget > QWidget "
                "{ background: transparent; }")
-        .arg(c.text.name(), c.textSecondary.name(), c.warning.name(), c.success.name(), c.danger.name(),
-             c.surfaceSubtle.name(), c.border.name(), c.surface.name());
+               .arg(c.text.name(), c.textSecondary.name(), c.warning.name(), c.success.name(), c.danger.name(),
+                    c.surfaceSubtle.name(), c.border.name(), c.surface.name()) +
+           // The toolbar's buttons: the outlined look at the label's own
+           // width, not the theme's minimum of a dialog button. Here once,
+           // not a sheet each (Qt parses every widget's own sheet apart).
+           appButtonStyleSheet(AppButtonLook::outlined, toolbarButton) + u' ' + toolbarButton +
+           QStringLiteral(" { min-width: 0; padding: 7px 6px; font-size: 12px; }");
 }
 
 // How a text takes its lines: a sentence wraps at the label's width; a
@@ -807,10 +815,8 @@ void CashScreen::buildToolbar() {
         b->setObjectName(name);
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
-        // The outlined look at the label's own width, not the theme's
-        // minimum of a dialog button: one sheet, set once.
-        b->setStyleSheet(appButtonStyleSheet(AppButtonLook::outlined) +
-                         QStringLiteral(" QPushButton { min-width: 0; padding: 7px 6px; font-size: 12px; }"));
+        // Styled by the screen's sheet (`cashScreenStyleSheet`).
+        b->setProperty(kCashToolbar, true);
         b->setEnabled(enabled);
         QObject::connect(b, &QPushButton::clicked, b, run);
         return b;

@@ -17,10 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -242,6 +244,61 @@ TEST_F(CashScreenWidget, TheScreenStylesItsPartsOnceAndBuildsOnlyWhatIsShown) {
     EXPECT_TRUE(card->isVisibleTo(screen.get()));
     // Last, under the journal's tables.
     EXPECT_GT(top(QStringLiteral("cash_shifts_table")), top(QStringLiteral("cash_income_table")));
+}
+
+// The toolbar's buttons take their look from the screen's one sheet, not a
+// sheet each (Qt parses every widget's own sheet apart), and after a theme
+// switch each looks as one built in the new theme, the one under the pointer
+// among them.
+TEST_F(CashScreenWidget, TheToolbarsButtonsTakeTheScreensSheetAndATurnedThemeLooksAsBuiltInIt) {
+    const auto hover = [](QWidget& root) {
+        auto* button = root.findChild<QWidget*>(QStringLiteral("cash_today"));
+        QTest::mouseMove(&root, QPoint(2, 2));
+        QCoreApplication::processEvents();
+        QTest::mouseMove(button, button->rect().center());
+        QCoreApplication::processEvents();
+        return button->underMouse();
+    };
+    for (const bool fromDark : {false, true}) {
+        SCOPED_TRACE(fromDark ? "dark to light" : "light to dark");
+        setAppDarkMode(fromDark);
+        screen = std::make_unique<CashScreen>(nullptr, clock, propsOf(data));
+        screen->resize(1400, 900);
+        screen->show();
+        QCoreApplication::processEvents();
+        QWidget* toolbar = screen->findChild<QWidget*>(QStringLiteral("cash_toolbar"));
+        ASSERT_NE(toolbar, nullptr);
+        QStringList ownSheets;
+        int buttons = 0;
+        for (QAbstractButton* button : toolbar->findChildren<QAbstractButton*>()) {
+            if (!button->property("cashToolbar").toBool()) continue;
+            ++buttons;
+            if (!button->styleSheet().isEmpty()) ownSheets << button->objectName();
+        }
+        EXPECT_EQ(buttons, 6);
+        EXPECT_TRUE(ownSheets.isEmpty()) << ownSheets.join(QStringLiteral(", ")).toStdString();
+        ASSERT_TRUE(hover(*screen));
+        const auto shots = [toolbar] {
+            std::map<QString, QImage> shots;
+            for (QAbstractButton* button : toolbar->findChildren<QAbstractButton*>())
+                if (button->property("cashToolbar").toBool()) shots[button->objectName()] = button->grab().toImage();
+            return shots;
+        };
+        const std::map<QString, QImage> before = shots();
+        setAppDarkMode(!fromDark);
+        QCoreApplication::processEvents();
+        const std::map<QString, QImage> turned = shots();
+        EXPECT_NE(turned, before);
+        screen->hide();
+        CashScreen fresh(nullptr, clock, propsOf(data));
+        fresh.resize(1400, 900);
+        fresh.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(hover(fresh));
+        for (const auto& [name, shot] : turned)
+            EXPECT_EQ(fresh.findChild<QWidget*>(name)->grab().toImage(), shot) << name.toStdString();
+    }
+    setAppDarkMode(false);
 }
 
 // An encashment is a row of its own table under the journal, neither an
