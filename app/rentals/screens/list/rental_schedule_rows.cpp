@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kScheduleBarTop = 4;
 constexpr int kScheduleBarHeight = 26;
+constexpr double kAxisLabelBoxWidth = 58;
 
 // The amount a record holds to the kopeck; nothing for one that is no amount.
 QString scheduleMoneyText(std::optional<Money> amount) {
@@ -443,8 +444,12 @@ void RentalScheduleAxis::rebuild() {
     update();
 }
 
-void RentalScheduleAxis::paintEvent(QPaintEvent*) {
+void RentalScheduleAxis::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // The axis is the whole day wide and its scroll area shows a part: only
+    // the labels that reach the exposed part are laid out and drawn (a box's
+    // width to either side, for a label wider than its box).
+    const QRect exposed = event->rect();
     const AppColors& c = currentAppColors();
     const double zoom = board_.inputs().zoom;
     DayTimelinePainter grid;
@@ -459,12 +464,14 @@ void RentalScheduleAxis::paintEvent(QPaintEvent*) {
     QFont minuteFont = painter.font();
     minuteFont.setPointSizeF(9.5);
     for (int minute = 0; minute < 24 * 60; minute += step) {
+        const double left = minute * kSchedulePixelsPerMinute * zoom + 3;
+        if (left + 2 * kAxisLabelBoxWidth < exposed.left() || left - kAxisLabelBoxWidth > exposed.right() + 1) continue;
         const bool hour = minute % 60 == 0;
         const QString label =
             QStringLiteral("%1:%2").arg(minute / 60, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0'));
         painter.setFont(hour ? hourFont : minuteFont);
         painter.setPen(hour ? c.text : c.textMuted);
-        const QRectF box(minute * kSchedulePixelsPerMinute * zoom + 3, hour ? 5 : 8, 58, 20);
+        const QRectF box(left, hour ? 5 : 8, kAxisLabelBoxWidth, 20);
         painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, label);
     }
     painter.setPen(QPen(c.border, 1));
