@@ -117,7 +117,9 @@
 #include <QApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
@@ -353,10 +355,10 @@ std::set<std::string> seasonPointIds() {
     return ids;
 }
 
-nurv::AppDataLocation seasonLocation(const QTemporaryDir& dir) {
+nurv::AppDataLocation seasonLocation(const QString& dir) {
     nurv::AppDataLocation location;
-    location.appDataEnv = dir.path().toStdString();
-    location.platformSupportDir = dir.filePath("platform").toStdString();
+    location.appDataEnv = dir.toStdString();
+    location.platformSupportDir = QDir(dir).filePath("platform").toStdString();
     return location;
 }
 
@@ -477,29 +479,48 @@ void seedSeasonGrowth(nurv::EntityCacheStore& store, int rentals) {
 
 // The season's files, seeded once and closed: every shell starts from a
 // copy of them, so that a fresh shell (a sign-in on a new start) costs a
-// file copy, not a seeding.
-const QTemporaryDir& seededSeasonFolder() {
-    static const std::unique_ptr<QTemporaryDir> folder = [] {
-        auto dir = std::make_unique<QTemporaryDir>();
-        nurv::MainDatabase database(seasonLocation(*dir));
-        {
-            nurv::EntityCacheStore seeding(database);
-            nurv::bench::seedSeasonCache(seeding);
-            seedSeasonGrowth(seeding, seasonRentalsWanted());
-            seedSeasonBookings(seeding);
-            seedTodaysWork(seeding);
-            seedSeasonEmployees(seeding);
-            nurv::bench::seedSeasonUserAccess(seeding, "u1");
-        }
-        seedSeasonPayrollSnapshot(database);
-        return dir;
-    }();
-    return *folder;
+// file copy, not a seeding. NURV_BENCH_SEASON_DIR=folder keeps them there
+// for the next run of the same season size (a before and an after binary
+// compared round by round then start from the same files, seeded once).
+void seedSeasonInto(const QString& folder) {
+    nurv::MainDatabase database(seasonLocation(folder));
+    {
+        nurv::EntityCacheStore seeding(database);
+        nurv::bench::seedSeasonCache(seeding);
+        seedSeasonGrowth(seeding, seasonRentalsWanted());
+        seedSeasonBookings(seeding);
+        seedTodaysWork(seeding);
+        seedSeasonEmployees(seeding);
+        nurv::bench::seedSeasonUserAccess(seeding, "u1");
+    }
+    seedSeasonPayrollSnapshot(database);
 }
 
-void copySeasonFiles(const QTemporaryDir& from, const QTemporaryDir& to) {
-    const std::filesystem::path source = from.path().toStdString();
-    std::filesystem::copy(source, to.path().toStdString(),
+const QString& seededSeasonFolder() {
+    static std::unique_ptr<QTemporaryDir> temporary;
+    static const QString folder = [] {
+        const QString kept = qEnvironmentVariable("NURV_BENCH_SEASON_DIR");
+        if (kept.isEmpty()) {
+            temporary = std::make_unique<QTemporaryDir>();
+            seedSeasonInto(temporary->path());
+            return temporary->path();
+        }
+        QDir dir(kept + QStringLiteral("/season-") + QString::number(seasonRentalsWanted()));
+        const QString seeded = dir.filePath(QStringLiteral("seeded"));
+        if (!QFile::exists(seeded)) {
+            dir.removeRecursively();
+            QDir().mkpath(dir.filePath(QStringLiteral("files")));
+            seedSeasonInto(dir.filePath(QStringLiteral("files")));
+            QFile mark(seeded);
+            if (!mark.open(QIODevice::WriteOnly)) std::fprintf(stderr, "the season's mark was not written\n");
+        }
+        return dir.filePath(QStringLiteral("files"));
+    }();
+    return folder;
+}
+
+void copySeasonFiles(const QString& from, const QTemporaryDir& to) {
+    std::filesystem::copy(from.toStdString(), to.path().toStdString(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
@@ -519,7 +540,7 @@ struct SeasonShell {
     // before the shell starts.
     explicit SeasonShell(int runningRentals = 0) {
         copySeasonFiles(seededSeasonFolder(), dir);
-        database = std::make_unique<nurv::MainDatabase>(seasonLocation(dir));
+        database = std::make_unique<nurv::MainDatabase>(seasonLocation(dir.path()));
         if (runningRentals > 0) {
             nurv::EntityCacheStore running(*database);
             seedRunningRentals(running, runningRentals);

@@ -173,6 +173,17 @@ void WorkDeskPanel::completeTaskFromDesk(const DashboardTask& task) {
     rebuild();
 }
 
+void WorkDeskPanel::setVisible(bool visible) {
+    // A panel built before its first show has the width its parent's layout
+    // or the caller gave it by now, its resize event still to come: the
+    // cards take that width's columns before the first layout measures them.
+    if (visible && grid_ != nullptr && workDeskColumns(width()) != columns_) {
+        columns_ = workDeskColumns(width());
+        placeCards();
+    }
+    QWidget::setVisible(visible);
+}
+
 void WorkDeskPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // Another number of columns only moves the built cards.

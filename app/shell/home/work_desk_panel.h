@@ -48,6 +48,8 @@ public:
     const WorkDeskModel& model() const { return model_; }
     void completeTaskFromDesk(const DashboardTask& task);
 
+    void setVisible(bool visible) override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -27,6 +27,7 @@ void MeasuredLabel::measureUnwrapped() const {
     // own way.
     const bool plain = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
     if (!plain || !wordWrap() || margin() != 0 || indent() > 0 || buddy() != nullptr) return;
+    ++textLayouts_;
     const QFontMetrics metrics = fontMetrics();
     const int flags = static_cast<int>(alignment() & ~(Qt::AlignVCenter | Qt::AlignBottom)) | Qt::TextExpandTabs;
     const int lineWidth = metrics.boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), flags, text()).width();
@@ -43,6 +44,7 @@ int MeasuredLabel::heightForWidth(int width) const {
     if (unwrappedFrom_ >= 0 && width >= unwrappedFrom_) return unwrappedHeight_;
     for (const Answer& answer : answers_)
         if (answer.width == width) return answer.height;
+    ++textLayouts_;
     const int height = QLabel::heightForWidth(width);
     answers_[nextAnswer_] = Answer{width, height};
     nextAnswer_ = (nextAnswer_ + 1) % answers_.size();

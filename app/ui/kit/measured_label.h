@@ -20,6 +20,9 @@ public:
     explicit MeasuredLabel(const QString& text, QWidget* parent = nullptr);
 
     int heightForWidth(int width) const override;
+    // How many times the label laid its text out for a height (its own
+    // measure of the unwrapped line included): what a first show costs.
+    int textLayouts() const { return textLayouts_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -50,8 +53,13 @@ private:
     mutable bool unwrappedMeasured_ = false;
     mutable int unwrappedFrom_ = -1;
     mutable int unwrappedHeight_ = -1;
-    mutable std::array<Answer, 4> answers_{};
+    // A first show asks a wrapped label at up to five or six widths, round
+    // and round while the scroll area, the grid and the boxes above it
+    // settle (with and without a scroll bar, at the hint and at the least
+    // width); fewer slots than widths would keep none of them.
+    mutable std::array<Answer, 8> answers_{};
     mutable std::size_t nextAnswer_ = 0;
+    mutable int textLayouts_ = 0;
 };
 
 }  // namespace nurv

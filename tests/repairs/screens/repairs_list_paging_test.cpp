@@ -9,10 +9,12 @@
 #include "shell/lists/list_filter_preferences.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/paging_scroll_frame.h"
+#include "ui/toolbar/toolbar_dropdown.h"
 
 #include "repair_fixture.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -153,6 +155,37 @@ TEST_F(RepairsListPagingTest, APageIsAskedOnceThePersonScrollsNearTheEnd) {
         QApplication::processEvents();
     }
     EXPECT_EQ(pagesAsked, 1);
+}
+
+// The employee dropdown follows the repairs' employees: a list built before
+// its first config makes it once, with the config's employees (not first
+// empty and then again), keeps it while they stay the same and makes it
+// anew when they change.
+TEST_F(RepairsListPagingTest, TheEmployeeFilterIsMadeOnceWithTheFirstConfigsEmployees) {
+    const auto pickers = [this] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen->findChildren<ListFilterDropdown*>(QStringLiteral("repairs_employee_filter"));
+    };
+    const auto withMasters = [this](std::vector<std::string> masters) {
+        RepairsListConfig shown = config();
+        auto repairs = std::make_shared<std::vector<RepairRecord>>(*shown.repairs);
+        for (std::size_t i = 0; i < masters.size(); ++i) (*repairs)[i].admin_name = masters[i];
+        shown.repairs = repairs;
+        shown.repairsStamp = 0;
+        return shown;
+    };
+    screen = std::make_unique<RepairsListScreen>(*preferences, clock);
+    EXPECT_TRUE(pickers().isEmpty()) << "made before the config";
+    screen->setConfig(withMasters({"Ольга", "Иван"}));
+    const QList<ListFilterDropdown*> first = pickers();
+    ASSERT_EQ(first.size(), 1);
+    const QPointer<ListFilterDropdown> made(first.front());
+    screen->setConfig(withMasters({"Иван", "Ольга"}));
+    EXPECT_EQ(pickers(), first) << "the same employees";
+    screen->setConfig(withMasters({"Ольга", "Иван", "Пётр"}));
+    const QList<ListFilterDropdown*> changed = pickers();
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_TRUE(made.isNull()) << "another employee: the dropdown is made anew";
 }
 
 }  // namespace

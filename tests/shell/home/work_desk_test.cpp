@@ -10,6 +10,7 @@
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 #include "sync/outbox/outbox_repository.h"
+#include "ui/kit/measured_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -23,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "support/data_location.h"
 #include "ui/ui_screenshots.h"
@@ -437,6 +440,36 @@ TEST_F(WorkDeskPanelTest, AWiderPanelMovesItsCardsIntoColumns) {
         QCoreApplication::processEvents();
         EXPECT_EQ(cards(), narrow) << width << " px: the cards are the ones built";
         EXPECT_EQ(columnsOf(narrow), columns) << width << " px";
+    }
+}
+
+// A panel built at one width and given another before its first show (as a
+// window's layout gives it): its first layout already has the columns of
+// the shown width, so its labels lay their texts out as often as those of a
+// panel built at that width, none for a column the cards then leave.
+TEST_F(WorkDeskPanelTest, TheFirstLayoutHasTheColumnsOfTheShownWidth) {
+    const auto firstShow = [this](int built, int shown) {
+        panel = std::make_unique<WorkDeskPanel>(clock);
+        panel->resize(built, 700);
+        panel->setInputs(inputs(), handlers(), "shift-home:1:1:1");
+        panel->resize(shown, 700);
+        panel->show();
+        QCoreApplication::processEvents();
+        std::set<int> lefts;
+        for (QFrame* frame : panel->findChildren<QFrame*>())
+            if (frame->objectName().startsWith(QStringLiteral("work_desk_card_"))) lefts.insert(frame->x());
+        int layouts = 0;
+        for (const MeasuredLabel* label : panel->findChildren<MeasuredLabel*>()) layouts += label->textLayouts();
+        return std::pair(lefts.size(), layouts);
+    };
+    for (const auto& [built, shown, columns] :
+         {std::tuple{600, 1200, 3u}, std::tuple{1200, 600, 1u}, std::tuple{600, 900, 2u}, std::tuple{1200, 900, 2u}}) {
+        const auto [atShownWidth, layoutsAtShownWidth] = firstShow(shown, shown);
+        ASSERT_EQ(atShownWidth, columns) << shown << " px";
+        ASSERT_GT(layoutsAtShownWidth, 0);
+        const auto [moved, layoutsMoved] = firstShow(built, shown);
+        EXPECT_EQ(moved, columns) << built << " → " << shown << " px";
+        EXPECT_EQ(layoutsMoved, layoutsAtShownWidth) << built << " → " << shown << " px";
     }
 }
 

@@ -21,7 +21,8 @@ TEST(MeasuredLabelTest, EveryWidthIsAPlainLabelsHeightThroughEveryChange) {
     auto* measured = new MeasuredLabel(QStringLiteral("Нет связи. Сохранены на этом компьютере."), &parent);
     auto* plain = new QLabel(measured->text(), &parent);
     plain->setWordWrap(true);
-    const std::vector<int> widths{30, 90, 160, 1200};
+    // More widths than the label keeps answers for, asked round and round.
+    const std::vector<int> widths{30, 60, 90, 120, 160, 200, 240, 280, 330, 400, 1200};
     struct Change {
         const char* what;
         std::function<void(QLabel&)> apply;

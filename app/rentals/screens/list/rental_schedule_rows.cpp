@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kScheduleBarTop = 4;
 constexpr int kScheduleBarHeight = 26;
+constexpr double kAxisLabelBoxWidth = 58;
 
 // The amount a record holds to the kopeck; nothing for one that is no amount.
 QString scheduleMoneyText(std::optional<Money> amount) {
@@ -386,8 +387,13 @@ RentalScheduleBikeColumn::RentalScheduleBikeColumn(RentalScheduleBoard& board, Q
 }
 
 void RentalScheduleBikeColumn::rebuild() {
+    shown_.clear();
     setFixedSize(kScheduleBikeColumnWidth, std::max(1, static_cast<int>(board_.bikes().size()) * kScheduleRowHeight));
     update();
+}
+
+QString RentalScheduleBikeColumn::shownTitle(std::size_t row) const {
+    return row < shown_.size() && shown_[row] ? shown_[row]->title : QString();
 }
 
 void RentalScheduleBikeColumn::paintEvent(QPaintEvent* event) {
@@ -397,6 +403,11 @@ void RentalScheduleBikeColumn::paintEvent(QPaintEvent* event) {
     const std::vector<InventoryItemRecord>& bikes = board_.bikes();
     const int first = std::max(0, event->rect().top() / kScheduleRowHeight);
     const int last = std::min(static_cast<int>(bikes.size()) - 1, event->rect().bottom() / kScheduleRowHeight);
+    if (elidedIn_ != painter.font()) {
+        shown_.clear();
+        elidedIn_ = painter.font();
+    }
+    shown_.resize(bikes.size());
     QFont bold = painter.font();
     bold.setBold(true);
     QFont small = painter.font();
@@ -404,20 +415,30 @@ void RentalScheduleBikeColumn::paintEvent(QPaintEvent* event) {
     for (int i = first; i <= last; ++i) {
         const InventoryItemRecord& bike = bikes[static_cast<std::size_t>(i)];
         const QRect cell(0, i * kScheduleRowHeight, kScheduleBikeColumnWidth, kScheduleRowHeight);
-        const QString detail = toQString(scheduleBikeDetailLine(bike));
         const QRect text = cell.adjusted(10, 2, -8, -2);
+        std::optional<ShownTexts>& shown = shown_[static_cast<std::size_t>(i)];
+        if (!shown) {
+            painter.setFont(bold);
+            const QString title =
+                painter.fontMetrics().elidedText(toQString(scheduleBikeTitle(bike)), Qt::ElideRight, text.width());
+            painter.setFont(small);
+            const QString line = toQString(scheduleBikeDetailLine(bike));
+            shown = ShownTexts{title, line.isEmpty()
+                                          ? QString()
+                                          : painter.fontMetrics().elidedText(line, Qt::ElideRight, text.width())};
+            ++rowsElided_;
+        }
+        const QString& title = shown->title;
+        const QString& detail = shown->detail;
         painter.setFont(bold);
         painter.setPen(c.text);
-        const QString title =
-            painter.fontMetrics().elidedText(toQString(scheduleBikeTitle(bike)), Qt::ElideRight, text.width());
         if (detail.isEmpty()) {
             painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, title);
         } else {
             painter.drawText(text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignBottom | Qt::AlignLeft, title);
             painter.setFont(small);
             painter.setPen(c.textMuted);
-            painter.drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignTop | Qt::AlignLeft,
-                             painter.fontMetrics().elidedText(detail, Qt::ElideRight, text.width()));
+            painter.drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignTop | Qt::AlignLeft, detail);
         }
         painter.setPen(QPen(c.border, 1));
         painter.drawLine(cell.bottomLeft(), cell.bottomRight());
@@ -443,8 +464,12 @@ void RentalScheduleAxis::rebuild() {
     update();
 }
 
-void RentalScheduleAxis::paintEvent(QPaintEvent*) {
+void RentalScheduleAxis::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // The axis is the whole day wide and its scroll area shows a part: only
+    // the labels that reach the exposed part are laid out and drawn (a box's
+    // width to either side, for a label wider than its box).
+    const QRect exposed = event->rect();
     const AppColors& c = currentAppColors();
     const double zoom = board_.inputs().zoom;
     DayTimelinePainter grid;
@@ -459,12 +484,14 @@ void RentalScheduleAxis::paintEvent(QPaintEvent*) {
     QFont minuteFont = painter.font();
     minuteFont.setPointSizeF(9.5);
     for (int minute = 0; minute < 24 * 60; minute += step) {
+        const double left = minute * kSchedulePixelsPerMinute * zoom + 3;
+        if (left + 2 * kAxisLabelBoxWidth < exposed.left() || left - kAxisLabelBoxWidth > exposed.right() + 1) continue;
         const bool hour = minute % 60 == 0;
         const QString label =
             QStringLiteral("%1:%2").arg(minute / 60, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0'));
         painter.setFont(hour ? hourFont : minuteFont);
         painter.setPen(hour ? c.text : c.textMuted);
-        const QRectF box(minute * kSchedulePixelsPerMinute * zoom + 3, hour ? 5 : 8, 58, 20);
+        const QRectF box(left, hour ? 5 : 8, kAxisLabelBoxWidth, 20);
         painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, label);
     }
     painter.setPen(QPen(c.border, 1));

@@ -6,12 +6,14 @@
 #include "rentals/screens/list/rental_schedule_rules.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 #include <QWidget>
 
 #include <array>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace nurv {
 
@@ -107,14 +109,29 @@ class RentalScheduleBikeColumn : public QWidget {
     Q_OBJECT
 public:
     explicit RentalScheduleBikeColumn(RentalScheduleBoard& board, QWidget* parent = nullptr);
+    // New bikes: their texts are elided again as they are painted.
     void rebuild();
+    // The bike's title as its row shows it, elided; empty until painted.
+    QString shownTitle(std::size_t row) const;
+    // How many rows' texts were elided so far.
+    int rowsElided() const { return rowsElided_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // A row's title and detail line as they were elided for the fonts of
+    // `elidedIn_`: a row painted again (a scroll, a repaint) draws them as
+    // they are.
+    struct ShownTexts {
+        QString title;
+        QString detail;
+    };
     RentalScheduleBoard& board_;
+    std::vector<std::optional<ShownTexts>> shown_;
+    std::optional<QFont> elidedIn_;
+    int rowsElided_ = 0;
 };
 
 class RentalScheduleAxis : public QWidget {

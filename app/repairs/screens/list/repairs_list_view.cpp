@@ -185,6 +185,7 @@ void RepairsListScreen::buildToolbars(QVBoxLayout* layout) {
 
 void RepairsListScreen::setConfig(RepairsListConfig config) {
     config_ = std::make_shared<const RepairsListConfig>(std::move(config));
+    configured_ = true;
     refresh();
 }
 
@@ -233,7 +234,10 @@ void RepairsListScreen::refresh() {
         dateTo_->setText(QString::fromStdString(state_.dateTo));
     statusPicker_->setValue(QVariant(QString::fromStdString(state_.statusFilter)));
     const std::vector<RepairEmployeeOption>& employees = summary->employees;
-    if (employeePicker_ == nullptr || employees != employeeOptions_) {
+    if (!configured_) {
+        // Built before its first config: the employees come with it, and the
+        // dropdown is made once, then.
+    } else if (employeePicker_ == nullptr || employees != employeeOptions_) {
         if (employeePicker_ != nullptr) {
             employeeSlot_->removeWidget(employeePicker_);
             employeePicker_->deleteLater();
@@ -251,7 +255,7 @@ void RepairsListScreen::refresh() {
         employeePicker_->setValue(QVariant(QString::fromStdString(state_.employeeFilter)));
     }
     for (QWidget* control : controls_) control->setEnabled(!config.busy);
-    employeePicker_->setEnabled(!config.busy);
+    if (employeePicker_ != nullptr) employeePicker_->setEnabled(!config.busy);
     newRepair_->setVisible(static_cast<bool>(config.startNewRepair));
 
     if (header_ == nullptr || headerKey_ != state_.sortKey || headerAscending_ != state_.ascending) {

@@ -67,7 +67,9 @@ private:
     std::vector<QWidget*> controls_;
     ToolbarActionItem* newRepair_ = nullptr;
     QLineEdit* search_ = nullptr;
+    // Made at the first config (none before it), again when its options change.
     ListFilterDropdown* employeePicker_ = nullptr;
+    bool configured_ = false;
     std::vector<RepairEmployeeOption> employeeOptions_;
     QWidget* employeeItem_ = nullptr;
     QVBoxLayout* employeeSlot_ = nullptr;

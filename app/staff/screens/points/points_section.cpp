@@ -120,7 +120,7 @@ void ShellRentalPoints::loadLists() {
     loadedKey_ = key;
 }
 
-PointsAdminPanelInputs ShellRentalPoints::panelInputs() {
+PointsAdminPanelInputs ShellRentalPoints::panelInputs(bool withShellLists) {
     AppShellState& shell = runtime_.state;
     const ShellPointScope scope = shell.pointScope();
     PointsAdminPanelInputs in;
@@ -130,9 +130,11 @@ PointsAdminPanelInputs ShellRentalPoints::panelInputs() {
             if (pointMatchesSelection(point, *shell.selectedPoint)) in.selectedPoint = point;
     }
     if (!in.selectedPoint && !in.points.empty()) in.selectedPoint = in.points.front();
-    in.inventory = shell.lists.workspace.bikes;
-    in.rentals = shell.lists.workspace.openRentals;
-    in.repairs = repairsByPoint(shell.lists.workspace.openRepairs);
+    if (withShellLists) {
+        in.inventory = shell.lists.workspace.bikes;
+        in.rentals = shell.lists.workspace.openRentals;
+        in.repairs = repairsByPoint(shell.lists.workspace.openRepairs);
+    }
     in.busy = shell.busy;
     in.mayManagePoints = mayManagePoints();
     ShellRentalPoints* self = this;
@@ -170,9 +172,13 @@ private:
     // The shell's inputs with the loaded lists of the next backend, or
     // marked loading until they are read.
     static PointsAdminPanelInputs shownInputs(ShellRentalPoints& points) {
-        PointsAdminPanelInputs in = points.panelInputs();
-        if (points.runtime().state.backend != BackendKind::next) return in;
-        if (const PointLoadLists* loaded = points.loadedLists()) {
+        const bool next = points.runtime().state.backend == BackendKind::next;
+        const PointLoadLists* loaded = next ? points.loadedLists() : nullptr;
+        // The shell's lists only where the read ones are not there to take
+        // their place.
+        PointsAdminPanelInputs in = points.panelInputs(loaded == nullptr);
+        if (!next) return in;
+        if (loaded != nullptr) {
             in.inventory = loaded->bikes;
             in.rentals = loaded->openRentals;
             in.repairs = loaded->openRepairs;

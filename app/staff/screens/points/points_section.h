@@ -40,7 +40,9 @@ public:
     QCoro::Task<void> archiveRentalPoint(RentalPoint point);
     // The next backend and a signed-in super-administrator.
     bool mayManagePoints() const;
-    PointsAdminPanelInputs panelInputs();
+    // The panel's inputs; without the shell's bikes, rentals and repairs
+    // where the caller puts the read lists in their place.
+    PointsAdminPanelInputs panelInputs(bool withShellLists = true);
     // The loader's key: "points-loads:" and the shell's list generation.
     std::string loadsKey() const;
     // The lists read for the current key; none until read.

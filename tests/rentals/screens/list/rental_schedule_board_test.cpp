@@ -12,6 +12,7 @@
 #include "ui/theme/application_content.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -189,6 +190,44 @@ TEST_P(RentalScheduleBoardTest, TheRowsShowTheGridOfTheZoomAndThemeOfTheMoment) 
         }
         EXPECT_EQ(canvas->rowGridsPainted(), ++painted);
     }
+}
+
+// Each bike's row is elided once and drawn as it is at every later paint;
+// new bikes (a renamed one) and another font elide the rows again, and the
+// row then shows the new text elided in the new font.
+TEST_P(RentalScheduleBoardTest, TheBikeColumnElidesEachRowOnceUntilTheBikesOrTheFontChange) {
+    auto* column = content->findChild<RentalScheduleBikeColumn*>(QStringLiteral("rental-schedule-bikes"));
+    ASSERT_NE(column, nullptr);
+    const auto elidedTitle = [column](const char* name) {
+        QFont bold = column->font();
+        bold.setBold(true);
+        return QFontMetrics(bold, column)
+            .elidedText(QString::fromUtf8(name), Qt::ElideRight, kScheduleBikeColumnWidth - 18);
+    };
+    const int first = column->rowsElided();
+    ASSERT_EQ(first, 2);
+    EXPECT_EQ(column->shownTitle(0), elidedTitle("Stels Navigator 500"));
+    column->repaint();
+    static_cast<void>(content->grab());
+    EXPECT_EQ(column->rowsElided(), first) << "painted again";
+
+    const char* longName = "Stels Navigator 500 Disc MD 26 V020 Lady Edition";
+    RentalScheduleBoardInputs inputs = board->inputs();
+    auto handOver = std::make_shared<RentalBoardHandOver>();
+    handOver->bikes = {boardBike(1, longName), boardBike(2, "Forward Sporting")};
+    inputs.handOver = handOver;
+    board->setInputs(inputs);
+    column->repaint();
+    EXPECT_EQ(column->rowsElided(), first + 2) << "new bikes";
+    EXPECT_EQ(column->shownTitle(0), elidedTitle(longName));
+    EXPECT_NE(column->shownTitle(0), QString::fromUtf8(longName)) << "the name is longer than the column";
+
+    QFont larger = column->font();
+    larger.setPixelSize(larger.pixelSize() > 0 ? larger.pixelSize() + 6 : 20);
+    column->setFont(larger);
+    column->repaint();
+    EXPECT_EQ(column->rowsElided(), first + 4) << "another font";
+    EXPECT_EQ(column->shownTitle(0), elidedTitle(longName));
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, RentalScheduleBoardTest, ::testing::Bool(),
