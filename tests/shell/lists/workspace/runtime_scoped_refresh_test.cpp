@@ -7,6 +7,7 @@
 
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/rentals_scope_refresh.h"
+#include "cache/records/projections/inventory_category_labels.h"
 #include "cache/workspace/history_load_more.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
@@ -16,6 +17,7 @@
 #include "sync/refresh/scoped_refresh_plan.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "seeded_workspace.h"
 #include "services_fixture.h"
@@ -255,6 +257,69 @@ TEST_F(RuntimeScopedRefreshTest, TheRentalsScreenShowsThePassListOfItsPoint) {
             EXPECT_FALSE(config.loadMoreClosedRentals) << row.name;
         }
     }
+}
+
+// The rentals screen takes its point's bikes from the pass that read its
+// rentals, with no read of its own: the rows and the order the cache gives,
+// and a pulled bike change reaches them with the pass the pull starts.
+TEST_F(RuntimeScopedRefreshTest, TheRentalsScreensBikesAreThePassBikesOfItsPoint) {
+    AppShellState& shell = runtime->state;
+    const auto river = std::find_if(shell.points.begin(), shell.points.end(),
+                                    [](const RentalPoint& point) { return point.external_id == "pt-river"; });
+    ASSERT_NE(river, shell.points.end());
+    shell.selectedPoint = *river;
+    settleOnClock(clock, runtime->lists.runScopedRefreshPass(planScopedRefresh({"rentals"})));
+    ASSERT_EQ(shell.lists.workspace.rentalListPoint, "pt-river");
+    EntityCacheStore& store = runtime->services.entityCache.get();
+    const EntityCacheListReader& reader = runtime->services.listReader.get();
+    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    int bikeReads = 0;
+    sqlite3_trace_v2(
+        db->handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* reads, void* statement, void*) {
+            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+            const std::string text = sql != nullptr ? sql : "";
+            sqlite3_free(sql);
+            if (text.find("next_entity_cache") != std::string::npos && text.find("'bikes'") != std::string::npos)
+                ++*static_cast<int*>(reads);
+            return 0;
+        },
+        &bikeReads);
+    const auto lines = [](const std::vector<InventoryItemRecord>& bikes) {
+        std::vector<std::string> out;
+        for (const InventoryItemRecord& bike : bikes)
+            out.push_back(std::to_string(bike.id) + "|" + bike.name + "|" + bike.size + "|" +
+                          inventoryCategoryKeyOfItem(bike) + "|" + bike.point_name);
+        return out;
+    };
+    const auto configBikes = [&] {
+        bikeReads = 0;
+        const RentalsScreenConfig config = rentalsScreenConfigOf(*runtime);
+        EXPECT_EQ(bikeReads, 0) << "the screen read the bikes itself";
+        return lines(config.bikes);
+    };
+    const std::vector<std::string> first = configBikes();
+    EXPECT_EQ(first, lines(reader.listCachedBikes(*river)));
+    ASSERT_EQ(first.size(), 1u);
+
+    store.runEntityCacheTransaction([&](SqliteDatabase& into) {
+        store.upsertEntityCacheRow(into, std::nullopt, "bike-kid", "bikes",
+                                   {{"id", "bike-kid"},
+                                    {"name", "Stels Pilot 2"},
+                                    {"category", "ic_0123456789abcdef0123456789abcdef"},
+                                    {"status", "Available"},
+                                    {"point_id", "pt-river"}},
+                                   2);
+        store.upsertEntityCacheRow(
+            into, std::nullopt, "bike-aist", "bikes",
+            {{"id", "bike-aist"}, {"name", "Aist Slide"}, {"size", "M"}, {"point_id", "pt-river"}}, 1);
+    });
+    settleOnClock(clock, runtime->lists.runScopedRefreshPass(planScopedRefresh({"bikes"})));
+    const std::vector<std::string> pulled = configBikes();
+    EXPECT_EQ(pulled, lines(reader.listCachedBikes(*river)));
+    ASSERT_EQ(pulled.size(), 2u);
+    EXPECT_NE(pulled, first);
+    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
 }
 
 TEST_F(RuntimeScopedRefreshTest, AFailingPassPutsItsNamesBackWithEverything) {
