@@ -50,7 +50,8 @@ RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const Cached
     if (cash != nullptr) cash->lookAtChanges(reader.store());
     const WorkspaceLists& lists = shell->lists.workspace;
     AppShellRuntime* owner = &runtime;
-    if (lists.rentalListPoint == nameOrCodeOfPoint(shell->selectedPoint)) {
+    const bool listsOfThisPoint = lists.rentalListPoint == nameOrCodeOfPoint(shell->selectedPoint);
+    if (listsOfThisPoint) {
         // The last reload read the rentals of this point: the screen shows
         // that list and pages its closed rentals, with no read of its own.
         config.rentals = std::make_shared<const RentalRecordList>(lists.rentalList);
@@ -72,7 +73,12 @@ RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const Cached
     config.cashEntries = cash != nullptr ? cash->rowsOf(reader.store(), *config.rentals)
                                          : std::make_shared<const std::vector<CashOperationRecord>>(
                                                readRentalCashRows(reader.store(), *config.rentals));
-    config.bikes = reader.listCachedBikes(shell->selectedPoint, &memo);
+    // The same reload read this point's bikes with its rentals (a pulled
+    // bike reads the rentals' scope again); the legacy backend's come from
+    // its own board.
+    config.bikes = listsOfThisPoint && shell->backend == BackendKind::next
+                       ? lists.bikes
+                       : reader.listCachedBikes(shell->selectedPoint, &memo);
     config.selectedRental = shell->selectedRental;
     config.busy = shell->busy;
     // Choosing a rental opens its view: an audited run, observed by the

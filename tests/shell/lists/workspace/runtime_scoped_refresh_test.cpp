@@ -7,6 +7,7 @@
 
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/rentals_scope_refresh.h"
+#include "cache/records/projections/inventory_category_labels.h"
 #include "cache/workspace/history_load_more.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
@@ -20,6 +21,7 @@
 #include "seeded_workspace.h"
 #include "services_fixture.h"
 #include "support/async_test.h"
+#include "support/counted_statements.h"
 
 #include <algorithm>
 #include <chrono>
@@ -255,6 +257,59 @@ TEST_F(RuntimeScopedRefreshTest, TheRentalsScreenShowsThePassListOfItsPoint) {
             EXPECT_FALSE(config.loadMoreClosedRentals) << row.name;
         }
     }
+}
+
+// The rentals screen takes its point's bikes from the pass that read its
+// rentals, with no read of its own: the rows and the order the cache gives,
+// and a pulled bike change reaches them with the pass the pull starts.
+TEST_F(RuntimeScopedRefreshTest, TheRentalsScreensBikesAreThePassBikesOfItsPoint) {
+    AppShellState& shell = runtime->state;
+    const auto river = std::find_if(shell.points.begin(), shell.points.end(),
+                                    [](const RentalPoint& point) { return point.external_id == "pt-river"; });
+    ASSERT_NE(river, shell.points.end());
+    shell.selectedPoint = *river;
+    settleOnClock(clock, runtime->lists.runScopedRefreshPass(planScopedRefresh({"rentals"})));
+    ASSERT_EQ(shell.lists.workspace.rentalListPoint, "pt-river");
+    EntityCacheStore& store = runtime->services.entityCache.get();
+    const EntityCacheListReader& reader = runtime->services.listReader.get();
+    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    CountedStatements bikeReads(*db, [](const std::string& sql) {
+        return sql.find("next_entity_cache") != std::string::npos && sql.find("'bikes'") != std::string::npos;
+    });
+    const auto lines = [](const std::vector<InventoryItemRecord>& bikes) {
+        std::vector<std::string> out;
+        for (const InventoryItemRecord& bike : bikes)
+            out.push_back(std::to_string(bike.id) + "|" + bike.name + "|" + bike.size + "|" +
+                          inventoryCategoryKeyOfItem(bike) + "|" + bike.point_name);
+        return out;
+    };
+    const auto configBikes = [&] {
+        bikeReads.take();
+        const RentalsScreenConfig config = rentalsScreenConfigOf(*runtime);
+        EXPECT_EQ(bikeReads.take(), 0) << "the screen read the bikes itself";
+        return lines(config.bikes);
+    };
+    const std::vector<std::string> first = configBikes();
+    EXPECT_EQ(first, lines(reader.listCachedBikes(*river)));
+    ASSERT_EQ(first.size(), 1u);
+
+    store.runEntityCacheTransaction([&](SqliteDatabase& into) {
+        store.upsertEntityCacheRow(into, std::nullopt, "bike-kid", "bikes",
+                                   {{"id", "bike-kid"},
+                                    {"name", "Stels Pilot 2"},
+                                    {"category", "ic_0123456789abcdef0123456789abcdef"},
+                                    {"status", "Available"},
+                                    {"point_id", "pt-river"}},
+                                   2);
+        store.upsertEntityCacheRow(
+            into, std::nullopt, "bike-aist", "bikes",
+            {{"id", "bike-aist"}, {"name", "Aist Slide"}, {"size", "M"}, {"point_id", "pt-river"}}, 1);
+    });
+    settleOnClock(clock, runtime->lists.runScopedRefreshPass(planScopedRefresh({"bikes"})));
+    const std::vector<std::string> pulled = configBikes();
+    EXPECT_EQ(pulled, lines(reader.listCachedBikes(*river)));
+    ASSERT_EQ(pulled.size(), 2u);
+    EXPECT_NE(pulled, first);
 }
 
 TEST_F(RuntimeScopedRefreshTest, AFailingPassPutsItsNamesBackWithEverything) {
