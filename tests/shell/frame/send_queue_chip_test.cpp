@@ -35,10 +35,11 @@ public:
     }
     SqliteDatabase& db() { return *database->open(); }
     void event(const std::string& status) {
+        const int n = ++sequence;
         db().execute(
             "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, payload_json, payload_hash, status, "
             "created_at, updated_at, local_sequence) VALUES (?, 'business_operations', 'o', '{}', 'h', ?, ?, ?, ?)",
-            {"e-" + std::to_string(++sequence), status, "2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z", sequence});
+            {"e-" + std::to_string(n), status, "2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z", n});
     }
     void photo(const std::string& status) {
         db().execute(
