@@ -71,7 +71,8 @@ protected:
 
     // The plan's steps on the entity cache, joined.
     std::string cacheSteps(const std::string& sql) {
-        const SqlParams unbound(static_cast<std::size_t>(std::count(sql.begin(), sql.end(), '?')), Json());
+        const SqlParams unbound(
+            std::vector<Json>(static_cast<std::size_t>(std::count(sql.begin(), sql.end(), '?')), Json()));
         std::string steps;
         for (const Json& step : db().query("EXPLAIN QUERY PLAN " + sql, unbound)) {
             const std::string detail = step.value("detail", std::string());

@@ -40,7 +40,8 @@ protected:
 
     // The plan's steps, joined.
     std::string planOf(const std::string& sql) {
-        const SqlParams unbound(static_cast<std::size_t>(std::count(sql.begin(), sql.end(), '?')), Json());
+        const SqlParams unbound(
+            std::vector<Json>(static_cast<std::size_t>(std::count(sql.begin(), sql.end(), '?')), Json()));
         std::string steps;
         for (const Json& step : db().query("EXPLAIN QUERY PLAN " + sql, unbound))
             steps += step.value("detail", std::string()) + "; ";
