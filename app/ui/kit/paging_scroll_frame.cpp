@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 
+#include <limits>
 #include <utility>
 
 namespace nurv {
@@ -119,6 +120,14 @@ void PagedScrollList::placeBar() {
     const QRect inner = area_->rect();
     bar_->setGeometry(inner.left(), inner.bottom() + 1 - kLoadingBarHeight, inner.width(), kLoadingBarHeight);
     bar_->raise();
+}
+
+std::optional<int> historyPagingDistance(const QScrollBar& bar, bool scrolled, bool fillingForFilter) {
+    const int distance = bar.maximum() - bar.value();
+    if (fillingForFilter) return distance;
+    if (bar.maximum() == 0) return std::numeric_limits<int>::max();
+    if (!scrolled) return distance > kPagingTriggerDistance ? std::optional<int>(distance) : std::nullopt;
+    return distance;
 }
 
 }  // namespace nurv

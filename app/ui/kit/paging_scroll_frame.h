@@ -13,14 +13,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QAbstractScrollArea;
+class QScrollBar;
 class QWidget;
 
 namespace nurv {
 
 inline constexpr int kPagingTriggerDistance = 260;  // px before the end
 inline constexpr Duration kPagingPause = std::chrono::milliseconds(120);
+
+// What a list whose history pages hold older rows than its opening filter
+// shows tells its paging (`PagedScrollList::onScrolled`) after a move of its
+// scroll bar (`scrolled`) or a layout or new rows: a page is begun only by
+// the person's scroll, or while the rows of a filter the person chose do not
+// fill the list. A list that fits drops a pending page; a layout or new rows
+// drop one only when the end moved away from it. Nothing to tell: none.
+// Without this the list would page through its whole history on its own
+// whenever it ends a little past its bottom.
+std::optional<int> historyPagingDistance(const QScrollBar& bar, bool scrolled, bool fillingForFilter);
 
 class PagedScrollList {
 public:

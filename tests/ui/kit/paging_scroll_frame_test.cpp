@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace nurv {
@@ -135,6 +137,41 @@ TEST_F(PagingScrollFrameTest, AShortContentThatNeverScrollsNeverAsks) {
     clock.advance(std::chrono::seconds(5));
     EXPECT_EQ(loads, 0);
     EXPECT_EQ(area.verticalScrollBar()->maximum(), 0);
+}
+
+// What a history list tells its paging: a page only on the person's
+// scroll or while a filter they chose does not fill the list; a list that
+// fits drops a pending page; a layout drops one only far from the end.
+TEST(HistoryPagingDistance, APageIsBegunOnlyByAScrollOrAChosenFilter) {
+    constexpr int kFar = kPagingTriggerDistance + 1;
+    constexpr int kNone = -1;
+    struct Case {
+        int maximum;
+        int value;
+        bool scrolled;
+        bool filling;
+        int told;  // kNone: nothing
+    };
+    const Case cases[] = {
+        {0, 0, false, false, std::numeric_limits<int>::max()},
+        {0, 0, true, false, std::numeric_limits<int>::max()},
+        {200, 0, false, false, kNone},
+        {200, 0, true, false, 200},
+        {kFar, 0, false, false, kFar},
+        {1000, 900, false, false, kNone},
+        {1000, 900, true, false, 100},
+        {0, 0, false, true, 0},
+        {200, 0, false, true, 200},
+        {1000, 0, false, true, 1000},
+    };
+    for (const Case& c : cases) {
+        QScrollBar bar;
+        bar.setRange(0, c.maximum);
+        bar.setValue(c.value);
+        const std::optional<int> told = historyPagingDistance(bar, c.scrolled, c.filling);
+        EXPECT_EQ(told.value_or(kNone), c.told)
+            << c.maximum << " " << c.value << " scrolled " << c.scrolled << " filling " << c.filling;
+    }
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::
     body_->addWidget(boardHost_);
     layout->addWidget(body_, 1);
 
-    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
-    connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(true); });
+    connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(false); });
 
     // The stored values (the view, the filters) come in when the view is
     // first shown, before its first frame; only then are the rows and the
@@ -259,6 +259,8 @@ void RentalsScreen::setConfig(RentalsScreenConfig config) {
 void RentalsScreen::applyShellRequests(const RentalListRequests& before, const RentalListRequests& after) {
     RentalListFilters filters = rentalListFiltersOf(state_);
     const bool save = applyRentalListRequests(filters, before, after);
+    // A filter asked for by a person's choice elsewhere (a shell action).
+    if (save) fillingForFilter_ = true;
     takeRentalListFilters(state_, filters);
     if (save) storeRentalListState(state_, store_);
     refresh();
@@ -266,6 +268,7 @@ void RentalsScreen::applyShellRequests(const RentalListRequests& before, const R
 
 void RentalsScreen::change(const std::function<void(RentalsScreenState&)>& edit) {
     edit(state_);
+    fillingForFilter_ = true;
     storeRentalListState(state_, store_);
     refresh();
 }
@@ -374,7 +377,7 @@ void RentalsScreen::refresh() {
                    rentalPagingResetKey(filter.appliedSearch, filter.status, filter.dateFrom, filter.dateTo,
                                         state_.sortKey, state_.ascending),
                    config().loadMoreClosedRentals);
-    checkPaging();
+    checkPaging(false);
 }
 
 RentalRowExtras RentalsScreen::rowExtras(int row) const {
@@ -495,6 +498,7 @@ void RentalsScreen::showBoard() {
         };
         actions.setStatusFilter = [this](const std::string& status) {
             state_.statusFilter = status;
+            fillingForFilter_ = true;
             refresh();
         };
         board_ = new RentalScheduleBoard(std::move(actions), clock_);
@@ -520,10 +524,13 @@ std::vector<RentalGroup> RentalsScreen::shownGroups() const {
     return groups;
 }
 
-void RentalsScreen::checkPaging() {
+// Closed rentals are paged in by recency, whatever the dates, while the list
+// opens on today's: see `historyPagingDistance`.
+void RentalsScreen::checkPaging(bool scrolled) {
     if (body_->currentWidget() != listPage_ || !isVisible()) return;
-    const QScrollBar* bar = list_->verticalScrollBar();
-    paging_.onScrolled(bar->maximum() - bar->value());
+    if (const std::optional<int> distance =
+            historyPagingDistance(*list_->verticalScrollBar(), scrolled, fillingForFilter_))
+        paging_.onScrolled(*distance);
 }
 
 void RentalsScreen::tick() {
@@ -538,7 +545,7 @@ void RentalsScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     shown_on_screen_ = true;
     if (!storedValuesIn_) restoreStoredValues();
-    checkPaging();
+    checkPaging(false);
 }
 
 void RentalsScreen::hideEvent(QHideEvent* event) {

@@ -72,7 +72,7 @@ private:
     void change(const std::function<void(RentalsScreenState&)>& edit);
     void refresh();
     void tick();
-    void checkPaging();
+    void checkPaging(bool scrolled);
     RentalRowExtras rowExtras(int row) const;
     // The contract button's row under a viewport point; -1 when none.
     int contractButtonRowAt(QPoint point) const;
@@ -101,6 +101,9 @@ private:
     RentalScheduleBoard* board_ = nullptr;
     QWidget* boardHost_ = nullptr;
     PagedScrollList paging_;
+    // The person chose a filter: its rows are paged in until they fill the
+    // list (the opening filter's are paged only on a scroll).
+    bool fillingForFilter_ = false;
     ScheduledCall ticker_;
     bool shown_on_screen_ = false;
     // Until the first show nothing of the list or the board is built.

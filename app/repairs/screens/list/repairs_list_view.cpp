@@ -310,23 +310,9 @@ std::vector<RepairRecord> RepairsListScreen::shownRepairs() const {
 // today's rows, so it would page through the whole history on its own.
 void RepairsListScreen::checkPaging(bool scrolled) {
     if (body_->currentIndex() != repairsListPage || !isVisible()) return;
-    const QScrollBar* bar = list_->verticalScrollBar();
-    const int distance = bar->maximum() - bar->value();
-    if (!fillingForFilter_) {
-        // A list that fits asks for nothing, and drops what a layout that
-        // made it overflow for a moment asked for: no one scrolled it.
-        if (bar->maximum() == 0) {
-            paging_.onScrolled(std::numeric_limits<int>::max());
-            return;
-        }
-        // A layout or new rows only drop a pause the person's scroll began
-        // when the end moved away from it; they begin none.
-        if (!scrolled) {
-            if (distance > kPagingTriggerDistance) paging_.onScrolled(distance);
-            return;
-        }
-    }
-    paging_.onScrolled(distance);
+    if (const std::optional<int> distance =
+            historyPagingDistance(*list_->verticalScrollBar(), scrolled, fillingForFilter_))
+        paging_.onScrolled(*distance);
 }
 
 }  // namespace nurv

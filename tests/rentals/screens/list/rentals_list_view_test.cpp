@@ -27,12 +27,14 @@
 #include "ui_screenshots.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolTip>
@@ -713,6 +715,11 @@ TEST_F(RentalsListViewTest, PagingWaitsForThePauseAndDropsAStaleLoad) {
     EXPECT_EQ(loads, 0);  // busy: nothing loads even at the end of the list
     c.busy = false;
     view->setConfig(c);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(loads, 0);  // a new config of the opening filter asks for none
+    // The person chooses a filter whose rows do not fill the list: its
+    // pages are asked for, after the pause.
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_active")), Qt::LeftButton);
     clock.advance(kRentalPagingPause - std::chrono::milliseconds(1));
     EXPECT_EQ(loads, 0);
     clock.advance(std::chrono::milliseconds(1));
@@ -732,6 +739,39 @@ TEST_F(RentalsListViewTest, PagingWaitsForThePauseAndDropsAStaleLoad) {
     EXPECT_EQ(loads, 1);
     clock.advance(std::chrono::milliseconds(60));
     EXPECT_EQ(loads, 2);
+}
+
+// Today's rows end a little past the list's bottom (less than the paging
+// distance), while the history pages hold closed rentals by recency, whatever
+// the dates: laid out, given its config again and left alone, the list asks
+// for no page; once the person scrolls it, it asks for one.
+TEST_F(RentalsListViewTest, TodaysRowsThatEndALittlePastTheListAskForNoPageUntilThePersonScrolls) {
+    seedRentals();
+    int loads = 0;
+    RentalsScreenConfig c = config();
+    c.rentals = cachedRentals();
+    c.hasMoreClosedRentals = true;
+    c.loadMoreClosedRentals = [&loads] { ++loads; };
+    open(c);
+    auto* list = view->findChild<QAbstractItemView*>(QStringLiteral("rentals_list"));
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    for (int height = 640; height > 120 && bar->maximum() == 0; height -= 10) {
+        view->resize(1280, height);
+        QApplication::processEvents();
+    }
+    ASSERT_GT(bar->maximum(), 0) << "today's rows fit the list at every height";
+    ASSERT_LE(bar->maximum(), kRentalPagingDistance) << "today's rows reach far past the list's end";
+    for (int i = 0; i < 20; ++i) {
+        view->setConfig(c);
+        clock.advance(kRentalPagingPause);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(loads, 0);
+    bar->setValue(bar->maximum());
+    clock.advance(kRentalPagingPause);
+    QApplication::processEvents();
+    EXPECT_EQ(loads, 1);
 }
 
 // Every column title reads whole, the card column's too, at the list widths
