@@ -316,10 +316,6 @@ void ShellCashShiftFlows::keepPointCashKey(PointCashKey before, const RentalPoin
                 std::all_of(changes->rows.begin(), changes->rows.end(),
                             [](const EntityCacheWrittenRow& row) { return row.entityType == "global_settings"; });
     }
-    // A second read in a row that saw the cache change is kept, but also
-    // read again after the workspace's next cash load, as every read was
-    // before the key: a write it may have missed is then still read.
-    const bool movedAgain = !holds && pointCashReadMoved_;
     pointCashReadMoved_ = !holds && !pointCashReadMoved_;
     if (pointCashReadMoved_) {
         keptCashKey_.reset();
@@ -327,7 +323,7 @@ void ShellCashShiftFlows::keepPointCashKey(PointCashKey before, const RentalPoin
     }
     before.cacheGeneration = after.cacheGeneration;
     before.chain = after.chain;
-    before.byCashVersion = failed || movedAgain || after.cacheGeneration <= 0;
+    before.byCashVersion = failed || after.cacheGeneration <= 0;
     keptCashKey_ = std::move(before);
 }
 

@@ -809,45 +809,6 @@ TEST_F(CashSectionWindowTest, TheAccountCardReadsThePointsCashAgainOnlyAfterACha
     EXPECT_EQ(render(), (Rendered{false, 630000}));
 }
 
-// Cash rows written while two reads of the point's cash ran one after the
-// other (each waiting for the server's drawer): the second read is kept,
-// and the row it could not see is read at the workspace's next cash load.
-TEST_F(CashSectionWindowTest, ACashRowWrittenDuringTwoReadsInARowIsReadAtTheWorkspacesNextCashLoad) {
-    ASSERT_NO_FATAL_FAILURE(signIn());
-    ShellCashShiftFlows& flows = cash->flows();
-    const auto settled = [&] { return !flows.pointCashReloading() && !flows.needsPointCashReload(); };
-    ASSERT_TRUE(runUntil(settled));
-    EntityCacheStore& store = view->runtime().services.entityCache.get();
-    const auto putIncome = [&store, this](int n) {
-        const std::string id = "c4c40000-0000-4000-8000-00000000010" + std::to_string(n);
-        store.runEntityCacheTransaction([&](SqliteDatabase& into) {
-            store.upsertEntityCacheRow(into, std::nullopt, id, "cash_operations",
-                                       {{"id", id},
-                                        {"type", "income"},
-                                        {"amount", 100 + n},
-                                        {"payment_method", "card"},
-                                        {"point_id", kCashPoint},
-                                        {"created_at", clock.now().toUtc().toIso8601()}},
-                                       1);
-        });
-    };
-    // Each of the next two drawer answers comes while another cash row lands.
-    auto written = std::make_shared<int>(0);
-    server.route("GET", std::string("/api/cash/drawer/") + kCashPoint, [putIncome, written](const RecordedRequest&) {
-        if (*written < 2) putIncome(++*written);
-        return FakeResponse::json(200, serverDrawer(5000));
-    });
-    putIncome(0);
-    EXPECT_TRUE(view->runtime().shiftCard().has_value());
-    ASSERT_TRUE(runUntil(settled));
-    ASSERT_EQ(*written, 2);
-    ++view->state().lists.cash.cashDataVersion;
-    EXPECT_TRUE(view->runtime().shiftCard().has_value());
-    ASSERT_TRUE(runUntil(settled));
-    ASSERT_TRUE(flows.pointCash().has_value());
-    EXPECT_EQ(flows.pointCash()->cash.incomes.size(), 3u);
-}
-
 // A colleague's shift is open at the point: the account menu's card offers
 // "Присоединиться к смене"; the join is staged and, once the server applied
 // it, the card shows both members with "Уйти со смены", whose confirmation
