@@ -89,13 +89,6 @@ QCoro::Task<void> ShellCashShiftFlows::followServerDrawer(RentalPoint point) {
     std::exception_ptr failure;
     bool moved = false;
     try {
-        // A read of the point's cash under way reads and stores the server's
-        // drawer too: the move is told from what it leaves, not from what
-        // it stores meanwhile.
-        if (pointCashRead_) {
-            const Completion<void> running = *pointCashRead_;
-            co_await running;
-        }
         EntityCacheStore& cache = services_.runtime.services.entityCache.get();
         const auto before = storedDrawerMark(cache, pointId);
         // The device's registration is the sync's; unregistered, the read

@@ -49,7 +49,6 @@
 #include "server_answers/payroll_answers.h"
 #include "settings/settings_select_choice.h"
 #include "support/catalog_engine_routes.h"
-#include "support/counted_statements.h"
 #include "support/settle_task.h"
 #include "support/sqlite3_cli.h"
 #include "support/typed_money_cases.h"
@@ -68,6 +67,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QWidgetAction>
+
+#include <sqlite3.h>
 
 #include <memory>
 #include <optional>
@@ -751,17 +752,26 @@ TEST_F(CashSectionWindowTest, TheAccountCardReadsThePointsCashAgainOnlyAfterACha
     ASSERT_TRUE(runUntil(settled));
     EntityCacheStore& store = view->runtime().services.entityCache.get();
     const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
-    CountedStatements cashReads(*db, [](const std::string& sql) {
-        return sql.find("next_entity_cache") != std::string::npos &&
-               (sql.find("cash_operations") != std::string::npos || sql.find("cash_shifts") != std::string::npos);
-    });
+    int cashReads = 0;
+    sqlite3_trace_v2(
+        db->handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* reads, void* statement, void*) {
+            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+            const std::string text = sql != nullptr ? sql : "";
+            sqlite3_free(sql);
+            if (text.find("next_entity_cache") != std::string::npos &&
+                (text.find("cash_operations") != std::string::npos || text.find("cash_shifts") != std::string::npos))
+                ++*static_cast<int*>(reads);
+            return 0;
+        },
+        &cashReads);
     // Whether a render of the card read the cash rows, and the drawer then.
     const auto render = [&] {
-        cashReads.take();
+        cashReads = 0;
         EXPECT_TRUE(view->runtime().shiftCard().has_value());
         EXPECT_TRUE(runUntil(settled));
         const std::optional<PointCashView>& read = flows.pointCash();
-        return std::pair{cashReads.take() > 0, read ? read->drawer.current_amount.kopecks() : -1};
+        return std::pair{cashReads > 0, read ? read->drawer.current_amount.kopecks() : -1};
     };
     using Rendered = std::pair<bool, std::int64_t>;
     EXPECT_EQ(render(), (Rendered{false, 500000})) << "nothing changed";
@@ -807,6 +817,7 @@ TEST_F(CashSectionWindowTest, TheAccountCardReadsThePointsCashAgainOnlyAfterACha
     saveAuthoritativeDrawerSnapshot(*db, parseCashDrawerSnapshot(newer, kCashPoint), std::nullopt, 0);
     EXPECT_EQ(render(), (Rendered{true, 630000})) << "a newer server drawer stored";
     EXPECT_EQ(render(), (Rendered{false, 630000}));
+    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
 }
 
 // A colleague's shift is open at the point: the account menu's card offers

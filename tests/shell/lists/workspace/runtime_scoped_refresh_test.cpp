@@ -17,11 +17,11 @@
 #include "sync/refresh/scoped_refresh_plan.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "seeded_workspace.h"
 #include "services_fixture.h"
 #include "support/async_test.h"
-#include "support/counted_statements.h"
 
 #include <algorithm>
 #include <chrono>
@@ -273,9 +273,18 @@ TEST_F(RuntimeScopedRefreshTest, TheRentalsScreensBikesAreThePassBikesOfItsPoint
     EntityCacheStore& store = runtime->services.entityCache.get();
     const EntityCacheListReader& reader = runtime->services.listReader.get();
     const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
-    CountedStatements bikeReads(*db, [](const std::string& sql) {
-        return sql.find("next_entity_cache") != std::string::npos && sql.find("'bikes'") != std::string::npos;
-    });
+    int bikeReads = 0;
+    sqlite3_trace_v2(
+        db->handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* reads, void* statement, void*) {
+            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+            const std::string text = sql != nullptr ? sql : "";
+            sqlite3_free(sql);
+            if (text.find("next_entity_cache") != std::string::npos && text.find("'bikes'") != std::string::npos)
+                ++*static_cast<int*>(reads);
+            return 0;
+        },
+        &bikeReads);
     const auto lines = [](const std::vector<InventoryItemRecord>& bikes) {
         std::vector<std::string> out;
         for (const InventoryItemRecord& bike : bikes)
@@ -284,9 +293,9 @@ TEST_F(RuntimeScopedRefreshTest, TheRentalsScreensBikesAreThePassBikesOfItsPoint
         return out;
     };
     const auto configBikes = [&] {
-        bikeReads.take();
+        bikeReads = 0;
         const RentalsScreenConfig config = rentalsScreenConfigOf(*runtime);
-        EXPECT_EQ(bikeReads.take(), 0) << "the screen read the bikes itself";
+        EXPECT_EQ(bikeReads, 0) << "the screen read the bikes itself";
         return lines(config.bikes);
     };
     const std::vector<std::string> first = configBikes();
@@ -310,6 +319,7 @@ TEST_F(RuntimeScopedRefreshTest, TheRentalsScreensBikesAreThePassBikesOfItsPoint
     EXPECT_EQ(pulled, lines(reader.listCachedBikes(*river)));
     ASSERT_EQ(pulled.size(), 2u);
     EXPECT_NE(pulled, first);
+    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
 }
 
 TEST_F(RuntimeScopedRefreshTest, AFailingPassPutsItsNamesBackWithEverything) {
