@@ -162,20 +162,6 @@ CashDrawerSnapshot readServerDrawerForCommand(EntityCacheStore& store, const Ren
     });
 }
 
-std::string offlineCashChainStamp(EntityCacheStore& store, const RentalPoint& point) {
-    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
-    const Json stored = db->queryValue("SELECT value FROM app_meta WHERE key = ? LIMIT 1",
-                                       {std::string(kCashDrawerSnapshotKeyPrefix) + drawerPointServerId(point)});
-    std::string stamp = stored.is_null() ? std::string("-") : jsonTextForm(stored);
-    if (!hasOutboxEventsTable(*db)) return stamp;
-    db->forEachStatementRow("SELECT status, count(*), total(local_sequence) FROM next_outbox_events GROUP BY status",
-                            {}, [&](const SqliteStatement& row) {
-                                stamp += '|' + chainColumnWord(row, 0) + ':' + chainColumnWord(row, 1) + ':' +
-                                         chainColumnWord(row, 2);
-                            });
-    return stamp;
-}
-
 void requireCashOutWithinTill(EntityCacheStore& store, const RentalPoint& point, Money amount) {
     CashDrawerSnapshot drawer;
     try {

@@ -38,13 +38,6 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
 // transaction; refused without a usable stored snapshot.
 CashDrawerSnapshot readServerDrawerForCommand(EntityCacheStore& store, const RentalPoint& point);
 
-// What that drawer is read from besides the cache rows, in one text: the
-// point's stored server drawer and the outbox's events counted by status
-// with the sum of their local sequences (the status index alone). An event
-// queued, delivered, refused or dropped, or a new stored drawer, changes it;
-// equal texts read the same drawer over the same cache rows.
-std::string offlineCashChainStamp(EntityCacheStore& store, const RentalPoint& point);
-
 inline constexpr const char* kCashExpenseExceedsDrawerMessage =
     "Расход больше, чем наличных в кассе. Проверьте сумму; недостачу в кассе оформляет суперадминистратор.";
 // Cash taken out of the point's till (an expense, a salary payout): refused

@@ -273,58 +273,11 @@ QCoro::Task<CashListBundle> ShellCashShiftFlows::loadCashOf(RentalPoint point, s
 
 bool ShellCashShiftFlows::needsPointCashReload() {
     if (reloading_) return false;
+    AppShellState& shell = services_.runtime.state;
     const std::optional<RentalPoint> point = workspacePoint();
     if (!point) return pointCash_.has_value();
-    if (!pointCash_ || pointKeyOf(pointCash_->point) != pointKeyOf(*point) || !keptCashKey_) return true;
-    return !pointCashKeyHolds(*keptCashKey_, pointCashKeyNow(*point));
-}
-
-ShellCashShiftFlows::PointCashKey ShellCashShiftFlows::pointCashKeyNow(const RentalPoint& point) {
-    AppShellState& shell = services_.runtime.state;
-    EntityCacheStore& store = services_.runtime.services.entityCache.get();
-    PointCashKey key;
-    key.login = shell.loginGeneration();
-    key.point = pointKeyOf(point);
-    key.day = startOfToday(shell.clock()).toUtc().toIso8601();
-    key.cacheGeneration = store.reportSourceGeneration();
-    key.chain = offlineCashChainStamp(store, point);
-    key.cashVersion = shell.lists.cash.cashDataVersion;
-    key.online = shell.apiStatus == ApiConnectionStatus::online;
-    return key;
-}
-
-bool ShellCashShiftFlows::pointCashKeyHolds(const PointCashKey& kept, const PointCashKey& now) {
-    return kept.login == now.login && kept.point == now.point && kept.day == now.day &&
-           kept.cacheGeneration == now.cacheGeneration && kept.chain == now.chain && kept.online == now.online &&
-           (!kept.byCashVersion || kept.cashVersion == now.cashVersion);
-}
-
-void ShellCashShiftFlows::keepPointCashKey(PointCashKey before, const RentalPoint& point,
-                                           const EntityCacheLogPosition& logged, bool failed) {
-    // The drawer chain is read after the last wait: its sources now are the
-    // ones read. The cache rows were read before the server's drawer was
-    // waited for, so a cache change meanwhile is read again, unless it is
-    // only what that drawer's reading stores (the drawer's settings row).
-    // A read that changed the cache twice in a row is kept, so a read that
-    // writes what it reads cannot read forever.
-    const PointCashKey after = pointCashKeyNow(point);
-    bool holds = before.cacheGeneration == after.cacheGeneration;
-    if (!holds && !pointCashReadMoved_) {
-        const std::optional<EntityCacheChanges> changes =
-            EntityCacheChangeLog::changesSince(services_.runtime.services.entityCache.get(), logged, 8);
-        holds = changes &&
-                std::all_of(changes->rows.begin(), changes->rows.end(),
-                            [](const EntityCacheWrittenRow& row) { return row.entityType == "global_settings"; });
-    }
-    pointCashReadMoved_ = !holds && !pointCashReadMoved_;
-    if (pointCashReadMoved_) {
-        keptCashKey_.reset();
-        return;
-    }
-    before.cacheGeneration = after.cacheGeneration;
-    before.chain = after.chain;
-    before.byCashVersion = failed || after.cacheGeneration <= 0;
-    keptCashKey_ = std::move(before);
+    return !pointCash_ || pointKeyOf(pointCash_->point) != pointKeyOf(*point) ||
+           loadedLogin_ != shell.loginGeneration() || loadedCashVersion_ != shell.lists.cash.cashDataVersion;
 }
 
 QCoro::Task<void> ShellCashShiftFlows::reloadPointCash() {
@@ -356,14 +309,13 @@ QCoro::Task<void> ShellCashShiftFlows::reloadAfterCashWrite(std::string doneText
 
 QCoro::Task<void> ShellCashShiftFlows::readPointCash() {
     AppShellState& shell = services_.runtime.state;
+    loadedLogin_ = shell.loginGeneration();
+    loadedCashVersion_ = shell.lists.cash.cashDataVersion;
     const std::optional<RentalPoint> point = workspacePoint();
     if (!point || !services_.runtime.services.entityCache.isSet()) {
         pointCash_.reset();
-        keptCashKey_.reset();
         co_return;
     }
-    const PointCashKey before = pointCashKeyNow(*point);
-    const EntityCacheLogPosition logged = EntityCacheChangeLog::start(services_.runtime.services.entityCache.get());
     reloading_ = true;
     PointCashView view;
     view.point = *point;
@@ -416,9 +368,6 @@ QCoro::Task<void> ShellCashShiftFlows::readPointCash() {
                        "». Показаны данные этого компьютера; сумма в кассе появится после связи с сервером.";
     }
     pointCash_ = std::move(view);
-    // Offline the drawer's failure stands until the connection comes back,
-    // which the key holds; online it may pass by itself.
-    keepPointCashKey(before, *point, logged, failure || (drawerFailure && before.online));
     rebuild();
 }
 

@@ -11,7 +11,6 @@
 #include "cache/records/employee_record.h"
 #include "cache/records/repair_record.h"
 #include "cache/records/shift_record.h"
-#include "cache/store/entity_cache_change_log.h"
 #include "cache/store/rental_point.h"
 #include "cash/shifts/checks/cash_command_request.h"
 #include "cash/shifts/corrections/cash_operation_correction.h"
@@ -321,30 +320,8 @@ private:
     // The point's cash read in flight, and whether a caller asked meanwhile.
     std::optional<Completion<void>> pointCashRead_;
     bool pointCashReadAgain_ = false;
-    // What the point's cash read rests on: it is read again only when this
-    // moved. The cache's change counter and the drawer chain's sources (the
-    // stored server drawer, the outbox) cover every row the read takes, the
-    // day bounds its journals, the connection decides the drawer's source; the
-    // shell's cash data version counts only where they cannot tell (no
-    // counter in the file, a read that failed), as it did for every read.
-    struct PointCashKey {
-        std::int64_t login = -1;
-        std::string point;
-        std::string day;
-        std::int64_t cacheGeneration = 0;
-        std::string chain;
-        bool online = false;
-        std::int64_t cashVersion = -1;
-        bool byCashVersion = false;
-    };
-    PointCashKey pointCashKeyNow(const RentalPoint& point);
-    static bool pointCashKeyHolds(const PointCashKey& kept, const PointCashKey& now);
-    // Keeps the key of the read that started at `before` and just ended.
-    void keepPointCashKey(PointCashKey before, const RentalPoint& point, const EntityCacheLogPosition& logged,
-                          bool failed);
-    std::optional<PointCashKey> keptCashKey_;
-    // The last read saw the cache change while it ran and was not kept.
-    bool pointCashReadMoved_ = false;
+    std::int64_t loadedLogin_ = -1;
+    std::int64_t loadedCashVersion_ = -1;
     TimerSlot drawerFollow_;
     QPointer<QWidget> followedScreen_;
     bool drawerFollowRunning_ = false;

@@ -5,8 +5,6 @@
 // holds the three operations with the drawer arithmetic, and a sync sends
 // them to the server in order.
 
-#include "cash/shifts/drawer/cash_drawer_fetch.h"
-#include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
 #include "cash/shifts/history/cash_period_refresh.h"
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/intents/offline_cash_chain.h"
@@ -67,8 +65,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QWidgetAction>
-
-#include <sqlite3.h>
 
 #include <memory>
 #include <optional>
@@ -739,85 +735,6 @@ TEST_F(CashSectionWindowTest, TheAccountCardShowsThePointsOpenShiftBeforeTheCash
     })) << view->state().statusMessage();
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
-}
-
-// The account card reads the point's cash again only after what it rests
-// on changed: a render with nothing changed runs no statement on the cash
-// rows, a pulled cash row, a queued cash event, the next day and a reading
-// of a new server drawer each show at the next render.
-TEST_F(CashSectionWindowTest, TheAccountCardReadsThePointsCashAgainOnlyAfterAChange) {
-    ASSERT_NO_FATAL_FAILURE(signIn());
-    ShellCashShiftFlows& flows = cash->flows();
-    const auto settled = [&] { return !flows.pointCashReloading() && !flows.needsPointCashReload(); };
-    ASSERT_TRUE(runUntil(settled));
-    EntityCacheStore& store = view->runtime().services.entityCache.get();
-    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
-    int cashReads = 0;
-    sqlite3_trace_v2(
-        db->handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void* reads, void* statement, void*) {
-            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
-            const std::string text = sql != nullptr ? sql : "";
-            sqlite3_free(sql);
-            if (text.find("next_entity_cache") != std::string::npos &&
-                (text.find("cash_operations") != std::string::npos || text.find("cash_shifts") != std::string::npos))
-                ++*static_cast<int*>(reads);
-            return 0;
-        },
-        &cashReads);
-    // Whether a render of the card read the cash rows, and the drawer then.
-    const auto render = [&] {
-        cashReads = 0;
-        EXPECT_TRUE(view->runtime().shiftCard().has_value());
-        EXPECT_TRUE(runUntil(settled));
-        const std::optional<PointCashView>& read = flows.pointCash();
-        return std::pair{cashReads > 0, read ? read->drawer.current_amount.kopecks() : -1};
-    };
-    using Rendered = std::pair<bool, std::int64_t>;
-    EXPECT_EQ(render(), (Rendered{false, 500000})) << "nothing changed";
-    EXPECT_EQ(render(), (Rendered{false, 500000}));
-    // The workspace's own cash load alone changes nothing the card shows.
-    ++view->state().lists.cash.cashDataVersion;
-    EXPECT_EQ(render(), (Rendered{false, 500000})) << "a cash load of the workspace";
-
-    store.runEntityCacheTransaction([&](SqliteDatabase& into) {
-        store.upsertEntityCacheRow(into, std::nullopt, "c4c40000-0000-4000-8000-000000000001", "cash_operations",
-                                   {{"id", "c4c40000-0000-4000-8000-000000000001"},
-                                    {"type", "income"},
-                                    {"amount", 120},
-                                    {"payment_method", "card"},
-                                    {"point_id", kCashPoint},
-                                    {"created_at", clock.now().toUtc().toIso8601()}},
-                                   1);
-    });
-    EXPECT_EQ(render(), (Rendered{true, 500000})) << "a pulled cash row";
-    EXPECT_EQ(flows.pointCash()->cash.incomes.size(), 1u);
-    EXPECT_EQ(render(), (Rendered{false, 500000}));
-
-    // A cash income queued and not delivered: the chain counts it over the
-    // stored drawer.
-    db->execute(
-        "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, operation, payload_json, payload_hash, "
-        "revision, status, created_at, updated_at, local_sequence) VALUES (?, 'cash_operations', ?, 'upsert', ?, "
-        "'h', 1, 'Pending', ?, ?, (SELECT ifnull(max(local_sequence), 0) + 1 FROM next_outbox_events))",
-        {std::string("e5e50000-0000-4000-8000-000000000001"), std::string("c4c40000-0000-4000-8000-000000000002"),
-         Json{{"type", "income"}, {"amount", 300}, {"payment_method", "cash"}, {"point_id", kCashPoint}}.dump(),
-         std::string("2025-12-31T23:20:00Z"), std::string("2025-12-31T23:20:00Z")});
-    EXPECT_EQ(render(), (Rendered{true, 530000})) << "a queued cash event";
-    EXPECT_EQ(render(), (Rendered{false, 530000}));
-
-    clock.advance(std::chrono::hours(24));
-    EXPECT_EQ(render().first, true) << "the next day";
-    EXPECT_EQ(render().first, false);
-
-    // Another reading of the server's drawer stored a newer one.
-    Json newer = serverDrawer(6000);
-    newer["drawer_version"] = 8;
-    newer["observed_at"] = "2026-01-02T00:30:00.000Z";
-    saveAuthoritativeDrawerSnapshot(*db, parseCashDrawerSnapshot(newer, kCashPoint), std::nullopt, 0);
-    EXPECT_EQ(render(), (Rendered{true, 630000})) << "a newer server drawer stored";
-    EXPECT_EQ(render(), (Rendered{false, 630000}));
-    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
 }
 
 // A colleague's shift is open at the point: the account menu's card offers
