@@ -51,7 +51,7 @@ std::shared_ptr<const std::vector<nurv::RentalRecord>> makeRecords() {
         r.inventory_name = "Велосипед " + std::to_string(*r.inventory_id);
         r.inventory_category = i % 3 == 0 ? "kids" : "adult";
         r.point_name = "Центр";
-        r.price = 300 + (i % 9) * 50;
+        r.price = nurv::Money::fromKopecks((300 + (i % 9) * 50) * 100);
         const int day = 1 + rental % 28;
         const int hour = 8 + rental % 12;
         r.start_time = "2026-05-" + twoDigits(day) + "T" + twoDigits(hour) + ":00:00";

@@ -197,7 +197,7 @@ struct Fixture {
         inputs.point = point;
         inputs.repair.local_repair_id = numbered("d3d3d3d3", n);
         inputs.repair.revision = 1;
-        inputs.repair.price = 700;
+        inputs.repair.price = nurv::Money::fromKopecks(70000);
         inputs.repair.status = "ready";
         inputs.repair.client_name = "Иван Петров";
         inputs.repair.bike_name = "Stels";

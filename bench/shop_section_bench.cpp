@@ -84,7 +84,7 @@ const std::vector<nurv::InventoryItemRecord>& benchBikes() {
             bike.status = i % 5 == 0 ? "rented" : "free";
             bike.inventory_number = i + 1;
             bike.point_name = "Центр";
-            bike.price = 12000;
+            bike.price = nurv::Money::fromKopecks(1200000);
             all.push_back(bike);
         }
         return all;
