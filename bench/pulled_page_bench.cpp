@@ -220,7 +220,7 @@ std::string storedRowText(sqlite3* db, const std::string& id) {
 void applyPageRaw(benchmark::State& state) {
     Fixture& f = fixture(static_cast<int>(state.range(0)));
     sqlite3* db = nullptr;
-    sqlite3_open(f.path.c_str(), &db);
+    sqlite3_open_v2(f.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_busy_timeout(db, 5000);
     // Warm-up, untimed: one page written by our layer and the same rows
     // again by the plain writer must leave equal rows (but for the times).

@@ -30,6 +30,11 @@ std::string payloadFor(int i) {
            R"(","price":1250.5,"status":"available","point_id":3})";
 }
 
+// Opened as our layer opens its connections: one thread each, no mutex.
+void openPlain(const std::string& path, sqlite3** db) {
+    sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+}
+
 std::string freshPath(QTemporaryDir& dir, int& counter) {
     return dir.filePath(QString("bench_%1.db").arg(counter++)).toStdString();
 }
@@ -61,7 +66,7 @@ void insertRaw(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         sqlite3* db = nullptr;
-        sqlite3_open(freshPath(dir, counter).c_str(), &db);
+        openPlain(freshPath(dir, counter), &db);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
         state.ResumeTiming();
@@ -130,7 +135,7 @@ nurv::Json plainRow(sqlite3_stmt* stmt) {
 // both sides do the same work.
 void readRaw(benchmark::State& state) {
     sqlite3* db = nullptr;
-    sqlite3_open(filledDatabase().c_str(), &db);
+    openPlain(filledDatabase(), &db);
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
@@ -159,7 +164,7 @@ void forEachOurs(benchmark::State& state) {
 
 void forEachRaw(benchmark::State& state) {
     sqlite3* db = nullptr;
-    sqlite3_open(filledDatabase().c_str(), &db);
+    openPlain(filledDatabase(), &db);
     for (auto _ : state) {
         std::int64_t revisions = 0;
         sqlite3_stmt* stmt = nullptr;
@@ -218,7 +223,7 @@ std::vector<nurv::Json> plainQuery(sqlite3_stmt* stmt) {
 
 void query10kRaw(benchmark::State& state) {
     sqlite3* db = nullptr;
-    sqlite3_open(filledDatabase().c_str(), &db);
+    openPlain(filledDatabase(), &db);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v3(db, kQuerySelect, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     {

@@ -71,6 +71,7 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
 }
 
 void SqliteDatabase::close() {
+    lastStatement_ = nullptr;
     statements_.clear();
     ensuredSchemas_.clear();
     if (db_ != nullptr) sqlite3_close_v2(db_);
@@ -100,6 +101,7 @@ SqliteDatabase::SqliteDatabase(std::filesystem::path path, const SqliteOpenOptio
         }
         if (options.synchronousFull) executeScript("PRAGMA synchronous=FULL;");
     } catch (...) {
+        lastStatement_ = nullptr;
         statements_.clear();
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -117,13 +119,21 @@ void SqliteDatabase::registerFunctions() {
 
 SqliteStatement& SqliteDatabase::prepared(std::string_view sql) {
     if (db_ == nullptr) throw SqliteError(SQLITE_MISUSE, "Database connection is closed: " + path_.string());
-    if (auto it = statements_.find(sql); it != statements_.end()) return *it->second;
+    if (lastStatement_ != nullptr && lastStatement_->sql() == sql) return *lastStatement_;
+    if (auto it = statements_.find(sql); it != statements_.end()) {
+        lastStatement_ = it->second.get();
+        return *lastStatement_;
+    }
     // The text is copied before the cache may be emptied (the caller's text
     // could be a kept statement's own).
     std::string text(sql);
-    if (statements_.size() >= kStatementCacheLimit) statements_.clear();
+    if (statements_.size() >= kStatementCacheLimit) {
+        lastStatement_ = nullptr;
+        statements_.clear();
+    }
     auto statement = std::make_unique<SqliteStatement>(db_, text);
-    return *statements_.emplace(std::move(text), std::move(statement)).first->second;
+    lastStatement_ = statements_.emplace(std::move(text), std::move(statement)).first->second.get();
+    return *lastStatement_;
 }
 
 void SqliteDatabase::executeScript(const std::string& sql) {

@@ -177,6 +177,9 @@ private:
         std::size_t operator()(std::string_view sql) const { return std::hash<std::string_view>{}(sql); }
     };
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>, SqlTextHash, std::equal_to<>> statements_;
+    // The statement looked up last, compared by text before the map is
+    // asked: a loop runs one statement many times.
+    SqliteStatement* lastStatement_ = nullptr;
     // Schema pass name -> the schema cookie the pass left behind.
     std::unordered_map<std::string, std::int64_t> ensuredSchemas_;
     int transactionDepth_ = 0;

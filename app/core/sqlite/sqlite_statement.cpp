@@ -33,24 +33,19 @@ namespace {
 // ones (payload texts, photos) are bound every time and let go after the run.
 constexpr std::size_t kKeptValueBytes = 256;
 
-bool isKeptValue(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null:
-        case Json::value_t::boolean:
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
+bool isKeptValue(const SqlValue& value) {
+    switch (value.kind()) {
+        case SqlValue::Kind::null:
+        case SqlValue::Kind::integer:
             return true;
-        case Json::value_t::string:
-            return value.get_ref<const std::string&>().size() <= kKeptValueBytes;
-        case Json::value_t::binary:
-            return value.get_binary().size() <= kKeptValueBytes;
+        case SqlValue::Kind::text:
+        case SqlValue::Kind::blob:
+            return value.bytes().size() <= kKeptValueBytes;
         default:
             // Reals are bound every time: equal reals may differ in sign.
             return false;
     }
 }
-
-bool sameKeptValue(const Json& kept, const Json& value) { return kept.type() == value.type() && kept == value; }
 
 [[noreturn]] void throwSqlite(sqlite3* db, int rc, const std::string& context) {
     const int extended = db != nullptr ? sqlite3_extended_errcode(db) : rc;
@@ -61,6 +56,11 @@ bool sameKeptValue(const Json& kept, const Json& value) { return kept.type() == 
 
 }  // namespace
 
+SqlParams::SqlParams(std::vector<Json> values) {
+    reserve(values.size());
+    for (Json& value : values) emplace_back(std::move(value));
+}
+
 SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql) : db_(db), sql_(sql) {
     const int rc =
         sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
@@ -70,13 +70,15 @@ SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql) : db_(db),
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
 
 void SqliteStatement::rewind() {
-    sqlite3_reset(stmt_);
+    if (stepped_) sqlite3_reset(stmt_);
+    stepped_ = false;
     columnNamesRead_ = false;
     bound_.resize(static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt_)));
 }
 
 void SqliteStatement::reset() {
-    sqlite3_reset(stmt_);
+    if (stepped_) sqlite3_reset(stmt_);
+    stepped_ = false;
     columnNamesRead_ = false;
     // Values bound afresh on every call are let go (a long one would only
     // keep memory); the kept ones stay bound, with their copies, for the next
@@ -91,15 +93,15 @@ void SqliteStatement::reset() {
 
 int SqliteStatement::reprepareCount() const { return sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0); }
 
-bool SqliteStatement::holdsValues(std::span<const Json* const> values) const {
+bool SqliteStatement::holdsValues(std::span<const SqlValue> values) const {
     for (std::size_t i = 0; i < values.size(); ++i) {
         const BoundValue& slot = bound_[i];
-        if (slot.state != BoundValue::State::kept || !sameKeptValue(slot.value, *values[i])) return false;
+        if (slot.state != BoundValue::State::kept || !(slot.value == values[i])) return false;
     }
     return true;
 }
 
-void SqliteStatement::bindAll(std::span<const Json* const> values) {
+void SqliteStatement::bindAll(std::span<const SqlValue> values) {
     if (holdsValues(values)) return;
     // Every value is bound anew, which makes SQLite plan the statement again
     // wherever its plan depended on the old ones (SQLite does not mark every
@@ -107,11 +109,11 @@ void SqliteStatement::bindAll(std::span<const Json* const> values) {
     // `<>` term is not, so binding only the changed values could keep a plan
     // that no longer holds). SQLite's own copies of the texts and the kept
     // copies reuse their buffers from the last call.
-    for (BoundValue& slot : bound_) slot.state = BoundValue::State::unknown;
     try {
         for (std::size_t i = 0; i < values.size(); ++i) {
-            const Json& value = *values[i];
+            const SqlValue& value = values[i];
             BoundValue& slot = bound_[i];
+            slot.state = BoundValue::State::unknown;
             if (!isKeptValue(value)) {
                 bindOne(static_cast<int>(i) + 1, value, Binding::copied);
                 slot.state = BoundValue::State::boundEachTime;
@@ -119,12 +121,9 @@ void SqliteStatement::bindAll(std::span<const Json* const> values) {
             }
             // A kept value is bound from the statement's own copy, which
             // stays unchanged until it is bound again: SQLite reads it in
-            // place instead of copying it once more.
-            if (value.is_string() && slot.value.is_string()) {
-                slot.value.get_ref<std::string&>() = value.get_ref<const std::string&>();
-            } else {
-                slot.value = value;
-            }
+            // place instead of copying it once more (a text copied into a
+            // kept text reuses its buffer).
+            slot.value = value;
             bindOne(static_cast<int>(i) + 1, slot.value, Binding::heldByStatement);
             slot.state = BoundValue::State::kept;
         }
@@ -143,78 +142,52 @@ void SqliteStatement::bind(const SqlParams& params) {
         throw ArgumentError("SQL expects " + std::to_string(expected) + " values, got " +
                             std::to_string(params.size()) + ": " + sql_);
     }
-    // The values' places, on the stack for the usual few.
-    constexpr std::size_t kInlineValues = 16;
-    std::array<const Json*, kInlineValues> inlineValues{};
-    std::vector<const Json*> manyValues;
-    std::span<const Json*> values;
-    if (params.size() <= kInlineValues) {
-        values = std::span<const Json*>(inlineValues.data(), params.size());
-    } else {
-        manyValues.resize(params.size());
-        values = std::span<const Json*>(manyValues);
-    }
-    for (std::size_t i = 0; i < params.size(); ++i) values[i] = &params[i];
-    bindAll(values);
+    bindAll(params);
 }
 
 void SqliteStatement::bindNamed(const Json& named) {
     rewind();
     if (!named.is_object()) throw ArgumentError("Named SQL values must be an object: " + sql_);
-    std::vector<const Json*> values;
-    values.reserve(bound_.size());
+    std::vector<SqlValue> converted;
+    converted.reserve(bound_.size());
     for (std::size_t index = 1; index <= bound_.size(); ++index) {
         const char* name = sqlite3_bind_parameter_name(stmt_, static_cast<int>(index));
         if (name == nullptr) throw ArgumentError("Positional SQL value in a named statement: " + sql_);
         const std::string key(name + 1);  // without the leading : @ or $
         auto it = named.find(key);
         if (it == named.end()) throw ArgumentError("Missing SQL value \"" + key + "\": " + sql_);
-        values.push_back(&*it);
+        converted.emplace_back(*it);
     }
-    bindAll(values);
+    bindAll(converted);
 }
 
-void SqliteStatement::bindOne(int index, const Json& value, Binding binding) {
+void SqliteStatement::bindOne(int index, const SqlValue& value, Binding binding) {
     const sqlite3_destructor_type keep = binding == Binding::heldByStatement ? SQLITE_STATIC : SQLITE_TRANSIENT;
     int rc = SQLITE_OK;
-    switch (value.type()) {
-        case Json::value_t::null:
+    switch (value.kind()) {
+        case SqlValue::Kind::null:
             rc = sqlite3_bind_null(stmt_, index);
             break;
-        case Json::value_t::boolean:
-            rc = sqlite3_bind_int64(stmt_, index, value.get<bool>() ? 1 : 0);
+        case SqlValue::Kind::integer:
+            rc = sqlite3_bind_int64(stmt_, index, value.integer());
             break;
-        case Json::value_t::number_integer:
-            rc = sqlite3_bind_int64(stmt_, index, value.get<std::int64_t>());
+        case SqlValue::Kind::real:
+            rc = sqlite3_bind_double(stmt_, index, value.real());
             break;
-        case Json::value_t::number_unsigned: {
-            const auto unsignedValue = value.get<std::uint64_t>();
-            if (unsignedValue > static_cast<std::uint64_t>(INT64_MAX)) {
-                throw ArgumentError("SQL integer value out of range: " + sql_);
-            }
-            rc = sqlite3_bind_int64(stmt_, index, static_cast<std::int64_t>(unsignedValue));
+        case SqlValue::Kind::text:
+            rc = sqlite3_bind_text64(stmt_, index, value.bytes().data(), value.bytes().size(), keep, SQLITE_UTF8);
             break;
-        }
-        case Json::value_t::number_float:
-            rc = sqlite3_bind_double(stmt_, index, value.get<double>());
+        case SqlValue::Kind::blob:
+            rc = sqlite3_bind_blob64(stmt_, index, value.bytes().data(), value.bytes().size(), keep);
             break;
-        case Json::value_t::string: {
-            const auto& text = value.get_ref<const std::string&>();
-            rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), keep, SQLITE_UTF8);
-            break;
-        }
-        case Json::value_t::binary: {
-            const auto& bytes = value.get_binary();
-            rc = sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), keep);
-            break;
-        }
-        default:
-            throw ArgumentError("SQL values cannot be JSON objects or arrays: " + sql_);
+        case SqlValue::Kind::refused:
+            throw ArgumentError(value.refusal() + sql_);
     }
     if (rc != SQLITE_OK) throwSqlite(db_, rc, sql_);
 }
 
 bool SqliteStatement::step() {
+    stepped_ = true;
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) {
@@ -249,23 +222,36 @@ std::string_view SqliteStatement::columnText(int index) const {
     return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index))};
 }
 
-Json SqliteStatement::columnValue(int index) const {
-    switch (sqlite3_column_type(stmt_, index)) {
+namespace {
+
+// A column's value as the row's object holds it. Read through the column's
+// own value: one call to the statement per column, where reading its type
+// and then its value by column made two or three (a connection is used by
+// one thread, so the value needs no mutex of its own).
+Json jsonOfColumn(sqlite3_value* value) {
+    switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
-            return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index));
+            return static_cast<std::int64_t>(sqlite3_value_int64(value));
         case SQLITE_FLOAT:
-            return sqlite3_column_double(stmt_, index);
-        case SQLITE_TEXT:
-            return std::string(columnText(index));
+            return sqlite3_value_double(value);
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+            return text != nullptr ? std::string(text, size) : std::string();
+        }
         case SQLITE_BLOB: {
-            const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, index));
-            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index));
+            const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_value_blob(value));
+            const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
             return Json::binary(std::vector<std::uint8_t>(bytes, bytes + size));
         }
         default:
             return nullptr;
     }
 }
+
+}  // namespace
+
+Json SqliteStatement::columnValue(int index) const { return jsonOfColumn(sqlite3_column_value(stmt_, index)); }
 
 void SqliteStatement::readColumnNames() const {
     const int count = sqlite3_column_count(stmt_);
@@ -287,10 +273,11 @@ Json SqliteStatement::row() const {
     auto& members = out.get_ref<Json::object_t&>();
     members.reserve(columnNames_.size());
     for (std::size_t i = 0; i < columnNames_.size(); ++i) {
+        Json value = jsonOfColumn(sqlite3_column_value(stmt_, static_cast<int>(i)));
         if (columnNamesDistinct_) {
-            members.emplace_back(columnNames_[i], columnValue(static_cast<int>(i)));
+            members.emplace_back(columnNames_[i], std::move(value));
         } else {
-            out[columnNames_[i]] = columnValue(static_cast<int>(i));
+            out[columnNames_[i]] = std::move(value);
         }
     }
     return out;

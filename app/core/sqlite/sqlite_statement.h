@@ -1,7 +1,8 @@
 #pragma once
-// A prepared statement with bound values. Values bind from Json: null,
-// booleans (as 0/1), integers, reals, texts and binary values (as blobs).
-// Objects and arrays are refused: callers store their JSON text explicitly.
+// A prepared statement with bound values: null, booleans (as 0/1),
+// integers, reals, texts and binary values (as blobs), each a SqlValue.
+// Json objects and arrays are refused: callers store their JSON text
+// explicitly.
 //
 // A call whose values all equal the ones the statement already holds binds
 // nothing: SQLite plans a statement whose parameter meets a partial index's
@@ -11,6 +12,7 @@
 // keeps SQLite's own re-planning.
 
 #include "core/base/json.h"
+#include "core/sqlite/sql_value.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -32,17 +34,19 @@ concept ValueRangeIterator =
     std::input_iterator<Iterator> && !std::is_same_v<std::remove_cv_t<std::iter_value_t<Iterator>>, char>;
 
 // A statement's positional values. From a braced list each value is made
-// in its place; a list of Json values would be copied once more.
-class SqlParams : public std::vector<Json> {
+// in its place, a text moved where it is given as a temporary.
+class SqlParams : public std::vector<SqlValue> {
 public:
     SqlParams() = default;
-    SqlParams(std::vector<Json> values) : std::vector<Json>(std::move(values)) {}
+    SqlParams(std::vector<Json> values);
     // A range of values (two texts given as `const char*` are two values).
     template <typename Iterator>
-    requires ValueRangeIterator<Iterator> SqlParams(Iterator first, Iterator last) : std::vector<Json>(first, last) {}
+    requires ValueRangeIterator<Iterator> SqlParams(Iterator first, Iterator last)
+        : std::vector<SqlValue>(first, last) {}
     template <typename... Values>
     requires(sizeof...(Values) > 0 &&
-             !(sizeof...(Values) == 1 && (std::is_base_of_v<std::vector<Json>, std::remove_cvref_t<Values>> && ...)) &&
+             !(sizeof...(Values) == 1 && ((std::is_base_of_v<std::vector<SqlValue>, std::remove_cvref_t<Values>> ||
+                                           std::is_base_of_v<std::vector<Json>, std::remove_cvref_t<Values>>)&&...)) &&
              !(sizeof...(Values) == 2 && (ValueRangeIterator<std::remove_cvref_t<Values>> && ...)))
         SqlParams(Values&&... values) {
         reserve(sizeof...(Values));
@@ -95,17 +99,17 @@ private:
     // (never bound, or a binding that failed).
     struct BoundValue {
         enum class State { unknown, kept, boundEachTime } state = State::unknown;
-        Json value;
+        SqlValue value;
     };
 
     void rewind();
     void readColumnNames() const;
-    bool holdsValues(std::span<const Json* const> values) const;
-    void bindAll(std::span<const Json* const> values);
+    bool holdsValues(std::span<const SqlValue> values) const;
+    void bindAll(std::span<const SqlValue> values);
     // Whether SQLite copies a text or blob, or reads it where it is (a kept
     // copy of the statement's own, which outlives the binding).
     enum class Binding { copied, heldByStatement };
-    void bindOne(int index, const Json& value, Binding binding);
+    void bindOne(int index, const SqlValue& value, Binding binding);
 
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
@@ -118,6 +122,9 @@ private:
     mutable std::vector<std::string> columnNames_;
     mutable bool columnNamesRead_ = false;
     mutable bool columnNamesDistinct_ = false;
+    // Whether a run was begun since the last reset (a reset of a statement
+    // that has not run is skipped).
+    bool stepped_ = false;
 };
 
 }  // namespace nurv

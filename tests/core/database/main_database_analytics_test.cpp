@@ -144,7 +144,7 @@ TEST_F(MainDatabaseTablesTest, AuditAndObservationTablesRefuseInvalidRows) {
         {observation, {"o4", 2, "android", "mismatch", "maybe"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.params.front().get<std::string>());
+        SCOPED_TRACE(c.params.front().bytes());
         try {
             db->execute(c.sql, c.params);
             ADD_FAILURE() << "row accepted";

@@ -345,15 +345,25 @@ TEST_F(SqliteStatementReuseTest, AKeptStatementReadsWhatAFreshOneReadsForEveryBi
         {"a", "2", "off"},  {"b", "1", "gone"},  {"a", "1", "gone"}, {1, "1", "gone"},
         {"1", "1", "gone"}, {nullptr, "1", "x"}, {"a", 1, "gone"},   {"a", "1", "gone"},
     };
+    const auto calledWith = [](const SqlParams& params) {
+        std::string text;
+        for (const SqlValue& value : params) {
+            text += value.kind() == SqlValue::Kind::null      ? std::string("NULL")
+                    : value.kind() == SqlValue::Kind::integer ? std::to_string(value.integer())
+                                                              : value.bytes();
+            text += ' ';
+        }
+        return text;
+    };
     for (const SqlParams& params : bindings) {
-        EXPECT_EQ(db->query(kLive, params), plainRead(*db, params)) << Json(params).dump();
+        EXPECT_EQ(db->query(kLive, params), plainRead(*db, params)) << calledWith(params);
     }
     // A schema change under the kept statement: it reads the new shape.
     db->executeScript(
         "DROP INDEX rows_live_a; ALTER TABLE rows ADD COLUMN note TEXT;"
         "CREATE INDEX rows_live_b ON rows (id) WHERE kind = 'b'");
     for (const SqlParams& params : bindings) {
-        EXPECT_EQ(db->query(kLive, params), plainRead(*db, params)) << Json(params).dump();
+        EXPECT_EQ(db->query(kLive, params), plainRead(*db, params)) << calledWith(params);
     }
     EXPECT_EQ(db->query("SELECT note FROM rows WHERE kind = ? AND id = ?", {"a", "1"}).size(), 1u);
     // Closed, the kept statements are gone with the connection.
