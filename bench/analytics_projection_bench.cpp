@@ -15,6 +15,11 @@
 // a rebuild of ours left, every figure to the kopeck. (b) is not compared:
 // ours moves one client's figures in the projection, the plain side is the
 // full read a projection without increments would need.
+// As in the application, the main database's checkpoints run on a worker
+// of the thread pool after a quiet second, not in the committing thread;
+// before each timed rebuild the last one is waited out (untimed), so that
+// every rebuild starts from a log copied back into the file, and ours
+// prints that checkpoint's time per rebuild (checkpoint_ms) beside its own.
 // The bench fails when a check does. Each rebuild side prints the CPU time
 // of the whole process per rebuild (every thread's, ours' worker threads
 // among them: on a loaded machine a steadier figure than the wall time),
@@ -28,7 +33,9 @@
 #include "analytics/tasks/worker_tasks.h"
 #include "cache/store/entity_cache_store.h"
 #include "core/database/main_database.h"
+#include "core/database/wal_checkpoints.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/startup/wal_checkpoint_worker.h"
 
 #include "plain_daily_aggregate.h"
 #include "ratio_reporter.h"
@@ -42,9 +49,15 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -99,7 +112,18 @@ struct SeasonProjection {
     std::string path;
     int round = 0;
 
+    // The checkpoints run so far and their time (on the pool's worker).
+    std::atomic<int> checkpoints{0};
+    std::atomic<std::int64_t> checkpointMicros{0};
+
     SeasonProjection() {
+        nurv::checkpointMainDatabaseInBackground(nurv::Clock::system(), [this](const std::filesystem::path& file) {
+            const auto start = std::chrono::steady_clock::now();
+            static_cast<void>(nurv::checkpointWalFile(file));
+            checkpointMicros +=
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+            ++checkpoints;
+        });
         nurv::AppDataLocation location;
         location.appDataEnv = dir.path().toStdString();
         location.platformSupportDir = dir.path().toStdString() + "/platform";
@@ -114,6 +138,13 @@ struct SeasonProjection {
         ensure();
     }
     void ensure() { QCoro::waitFor(support->ensureAnalyticsProjectionReady()); }
+    // Lets the quiet second pass and the checkpoint it starts end.
+    void settleCheckpoints() {
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(1200), &loop, &QEventLoop::quit);
+        loop.exec();
+        QThreadPool::globalInstance()->waitForDone();
+    }
     bool current() {
         return database->open()->queryValue("SELECT dirty FROM next_analytics_projection_state") == nurv::Json(0);
     }
@@ -279,15 +310,24 @@ void fullRebuildOurs(benchmark::State& state) {
     sqlite3_close(db);
     const RebuildPeak peak;
     double cpuMs = 0;
+    std::int64_t checkpointMicros = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        s.settleCheckpoints();
         s.database->open()->execute("UPDATE next_analytics_projection_state SET dirty = 1");
+        const std::int64_t checkpointsBefore = s.checkpointMicros;
         state.ResumeTiming();
         const double before = processCpuMs();
         s.ensure();
         cpuMs += processCpuMs() - before;
+        state.PauseTiming();
+        s.settleCheckpoints();
+        checkpointMicros += s.checkpointMicros - checkpointsBefore;
+        state.ResumeTiming();
     }
     state.counters["process_cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
+    state.counters["checkpoint_ms"] =
+        static_cast<double>(checkpointMicros) / 1000.0 / static_cast<double>(state.iterations());
     state.counters["current"] = s.current() ? 1 : 0;
     peak.report(state, sourceRows);
 }

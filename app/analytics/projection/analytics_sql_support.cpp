@@ -90,6 +90,40 @@ private:
     Json previous_;
 };
 
+// The switch's commit is not waited for on the disk: the projection is
+// derived from the store, and its state row stays dirty (committed so before
+// the worker began) until the switch lands, so a power loss that takes the
+// switch back leaves the old projection marked for a rebuild. The
+// write-ahead journal keeps every commit whole, synced or not, and the next
+// synced commit of the connection syncs this one with it. Only in that
+// journal, outside a transaction; the connection's setting comes back after.
+class UnsyncedSwitch {
+public:
+    explicit UnsyncedSwitch(SqliteDatabase& db) : db_(db) {
+        if (db_.inTransaction() || db_.queryValue("PRAGMA journal_mode") != "wal") return;
+        const Json current = db_.queryValue("PRAGMA synchronous");
+        if (!current.is_number_integer() || current.get<std::int64_t>() <= kNormal) return;
+        previous_ = current.get<std::int64_t>();
+        db_.executeScript("PRAGMA synchronous = " + std::to_string(kNormal));
+    }
+    ~UnsyncedSwitch() {
+        if (previous_ == 0) return;
+        try {
+            db_.executeScript("PRAGMA synchronous = " + std::to_string(previous_));
+        } catch (...) {
+            // Only a closed connection refuses it, and that one commits
+            // nothing more.
+        }
+    }
+    UnsyncedSwitch(const UnsyncedSwitch&) = delete;
+    UnsyncedSwitch& operator=(const UnsyncedSwitch&) = delete;
+
+private:
+    static constexpr std::int64_t kNormal = 1;
+    SqliteDatabase& db_;
+    std::int64_t previous_ = 0;
+};
+
 // Removes the attempt's scratch file on every ending of the attempt.
 class ScratchFileRemoval {
 public:
@@ -195,6 +229,7 @@ AnalyticsStageResult stageAndSwitchAnalyticsProjection(SqliteDatabase& db, const
     const ScratchAttachment scratch(db, result.contributionFile);
     const std::string buildTime = rebuildBuildTime(db, result, clock);
     const LargerPageCache cache(db, !result.contributionFile.empty());
+    const UnsyncedSwitch unsynced(db);
     // One write transaction: the generation checked, both tables replaced
     // and the state marked current together, or nothing at all.
     db.transaction([&] {

@@ -346,6 +346,8 @@ TEST_F(AnalyticsSqlSupportTest, ACommitFailingAtEachStepKeepsTheOldProjection) {
     const std::vector<Json> indexes = indexNames();
     ASSERT_EQ(indexes.size(), kNextAnalyticsContributionsTable.indexes.size() + 1);  // and the primary key's
     const std::string dateIndex(kNextAnalyticsContributionsTable.indexes.front().name);
+    // The connection's own sync setting, which every ending gives back.
+    db().executeScript("PRAGMA synchronous = EXTRA");
     std::vector<CommitFailure> failures = {
         {"the index dropped", SQLITE_DROP_INDEX, dateIndex.c_str()},
         {"the contributions deleted", SQLITE_DELETE, "next_analytics_contributions"},
@@ -370,10 +372,51 @@ TEST_F(AnalyticsSqlSupportTest, ACommitFailingAtEachStepKeepsTheOldProjection) {
         EXPECT_EQ(projectionTables(), before);
         EXPECT_EQ(indexNames(), indexes);
         EXPECT_TRUE(scratchFiles().empty());
+        EXPECT_EQ(db().queryValue("PRAGMA synchronous"), 3);
     }
     settle(support->ensureAnalyticsProjectionReady());
     EXPECT_EQ(state()["dirty"], 0);
     EXPECT_EQ(indexNames(), indexes);
+    EXPECT_EQ(db().queryValue("PRAGMA synchronous"), 3);
+}
+
+// What the connection was asked around a switch: its sync setting and the
+// switch's first and last writes, in order.
+int recordTheSwitch(void* data, int action, const char* first, const char* second, const char*, const char*) {
+    auto* steps = static_cast<std::vector<std::string>*>(data);
+    if (action == SQLITE_PRAGMA && first != nullptr && std::string(first) == "synchronous" && second != nullptr)
+        steps->push_back(std::string("sync ") + second);
+    if (action == SQLITE_DROP_INDEX && (steps->empty() || steps->back() != "switch begins"))
+        steps->push_back("switch begins");
+    if (action == SQLITE_UPDATE && first != nullptr && std::string(first) == "next_analytics_projection_state" &&
+        second != nullptr && std::string(second) == "projected_generation")
+        steps->push_back("state switched");
+    return SQLITE_OK;
+}
+
+// The switch, whose rows are derived and whose state stays dirty until it
+// lands, commits without waiting for the disk; the connection's setting
+// (FULL, or EXTRA) is back after, and a connection already at NORMAL or OFF
+// is left alone.
+TEST_F(AnalyticsSqlSupportTest, TheSwitchCommitsUnsyncedAndGivesTheConnectionItsSettingBack) {
+    seedSeason(20);
+    for (const char* setting : {"2", "3", "1", "0"}) {
+        SCOPED_TRACE(setting);
+        db().executeScript(std::string("PRAGMA synchronous = ") + setting);
+        db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
+        std::vector<std::string> steps;
+        sqlite3_set_authorizer(db().handle(), recordTheSwitch, &steps);
+        settle(support->ensureAnalyticsProjectionReady());
+        sqlite3_set_authorizer(db().handle(), nullptr, nullptr);
+        const bool lowered = std::string(setting) > "1";
+        const std::vector<std::string> expected =
+            lowered
+                ? std::vector<std::string>{"sync 1", "switch begins", "state switched", std::string("sync ") + setting}
+                : std::vector<std::string>{"switch begins", "state switched"};
+        EXPECT_EQ(steps, expected);
+        EXPECT_EQ(db().queryValue("PRAGMA synchronous"), std::stoi(setting));
+        EXPECT_EQ(state()["dirty"], 0);
+    }
 }
 
 // The worker reads the store in one snapshot: a write while it works is
