@@ -73,6 +73,8 @@ void SqliteStatement::rewind() {
     if (stepped_) sqlite3_reset(stmt_);
     stepped_ = false;
     columnNamesRead_ = false;
+    // Sized at the first call only (a statement's count of parameters never
+    // changes): the kept copies, which SQLite reads in place, never move.
     bound_.resize(static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt_)));
 }
 
