@@ -27,8 +27,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <limits>
-
 namespace nurv {
 
 namespace {
