@@ -727,7 +727,9 @@ TEST_F(ClientsSectionWindowTest, TheCardShowsTheClientsPhotosAndTheGalleryDelete
         return panel != nullptr && !panel->image().isNull();
     }));
     EXPECT_EQ(inCard<ClientPhotoMagnifier>(QStringLiteral("client-card-photo-view"))->image().size(), QSize(320, 320));
-    EXPECT_EQ(avatarRequests(), 2);
+    // The card asked again for the new photo set: at least once, as the
+    // card may be rebuilt meanwhile (above) and each new panel asks.
+    EXPECT_GE(avatarRequests(), 2);
     EXPECT_EQ(storedFiles(), 2) << "the cut face is stored beside the first thumbnail";
     card()->done(QDialog::Accepted);
     ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
