@@ -16,6 +16,8 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace nurv {
 
@@ -63,32 +65,44 @@ private:
     bool attached_ = false;
 };
 
-// A larger page cache for the connection while the object lives: the copy
-// of the contributions inserts into the table's indexes out of their order,
-// which the default cache of a few megabytes turns into page spills.
-class LargerPageCache {
+// A pragma of the connection set to a number while the object lives, its
+// value before given back after (on every ending; only a closed connection
+// refuses the pragma, and that one runs nothing more). No value asked, or
+// the value it has, changes nothing.
+class TemporaryPragma {
 public:
-    LargerPageCache(SqliteDatabase& db, bool wanted) : db_(db) {
-        if (!wanted) return;
-        previous_ = db_.queryValue("PRAGMA cache_size");
-        db_.executeScript("PRAGMA cache_size = -" + std::to_string(kCopyCacheKib));
+    TemporaryPragma(SqliteDatabase& db, std::string name, std::optional<std::int64_t> value)
+        : db_(db), name_(std::move(name)) {
+        if (!value) return;
+        const Json current = db_.queryValue("PRAGMA " + name_);
+        if (!current.is_number_integer() || current.get<std::int64_t>() == *value) return;
+        previous_ = current.get<std::int64_t>();
+        db_.executeScript("PRAGMA " + name_ + " = " + std::to_string(*value));
     }
-    ~LargerPageCache() {
-        if (previous_.is_null()) return;
+    ~TemporaryPragma() {
+        if (!previous_) return;
         try {
-            db_.executeScript("PRAGMA cache_size = " + std::to_string(previous_.get<std::int64_t>()));
+            db_.executeScript("PRAGMA " + name_ + " = " + std::to_string(*previous_));
         } catch (...) {
-            // The connection keeps the larger cache; nothing else changes.
         }
     }
-    LargerPageCache(const LargerPageCache&) = delete;
-    LargerPageCache& operator=(const LargerPageCache&) = delete;
+    TemporaryPragma(const TemporaryPragma&) = delete;
+    TemporaryPragma& operator=(const TemporaryPragma&) = delete;
 
 private:
-    static constexpr int kCopyCacheKib = 32 * 1024;
     SqliteDatabase& db_;
-    Json previous_;
+    std::string name_;
+    std::optional<std::int64_t> previous_;
 };
+
+// A larger page cache while the contributions are copied: the copy inserts
+// into the table's indexes out of their order, which the default cache of a
+// few megabytes turns into page spills.
+std::optional<std::int64_t> copyCacheSize(bool copying) {
+    constexpr std::int64_t kCopyCacheKib = 32 * 1024;
+    if (!copying) return std::nullopt;
+    return -kCopyCacheKib;
+}
 
 // The switch's commit is not waited for on the disk: the projection is
 // derived from the store, and its state row stays dirty (committed so before
@@ -96,33 +110,15 @@ private:
 // switch back leaves the old projection marked for a rebuild. The
 // write-ahead journal keeps every commit whole, synced or not, and the next
 // synced commit of the connection syncs this one with it. Only in that
-// journal, outside a transaction; the connection's setting comes back after.
-class UnsyncedSwitch {
-public:
-    explicit UnsyncedSwitch(SqliteDatabase& db) : db_(db) {
-        if (db_.inTransaction() || db_.queryValue("PRAGMA journal_mode") != "wal") return;
-        const Json current = db_.queryValue("PRAGMA synchronous");
-        if (!current.is_number_integer() || current.get<std::int64_t>() <= kNormal) return;
-        previous_ = current.get<std::int64_t>();
-        db_.executeScript("PRAGMA synchronous = " + std::to_string(kNormal));
-    }
-    ~UnsyncedSwitch() {
-        if (previous_ == 0) return;
-        try {
-            db_.executeScript("PRAGMA synchronous = " + std::to_string(previous_));
-        } catch (...) {
-            // Only a closed connection refuses it, and that one commits
-            // nothing more.
-        }
-    }
-    UnsyncedSwitch(const UnsyncedSwitch&) = delete;
-    UnsyncedSwitch& operator=(const UnsyncedSwitch&) = delete;
-
-private:
-    static constexpr std::int64_t kNormal = 1;
-    SqliteDatabase& db_;
-    std::int64_t previous_ = 0;
-};
+// journal, outside a transaction, and never to more syncing than the
+// connection has.
+std::optional<std::int64_t> unsyncedSwitchLevel(SqliteDatabase& db) {
+    constexpr std::int64_t kNormal = 1;
+    if (db.inTransaction() || db.queryValue("PRAGMA journal_mode") != "wal") return std::nullopt;
+    const Json current = db.queryValue("PRAGMA synchronous");
+    if (!current.is_number_integer() || current.get<std::int64_t>() <= kNormal) return std::nullopt;
+    return kNormal;
+}
 
 // Removes the attempt's scratch file on every ending of the attempt.
 class ScratchFileRemoval {
@@ -228,8 +224,8 @@ AnalyticsStageResult stageAndSwitchAnalyticsProjection(SqliteDatabase& db, const
     AnalyticsStageResult stage;
     const ScratchAttachment scratch(db, result.contributionFile);
     const std::string buildTime = rebuildBuildTime(db, result, clock);
-    const LargerPageCache cache(db, !result.contributionFile.empty());
-    const UnsyncedSwitch unsynced(db);
+    const TemporaryPragma cache(db, "cache_size", copyCacheSize(!result.contributionFile.empty()));
+    const TemporaryPragma unsynced(db, "synchronous", unsyncedSwitchLevel(db));
     // One write transaction: the generation checked, both tables replaced
     // and the state marked current together, or nothing at all.
     db.transaction([&] {
