@@ -429,7 +429,7 @@ CashRowRoute routeCashRow(const StoredSourceRow& row, const PayloadMembers& payl
 // Each batch of client rows is decoded on a few threads into the client
 // rule's records, its rows decoded and freed there, and folded in the rows'
 // order; only the clients of the repairs are kept whole (the repair rule
-// looks them up by its repairs' client ids).
+// looks them up by its repairs' client ids), the others left to the caller.
 class ClientRowsFold {
 public:
     explicit ClientRowsFold(StoredRepairContributionSources& repairSources) : repairSources_(repairSources) {
@@ -466,11 +466,9 @@ public:
             for (std::size_t i = 0; i < count; ++i) {
                 contributionCancellationCheckpoint(token, seen_++);
                 if (kept[i]) repairSources_.clients.push_back(std::move(rows[block + i]));
-                rows[block + i] = StoredSourceRow();
                 if (records[i]) fold_.add(*records[i]);
             }
         }
-        rows = {};
     }
 
     void packInto(AnalyticsContributionPacker& packer, const CancellationToken* token) const {
@@ -486,12 +484,33 @@ private:
     std::size_t seen_ = 0;
 };
 
+// Takes the stored rows the rebuild is done with.
+using SpentRowsSink = std::function<void(std::vector<StoredSourceRow>)>;
+
+// The rows of every list of both, in one list.
+std::vector<StoredSourceRow> spentRowsOf(std::vector<std::vector<StoredSourceRow>>& first,
+                                         std::vector<std::vector<StoredSourceRow>>& second) {
+    std::size_t count = 0;
+    for (const auto* lists : {&first, &second})
+        for (const std::vector<StoredSourceRow>& rows : *lists) count += rows.size();
+    std::vector<StoredSourceRow> spent;
+    spent.reserve(count);
+    for (auto* lists : {&first, &second}) {
+        for (std::vector<StoredSourceRow>& rows : *lists)
+            std::move(rows.begin(), rows.end(), std::back_inserter(spent));
+        *lists = {};
+    }
+    return spent;
+}
+
 // Decodes a block of a batch's rentals' items and cash rows into the
 // context, computes the block on a few threads at once (the rule reads the
 // context only, and of each rental's payload its listed members), packs its
-// contributions in the rentals' order and frees what it decoded.
+// contributions in the rentals' order, frees what it decoded and hands the
+// stored items and cash rows to `spent` (the rentals stay in the batch).
 void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t count, RentalSourceJoin& join,
-                     RentalContributionContext& context, AnalyticsContributionPacker& packer) {
+                     RentalContributionContext& context, AnalyticsContributionPacker& packer,
+                     const SpentRowsSink& spent) {
     std::vector<StoredSourceRow>& rentals = batch.rows;
     std::vector<std::vector<StoredSourceRow>> storedItems(count);
     std::vector<std::vector<StoredSourceRow>> storedCash(count);
@@ -519,8 +538,7 @@ void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t co
         if (!storedItems[i].empty()) context.itemsByRental[id] = std::move(items[i]);
         if (!cash[i].empty()) context.cashOperationsByRental[id] = std::move(cash[i]);
     }
-    storedItems = {};
-    storedCash = {};
+    spent(spentRowsOf(storedItems, storedCash));
     std::vector<std::vector<AnalyticsContribution>> computed(count);
     forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
         // The rule's members read from each rental's text; a text that
@@ -544,7 +562,6 @@ void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t co
     }
     for (std::size_t i = 0; i < count; ++i) {
         const std::string id(rentals[block + i].entityId());
-        rentals[block + i] = StoredSourceRow();
         if (id.empty()) continue;
         if (const auto found = context.itemsByRental.find(id); found != context.itemsByRental.end())
             items[i] = std::move(found->second);
@@ -599,6 +616,15 @@ public:
 
     void joinRentalCash(std::shared_ptr<const RentalCashNotes> notes) {
         if (reader_) reader_->joinRentalCash(std::move(notes));
+    }
+
+    // Rows the rebuild is done with: freed by the store's read on its
+    // thread, where they were allocated; a capture's here.
+    void giveBack(std::vector<StoredSourceRow> rows) {
+        if (reader_) reader_->giveBack(std::move(rows));
+    }
+    SpentRowsSink spentRows() {
+        return [this](std::vector<StoredSourceRow> rows) { giveBack(std::move(rows)); };
     }
 
     // The generation read, else the request's.
@@ -729,6 +755,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     constexpr std::size_t kTrimEveryBlocks = 4;
     SourceBatches source(request, flag);
     RentalSourceJoin join(source.rowReader());
+    const SpentRowsSink spentRows = source.spentRows();
     StoredSourceBatch batch;
     while (source.next(batch)) {
         std::vector<StoredSourceRow>& rows = batch.rows;
@@ -776,10 +803,10 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                     co_await std::move(check);
                 }
                 const std::size_t count = end - block;
-                packRentalBlock(batch, block, count, join, context, packer);
-                // The stored rentals freed on this thread and the blocks' rows freed
-                // on the decoding threads stay with their heaps unless handed back:
-                // the next blocks would otherwise grow the process past them.
+                packRentalBlock(batch, block, count, join, context, packer, spentRows);
+                // The stored rows freed on the reading thread and the blocks' rows
+                // freed on the decoding threads stay with their heaps unless handed
+                // back: the next blocks would otherwise grow the process past them.
                 rentalsSinceTrim += count;
                 if (rentalsSinceTrim >= kDecodeBlock * kTrimEveryBlocks) {
                     rentalsSinceTrim = 0;
@@ -787,7 +814,6 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                 }
             }
             rentalsSeen += rentals.size();
-            rentals = {};
         } else if (batch.type == "clients") {
             if (!clients) clients.emplace(repairSources);
             clients->add(rows, flag);
@@ -834,7 +860,6 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                         // Read again in its rental's block.
                         join.addCashRow(route.linkedKey, batch.rowids.empty() ? 0 : batch.rowids[i], rows[i]);
                     }
-                    rows[i] = StoredSourceRow();
                 }
                 freeOnThreads(routes);
             }
@@ -845,6 +870,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                 repairs = repairContributions(repairSources, flag);
             }
         }
+        source.giveBack(std::move(rows));
         rows = {};
     }
     const std::int64_t sourceRowCount = source.sourceRowCount();

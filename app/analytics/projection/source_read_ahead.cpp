@@ -26,6 +26,7 @@ SourceReadAhead::~SourceReadAhead() {
 void SourceReadAhead::read() {
     try {
         for (;;) {
+            freeGivenBack();
             StoredSourceBatch batch;
             bool more = false;
             {
@@ -42,13 +43,36 @@ void SourceReadAhead::read() {
             }
             if (!more) {
                 ready_.finish();
-                return;
+                break;
             }
-            if (!ready_.give(std::move(batch))) return;
+            if (!ready_.give(std::move(batch))) break;
         }
     } catch (...) {
         ready_.fail(std::current_exception());
     }
+    stopTakingBack();
+}
+
+void SourceReadAhead::freeGivenBack() {
+    // Freed once the lock is let go (the guard, declared last, goes first),
+    // so that a giver never waits for the frees.
+    std::vector<std::vector<StoredSourceRow>> rows;
+    const std::lock_guard<std::mutex> lock(givenBackMutex_);
+    rows.swap(givenBack_);
+}
+
+void SourceReadAhead::stopTakingBack() {
+    {
+        const std::lock_guard<std::mutex> lock(givenBackMutex_);
+        reading_ = false;
+    }
+    freeGivenBack();
+}
+
+void SourceReadAhead::giveBack(std::vector<StoredSourceRow> rows) {
+    const std::lock_guard<std::mutex> lock(givenBackMutex_);
+    // Once the read is over they are freed here, as `rows` goes after the lock.
+    if (reading_) givenBack_.push_back(std::move(rows));
 }
 
 bool SourceReadAhead::next(StoredSourceBatch& batch) { return ready_.take(batch); }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace nurv {
 
@@ -33,6 +34,11 @@ public:
     // (StoreSourceReader::joinCashOf), read on the reading thread; those
     // read already do not.
     void joinRentalCash(std::shared_ptr<const RentalCashNotes> notes);
+    // Rows the rebuild is done with, freed on the reading thread between
+    // its batches (here once the read is over): their texts were allocated
+    // there, and a free from another thread waits for the reading thread's
+    // heap while it allocates the next batch.
+    void giveBack(std::vector<StoredSourceRow> rows);
 
     // Once next() gave false.
     std::int64_t sourceGeneration() const { return reader_->sourceGeneration(); }
@@ -40,11 +46,17 @@ public:
 
 private:
     void read();
+    // What was given back, freed on the calling thread.
+    void freeGivenBack();
+    void stopTakingBack();
 
     std::unique_ptr<StoreSourceReader> reader_;
     std::mutex connection_;
     std::mutex notesMutex_;
     std::shared_ptr<const RentalCashNotes> notes_;
+    std::mutex givenBackMutex_;
+    std::vector<std::vector<StoredSourceRow>> givenBack_;
+    bool reading_ = true;
     BoundedHandOff<StoredSourceBatch> ready_;
     std::thread thread_;
 };
