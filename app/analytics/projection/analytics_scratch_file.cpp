@@ -43,6 +43,10 @@ std::string cannotBeMade(const std::filesystem::path& file) {
     return "Analytics scratch file cannot be made (" + file.string() + "): ";
 }
 
+std::string cannotBeWritten(const std::filesystem::path& file) {
+    return "Analytics scratch file cannot be written (" + file.string() + "): ";
+}
+
 [[noreturn]] void failScratch(const std::filesystem::path& file, int code, const std::string& reason) {
     throw SqliteError(code, cannotBeMade(file) + reason);
 }
@@ -187,7 +191,7 @@ void AnalyticsScratchWriter::finish() {
     queue_.finish();
     joinWriter();
     if (const std::exception_ptr failure = queue_.failure()) std::rethrow_exception(failure);
-    executeOn(db_, "COMMIT", "Analytics scratch file cannot be written (" + file_.string() + "): ");
+    executeOn(db_, "COMMIT", cannotBeWritten(file_));
     closeFile();
     finished_ = true;
 }
@@ -197,9 +201,15 @@ void AnalyticsScratchWriter::runWriter() {
         const std::string head = "INSERT INTO " + std::string(kAnalyticsScratchTable) + " (" +
                                  analyticsScratchColumns() + ", projection_version, updated_at) VALUES";
         PackedRowInserter inserter(db_, head, 6, PackedRowTail{projectionVersion_, buildTime_});
+        const std::string failing = cannotBeWritten(file_);
         AnalyticsContributionBatch batch;
+        std::size_t uncommitted = 0;
         while (queue_.take(batch)) {
             inserter.insert(batch.rows, batch.texts, std::span<const std::uint8_t>(batch.values));
+            if (++uncommitted == kAnalyticsScratchBatchesPerCommit) {
+                executeOn(db_, "COMMIT; BEGIN", failing);
+                uncommitted = 0;
+            }
         }
     } catch (...) {
         queue_.fail(std::current_exception());

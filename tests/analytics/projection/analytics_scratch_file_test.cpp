@@ -122,12 +122,14 @@ TEST(PackedRowInserter, BatchesOfChangingSizesLandAsGiven) {
 }
 
 // The worker writes every contribution into the scratch file in packing
-// order and holds none; the file's rows are the in-memory lists exactly.
+// order and holds none; the file's rows are the in-memory lists exactly,
+// across the writer's commits.
 TEST_F(AnalyticsScratchFileTest, TheFileHoldsTheContributionsThatTheListsWouldHold) {
     const AnalyticsRebuildResult held =
-        runTask(computeAnalyticsProjection(capturedSeason(700), ProjectionCheckpoint(), CancellationToken()));
-    ASSERT_GT(held.contributionCount, 2 * static_cast<std::int64_t>(kPackedChunkRows));
-    AnalyticsRebuildRequest request = capturedSeason(700);
+        runTask(computeAnalyticsProjection(capturedSeason(4500), ProjectionCheckpoint(), CancellationToken()));
+    ASSERT_GT(held.contributionCount,
+              static_cast<std::int64_t>(kAnalyticsScratchBatchesPerCommit * kPackedChunkRows + kPackedChunkRows));
+    AnalyticsRebuildRequest request = capturedSeason(4500);
     request.scratchPath = preparedScratch(tempPath("season.analytics-scratch-1"));
     const AnalyticsRebuildResult streamed =
         runTask(computeAnalyticsProjection(std::move(request), ProjectionCheckpoint(), CancellationToken()));
