@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace nurv {
 
@@ -32,23 +33,40 @@ std::string analyticsFactColumnList() {
 }
 
 // One prepared insert, bound straight from the packed buffers (the texts
-// stay where they are until the step).
+// stay where they are until the step). A binding outlives the statement's
+// reset, so an integer already bound to its place (most facts of most rows
+// are 0, in every chunk) is not bound again: an insert's plan reads no
+// bound value.
 class PackedRowInserter::Statement {
 public:
     Statement(sqlite3* db, const std::string& sql) : db_(db) {
         const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                           &stmt_, nullptr);
         if (rc != SQLITE_OK) fail();
+        const auto places = static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt_)) + 1;
+        boundInts_.assign(places, 0);
+        holdsInt_.assign(places, 0);
     }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    void bindInt(int index, std::int64_t value) { check(sqlite3_bind_int64(stmt_, index, value)); }
+    void bindInt(int index, std::int64_t value) {
+        const auto place = static_cast<std::size_t>(index);
+        if (holdsInt_[place] && boundInts_[place] == value) return;
+        holdsInt_[place] = 0;
+        check(sqlite3_bind_int64(stmt_, index, value));
+        boundInts_[place] = value;
+        holdsInt_[place] = 1;
+    }
     void bindText(int index, const std::string& text) {
+        holdsInt_[static_cast<std::size_t>(index)] = 0;
         check(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
     }
-    void bindNull(int index) { check(sqlite3_bind_null(stmt_, index)); }
+    void bindNull(int index) {
+        holdsInt_[static_cast<std::size_t>(index)] = 0;
+        check(sqlite3_bind_null(stmt_, index));
+    }
     void run() {
         const int rc = sqlite3_step(stmt_);
         if (rc != SQLITE_DONE) fail();
@@ -68,6 +86,9 @@ private:
 
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    // By parameter index: the integer bound there, where one is.
+    std::vector<std::int64_t> boundInts_;
+    std::vector<char> holdsInt_;
 };
 
 PackedRowInserter::PackedRowInserter(sqlite3* db, std::string insertHead, std::size_t textsPerRow, PackedRowTail tail)

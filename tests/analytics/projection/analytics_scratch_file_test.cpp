@@ -76,7 +76,9 @@ protected:
 };
 
 // Batches of several sizes through one inserter (its full and partial
-// statements reused across them) land as given, row by row and in order.
+// statements reused across them) land as given, row by row and in order:
+// a value that stays in its place from one statement to the next (a 0, a
+// 7), one that comes and goes, and one that changes every row.
 TEST(PackedRowInserter, BatchesOfChangingSizesLandAsGiven) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
@@ -96,7 +98,11 @@ TEST(PackedRowInserter, BatchesOfChangingSizesLandAsGiven) {
                 texts.push_back("b" + std::to_string(size));
                 std::string row = texts[texts.size() - 2] + "|" + texts.back();
                 for (std::size_t fact = 0; fact < kPackedFactRowBytes / 8; ++fact) {
-                    const std::int64_t value = made * 100 + static_cast<std::int64_t>(fact) - 50;
+                    const std::int64_t changing = made * 100 + static_cast<std::int64_t>(fact) - 50;
+                    const std::int64_t value = fact % 4 == 0   ? 0
+                                               : fact % 4 == 1 ? 7
+                                               : fact % 4 == 2 ? ((made / 3) % 2 == 0 ? 0 : changing)
+                                                               : changing;
                     auto bits = static_cast<std::uint64_t>(value);
                     for (int b = 0; b < 8; ++b, bits >>= 8) values.push_back(static_cast<std::uint8_t>(bits & 0xffu));
                     row += "|" + std::to_string(value);
