@@ -51,12 +51,12 @@ void removeAnalyticsScratchFile(const std::filesystem::path& file) noexcept;
 std::size_t removeLeftoverAnalyticsScratchFiles(const std::filesystem::path& folder,
                                                 const std::filesystem::path& store) noexcept;
 
-// One batch of packed contributions: six texts and one row of facts each.
 // Batches the writer commits together: each commit writes its pages to the
 // file (neither journaled nor synced), so that the file is written as the
 // rows come, beside the rules, and not all at the finish.
 inline constexpr std::size_t kAnalyticsScratchBatchesPerCommit = 16;
 
+// One batch of packed contributions: six texts and one row of facts each.
 struct AnalyticsContributionBatch {
     std::size_t rows = 0;
     std::vector<std::string> texts;

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace nurv {
@@ -43,28 +44,25 @@ public:
         const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                           &stmt_, nullptr);
         if (rc != SQLITE_OK) fail();
-        const auto places = static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt_)) + 1;
-        boundInts_.assign(places, 0);
-        holdsInt_.assign(places, 0);
+        boundInts_.resize(static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt_)) + 1);
     }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     void bindInt(int index, std::int64_t value) {
-        const auto place = static_cast<std::size_t>(index);
-        if (holdsInt_[place] && boundInts_[place] == value) return;
-        holdsInt_[place] = 0;
+        std::optional<std::int64_t>& bound = boundInts_[static_cast<std::size_t>(index)];
+        if (bound == value) return;
+        bound.reset();
         check(sqlite3_bind_int64(stmt_, index, value));
-        boundInts_[place] = value;
-        holdsInt_[place] = 1;
+        bound = value;
     }
     void bindText(int index, const std::string& text) {
-        holdsInt_[static_cast<std::size_t>(index)] = 0;
+        boundInts_[static_cast<std::size_t>(index)].reset();
         check(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
     }
     void bindNull(int index) {
-        holdsInt_[static_cast<std::size_t>(index)] = 0;
+        boundInts_[static_cast<std::size_t>(index)].reset();
         check(sqlite3_bind_null(stmt_, index));
     }
     void run() {
@@ -87,8 +85,7 @@ private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
     // By parameter index: the integer bound there, where one is.
-    std::vector<std::int64_t> boundInts_;
-    std::vector<char> holdsInt_;
+    std::vector<std::optional<std::int64_t>> boundInts_;
 };
 
 PackedRowInserter::PackedRowInserter(sqlite3* db, std::string insertHead, std::size_t textsPerRow, PackedRowTail tail)

@@ -484,33 +484,26 @@ private:
     std::size_t seen_ = 0;
 };
 
-// Takes the stored rows the rebuild is done with.
-using SpentRowsSink = std::function<void(std::vector<StoredSourceRow>)>;
-
-// The rows of every list of both, in one list.
-std::vector<StoredSourceRow> spentRowsOf(std::vector<std::vector<StoredSourceRow>>& first,
-                                         std::vector<std::vector<StoredSourceRow>>& second) {
+// The rows of every list, moved into one; the lists go.
+std::vector<StoredSourceRow> joinedRows(std::vector<std::vector<StoredSourceRow>>& lists) {
     std::size_t count = 0;
-    for (const auto* lists : {&first, &second})
-        for (const std::vector<StoredSourceRow>& rows : *lists) count += rows.size();
-    std::vector<StoredSourceRow> spent;
-    spent.reserve(count);
-    for (auto* lists : {&first, &second}) {
-        for (std::vector<StoredSourceRow>& rows : *lists)
-            std::move(rows.begin(), rows.end(), std::back_inserter(spent));
-        *lists = {};
-    }
-    return spent;
+    for (const std::vector<StoredSourceRow>& rows : lists) count += rows.size();
+    std::vector<StoredSourceRow> joined;
+    joined.reserve(count);
+    for (std::vector<StoredSourceRow>& rows : lists) std::move(rows.begin(), rows.end(), std::back_inserter(joined));
+    lists = {};
+    return joined;
 }
 
 // Decodes a block of a batch's rentals' items and cash rows into the
 // context, computes the block on a few threads at once (the rule reads the
 // context only, and of each rental's payload its listed members), packs its
-// contributions in the rentals' order, frees what it decoded and hands the
-// stored items and cash rows to `spent` (the rentals stay in the batch).
-void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t count, RentalSourceJoin& join,
-                     RentalContributionContext& context, AnalyticsContributionPacker& packer,
-                     const SpentRowsSink& spent) {
+// contributions in the rentals' order and frees what it decoded; gives
+// back the stored items and cash rows, done with (the rentals stay in the
+// batch).
+std::vector<StoredSourceRow> packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t count,
+                                             RentalSourceJoin& join, RentalContributionContext& context,
+                                             AnalyticsContributionPacker& packer) {
     std::vector<StoredSourceRow>& rentals = batch.rows;
     std::vector<std::vector<StoredSourceRow>> storedItems(count);
     std::vector<std::vector<StoredSourceRow>> storedCash(count);
@@ -538,7 +531,9 @@ void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t co
         if (!storedItems[i].empty()) context.itemsByRental[id] = std::move(items[i]);
         if (!cash[i].empty()) context.cashOperationsByRental[id] = std::move(cash[i]);
     }
-    spent(spentRowsOf(storedItems, storedCash));
+    std::vector<StoredSourceRow> spent = joinedRows(storedItems);
+    std::vector<StoredSourceRow> spentCash = joinedRows(storedCash);
+    std::move(spentCash.begin(), spentCash.end(), std::back_inserter(spent));
     std::vector<std::vector<AnalyticsContribution>> computed(count);
     forEachRangeOnThreads(count, 2048, [&](std::size_t from, std::size_t to) {
         // The rule's members read from each rental's text; a text that
@@ -573,6 +568,7 @@ void packRentalBlock(StoredSourceBatch& batch, std::size_t block, std::size_t co
     freeOnThreads(items);
     freeOnThreads(cash);
     freeOnThreads(computed);
+    return spent;
 }
 
 // The batches of the store's read, or of a capture grouped at once (each
@@ -622,9 +618,6 @@ public:
     // thread, where they were allocated; a capture's here.
     void giveBack(std::vector<StoredSourceRow> rows) {
         if (reader_) reader_->giveBack(std::move(rows));
-    }
-    SpentRowsSink spentRows() {
-        return [this](std::vector<StoredSourceRow> rows) { giveBack(std::move(rows)); };
     }
 
     // The generation read, else the request's.
@@ -755,7 +748,6 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     constexpr std::size_t kTrimEveryBlocks = 4;
     SourceBatches source(request, flag);
     RentalSourceJoin join(source.rowReader());
-    const SpentRowsSink spentRows = source.spentRows();
     StoredSourceBatch batch;
     while (source.next(batch)) {
         std::vector<StoredSourceRow>& rows = batch.rows;
@@ -803,7 +795,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
                     co_await std::move(check);
                 }
                 const std::size_t count = end - block;
-                packRentalBlock(batch, block, count, join, context, packer, spentRows);
+                source.giveBack(packRentalBlock(batch, block, count, join, context, packer));
                 // The stored rows freed on the reading thread and the blocks' rows
                 // freed on the decoding threads stay with their heaps unless handed
                 // back: the next blocks would otherwise grow the process past them.
