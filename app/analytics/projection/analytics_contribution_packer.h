@@ -3,9 +3,9 @@
 // and one row of the 29 daily facts each (signed 64-bit little-endian,
 // 232 bytes a row), in chunks of 512 rows, with the daily totals summed as
 // they go. Held whole for the reply, or handed chunk by chunk to a sink
-// (the rebuild's scratch file) and not held.
+// (the rebuild's staging table) and not held.
 
-#include "analytics/projection/analytics_scratch_file.h"
+#include "analytics/projection/analytics_staging_table.h"
 #include "analytics/projection/contribution_rules.h"
 #include "core/base/json.h"
 

@@ -1,5 +1,5 @@
 #include "analytics/projection/analytics_sql_support.h"
-#include "analytics/projection/analytics_scratch_file.h"
+#include "analytics/projection/analytics_staging_table.h"
 #include "analytics/projection/packed_row_insert.h"
 #include "analytics/projection/store_source_rows.h"
 
@@ -37,47 +37,26 @@ const std::string& dailyColumns() {
     return columns;
 }
 
-constexpr const char* kScratchSchema = "analytics_scratch";
-
-// The scratch file attached to the connection under "analytics_scratch"
-// (outside any transaction, as SQLite asks) while the object lives.
-class ScratchAttachment {
-public:
-    ScratchAttachment(SqliteDatabase& db, const std::string& file) : db_(db) {
-        if (file.empty()) return;
-        db_.execute("ATTACH DATABASE ? AS " + std::string(kScratchSchema), {file});
-        attached_ = true;
-    }
-    ~ScratchAttachment() {
-        if (!attached_) return;
-        try {
-            db_.execute("DETACH DATABASE " + std::string(kScratchSchema));
-        } catch (...) {
-            // The connection keeps the file until it closes; the file is
-            // removed by the rebuild either way.
-        }
-    }
-    ScratchAttachment(const ScratchAttachment&) = delete;
-    ScratchAttachment& operator=(const ScratchAttachment&) = delete;
-
-private:
-    SqliteDatabase& db_;
-    bool attached_ = false;
-};
-
 // A pragma of the connection set to a number while the object lives, its
 // value before given back after (on every ending; only a closed connection
 // refuses the pragma, and that one runs nothing more). No value asked, or
-// the value it has, changes nothing.
+// the value it has, changes nothing. A value SQLite takes only by its name
+// (secure_delete's FAST is 2 when read) is set by `spelling`.
+struct PragmaValue {
+    std::int64_t number = 0;
+    const char* spelling = nullptr;
+};
+
 class TemporaryPragma {
 public:
-    TemporaryPragma(SqliteDatabase& db, std::string name, std::optional<std::int64_t> value)
+    TemporaryPragma(SqliteDatabase& db, std::string name, std::optional<PragmaValue> value)
         : db_(db), name_(std::move(name)) {
         if (!value) return;
         const Json current = db_.queryValue("PRAGMA " + name_);
-        if (!current.is_number_integer() || current.get<std::int64_t>() == *value) return;
+        if (!current.is_number_integer() || current.get<std::int64_t>() == value->number) return;
         previous_ = current.get<std::int64_t>();
-        db_.executeScript("PRAGMA " + name_ + " = " + std::to_string(*value));
+        db_.executeScript("PRAGMA " + name_ + " = " +
+                          (value->spelling ? std::string(value->spelling) : std::to_string(value->number)));
     }
     ~TemporaryPragma() {
         if (!previous_) return;
@@ -95,14 +74,9 @@ private:
     std::optional<std::int64_t> previous_;
 };
 
-// A larger page cache while the contributions are copied: the copy inserts
-// into the table's indexes out of their order, which the default cache of a
-// few megabytes turns into page spills.
-std::optional<std::int64_t> copyCacheSize(bool copying) {
-    constexpr std::int64_t kCopyCacheKib = 32 * 1024;
-    if (!copying) return std::nullopt;
-    return -kCopyCacheKib;
-}
+// The store's journal is the write-ahead log, in which other connections
+// write beside readers.
+bool inWriteAheadJournal(SqliteDatabase& db) { return db.queryValue("PRAGMA journal_mode") == "wal"; }
 
 // The switch's commit is not waited for on the disk: the projection is
 // derived from the store, and its state row stays dirty (committed so before
@@ -112,45 +86,57 @@ std::optional<std::int64_t> copyCacheSize(bool copying) {
 // synced commit of the connection syncs this one with it. Only in that
 // journal, outside a transaction, and never to more syncing than the
 // connection has.
-std::optional<std::int64_t> unsyncedSwitchLevel(SqliteDatabase& db) {
+std::optional<PragmaValue> unsyncedSwitchLevel(SqliteDatabase& db) {
     constexpr std::int64_t kNormal = 1;
-    if (db.inTransaction() || db.queryValue("PRAGMA journal_mode") != "wal") return std::nullopt;
+    if (db.inTransaction() || !inWriteAheadJournal(db)) return std::nullopt;
     const Json current = db.queryValue("PRAGMA synchronous");
     if (!current.is_number_integer() || current.get<std::int64_t>() <= kNormal) return std::nullopt;
-    return kNormal;
+    return PragmaValue{kNormal};
 }
 
-// Removes the attempt's scratch file on every ending of the attempt.
-class ScratchFileRemoval {
+// The old contributions table is dropped without zeroing every page it
+// frees (where SQLite is built to zero deleted content): its rows are
+// derived from the rows the store keeps, what it leaves on the freed pages
+// is overwritten by the next rebuild's staging table, which takes those
+// pages first, and zeroing them would write the whole old table into the
+// switch's commit. The b-tree pages the switch writes are still zeroed.
+std::optional<PragmaValue> fastDropOfTheOldTable(SqliteDatabase& db, bool staged) {
+    if (!staged || db.inTransaction()) return std::nullopt;
+    constexpr std::int64_t kOn = 1;
+    if (db.queryValue("PRAGMA secure_delete") != kOn) return std::nullopt;
+    return PragmaValue{2, "FAST"};
+}
+
+// The staging table takes the contributions table's name by a rename of
+// that table alone: the rest of the schema is neither read nor rewritten
+// (a trigger of the store's that SQLite cannot parse would refuse the newer
+// rename, which checks every entry).
+std::optional<PragmaValue> renameOfTheTableAlone(bool staged) {
+    if (!staged) return std::nullopt;
+    return PragmaValue{1};
+}
+
+// Drops the attempt's staging table on every ending of the attempt but its
+// switch (which renamed it into place); `db` is the attempt's connection of
+// the moment.
+class StagingTableRemoval {
 public:
-    explicit ScratchFileRemoval(std::filesystem::path file) : file_(std::move(file)) {}
-    ~ScratchFileRemoval() { removeAnalyticsScratchFile(file_); }
-    ScratchFileRemoval(const ScratchFileRemoval&) = delete;
-    ScratchFileRemoval& operator=(const ScratchFileRemoval&) = delete;
+    explicit StagingTableRemoval(const std::shared_ptr<SqliteDatabase>& db) : db_(db) {}
+    ~StagingTableRemoval() {
+        try {
+            if (db_) dropAnalyticsStagingTable(*db_);
+        } catch (...) {
+            // A closed connection: the next rebuild's start drops it.
+        }
+    }
+    StagingTableRemoval(const StagingTableRemoval&) = delete;
+    StagingTableRemoval& operator=(const StagingTableRemoval&) = delete;
 
 private:
-    std::filesystem::path file_;
+    const std::shared_ptr<SqliteDatabase>& db_;
 };
 
 std::int64_t elapsedMicros(const Clock& clock, Duration since) { return (clock.monotonic() - since).count(); }
-
-// The table's definition as `schema`'s sqlite_master holds it; empty when
-// there is no such table.
-std::string storedTableSql(SqliteDatabase& db, const std::string& schema, const std::string& table) {
-    const Json sql =
-        db.queryValue("SELECT sql FROM " + schema + ".sqlite_master WHERE type = 'table' AND name = ?", {table});
-    return sql.is_string() ? sql.get<std::string>() : std::string();
-}
-
-// The build time a rebuild's rows take: the one its scratch file's rows
-// carry, else now.
-std::string rebuildBuildTime(SqliteDatabase& db, const AnalyticsRebuildResult& result, const Clock& clock) {
-    if (result.contributionFile.empty()) return clock.now().toUtc().toIso8601();
-    const Json time =
-        db.queryValue(std::string("SELECT updated_at FROM ") + kScratchSchema + "." + kAnalyticsScratchTailTable);
-    if (!time.is_string()) throw FormatError("Invalid packed analytics projection.");
-    return time.get<std::string>();
-}
 
 }  // namespace
 
@@ -167,9 +153,8 @@ std::string formatMicrosAsMillis(std::int64_t micros) {
 UnpackedAnalyticsBuffers unpackAnalyticsRebuildResult(const AnalyticsRebuildResult& result) {
     const auto n = static_cast<std::uint64_t>(result.contributionCount);
     const auto d = static_cast<std::uint64_t>(result.dailyCount);
-    // Contributions in a scratch file come with no lists.
-    const bool inFile = !result.contributionFile.empty();
-    const std::uint64_t listed = inFile ? 0 : n;
+    // Contributions in the staging table come with no lists.
+    const std::uint64_t listed = result.contributionsStaged ? 0 : n;
     if (result.contributionCount < 0 || result.dailyCount < 0 || listed * 6 != result.contributionStrings.size() ||
         d * 2 != result.dailyStrings.size() || listed * kPackedFactRowBytes != result.contributionValues.size() ||
         d * kPackedFactRowBytes != result.dailyValues.size()) {
@@ -195,53 +180,62 @@ void writeAnalyticsRebuildResult(SqliteDatabase& db, const AnalyticsRebuildResul
     static const std::string contributionSql =
         "INSERT INTO next_analytics_contributions (" + contributionColumns() + ") VALUES";
     static const std::string dailySql = "INSERT INTO next_analytics_daily (" + dailyColumns() + ") VALUES";
-    if (result.contributionFile.empty()) {
+    if (!result.contributionsStaged) {
         PackedRowInserter contributions(db.handle(), contributionSql, 6,
                                         PackedRowTail{kAnalyticsProjectionVersion, buildTime});
         contributions.insert(static_cast<std::size_t>(result.contributionCount), result.contributionStrings,
                              buffers.contributionValues);
-    } else {
-        // The scratch table is the store's table under another name: SQLite
-        // transfers its rows and primary-key entries whole, in their order,
-        // into the emptied table (whose other indexes are dropped), without
-        // decoding a row. A table of another definition is refused, as a
-        // copy of all columns goes by their places.
-        const std::string scratchSql = storedTableSql(db, kScratchSchema, kAnalyticsScratchTable);
-        if (scratchSql !=
-            analyticsScratchTableSql(storedTableSql(db, "main", std::string(kNextAnalyticsContributionsTable.name))))
-            throw FormatError("Invalid packed analytics projection.");
-        static const std::string copySql = std::string("INSERT INTO next_analytics_contributions SELECT * FROM ") +
-                                           kScratchSchema + "." + kAnalyticsScratchTable;
-        const int copied = db.execute(copySql);
-        if (copied != result.contributionCount) throw FormatError("Invalid packed analytics projection.");
     }
     PackedRowInserter daily(db.handle(), dailySql, 2, PackedRowTail{std::nullopt, buildTime});
     daily.insert(static_cast<std::size_t>(result.dailyCount), result.dailyStrings, buffers.dailyValues);
 }
 
+namespace {
+
+// The staging table, its rows those of the result (the host made it empty,
+// and the writer's rows took the row ids from 1 in turn), takes the
+// contributions table's place, and the old table goes.
+void switchInTheStagingTable(SqliteDatabase& db, const AnalyticsRebuildResult& result) {
+    static const std::string lastRow = "SELECT max(rowid) FROM main." + std::string(kAnalyticsStagingTable);
+    const Json last = db.queryValue(lastRow);
+    const std::int64_t rows = last.is_number_integer() ? last.get<std::int64_t>() : 0;
+    if (rows != result.contributionCount) throw FormatError("Invalid packed analytics projection.");
+    db.execute("DROP TABLE main." + std::string(kNextAnalyticsContributionsTable.name));
+    db.execute("ALTER TABLE main." + std::string(kAnalyticsStagingTable) + " RENAME TO " +
+               std::string(kNextAnalyticsContributionsTable.name));
+}
+
+}  // namespace
+
 AnalyticsStageResult stageAndSwitchAnalyticsProjection(SqliteDatabase& db, const AnalyticsRebuildResult& result,
-                                                       const UnpackedAnalyticsBuffers& buffers, const Clock& clock) {
+                                                       const UnpackedAnalyticsBuffers& buffers,
+                                                       const std::string& buildTime, const Clock& clock) {
     AnalyticsStageResult stage;
-    const ScratchAttachment scratch(db, result.contributionFile);
-    const std::string buildTime = rebuildBuildTime(db, result, clock);
-    const TemporaryPragma cache(db, "cache_size", copyCacheSize(!result.contributionFile.empty()));
+    const bool staged = result.contributionsStaged;
     const TemporaryPragma unsynced(db, "synchronous", unsyncedSwitchLevel(db));
+    const TemporaryPragma fastDrop(db, "secure_delete", fastDropOfTheOldTable(db, staged));
+    const TemporaryPragma renameAlone(db, "legacy_alter_table", renameOfTheTableAlone(staged));
     // One write transaction: the generation checked, both tables replaced
     // and the state marked current together, or nothing at all.
     db.transaction([&] {
         if (storedSourceGeneration(db) != result.sourceGeneration) return;
         const Duration switchStart = clock.monotonic();
-        // The contributions' secondary indexes are built once over the new
-        // rows: sorting them costs far less than keeping them in order
-        // through every insert. In the same transaction, so a failure keeps
-        // the old rows with their indexes.
-        for (const MainSchemaIndex& index : kNextAnalyticsContributionsTable.indexes)
-            db.execute("DROP INDEX IF EXISTS " + std::string(index.name));
-        db.execute("DELETE FROM next_analytics_contributions");
+        if (staged) {
+            switchInTheStagingTable(db, result);
+        } else {
+            // The secondary indexes are built once over the new rows: sorting
+            // them costs far less than keeping them in order through every
+            // insert.
+            for (const MainSchemaIndex& index : kNextAnalyticsContributionsTable.indexes)
+                db.execute("DROP INDEX IF EXISTS " + std::string(index.name));
+            db.execute("DELETE FROM next_analytics_contributions");
+        }
         db.execute("DELETE FROM next_analytics_daily");
         stage.switchMicros = elapsedMicros(clock, switchStart);
         const Duration stageStart = clock.monotonic();
         writeAnalyticsRebuildResult(db, result, buffers, buildTime);
+        // In the same transaction, so a failure keeps the old rows with
+        // their indexes.
         createIndexes(db, kNextAnalyticsContributionsTable);
         stage.stageMicros = elapsedMicros(clock, stageStart);
         db.execute("UPDATE next_analytics_projection_state SET projection_version = " +
@@ -302,17 +296,16 @@ QCoro::Task<void> AnalyticsSqlSupport::startSingleFlightAnalyticsRebuild() {
     co_await std::move(joined);
 }
 
-std::filesystem::path AnalyticsSqlSupport::scratchFolderOf(const std::filesystem::path& store) const {
-    return scratchFolder_.empty() ? store.parent_path() : scratchFolder_;
-}
-
 QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
     const Duration totalStart = clock_->monotonic();
     std::string lastError;
     {
-        // What a rebuild that ended with the process left.
-        const std::filesystem::path store = database_.open()->path();
-        if (!store.empty() && store != ":memory:") removeLeftoverAnalyticsScratchFiles(scratchFolderOf(store), store);
+        // What a rebuild that ended with the process left: its staging
+        // table, or the scratch file of a build before it.
+        const std::shared_ptr<SqliteDatabase> db = database_.open();
+        const std::filesystem::path store = db->path();
+        if (!store.empty() && store != ":memory:") removeLeftoverAnalyticsScratchFiles(store.parent_path(), store);
+        dropAnalyticsStagingTable(*db);
     }
     for (std::size_t attempt = 1; attempt <= kRebuildAttempts; ++attempt) {
         const std::string attemptText = std::to_string(attempt);
@@ -327,20 +320,20 @@ QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
             lastError = "Analytics source store has no file (attempt " + attemptText + ").";
             continue;
         }
-        // The worker writes the contributions into a file of this attempt,
-        // which goes whatever the attempt's ending.
-        const std::filesystem::path store(request->storePath);
-        request->scratchPath = newAnalyticsScratchPath(scratchFolderOf(store), store).string();
-        const ScratchFileRemoval removal(request->scratchPath);
+        // Every row of the attempt takes the time it started.
+        const std::string buildTime = clock_->now().toUtc().toIso8601();
+        // The worker writes the contributions into the store's staging table
+        // where the store's log lets it write beside its own read; the table
+        // goes whatever the attempt's ending, unless switched in.
+        const StagingTableRemoval removal(db);
 
         std::optional<AnalyticsRebuildResult> result;
         std::exception_ptr failure;
         try {
-            // The file's rows take the projection's version and this build
-            // time as they are written.
-            prepareAnalyticsScratchFile(request->scratchPath,
-                                        storedTableSql(*db, "main", std::string(kNextAnalyticsContributionsTable.name)),
-                                        kAnalyticsProjectionVersion, clock_->now().toUtc().toIso8601());
+            if (inWriteAheadJournal(*db)) {
+                prepareAnalyticsStagingTable(*db);
+                request->stagingBuildTime = buildTime;
+            }
             QCoro::Task<AnalyticsRebuildResult> computing =
                 startAnalyticsProjectionRebuild(std::move(*request), worker_);
             result = co_await std::move(computing);
@@ -358,7 +351,7 @@ QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
         AnalyticsStageResult stage;
         try {
             const UnpackedAnalyticsBuffers buffers = unpackAnalyticsRebuildResult(*result);
-            stage = stageAndSwitchAnalyticsProjection(*db, *result, buffers, *clock_);
+            stage = stageAndSwitchAnalyticsProjection(*db, *result, buffers, buildTime, *clock_);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -4,13 +4,13 @@
 // snapshot and computes every contribution and daily total, and one write
 // transaction replaces both tables with the result and marks the state
 // current, only while the source generation is still the one read. The
-// contributions travel through a scratch file of the attempt beside the
-// store, which the host makes under the store's own definition of the table
-// before the worker starts, with the build time its rows take (the time the
-// attempt started; the daily rows and the state take it too), and which
-// SQLite transfers whole into the table within that transaction. An
-// overtaken attempt is thrown away and retried, three attempts in all. One service
-// object per shell; at most one rebuild at a time.
+// contributions travel through the store's staging table, which the host
+// makes under the store's own definition of the table before the worker
+// starts, with the build time its rows take (the time the attempt started;
+// the daily rows and the state take it too), and which that transaction
+// renames into the contributions table's place. An overtaken attempt is
+// thrown away and retried, three attempts in all. One service object per
+// shell; at most one rebuild at a time.
 
 #include "analytics/projection/projection_rebuild_task.h"
 #include "core/async/in_flight_join.h"
@@ -20,7 +20,6 @@
 #include <QCoroTask>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -53,15 +52,17 @@ UnpackedAnalyticsBuffers unpackAnalyticsRebuildResult(const AnalyticsRebuildResu
 QCoro::Task<std::optional<AnalyticsRebuildRequest>> captureAnalyticsSourceRows(std::shared_ptr<SqliteDatabase> db,
                                                                                Clock* clock);
 
-// Writes the result's rows into the two projection tables, within the
-// caller's transaction.
+// Writes the result's daily rows, and its contributions where they came in
+// its lists, into the projection tables, within the caller's transaction.
 void writeAnalyticsRebuildResult(SqliteDatabase& db, const AnalyticsRebuildResult& result,
                                  const UnpackedAnalyticsBuffers& buffers, const std::string& buildTime);
 // Replaces both tables and marks the state current in one write transaction
 // when the source generation is still the result's; else changes nothing
 // (`applied` false).
+// `buildTime` is the attempt's, which staged rows took already.
 AnalyticsStageResult stageAndSwitchAnalyticsProjection(SqliteDatabase& db, const AnalyticsRebuildResult& result,
-                                                       const UnpackedAnalyticsBuffers& buffers, const Clock& clock);
+                                                       const UnpackedAnalyticsBuffers& buffers,
+                                                       const std::string& buildTime, const Clock& clock);
 
 void markAnalyticsRebuildStarting(SqliteDatabase& tx);
 // Records the failure; a failure of the record itself is swallowed.
@@ -90,17 +91,11 @@ public:
     QCoro::Task<void> rebuildAnalyticsProjection();
 
     bool rebuildInFlight() const { return rebuild_.inFlight(); }
-    // Where the rebuilds' scratch files are made: the store's folder unless
-    // set.
-    void setScratchFolder(std::filesystem::path folder) { scratchFolder_ = std::move(folder); }
 
 private:
-    std::filesystem::path scratchFolderOf(const std::filesystem::path& store) const;
-
     MainDatabase& database_;
     Clock* clock_;
     PersistentWorkerClient* worker_;
-    std::filesystem::path scratchFolder_;
     bool tablesReady_ = false;
     InFlightJoin<void> rebuild_;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // Rows of packed texts and daily facts (signed 64-bit little-endian each,
 // kPackedFactRowBytes a row) inserted through prepared statements of many
-// value rows each: the projection tables' writes and the rebuild's scratch
-// file share it.
+// value rows each: the projection tables' writes and the rebuild's staging
+// table share it.
 
 #include <cstddef>
 #include <cstdint>

@@ -708,12 +708,14 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     // is decoded where its rule reads it and freed after: the small types
     // kept decoded, the clients folded and the cash rows' rule run batch by
     // batch, the rentals block by block with their items and cash rows.
-    std::unique_ptr<AnalyticsScratchWriter> scratch;
-    if (!request.scratchPath.empty()) scratch = std::make_unique<AnalyticsScratchWriter>(request.scratchPath);
-    AnalyticsContributionSink toScratch;
-    if (scratch)
-        toScratch = [writer = scratch.get()](AnalyticsContributionBatch batch) { writer->write(std::move(batch)); };
-    AnalyticsContributionPacker packer(std::move(toScratch));
+    std::unique_ptr<AnalyticsStagingWriter> staging;
+    if (!request.stagingBuildTime.empty() && !request.storePath.empty())
+        staging = std::make_unique<AnalyticsStagingWriter>(request.storePath, kAnalyticsProjectionVersion,
+                                                           request.stagingBuildTime);
+    AnalyticsContributionSink toStaging;
+    if (staging)
+        toStaging = [writer = staging.get()](AnalyticsContributionBatch batch) { writer->write(std::move(batch)); };
+    AnalyticsContributionPacker packer(std::move(toStaging));
     StoredRepairContributionSources repairSources;
     std::vector<AnalyticsSourceRow> employees;
     std::vector<AnalyticsSourceRow> shifts;
@@ -883,9 +885,9 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
 
     AnalyticsRebuildResult result;
     result.contributionValues = packer.finishContributionValues();
-    if (scratch) {
-        scratch->finish();
-        result.contributionFile = request.scratchPath;
+    if (staging) {
+        staging->finish();
+        result.contributionsStaged = true;
     }
     PackedDailyTotals daily = packer.packDailyTotals();
     result.workerElapsedUs = static_cast<std::int64_t>(stopwatch.nsecsElapsed() / 1000);
@@ -912,8 +914,8 @@ AnalyticsRebuildRequest readAnalyticsRebuildRequest(Json payload) {
     request.debugDelayMs = lenientCount(payload.value("debug_delay_ms", Json()));
     const auto store = payload.find("store_path");
     if (store != payload.end() && store->is_string()) request.storePath = store->get<std::string>();
-    const auto scratch = payload.find("scratch_path");
-    if (scratch != payload.end() && scratch->is_string()) request.scratchPath = scratch->get<std::string>();
+    const auto staging = payload.find("staging_build_time");
+    if (staging != payload.end() && staging->is_string()) request.stagingBuildTime = staging->get<std::string>();
     const auto rows = payload.find("source_rows");
     if (rows != payload.end() && rows->is_array()) request.sourceRows = std::move(*rows);
     return request;
@@ -943,7 +945,7 @@ Json analyticsRebuildResultToMap(AnalyticsRebuildResult result) {
     map["contribution_count"] = result.contributionCount;
     map["daily_count"] = result.dailyCount;
     map["worker_elapsed_us"] = result.workerElapsedUs;
-    map["contribution_file"] = std::move(result.contributionFile);
+    map["contributions_staged"] = result.contributionsStaged;
     map["contribution_strings"] = packedTextList(result.contributionStrings);
     map["contribution_values"] = Json::binary(std::move(result.contributionValues));
     map["daily_strings"] = packedTextList(result.dailyStrings);
@@ -955,7 +957,7 @@ Json analyticsRebuildRequestToMap(AnalyticsRebuildRequest request) {
     Json map = objectWithRoomFor(5);
     map["source_generation"] = request.sourceGeneration;
     map["store_path"] = std::move(request.storePath);
-    map["scratch_path"] = std::move(request.scratchPath);
+    map["staging_build_time"] = std::move(request.stagingBuildTime);
     map["source_rows"] = std::move(request.sourceRows);
     map["debug_delay_ms"] = request.debugDelayMs;
     return map;
@@ -989,8 +991,8 @@ AnalyticsRebuildResult readAnalyticsRebuildResult(Json value) {
     result.contributionCount = lenientCount(map.value("contribution_count", Json()));
     result.dailyCount = lenientCount(map.value("daily_count", Json()));
     result.workerElapsedUs = lenientCount(map.value("worker_elapsed_us", Json()));
-    if (const auto file = map.find("contribution_file"); file != map.end() && file->is_string())
-        result.contributionFile = file->get<std::string>();
+    if (const auto staged = map.find("contributions_staged"); staged != map.end() && staged->is_boolean())
+        result.contributionsStaged = staged->get<bool>();
     // The lists are moved out of the reply, not copied.
     const auto takeList = [&map](const char* key) {
         const auto found = map.find(key);

@@ -5,7 +5,7 @@
 // total out,
 // packed into flat text lists and two byte buffers of rows of the 29 daily
 // facts (signed 64-bit little-endian each, 232 bytes a row), or the
-// contributions written batch by batch into the attempt's scratch file.
+// contributions written batch by batch into the store's staging table.
 // The host side sends the request and reads the reply.
 
 #include "analytics/projection/analytics_contribution_packer.h"
@@ -45,10 +45,11 @@ struct AnalyticsRebuildRequest {
     Json sourceRows = Json::array();  // lists of 8 values as stored
     std::int64_t sourceGeneration = 0;
     std::int64_t debugDelayMs = 0;
-    // When set, a new file that the contributions are written into as they
-    // are made (AnalyticsScratchWriter), none of them held; the result names
-    // it. A failed or cancelled computation removes it.
-    std::string scratchPath;
+    // When set, the contributions are written into the store's staging
+    // table, which the host made empty, as they are made
+    // (AnalyticsStagingWriter), none of them held, each with this build time;
+    // the result says so. The host drops the table unless it switches it in.
+    std::string stagingBuildTime;
 };
 
 struct AnalyticsRebuildResult {
@@ -57,9 +58,9 @@ struct AnalyticsRebuildResult {
     std::int64_t contributionCount = 0;
     std::int64_t dailyCount = 0;
     std::int64_t workerElapsedUs = 0;
-    // The scratch file holding the contributions; when set, the two lists
+    // The contributions are in the store's staging table, and the two lists
     // of the contributions are empty.
-    std::string contributionFile;
+    bool contributionsStaged = false;
     std::vector<std::string> contributionStrings;  // 6 per contribution
     Json::binary_t contributionValues;
     std::vector<std::string> dailyStrings;  // 2 per daily total

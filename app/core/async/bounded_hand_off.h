@@ -49,6 +49,17 @@ public:
         return false;
     }
 
+    // Takes an item when one is queued, without waiting.
+    bool tryTake(T& item) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (queue_.empty()) return false;
+        item = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+        return true;
+    }
+
     // The giver's last item was given.
     void finish() {
         end([this] { finished_ = true; });

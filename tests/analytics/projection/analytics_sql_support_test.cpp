@@ -1,9 +1,9 @@
 #include "analytics/projection/analytics_sql_support.h"
+#include "analytics/projection/analytics_staging_table.h"
 #include "analytics/tasks/worker_tasks.h"
 #include "core/base/errors.h"
 #include "core/database/analytics_projection_state.h"
 #include "core/database/main_schema_definition.h"
-#include "core/errors/person_error_text.h"
 
 #include <QLoggingCategory>
 
@@ -36,7 +36,8 @@ struct ScriptedProjectionWorker {
     std::atomic<bool> fail{false};
     std::atomic<bool> failAfterTask{false};  // the real task runs, then the call fails
     std::string databasePath;
-    std::vector<std::string> scratchFilesMade;  // the scratch files there after each real task
+    int stagedCalls = 0;                      // real tasks asked to stage, after which the staging table was there
+    std::atomic<bool> strayStagedRow{false};  // a row more lands in the staging table after the task
 };
 ScriptedProjectionWorker* scriptedWorker = nullptr;
 
@@ -44,10 +45,20 @@ QCoro::Task<WorkerValue> scriptedProjectionTask(std::string taskType, Json paylo
     ScriptedProjectionWorker* script = scriptedWorker;
     const int call = ++script->calls;
     if (script->fail) throw StateError("worker broke");
-    const std::string scratch = payload.value("scratch_path", std::string());
+    const bool staging = !payload.value("staging_build_time", std::string()).empty();
     QCoro::Task<WorkerValue> task = dispatchWorkerTask(std::move(taskType), std::move(payload), std::move(token));
     WorkerValue value = co_await std::move(task);
-    if (!scratch.empty() && std::filesystem::exists(scratch)) script->scratchFilesMade.push_back(scratch);
+    if (staging) {
+        SqliteOpenOptions options;
+        options.ownConnection = true;
+        const std::shared_ptr<SqliteDatabase> own = SqliteDatabase::open(script->databasePath, options);
+        if (own->tableExists(kAnalyticsStagingTable)) ++script->stagedCalls;
+        if (script->strayStagedRow)
+            own->execute("INSERT INTO " + std::string(kAnalyticsStagingTable) +
+                         " (source_type, source_id, fact_key, business_date, updated_at) VALUES ('stray', 'x', 'y', "
+                         "'2026-03-02', 'then')");
+        own->close();
+    }
     if (script->failAfterTask) throw StateError("worker broke after its task");
     if (call <= script->overtakeCalls) {
         SqliteOpenOptions options;
@@ -117,15 +128,7 @@ protected:
                     .empty();
     }
 
-    // The scratch files in the store's folder.
-    std::vector<std::string> scratchFiles() {
-        std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(db().path().parent_path())) {
-            if (entry.path().filename().string().find(".analytics-scratch-") != std::string::npos)
-                files.push_back(entry.path().filename().string());
-        }
-        return files;
-    }
+    bool stagingTableExists() { return db().tableExists(kAnalyticsStagingTable); }
     // Both projection tables, every column of every row in rowid order, with
     // each value's stored type.
     std::string projectionTables() {
@@ -260,8 +263,8 @@ TEST_F(AnalyticsSqlSupportTest, TheRebuildLeavesTheContributionsIndexed) {
 
 // A store whose contributions table has its columns in another order (an
 // older file, its last column added since) rebuilds to the same rows: the
-// scratch file takes the store's own definition, and the copy of all
-// columns goes by their places.
+// staging table takes the store's own definition, and the writer names its
+// columns.
 TEST_F(AnalyticsSqlSupportTest, AContributionsTableOfAnotherColumnOrderRebuildsTheSameRows) {
     seedSeason(300);
     db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
@@ -316,7 +319,8 @@ int denyTheStep(void* data, int action, const char* first, const char* second, c
     if (stateUpdate) failure->armed = true;
     if (failure->action == 0 || action != failure->action) return SQLITE_OK;
     if (stateUpdate) return SQLITE_DENY;
-    const char* target = action == SQLITE_UPDATE ? nullptr : first;
+    // An ALTER TABLE names the schema first and the table second.
+    const char* target = action == SQLITE_UPDATE ? nullptr : action == SQLITE_ALTER_TABLE ? second : first;
     return target != nullptr && std::string(target) == failure->target ? SQLITE_DENY : SQLITE_OK;
 }
 
@@ -329,8 +333,8 @@ int failTheSwitchCommit(void* data) {
 }
 
 // A commit that fails at any of its steps leaves the projection as it was,
-// rows, rowids and indexes, readable and marked dirty, and no scratch file;
-// the next rebuild switches in.
+// rows, rowids and indexes, readable and marked dirty, the connection's
+// settings as they were, and no staging table; the next rebuild switches in.
 TEST_F(AnalyticsSqlSupportTest, ACommitFailingAtEachStepKeepsTheOldProjection) {
     seedSeason(300);
     db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
@@ -346,13 +350,12 @@ TEST_F(AnalyticsSqlSupportTest, ACommitFailingAtEachStepKeepsTheOldProjection) {
     const std::vector<Json> indexes = indexNames();
     ASSERT_EQ(indexes.size(), kNextAnalyticsContributionsTable.indexes.size() + 1);  // and the primary key's
     const std::string dateIndex(kNextAnalyticsContributionsTable.indexes.front().name);
-    // The connection's own sync setting, which every ending gives back.
-    db().executeScript("PRAGMA synchronous = EXTRA");
+    // The connection's own settings, which every ending gives back.
+    db().executeScript("PRAGMA synchronous = EXTRA; PRAGMA secure_delete = 1");
     std::vector<CommitFailure> failures = {
-        {"the index dropped", SQLITE_DROP_INDEX, dateIndex.c_str()},
-        {"the contributions deleted", SQLITE_DELETE, "next_analytics_contributions"},
+        {"the old contributions dropped", SQLITE_DROP_TABLE, "next_analytics_contributions"},
+        {"the staging table renamed", SQLITE_ALTER_TABLE, kAnalyticsStagingTable},
         {"the daily rows deleted", SQLITE_DELETE, "next_analytics_daily"},
-        {"the contributions copied", SQLITE_INSERT, "next_analytics_contributions"},
         {"the daily rows written", SQLITE_INSERT, "next_analytics_daily"},
         {"the index built", SQLITE_CREATE_INDEX, dateIndex.c_str()},
         {"the state switched", SQLITE_UPDATE, "next_analytics_projection_state"},
@@ -371,8 +374,10 @@ TEST_F(AnalyticsSqlSupportTest, ACommitFailingAtEachStepKeepsTheOldProjection) {
         EXPECT_EQ(state()["dirty_reason"], "detached_rebuild_error");
         EXPECT_EQ(projectionTables(), before);
         EXPECT_EQ(indexNames(), indexes);
-        EXPECT_TRUE(scratchFiles().empty());
+        EXPECT_FALSE(stagingTableExists());
         EXPECT_EQ(db().queryValue("PRAGMA synchronous"), 3);
+        EXPECT_EQ(db().queryValue("PRAGMA secure_delete"), 1);
+        EXPECT_EQ(db().queryValue("PRAGMA legacy_alter_table"), 0);
     }
     settle(support->ensureAnalyticsProjectionReady());
     EXPECT_EQ(state()["dirty"], 0);
@@ -384,9 +389,12 @@ TEST_F(AnalyticsSqlSupportTest, ACommitFailingAtEachStepKeepsTheOldProjection) {
 // switch's first and last writes, in order.
 int recordTheSwitch(void* data, int action, const char* first, const char* second, const char*, const char*) {
     auto* steps = static_cast<std::vector<std::string>*>(data);
-    if (action == SQLITE_PRAGMA && first != nullptr && std::string(first) == "synchronous" && second != nullptr)
-        steps->push_back(std::string("sync ") + second);
-    if (action == SQLITE_DROP_INDEX && (steps->empty() || steps->back() != "switch begins"))
+    if (action == SQLITE_PRAGMA && first != nullptr && second != nullptr) {
+        const std::string pragma(first);
+        if (pragma == "synchronous") steps->push_back(std::string("sync ") + second);
+        if (pragma == "secure_delete" || pragma == "legacy_alter_table") steps->push_back(pragma + " " + second);
+    }
+    if (action == SQLITE_DROP_TABLE && first != nullptr && std::string(first) == "next_analytics_contributions")
         steps->push_back("switch begins");
     if (action == SQLITE_UPDATE && first != nullptr && std::string(first) == "next_analytics_projection_state" &&
         second != nullptr && std::string(second) == "projected_generation")
@@ -395,26 +403,46 @@ int recordTheSwitch(void* data, int action, const char* first, const char* secon
 }
 
 // The switch, whose rows are derived and whose state stays dirty until it
-// lands, commits without waiting for the disk; the connection's setting
-// (FULL, or EXTRA) is back after, and a connection already at NORMAL or OFF
-// is left alone.
-TEST_F(AnalyticsSqlSupportTest, TheSwitchCommitsUnsyncedAndGivesTheConnectionItsSettingBack) {
+// lands, commits without waiting for the disk, drops the old table without
+// zeroing the pages it frees, and renames the staging table alone; the
+// connection's settings (synchronous FULL or EXTRA, secure_delete on) are
+// back after, and a connection at NORMAL or OFF, or not zeroing, is left
+// alone.
+TEST_F(AnalyticsSqlSupportTest, TheSwitchCommitsUnsyncedDropsFastAndGivesTheConnectionItsSettingsBack) {
+    struct Case {
+        const char* synchronous;
+        const char* secureDelete;
+        std::vector<std::string> steps;
+    };
+    const std::vector<std::string> renameAlone = {"legacy_alter_table 1", "switch begins", "state switched",
+                                                  "legacy_alter_table 0"};
+    const std::vector<Case> cases = {
+        {"2",
+         "1",
+         {"sync 1", "secure_delete FAST", "legacy_alter_table 1", "switch begins", "state switched",
+          "legacy_alter_table 0", "secure_delete 1", "sync 2"}},
+        {"3",
+         "1",
+         {"sync 1", "secure_delete FAST", "legacy_alter_table 1", "switch begins", "state switched",
+          "legacy_alter_table 0", "secure_delete 1", "sync 3"}},
+        {"1", "0", renameAlone},
+        {"0", "FAST", renameAlone},
+    };
     seedSeason(20);
-    for (const char* setting : {"2", "3", "1", "0"}) {
-        SCOPED_TRACE(setting);
-        db().executeScript(std::string("PRAGMA synchronous = ") + setting);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.synchronous) + " " + c.secureDelete);
+        db().executeScript(std::string("PRAGMA synchronous = ") + c.synchronous +
+                           "; PRAGMA secure_delete = " + c.secureDelete);
+        const Json secureDelete = db().queryValue("PRAGMA secure_delete");
         db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
         std::vector<std::string> steps;
         sqlite3_set_authorizer(db().handle(), recordTheSwitch, &steps);
         settle(support->ensureAnalyticsProjectionReady());
         sqlite3_set_authorizer(db().handle(), nullptr, nullptr);
-        const bool lowered = std::string(setting) > "1";
-        const std::vector<std::string> expected =
-            lowered
-                ? std::vector<std::string>{"sync 1", "switch begins", "state switched", std::string("sync ") + setting}
-                : std::vector<std::string>{"switch begins", "state switched"};
-        EXPECT_EQ(steps, expected);
-        EXPECT_EQ(db().queryValue("PRAGMA synchronous"), std::stoi(setting));
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(db().queryValue("PRAGMA synchronous"), std::stoi(c.synchronous));
+        EXPECT_EQ(db().queryValue("PRAGMA secure_delete"), secureDelete);
+        EXPECT_EQ(db().queryValue("PRAGMA legacy_alter_table"), 0);
         EXPECT_EQ(state()["dirty"], 0);
     }
 }
@@ -552,45 +580,60 @@ TEST_F(AnalyticsSqlSupportTest, RentalsWithoutAPointCountAsAPlainAggregateOfTheF
 namespace nurv {
 namespace {
 
-// The program's road hands the contributions over in a scratch file of the
-// attempt; the tables it leaves are byte for byte those of the contributions
-// held in memory and written from the reply's lists.
-TEST_F(AnalyticsSqlSupportTest, TheScratchFileRoadWritesTheTablesOfTheInMemoryRoad) {
+// The program's road hands the contributions over in the store's staging
+// table; the tables it leaves are byte for byte those of the contributions
+// held in memory and written from the reply's lists, which is also the road
+// of a store outside the write-ahead log.
+TEST_F(AnalyticsSqlSupportTest, TheStagingRoadWritesTheTablesOfTheInMemoryRoad) {
     seedSeason(3000);
     QCoro::Task<std::optional<AnalyticsRebuildRequest>> capture = captureAnalyticsSourceRows(database->open(), &clock);
     std::optional<AnalyticsRebuildRequest> request = settle(std::move(capture));
     ASSERT_TRUE(request);
-    ASSERT_TRUE(request->scratchPath.empty());
+    ASSERT_TRUE(request->stagingBuildTime.empty());
     const AnalyticsRebuildResult held =
         settle(computeAnalyticsProjection(std::move(*request), ProjectionCheckpoint(), CancellationToken()));
-    ASSERT_TRUE(held.contributionFile.empty());
+    ASSERT_FALSE(held.contributionsStaged);
     ASSERT_GT(held.contributionCount, 3 * static_cast<std::int64_t>(kPackedChunkRows));
     ASSERT_NE(held.contributionCount % static_cast<std::int64_t>(kPackedChunkRows), 0);
-    ASSERT_TRUE(stageAndSwitchAnalyticsProjection(db(), held, unpackAnalyticsRebuildResult(held), clock).applied);
+    const std::string buildTime = clock.now().toUtc().toIso8601();
+    ASSERT_TRUE(
+        stageAndSwitchAnalyticsProjection(db(), held, unpackAnalyticsRebuildResult(held), buildTime, clock).applied);
     const std::string inMemory = projectionTables();
 
     db().execute("DELETE FROM next_analytics_contributions");
     db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
     settle(support->ensureAnalyticsProjectionReady());
-    ASSERT_EQ(script.scratchFilesMade.size(), 1u);
+    EXPECT_EQ(script.stagedCalls, 1);
     EXPECT_EQ(state()["dirty"], 0);
     EXPECT_EQ(projectionTables(), inMemory);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find(" contributions=" + std::to_string(held.contributionCount) + " "), std::string::npos)
         << lines.back();
-    EXPECT_TRUE(scratchFiles().empty());
+    EXPECT_FALSE(stagingTableExists());
+
+    // Outside the log the worker's writes would wait for its own read: the
+    // contributions come in the reply.
+    db().executeScript("PRAGMA journal_mode = DELETE");
+    ASSERT_EQ(db().queryValue("PRAGMA journal_mode"), "delete");
+    db().execute("DELETE FROM next_analytics_contributions");
+    db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
+    settle(support->ensureAnalyticsProjectionReady());
+    EXPECT_EQ(script.stagedCalls, 1);
+    EXPECT_EQ(state()["dirty"], 0);
+    EXPECT_EQ(projectionTables(), inMemory);
+    EXPECT_FALSE(stagingTableExists());
 }
 
-// Each attempt's scratch file is made and then removed, whatever the
+// Each attempt's staging table is made and then dropped, whatever the
 // attempt's ending: switched in, overtaken and retried, overtaken three
-// times, or failed after the worker made it.
-TEST_F(AnalyticsSqlSupportTest, TheScratchFileGoesWithEveryEndingOfItsAttempt) {
+// times, or failed after the worker filled it.
+TEST_F(AnalyticsSqlSupportTest, TheStagingTableGoesWithEveryEndingOfItsAttempt) {
     struct Case {
         const char* name;
         int overtakeCalls;
         bool failAfterTask;
         bool succeeds;
-        std::size_t files;
+        int staged;
     };
     const std::vector<Case> cases = {
         {"switched", 0, false, true, 1},
@@ -604,7 +647,7 @@ TEST_F(AnalyticsSqlSupportTest, TheScratchFileGoesWithEveryEndingOfItsAttempt) {
         script.calls = 0;
         script.overtakeCalls = c.overtakeCalls;
         script.failAfterTask = c.failAfterTask;
-        script.scratchFilesMade.clear();
+        script.stagedCalls = 0;
         db().execute("DELETE FROM next_entity_cache WHERE entity_id LIKE 'overtake-%'");
         db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
         bool succeeded = true;
@@ -614,19 +657,23 @@ TEST_F(AnalyticsSqlSupportTest, TheScratchFileGoesWithEveryEndingOfItsAttempt) {
             succeeded = false;
         }
         EXPECT_EQ(succeeded, c.succeeds);
-        EXPECT_EQ(script.scratchFilesMade.size(), c.files);
-        for (const std::string& file : script.scratchFilesMade) EXPECT_FALSE(std::filesystem::exists(file)) << file;
-        EXPECT_TRUE(scratchFiles().empty());
+        EXPECT_EQ(script.stagedCalls, c.staged);
+        EXPECT_FALSE(stagingTableExists());
         if (c.failAfterTask) {
             EXPECT_NE(state()["last_error"].get<std::string>().find("worker broke after its task"), std::string::npos);
         }
     }
 }
 
-// A scratch file a run left when it ended with its process is removed when
-// the next rebuild starts; other files beside the store stay.
-TEST_F(AnalyticsSqlSupportTest, ALeftoverScratchFileIsRemovedAtTheNextStart) {
+// What a run left when it ended with its process goes when the next rebuild
+// starts: its staging table, rows and all, and a scratch file of a build
+// before the staging table; other files beside the store stay.
+TEST_F(AnalyticsSqlSupportTest, WhatARunLeftIsRemovedAtTheNextStart) {
     seed();
+    prepareAnalyticsStagingTable(db());
+    db().execute("INSERT INTO " + std::string(kAnalyticsStagingTable) +
+                 " (source_type, source_id, fact_key, business_date, updated_at) VALUES ('left', 'x', 'y', "
+                 "'2026-03-02', 'then')");
     const std::filesystem::path folder = db().path().parent_path();
     const std::string storeName = db().path().filename().string();
     const std::filesystem::path leftover = folder / (storeName + ".analytics-scratch-4242-1767225600000-1");
@@ -637,41 +684,61 @@ TEST_F(AnalyticsSqlSupportTest, ALeftoverScratchFileIsRemovedAtTheNextStart) {
     EXPECT_EQ(state()["dirty"], 0);
     EXPECT_FALSE(std::filesystem::exists(leftover));
     EXPECT_TRUE(std::filesystem::exists(other));
-    EXPECT_TRUE(scratchFiles().empty());
+    EXPECT_FALSE(stagingTableExists());
+    EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM next_analytics_contributions WHERE source_type = 'left'"), 0);
+    EXPECT_GT(db().queryValue("SELECT COUNT(*) FROM next_analytics_contributions").get<std::int64_t>(), 0);
 }
 
-// Where no scratch file can be made the rebuild fails with the reason
-// recorded and the projection stays as it was.
-TEST_F(AnalyticsSqlSupportTest, AScratchFileThatCannotBeMadeFailsTheRebuild) {
+// A staging table holding other rows than the worker counted is refused at
+// the switch: the projection stays as it was and the table goes.
+TEST_F(AnalyticsSqlSupportTest, AStagingTableOfAnotherCountIsRefused) {
+    seed();
+    settle(support->ensureAnalyticsProjectionReady());
+    const std::string before = projectionTables();
+    db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
+    script.strayStagedRow = true;
+    try {
+        settle(support->ensureAnalyticsProjectionReady());
+        FAIL();
+    } catch (const FormatError& error) {
+        EXPECT_STREQ(error.what(), "Invalid packed analytics projection.");
+    }
+    EXPECT_EQ(state()["dirty_reason"], "detached_rebuild_error");
+    EXPECT_EQ(projectionTables(), before);
+    EXPECT_FALSE(stagingTableExists());
+}
+
+int denyTheStagingTable(void*, int action, const char* first, const char*, const char*, const char*) {
+    return action == SQLITE_CREATE_TABLE && first != nullptr && std::string(first) == kAnalyticsStagingTable
+               ? SQLITE_DENY
+               : SQLITE_OK;
+}
+
+// Where the staging table cannot be made the rebuild fails before the
+// worker is asked, with the reason recorded, and the projection stays as it
+// was.
+TEST_F(AnalyticsSqlSupportTest, AStagingTableThatCannotBeMadeFailsTheRebuild) {
     seed();
     settle(support->ensureAnalyticsProjectionReady());
     const std::string before = projectionTables();
     ASSERT_NE(before.find("|t:rental|"), std::string::npos);
-    // A file where the folder should be: no file can be made under it, for
-    // any user.
-    const std::filesystem::path notAFolder = db().path().parent_path() / "not-a-folder";
-    std::ofstream(notAFolder) << "file";
-    support->setScratchFolder(notAFolder);
-    script.scratchFilesMade.clear();
     db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
     const int callsBefore = script.calls;
+    sqlite3_set_authorizer(db().handle(), denyTheStagingTable, nullptr);
     std::exception_ptr failure;
     try {
         settle(support->ensureAnalyticsProjectionReady());
     } catch (...) {
         failure = std::current_exception();
     }
+    sqlite3_set_authorizer(db().handle(), nullptr, nullptr);
     ASSERT_TRUE(failure);
     EXPECT_EQ(state()["dirty_reason"], "detached_rebuild_error");
-    // The host makes the file before the worker is asked: the failure
-    // reaches the caller as a file that cannot be opened, and its reason is
-    // recorded.
-    EXPECT_EQ(personErrorText(failure), databaseFaultText(SQLITE_CANTOPEN));
-    EXPECT_EQ(state()["last_error"].get<std::string>().rfind("Analytics scratch file cannot be made (", 0), 0u)
+    EXPECT_NE(state()["last_error"].get<std::string>().find(kAnalyticsStagingTable), std::string::npos)
         << state()["last_error"];
     EXPECT_EQ(script.calls, callsBefore);
     EXPECT_EQ(projectionTables(), before);
-    EXPECT_TRUE(script.scratchFilesMade.empty());
+    EXPECT_FALSE(stagingTableExists());
 }
 
 }  // namespace

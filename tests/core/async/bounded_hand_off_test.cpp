@@ -54,6 +54,23 @@ TEST(BoundedHandOffTest, AFailureOfOneSideIsThrownOnTheOther) {
     EXPECT_TRUE(thrown);
 }
 
+// A taker that does not wait takes what is queued in order and comes back
+// at once, and false, when nothing is, whatever the queue's ending.
+TEST(BoundedHandOffTest, ATakeWithoutWaitingTakesOnlyWhatIsQueued) {
+    BoundedHandOff<int> queue(4);
+    int item = 0;
+    EXPECT_FALSE(queue.tryTake(item));
+    ASSERT_TRUE(queue.give(1));
+    ASSERT_TRUE(queue.give(2));
+    ASSERT_TRUE(queue.tryTake(item));
+    EXPECT_EQ(item, 1);
+    queue.finish();
+    ASSERT_TRUE(queue.tryTake(item));
+    EXPECT_EQ(item, 2);
+    EXPECT_FALSE(queue.tryTake(item));
+    EXPECT_FALSE(queue.take(item));
+}
+
 // The taker closing lets a giver waiting for room go, its item dropped.
 TEST(BoundedHandOffTest, ClosingReleasesAWaitingGiver) {
     BoundedHandOff<int> queue(1);
