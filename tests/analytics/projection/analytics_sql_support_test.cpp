@@ -600,28 +600,26 @@ TEST_F(AnalyticsSqlSupportTest, TheStagingRoadWritesTheTablesOfTheInMemoryRoad) 
         stageAndSwitchAnalyticsProjection(db(), held, unpackAnalyticsRebuildResult(held), buildTime, clock).applied);
     const std::string inMemory = projectionTables();
 
-    db().execute("DELETE FROM next_analytics_contributions");
-    db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
-    settle(support->ensureAnalyticsProjectionReady());
-    EXPECT_EQ(script.stagedCalls, 1);
-    EXPECT_EQ(state()["dirty"], 0);
-    EXPECT_EQ(projectionTables(), inMemory);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.back().find(" contributions=" + std::to_string(held.contributionCount) + " "), std::string::npos)
-        << lines.back();
-    EXPECT_FALSE(stagingTableExists());
-
-    // Outside the log the worker's writes would wait for its own read: the
-    // contributions come in the reply.
-    db().executeScript("PRAGMA journal_mode = DELETE");
-    ASSERT_EQ(db().queryValue("PRAGMA journal_mode"), "delete");
-    db().execute("DELETE FROM next_analytics_contributions");
-    db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
-    settle(support->ensureAnalyticsProjectionReady());
-    EXPECT_EQ(script.stagedCalls, 1);
-    EXPECT_EQ(state()["dirty"], 0);
-    EXPECT_EQ(projectionTables(), inMemory);
-    EXPECT_FALSE(stagingTableExists());
+    // In the write-ahead log the contributions are staged; outside it the
+    // worker's writes would wait for its own read, and they come in the
+    // reply.
+    for (const auto& [journal, staged] : {std::pair{"wal", 1}, std::pair{"delete", 0}}) {
+        SCOPED_TRACE(journal);
+        db().executeScript(std::string("PRAGMA journal_mode = ") + journal);
+        ASSERT_EQ(db().queryValue("PRAGMA journal_mode"), journal);
+        script.stagedCalls = 0;
+        db().execute("DELETE FROM next_analytics_contributions");
+        db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
+        settle(support->ensureAnalyticsProjectionReady());
+        EXPECT_EQ(script.stagedCalls, staged);
+        EXPECT_EQ(state()["dirty"], 0);
+        EXPECT_EQ(projectionTables(), inMemory);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find(" contributions=" + std::to_string(held.contributionCount) + " "),
+                  std::string::npos)
+            << lines.back();
+        EXPECT_FALSE(stagingTableExists());
+    }
 }
 
 // Each attempt's staging table is made and then dropped, whatever the
