@@ -27,8 +27,7 @@ constexpr std::size_t kRebuildAttempts = 3;
 constexpr const char* kRebuildReason = "ensure_ready";
 
 const std::string& contributionColumns() {
-    static const std::string columns = "source_type, source_id, fact_key, business_date, point_id, client_key" +
-                                       analyticsFactColumnList() + ", projection_version, updated_at";
+    static const std::string columns = analyticsStagingColumns() + ", projection_version, updated_at";
     return columns;
 }
 

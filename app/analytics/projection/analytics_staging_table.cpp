@@ -78,7 +78,7 @@ void prepareAnalyticsStagingTable(SqliteDatabase& db) {
         const Json storeSql = db.queryValue("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?",
                                             {std::string(kNextAnalyticsContributionsTable.name)});
         if (!storeSql.is_string()) throw FormatError("Invalid analytics contributions table.");
-        db.execute("DROP TABLE IF EXISTS main." + std::string(kAnalyticsStagingTable));
+        dropAnalyticsStagingTable(db);
         db.execute(analyticsStagingTableSql(storeSql.get<std::string>()));
     });
 }
